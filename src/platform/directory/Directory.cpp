@@ -174,6 +174,14 @@ struct Directory::Impl {
     // A fresh, unbound connection handle with the timeouts set; no traffic yet.
     void connect()
     {
+        // The library sets up its process-wide defaults on first use; sessions connect from
+        // several threads, so that first use happens once, here.
+        static const bool initialised = [] {
+            int version = LDAP_VERSION3;
+            ldap_set_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &version);
+            return true;
+        }();
+        (void)initialised;
         disconnect();
         if (config.url.empty())
             throw DirectoryError(LDAP_PARAM_ERROR, "LDAP: no server URL configured");

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace platform::directory;
@@ -286,6 +288,9 @@ TEST(DirectoryService, BindsAsTheServiceAccountAndReportsItsRefusal)
     EXPECT_TRUE(dir.findUser("alice"));
     EXPECT_TRUE(dir.authenticate("alice", "alice-pass").accepted());
 
+    c.servicePassword = "";
+    EXPECT_THROW(Directory(c).open(), DirectoryError) << "a service account never binds blank";
+
     c.servicePassword = "wrong";
     Directory refused(c);
     try {
@@ -297,6 +302,29 @@ TEST(DirectoryService, BindsAsTheServiceAccountAndReportsItsRefusal)
     }
     EXPECT_FALSE(refused.isOpen());
     EXPECT_EQ(refused.authenticate("alice", "alice-pass").outcome, AuthOutcome::Failed);
+}
+
+TEST(DirectoryAuthenticate, SessionsAuthenticateInParallel)
+{
+    const DirectoryConfig c = testConfig();
+    std::atomic<int> accepted{0}, refused{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            Directory dir(c);
+            for (int i = 0; i < 10; ++i) {
+                bool right = (t + i) % 2 == 0;
+                AuthResult r = dir.authenticate(t % 2 ? "ahmad" : "alice",
+                                                right ? (t % 2 ? "كلمة-سر" : "alice-pass") : "x");
+                (r.outcome == (right ? AuthOutcome::Accepted : AuthOutcome::WrongPassword)
+                     ? accepted
+                     : refused)++;
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(accepted.load(), 80);
+    EXPECT_EQ(refused.load(), 0);
 }
 
 TEST(DirectoryFailures, DeadOrSilentServerEndsWithAnErrorWithinTheTimeout)
