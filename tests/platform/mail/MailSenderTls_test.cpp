@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -75,6 +76,10 @@ public:
         if (pid_ == 0) {
             ::dup2(toChild[0], 0);
             ::dup2(fromChild[1], 1);
+            // aiosmtpd's warnings and tracebacks go to a log beside the messages.
+            int log = ::open((out_.string() + ".log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (log >= 0)
+                ::dup2(log, 2);
             ::close(toChild[1]);
             ::close(fromChild[0]);
             const auto base = dir.parent_path();
