@@ -389,3 +389,21 @@ TEST_F(DocFileTest, Checksums)
     spit(dir / "data", data);
     EXPECT_EQ(static_cast<std::uint32_t>(CalcFileCrc32(path("data"))), crc ^ 0xFFFFFFFFu);
 }
+
+TEST_F(DocFileTest, DamagedLargeFileFailsOnEveryCore)
+{
+    // Large enough for the mapped input and output; the damage sits in a middle block.
+    const std::string data = mixedData(120 * kPiece + 99, 12);
+    spit(dir / "in", data);
+    ASSERT_TRUE(CompressDocFile(path("in"), path("good")));
+    std::string bad = slurp(dir / "good");
+    bad[bad.size() / 2] = static_cast<char>(bad[bad.size() / 2] ^ 0xFF);
+    spit(dir / "bad", bad);
+    std::string error;
+    EXPECT_FALSE(DecompressDocFile(path("bad"), path("out"), &error));
+    EXPECT_NE(error.find("block"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+    EXPECT_EQ(filesIn(dir.path()), 3u);
+    ASSERT_TRUE(DecompressDocFile(path("good"), path("out")));
+    EXPECT_EQ(slurp(dir / "out"), data);
+}
