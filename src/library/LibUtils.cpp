@@ -45,9 +45,11 @@ bool isDelimiter(char c, std::string_view delimiters)
     return static_cast<unsigned char>(c) < 0x80 && delimiters.find(c) != std::string_view::npos;
 }
 
+// The application ini may hold connection credentials: it is kept private to the server.
 platform::ini::IniFile appIni()
 {
-    return platform::ini::IniFile(IniFile());
+    return platform::ini::IniFile(IniFile(), std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_write);
 }
 
 } // namespace

@@ -38,7 +38,8 @@ bool CutTokenBool(std::string& s, std::string_view delimiters);
 
 // --- Application ini (the file named by IniFile()) -------------------------------------------
 // Each call opens, reads or writes, and closes the file; a write is on disk when it returns.
-// Errors of the file raise platform::ini::IniError.
+// The file is written with mode 0600 (it may hold connection credentials). Errors of the file
+// raise platform::ini::IniError.
 
 // The stored text, or the text form of def when the key is missing.
 std::string ReadIniValue(std::string_view section, std::string_view ident, std::string_view def);
