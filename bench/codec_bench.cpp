@@ -9,6 +9,11 @@
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -174,6 +179,42 @@ void BM_BareDecompress(benchmark::State& state)
     state.counters["threads"] = threads;
 }
 
+// The bare decoder writing a fresh output file through a shared mapping (space reserved,
+// pages populated per block): what creating a 256 MB file costs the kernel, without our
+// header scan and checks. Shows how much of the gap to the in-memory figure is the file's.
+void BM_BareDecompressToFile(benchmark::State& state)
+{
+    Corpus& c = corpus();
+    const unsigned threads = cores();
+    const long page = ::sysconf(_SC_PAGESIZE);
+    for (auto _ : state) {
+        removeOutput(state, c);
+        int fd = ::open(c.outPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::fallocate(fd, 0, 0, kFileSize) != 0) {
+            state.SkipWithError("cannot create the output");
+            break;
+        }
+        auto* out = static_cast<unsigned char*>(
+            ::mmap(nullptr, kFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        splitBlocks(c.blocks.size(), threads, [&](std::size_t a, std::size_t b) {
+            libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+            for (std::size_t i = a; i < b; ++i) {
+                std::size_t off = i * kPiece, n = std::min(kPiece, kFileSize - off);
+                std::size_t pa = off / page * page, pb = (off + n + page - 1) / page * page;
+                ::madvise(out + pa, pb - pa, MADV_POPULATE_WRITE);
+                if (libdeflate_zlib_decompress(d, c.blocks[i].data(), c.blocks[i].size(), out + off,
+                                               n, nullptr) != LIBDEFLATE_SUCCESS)
+                    std::abort();
+            }
+            libdeflate_free_decompressor(d);
+        });
+        ::munmap(out, kFileSize);
+        ::close(fd);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+    state.counters["threads"] = threads;
+}
+
 void BM_BareCrc32(benchmark::State& state)
 {
     Corpus& c = corpus();
@@ -198,5 +239,6 @@ BENCHMARK(BM_BareDecompress)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2);
+BENCHMARK(BM_BareDecompressToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_CalcFileCrc32)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_BareCrc32)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
