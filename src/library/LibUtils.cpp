@@ -54,6 +54,38 @@ platform::ini::IniFile appIni()
 
 } // namespace
 
+std::string VariantToText(bool b)
+{
+    return b ? "TRUE" : "FALSE";
+}
+
+std::string VariantToText(int v)
+{
+    return std::to_string(v);
+}
+
+std::string VariantToText(long long v)
+{
+    return std::to_string(v);
+}
+
+std::string VariantToText(double v)
+{
+    char buf[64];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, static_cast<std::size_t>(p - buf));
+}
+
+std::string VariantToText(std::string_view s)
+{
+    return std::string(s);
+}
+
+std::string VariantToText(const char* s)
+{
+    return s ? std::string(s) : std::string();
+}
+
 bool IsTrueText(std::string_view s)
 {
     static constexpr std::string_view t = "true";
