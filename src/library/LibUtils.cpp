@@ -45,12 +45,46 @@ bool isDelimiter(char c, std::string_view delimiters)
     return static_cast<unsigned char>(c) < 0x80 && delimiters.find(c) != std::string_view::npos;
 }
 
+// The application ini may hold connection credentials: it is kept private to the server.
 platform::ini::IniFile appIni()
 {
-    return platform::ini::IniFile(IniFile());
+    return platform::ini::IniFile(IniFile(), std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_write);
 }
 
 } // namespace
+
+std::string VariantToText(bool b)
+{
+    return b ? "TRUE" : "FALSE";
+}
+
+std::string VariantToText(int v)
+{
+    return std::to_string(v);
+}
+
+std::string VariantToText(long long v)
+{
+    return std::to_string(v);
+}
+
+std::string VariantToText(double v)
+{
+    char buf[64];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, static_cast<std::size_t>(p - buf));
+}
+
+std::string VariantToText(std::string_view s)
+{
+    return std::string(s);
+}
+
+std::string VariantToText(const char* s)
+{
+    return s ? std::string(s) : std::string();
+}
 
 bool IsTrueText(std::string_view s)
 {

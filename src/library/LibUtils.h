@@ -10,6 +10,22 @@
 
 // --- Text and value helpers -----------------------------------------------------------------
 
+// The text form of a value: Booleans as "TRUE" and "FALSE", numbers in plain decimal (the
+// shortest text that reads back to the same double), texts unchanged. One overload per kind
+// of value; the platform's variant dispatches to them by its kind.
+std::string VariantToText(bool b);
+std::string VariantToText(int v);
+std::string VariantToText(long long v);
+std::string VariantToText(double v);
+std::string VariantToText(std::string_view s);
+std::string VariantToText(const char* s);
+
+// A copy of trueValue when condition holds, else of falseValue (both evaluated by the caller).
+template <class T> T IIF(bool condition, const T& trueValue, const T& falseValue)
+{
+    return condition ? trueValue : falseValue;
+}
+
 // S equals "TRUE" without regard to case.
 bool IsTrueText(std::string_view s);
 // S trimmed of leading and trailing spaces and control characters is empty.
@@ -38,7 +54,8 @@ bool CutTokenBool(std::string& s, std::string_view delimiters);
 
 // --- Application ini (the file named by IniFile()) -------------------------------------------
 // Each call opens, reads or writes, and closes the file; a write is on disk when it returns.
-// Errors of the file raise platform::ini::IniError.
+// The file is written with mode 0600 (it may hold connection credentials). Errors of the file
+// raise platform::ini::IniError.
 
 // The stored text, or the text form of def when the key is missing.
 std::string ReadIniValue(std::string_view section, std::string_view ident, std::string_view def);

@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -189,6 +190,19 @@ void writevAll(int fd, std::vector<iovec>& iov, const std::string& file)
     }
 }
 
+// Maps the pages of [off, off + len) of a writable file mapping in one call instead of one
+// fault per page.
+void populate(unsigned char* base, std::size_t off, std::size_t len)
+{
+#ifdef MADV_POPULATE_WRITE
+    static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::size_t a = off / page * page, b = (off + len + page - 1) / page * page;
+    ::madvise(base + a, b - a, MADV_POPULATE_WRITE); // a refusal only costs the faults
+#else
+    (void)base, (void)off, (void)len;
+#endif
+}
+
 // The batch a pipeline step works on: blocks [first, first + count).
 struct Batch {
     std::size_t first = 0, count = 0;
@@ -203,7 +217,7 @@ public:
     {
         static std::atomic<unsigned> counter{0};
         tmp_ = dest + ".~" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::open(tmp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0)
             throw EDocFileError(sysFault("create", dest, errno));
     }
@@ -428,6 +442,26 @@ void TDGCompressor::decompressFd(int inFd, int outFd, std::int64_t inSize,
         TDGBlockDesc h;
         std::int64_t inOff, outOff;
     };
+    // Stored files are never changed in place (they are written under a temporary name and
+    // renamed), so a large one is read through a mapping: the header scan and the cores then
+    // read the page cache without a system call or a copy per block.
+    struct InMapping {
+        const unsigned char* p = nullptr;
+        std::size_t len = 0;
+        ~InMapping()
+        {
+            if (p)
+                ::munmap(const_cast<unsigned char*>(p), len);
+        }
+    } inMap;
+    if (inSize >= (1 << 20)) {
+        void* m = ::mmap(nullptr, static_cast<std::size_t>(inSize), PROT_READ, MAP_SHARED, inFd, 0);
+        if (m != MAP_FAILED) {
+            inMap.p = static_cast<const unsigned char*>(m);
+            inMap.len = static_cast<std::size_t>(inSize);
+        }
+    }
+
     // Every header is read and checked before any block is unpacked.
     std::vector<Entry> entries;
     std::int64_t pos = 0, outTotal = 0;
@@ -435,7 +469,10 @@ void TDGCompressor::decompressFd(int inFd, int outFd, std::int64_t inSize,
         if (inSize - pos < static_cast<std::int64_t>(kHeader))
             throw EDocFileError(blockFault(inName, entries.size(), "header is cut short"));
         unsigned char hb[kHeader];
-        preadExact(inFd, hb, kHeader, pos, inName);
+        if (inMap.p)
+            std::memcpy(hb, inMap.p + pos, kHeader);
+        else
+            preadExact(inFd, hb, kHeader, pos, inName);
         TDGBlockDesc h{getLE32(hb), getLE32(hb + 4)};
         checkHeader(h, inSize - pos - static_cast<std::int64_t>(kHeader), Cipher != nullptr, inName,
                     entries.size());
@@ -449,6 +486,32 @@ void TDGCompressor::decompressFd(int inFd, int outFd, std::int64_t inSize,
     auto progressMax = static_cast<std::int32_t>(static_cast<std::uint32_t>(inSize));
     std::int32_t progress = 0;
 
+    // Large outputs are unpacked straight into a shared mapping of the output file, so the
+    // cores neither copy nor queue on the file's write lock. The space is reserved first, so a
+    // full disk is an error here and never a fault inside the mapping; file systems without
+    // reservation take the write path.
+    struct Mapping {
+        unsigned char* p = nullptr;
+        std::size_t len = 0;
+        ~Mapping()
+        {
+            if (p)
+                ::munmap(p, len);
+        }
+    } mapping;
+    if (outTotal >= (1 << 20) && Cipher == nullptr) {
+        if (::fallocate(outFd, 0, 0, static_cast<off_t>(outTotal)) == 0) {
+            void* m = ::mmap(nullptr, static_cast<std::size_t>(outTotal), PROT_READ | PROT_WRITE,
+                             MAP_SHARED, outFd, 0);
+            if (m != MAP_FAILED) {
+                mapping.p = static_cast<unsigned char*>(m);
+                mapping.len = static_cast<std::size_t>(outTotal);
+            }
+        } else if (errno == ENOSPC || errno == EFBIG || errno == EIO) {
+            throw EDocFileError(sysFault("write the output of", inName, errno));
+        }
+    }
+
     struct Failure {
         std::size_t block = SIZE_MAX;
         std::int64_t got = 0;
@@ -459,16 +522,32 @@ void TDGCompressor::decompressFd(int inFd, int outFd, std::int64_t inSize,
         return [&, first](std::size_t i) {
             std::size_t b = first + i;
             const Entry& e = entries[b];
-            thread_local std::vector<unsigned char> in, out;
-            in.resize(static_cast<std::size_t>(e.h.Size));
-            out.resize(static_cast<std::size_t>(e.h.InitialSize));
-            preadExact(inFd, in.data(), in.size(), e.inOff, inName);
+            thread_local std::vector<unsigned char> inBuf, buf;
+            const unsigned char* in;
+            const auto inLen = static_cast<std::size_t>(e.h.Size);
+            if (inMap.p) {
+                in = inMap.p + e.inOff;
+            } else {
+                inBuf.resize(inLen);
+                preadExact(inFd, inBuf.data(), inLen, e.inOff, inName);
+                in = inBuf.data();
+            }
+            unsigned char* out;
+            if (mapping.p) {
+                out = mapping.p + e.outOff;
+                populate(mapping.p, static_cast<std::size_t>(e.outOff),
+                         static_cast<std::size_t>(e.h.InitialSize));
+            } else {
+                buf.resize(static_cast<std::size_t>(e.h.InitialSize));
+                out = buf.data();
+            }
+            const auto want = static_cast<std::size_t>(e.h.InitialSize);
             std::int64_t bad;
             if (Cipher) {
-                std::vector<unsigned char> plain = Cipher->DecryptData(in.data(), in.size());
-                bad = decodeBlock(plain.data(), plain.size(), out.data(), out.size());
+                std::vector<unsigned char> plain = Cipher->DecryptData(in, inLen);
+                bad = decodeBlock(plain.data(), plain.size(), out, want);
             } else {
-                bad = decodeBlock(in.data(), in.size(), out.data(), out.size());
+                bad = decodeBlock(in, inLen, out, want);
             }
             if (bad >= 0) {
                 std::lock_guard lock(failMutex);
@@ -476,7 +555,8 @@ void TDGCompressor::decompressFd(int inFd, int outFd, std::int64_t inSize,
                     failure = {b, bad};
                 return;
             }
-            pwriteAll(outFd, out.data(), out.size(), e.outOff, inName);
+            if (!mapping.p)
+                pwriteAll(outFd, out, want, e.outOff, inName);
         };
     };
 

@@ -104,6 +104,23 @@ TEST(LibUtils, NumberParsingNeverFails)
     EXPECT_DOUBLE_EQ(StrToFloatOrZero("1e999"), 0.0);
 }
 
+TEST(LibUtils, ValueTexts)
+{
+    EXPECT_EQ(VariantToText(true), "TRUE"); // not "True", which the ini writer uses
+    EXPECT_EQ(VariantToText(false), "FALSE");
+    EXPECT_EQ(VariantToText(42), "42");
+    EXPECT_EQ(VariantToText(-7LL), "-7");
+    EXPECT_EQ(VariantToText(2.5), "2.5");
+    EXPECT_EQ(VariantToText(3.0), "3");
+    EXPECT_EQ(VariantToText("نص"), "نص");
+
+    std::string a = "first", b = "second";
+    std::string r = IIF(true, a, b);
+    r += "!";
+    EXPECT_EQ(a, "first"); // a copy, not the value passed in
+    EXPECT_EQ(IIF(false, 1, 2), 2);
+}
+
 TEST(LibUtils, TextHelpers)
 {
     EXPECT_TRUE(IsTrueText("TRUE"));

@@ -389,3 +389,63 @@ TEST_F(DocFileTest, Checksums)
     spit(dir / "data", data);
     EXPECT_EQ(static_cast<std::uint32_t>(CalcFileCrc32(path("data"))), crc ^ 0xFFFFFFFFu);
 }
+
+TEST_F(DocFileTest, DamagedLargeFileFailsOnEveryCore)
+{
+    // Large enough for the mapped input and output; the damage sits in a middle block.
+    const std::string data = mixedData(120 * kPiece + 99, 12);
+    spit(dir / "in", data);
+    ASSERT_TRUE(CompressDocFile(path("in"), path("good")));
+    std::string bad = slurp(dir / "good");
+    bad[bad.size() / 2] = static_cast<char>(bad[bad.size() / 2] ^ 0xFF);
+    spit(dir / "bad", bad);
+    std::string error;
+    EXPECT_FALSE(DecompressDocFile(path("bad"), path("out"), &error));
+    EXPECT_NE(error.find("block"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+    EXPECT_EQ(filesIn(dir.path()), 3u);
+    ASSERT_TRUE(DecompressDocFile(path("good"), path("out")));
+    EXPECT_EQ(slurp(dir / "out"), data);
+}
+
+TEST_F(DocFileTest, RandomDamageNeverPassesOrLeavesOutput)
+{
+    // Deterministic mutations of a stored file: every outcome is either the exact original or
+    // a clean failure without output.
+    const std::string data = mixedData(4 * kPiece + 77, 13);
+    spit(dir / "in", data);
+    ASSERT_TRUE(CompressDocFile(path("in"), path("good")));
+    const std::string good = slurp(dir / "good");
+    std::mt19937 rng(99);
+    for (int round = 0; round < 300; ++round) {
+        std::string bad = good;
+        switch (round % 4) {
+        case 0: // flip a few bytes anywhere, headers included
+            for (int k = 0; k < 1 + static_cast<int>(rng() % 4); ++k)
+                bad[rng() % bad.size()] ^= static_cast<char>(1 + rng() % 255);
+            break;
+        case 1: // cut the file anywhere
+            bad.resize(rng() % bad.size());
+            break;
+        case 2: // append garbage
+            for (int k = 0; k < 1 + static_cast<int>(rng() % 40); ++k)
+                bad += static_cast<char>(rng());
+            break;
+        default: // overwrite a header field with a random value
+            bad.replace(rng() % 2 ? 0 : 4, 4,
+                        header(static_cast<std::int32_t>(rng()), 0).substr(0, 4));
+            break;
+        }
+        spit(dir / "bad", bad);
+        std::filesystem::remove(dir / "out");
+        if (DecompressDocFile(path("bad"), path("out"))) {
+            // Only damage that leaves every block intact may pass (e.g. a cut at a block end).
+            EXPECT_EQ(slurp(dir / "out"), data.substr(0, std::filesystem::file_size(dir / "out")))
+                << "round " << round;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(dir / "out")) << "round " << round;
+        }
+        // in, good, bad and the output when it passed: never a temporary file
+        EXPECT_EQ(filesIn(dir.path()), 3u + std::filesystem::exists(dir / "out"));
+    }
+}

@@ -85,14 +85,18 @@ IniData IniData::parse(std::string_view text)
         std::string_view raw =
             text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = (nl == std::string_view::npos) ? text.size() : nl + 1;
-        if (!raw.empty() && raw.back() == '\r') {
-            raw.remove_suffix(1);
+        Line line;
+        if (nl != std::string_view::npos) {
+            line.eol = "\n";
+            if (!raw.empty() && raw.back() == '\r') {
+                raw.remove_suffix(1);
+                line.eol = "\r\n";
+            }
             if (firstLine)
-                d.crlf_ = true;
+                d.crlf_ = line.eol.size() == 2;
         }
         firstLine = false;
 
-        Line line;
         line.text = std::string(raw);
         std::string_view t = trim(raw);
         if (!t.empty() && t.front() == '[') {
@@ -115,15 +119,22 @@ IniData IniData::parse(std::string_view text)
 
 std::string IniData::serialize() const
 {
-    const char* eol = crlf_ ? "\r\n" : "\n";
     std::string out;
     if (bom_)
         out += "\xEF\xBB\xBF";
     for (const Line& l : lines_) {
         out += l.text;
-        out += eol;
+        out += l.eol;
     }
     return out;
+}
+
+void IniData::settleLineEnds()
+{
+    const char* eol = crlf_ ? "\r\n" : "\n";
+    for (Line& l : lines_)
+        if (l.eol.empty())
+            l.eol = eol;
 }
 
 std::size_t IniData::findSection(std::string_view section) const
@@ -193,6 +204,7 @@ void IniData::set(std::string_view section, std::string_view key, std::string_vi
         sl.text = "[" + std::string(s) + "]";
         lines_.push_back(std::move(sl));
         lines_.push_back(std::move(kl));
+        settleLineEnds();
         return;
     }
     std::size_t existing = findKey(h, k);
@@ -209,6 +221,7 @@ void IniData::set(std::string_view section, std::string_view key, std::string_vi
         if (lines_[i].kind == Line::Key)
             at = i + 1;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(kl));
+    settleLineEnds();
 }
 
 bool IniData::hasSection(std::string_view section) const

@@ -16,7 +16,7 @@ public:
 
     // Parses the bytes of a file (UTF-8, LF or CRLF line ends, an optional byte-order mark).
     static IniData parse(std::string_view text);
-    // The file's bytes: the kept lines, with the file's own line end and byte-order mark.
+    // The file's bytes: the kept lines with their own line ends, and the byte-order mark.
     std::string serialize() const;
 
     // The stored text, with surrounding blanks and one pair of matching surrounding quotes
@@ -44,7 +44,10 @@ private:
         enum Kind { Other, Section, Key } kind = Other;
         std::string text; // the line as it stands in the file (without the line end)
         std::string name; // section or key name, trimmed
+        std::string eol;  // its own end: "\n", "\r\n", or none for an unfinished last line
     };
+    // Gives every line an end, new lines the file's usual one.
+    void settleLineEnds();
     // Index of the first section header with that name, or npos.
     std::size_t findSection(std::string_view section) const;
     // One past the last line of the section that starts at header index h.

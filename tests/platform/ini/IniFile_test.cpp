@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -142,6 +143,17 @@ TEST(IniFile, ReadsFollowTheWindowsReader)
     EXPECT_EQ(slurp(path).substr(0, 3), "\xEF\xBB\xBF"); // the byte-order mark stays
 }
 
+TEST(IniFile, UnfinishedLastLineAndMixedLineEnds)
+{
+    testenv::TempDir dir("ini");
+    auto path = dir / "e.ini";
+    spit(path, "[a]\r\nb=c\nx=y\r"); // mixed ends, a stray CR, no final line end
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString("a", "x"), "y");
+    ini.writeString("a", "d", "e");
+    EXPECT_EQ(slurp(path), "[a]\r\nb=c\nx=y\r\r\nd=e\r\n");
+}
+
 TEST(IniFile, RefusesWhatALineCannotHold)
 {
     testenv::TempDir dir("ini");
@@ -218,4 +230,22 @@ TEST(IniFile, UpdateAppliesSeveralChangesInOneRewrite)
     });
     EXPECT_EQ(ini.readString("main", "description"), "وصف");
     EXPECT_EQ(ini.readInteger("Main", "Engine", 0), 1);
+}
+
+TEST(IniData, ArbitraryBytesParseAndRewriteStably)
+{
+    // Whatever a file holds, parsing keeps it byte for byte and a written key reads back.
+    std::mt19937 rng(5);
+    const std::string alphabet = "[]=;# \t\r\nabcAB\"'\xD8\xA7";
+    for (int round = 0; round < 500; ++round) {
+        std::string text;
+        for (int i = 0, n = static_cast<int>(rng() % 200); i < n; ++i)
+            text += alphabet[rng() % alphabet.size()];
+        IniData d = IniData::parse(text);
+        IniData again = IniData::parse(d.serialize());
+        EXPECT_EQ(again.serialize(), d.serialize()) << round;
+        d.set("Fuzz", "Key", "value");
+        IniData after = IniData::parse(d.serialize());
+        EXPECT_EQ(after.get("fuzz", "key").value_or("<missing>"), "value") << round;
+    }
 }
