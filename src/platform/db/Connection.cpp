@@ -1,0 +1,264 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/Dataset.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Error.h"
+#include "platform/db/detail/Backend.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+
+namespace platform::db {
+
+std::string_view engineName(Engine engine)
+{
+    return engine == Engine::PostgreSQL ? "PostgreSQL" : "SQLite";
+}
+
+ConnectionParams ConnectionParams::sqlite(std::filesystem::path file)
+{
+    ConnectionParams p;
+    p.engine = Engine::SQLite;
+    p.file = std::move(file);
+    return p;
+}
+
+ConnectionParams
+ConnectionParams::postgres(std::vector<std::pair<std::string, std::string>> keywords)
+{
+    ConnectionParams p;
+    p.engine = Engine::PostgreSQL;
+    p.server = std::move(keywords);
+    return p;
+}
+
+ConnectionParams ConnectionParams::postgresFromConninfo(std::string_view conninfo)
+{
+    char* err = nullptr;
+    const std::string text(conninfo);
+    PQconninfoOption* opts = PQconninfoParse(text.c_str(), &err);
+    if (!opts) {
+        std::string msg = err ? err : "malformed connection parameters";
+        PQfreemem(err);
+        throw UsageError(msg);
+    }
+    std::vector<std::pair<std::string, std::string>> kw;
+    for (auto* o = opts; o->keyword; ++o)
+        if (o->val)
+            kw.emplace_back(o->keyword, o->val);
+    PQconninfoFree(opts);
+    return postgres(std::move(kw));
+}
+
+std::string ConnectionParams::get(std::string_view keyword) const
+{
+    for (const auto& [k, v] : server)
+        if (k == keyword)
+            return v;
+    return {};
+}
+
+void ConnectionParams::set(const std::string& keyword, const std::string& value)
+{
+    for (auto& [k, v] : server)
+        if (k == keyword) {
+            v = value;
+            return;
+        }
+    server.emplace_back(keyword, value);
+}
+
+std::string ConnectionParams::database() const
+{
+    return engine == Engine::SQLite ? file.string() : get("dbname");
+}
+
+ConnectionParams ConnectionParams::withDatabase(const std::string& database) const
+{
+    ConnectionParams p = *this;
+    if (engine == Engine::SQLite) {
+        std::filesystem::path f(database);
+        p.file = f.is_relative() ? file.parent_path() / f : f;
+    } else
+        p.set("dbname", database);
+    return p;
+}
+
+struct Connection::Impl {
+    ConnectionParams params;
+    std::unique_ptr<detail::Backend> backend;
+    std::string lastError, lastErrorSql;
+    bool txActive = false;
+    TransactionMode txMode = TransactionMode::Deferred;
+    std::vector<Dataset*> datasets;
+};
+
+Connection::Connection() : impl_(std::make_unique<Impl>()) {}
+
+Connection::Connection(ConnectionParams params) : impl_(std::make_unique<Impl>())
+{
+    impl_->params = std::move(params);
+}
+
+Connection::~Connection()
+{
+    for (Dataset* ds : impl_->datasets)
+        ds->connectionGone();
+    impl_->backend.reset();
+}
+
+void Connection::setParams(ConnectionParams params)
+{
+    if (isOpen())
+        throw UsageError("close the connection before changing its parameters");
+    impl_->params = std::move(params);
+}
+
+const ConnectionParams& Connection::params() const
+{
+    return impl_->params;
+}
+Engine Connection::engine() const
+{
+    return impl_->params.engine;
+}
+const Dialect& Connection::dialect() const
+{
+    return Dialect::forEngine(engine());
+}
+
+void Connection::open()
+{
+    if (isOpen())
+        return;
+    doConnect();
+}
+
+void Connection::open(const std::string& user, const std::string& password)
+{
+    if (engine() == Engine::PostgreSQL) {
+        impl_->params.set("user", user);
+        impl_->params.set("password", password);
+    }
+    open();
+}
+
+void Connection::close()
+{
+    if (!isOpen())
+        return;
+    doDisconnect();
+}
+
+bool Connection::isOpen() const
+{
+    return impl_->backend != nullptr;
+}
+
+void Connection::doConnect()
+{
+    try {
+        impl_->backend = engine() == Engine::PostgreSQL ? detail::openPostgres(impl_->params)
+                                                        : detail::openSqlite(impl_->params);
+    } catch (const Error& e) {
+        impl_->lastError = e.what();
+        impl_->lastErrorSql.clear();
+        throw;
+    }
+}
+
+void Connection::doDisconnect()
+{
+    for (Dataset* ds : impl_->datasets)
+        ds->close();
+    impl_->backend.reset();
+    impl_->txActive = false;
+}
+
+void Connection::ensureOpen() const
+{
+    if (!impl_->backend)
+        throw UsageError("the database connection is not open");
+}
+
+std::int64_t Connection::execute(std::string_view sql, const Params& params)
+{
+    return query(sql, params).affected;
+}
+
+QueryResult Connection::query(std::string_view sql, const Params& params)
+{
+    ensureOpen();
+    std::string text = dialect().translate(sql);
+    try {
+        return impl_->backend->run(text, params, true);
+    } catch (const Error& e) {
+        impl_->lastError = e.what();
+        impl_->lastErrorSql = std::string(sql);
+        throw;
+    }
+}
+
+Variant Connection::scalar(std::string_view sql, const Params& params)
+{
+    const QueryResult r = query(sql, params);
+    if (r.rowCount() == 0 || r.columns.empty())
+        return {};
+    return r.value(0, 0);
+}
+
+const std::string& Connection::lastError() const
+{
+    return impl_->lastError;
+}
+const std::string& Connection::lastErrorSql() const
+{
+    return impl_->lastErrorSql;
+}
+
+bool Connection::inTransaction() const
+{
+    return impl_->backend && impl_->backend->inTransaction();
+}
+
+bool Connection::inFailedTransaction() const
+{
+    return impl_->backend && impl_->backend->inFailedTransaction();
+}
+
+TransactionMode Connection::transactionMode() const
+{
+    return impl_->txActive ? impl_->txMode : TransactionMode::Deferred;
+}
+
+void Connection::setTransactionMode(bool active, TransactionMode mode)
+{
+    impl_->txActive = active;
+    impl_->txMode = mode;
+}
+
+std::unique_ptr<Connection> Connection::openOther(const std::string& database) const
+{
+    auto other = std::make_unique<Connection>(impl_->params.withDatabase(database));
+    other->open();
+    return other;
+}
+
+std::vector<Dataset*> Connection::datasets() const
+{
+    return impl_->datasets;
+}
+
+void Connection::attach(Dataset* ds)
+{
+    if (std::find(impl_->datasets.begin(), impl_->datasets.end(), ds) == impl_->datasets.end())
+        impl_->datasets.push_back(ds);
+}
+
+void Connection::detach(Dataset* ds)
+{
+    std::erase(impl_->datasets, ds);
+}
+
+} // namespace platform::db

@@ -1,0 +1,114 @@
+#pragma once
+// A connection to one database: an SQLite file (WAL, busy timeout) or a PostgreSQL database
+// (libpq, UTF-8, keyword/value parameters, never a spliced connection string).
+// SQL goes through the engine's dialect first: on PostgreSQL bracket names are stripped and "?"
+// placeholders numbered, so the same text with bound values runs on both engines.
+#include "platform/db/QueryResult.h"
+#include "platform/db/Variant.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform::db {
+
+class Dataset;
+class Dialect;
+
+enum class Engine { SQLite, PostgreSQL };
+std::string_view engineName(Engine engine); // "SQLite", "PostgreSQL"
+
+enum class TransactionMode {
+    Deferred,  // locks taken as statements need them
+    Immediate, // SQLite: the write lock at BEGIN; required around key allocation
+};
+
+using Params = std::vector<Variant>;
+
+struct ConnectionParams {
+    Engine engine = Engine::SQLite;
+    std::filesystem::path file; // SQLite: the database file (created when missing)
+    // PostgreSQL: libpq keywords and values (host, port, dbname, user, password, ...).
+    std::vector<std::pair<std::string, std::string>> server;
+    std::chrono::milliseconds busyTimeout{10000};
+
+    static ConnectionParams sqlite(std::filesystem::path file);
+    static ConnectionParams postgres(std::vector<std::pair<std::string, std::string>> keywords);
+    // Keywords read from a libpq "key=value ..." text by libpq's own parser (for test and
+    // deployment settings); throws UsageError when the text is malformed.
+    static ConnectionParams postgresFromConninfo(std::string_view conninfo);
+
+    // The database: the file name on SQLite, "dbname" on PostgreSQL.
+    std::string database() const;
+    // The same server (or folder) with another database; a relative SQLite name is taken
+    // beside the current file.
+    ConnectionParams withDatabase(const std::string& database) const;
+    std::string get(std::string_view keyword) const; // a PostgreSQL keyword's value or ""
+    void set(const std::string& keyword, const std::string& value);
+};
+
+class Connection {
+public:
+    Connection();
+    explicit Connection(ConnectionParams params);
+    virtual ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void setParams(ConnectionParams params); // UsageError while open
+    const ConnectionParams& params() const;
+    Engine engine() const;
+    const Dialect& dialect() const;
+
+    // Opening an open connection does nothing. Failures throw ConnectionError.
+    void open();
+    void open(const std::string& user, const std::string& password); // PostgreSQL login
+    void close();
+    bool isOpen() const;
+
+    // One statement with "?" placeholders bound to params in order. Returns rows affected.
+    std::int64_t execute(std::string_view sql, const Params& params = {});
+    // One statement; all rows fetched.
+    QueryResult query(std::string_view sql, const Params& params = {});
+    // First column of the first row; Empty when there is no row.
+    Variant scalar(std::string_view sql, const Params& params = {});
+
+    // The message of the last failure of execute/query/scalar on this connection (kept until
+    // the next failure), and the SQL that failed.
+    const std::string& lastError() const;
+    const std::string& lastErrorSql() const;
+
+    bool inTransaction() const;
+    // The mode of the Transaction object in force (Deferred when none).
+    TransactionMode transactionMode() const;
+
+    // A new, separate connection to another database of the same server (or another file),
+    // opened; the caller owns it.
+    std::unique_ptr<Connection> openOther(const std::string& database) const;
+
+    // Datasets attached to this connection, in attachment order.
+    std::vector<Dataset*> datasets() const;
+
+protected:
+    // The engine-level open and close; overriders call the base step.
+    virtual void doConnect();
+    virtual void doDisconnect();
+
+private:
+    friend class Transaction;
+    friend class Dataset;
+    void attach(Dataset* ds);
+    void detach(Dataset* ds);
+    void setTransactionMode(bool active, TransactionMode mode);
+    bool inFailedTransaction() const;
+    void ensureOpen() const;
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace platform::db

@@ -1,0 +1,23 @@
+#pragma once
+// What each engine implements: run one statement with bound values and fetch all its rows.
+#include "platform/db/Connection.h"
+
+#include <span>
+
+namespace platform::db::detail {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // sql is already in the engine's own dialect (placeholders numbered where needed).
+    virtual QueryResult run(const std::string& sql, std::span<const Variant> params,
+                            bool wantRows) = 0;
+    virtual bool inTransaction() const = 0;
+    // Inside a transaction that an error has spoiled (PostgreSQL): only ROLLBACK can follow.
+    virtual bool inFailedTransaction() const { return false; }
+};
+
+std::unique_ptr<Backend> openSqlite(const ConnectionParams& params);
+std::unique_ptr<Backend> openPostgres(const ConnectionParams& params);
+
+} // namespace platform::db::detail
