@@ -1,5 +1,7 @@
 #include "schema/DdlGenerator.h"
 
+#include "platform/db/Dialect.h"
+
 namespace schema {
 
 namespace {
@@ -19,20 +21,12 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep)
 
 std::string DdlGenerator::name(std::string_view identifier) const
 {
-    if (engine_ == Engine::Postgres)
-        return std::string(identifier);
-    std::string out = "\"";
-    for (char c : identifier) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
+    return platform::db::Dialect::forEngine(engine_).quoteIdentifier(identifier);
 }
 
 std::string DdlGenerator::columnType(const Column& column) const
 {
-    const bool pg = engine_ == Engine::Postgres;
+    const bool pg = postgres();
     switch (column.type) {
     case ColumnType::Integer:
         return pg ? "integer" : "INTEGER";
@@ -58,7 +52,7 @@ std::string DdlGenerator::columnType(const Column& column) const
 
 std::vector<std::string> DdlGenerator::checks(const Column& column) const
 {
-    const bool pg = engine_ == Engine::Postgres;
+    const bool pg = postgres();
     const std::string n = name(column.name);
     std::vector<std::string> out;
     switch (column.type) {
@@ -100,7 +94,7 @@ std::string DdlGenerator::columnDefinition(const Table& table, const Column& col
         def += " NOT NULL";
     if (column.defaultSql)
         def += " DEFAULT " + *column.defaultSql;
-    if (engine_ == Engine::Sqlite && column.isText())
+    if (!postgres() && column.isText())
         def += " COLLATE NOCASE";
     for (const std::string& check : checks(column))
         def += " CHECK (" + check + ")";
@@ -165,7 +159,7 @@ std::vector<std::string> DdlGenerator::seedInserts(const Table& table) const
 
 std::vector<std::string> DdlGenerator::prelude() const
 {
-    if (engine_ == Engine::Postgres)
+    if (postgres())
         return {"CREATE EXTENSION IF NOT EXISTS citext"};
     return {};
 }

@@ -21,6 +21,7 @@
 // modifier, so PostgreSQL needs the CHECK too; both engines then report a check violation.
 // Value ranges of Tinyint (0..255) and bit (0, 1) are checked on both engines, those of Integer,
 // Smallint and Money on SQLite, whose INTEGER and NUMERIC hold any 64-bit value.
+#include "platform/db/Connection.h"
 #include "schema/SchemaDescription.h"
 
 #include <string>
@@ -29,7 +30,7 @@
 
 namespace schema {
 
-enum class Engine { Sqlite, Postgres };
+using platform::db::Engine;
 
 class DdlGenerator {
 public:
@@ -37,8 +38,8 @@ public:
 
     Engine engine() const { return engine_; }
 
-    // A table, column or index name as written in DDL: double-quoted with its exact letters on
-    // SQLite, unquoted (so folded to lower case) on PostgreSQL.
+    // A table, column or index name as the engine's dialect quotes it: the exact letters on
+    // SQLite, folded to lower case on PostgreSQL (the same as created unquoted).
     std::string name(std::string_view identifier) const;
 
     // The engine's type for a column, without constraints ("citext", "numeric(19,4)", ...).
@@ -62,6 +63,7 @@ public:
 
 private:
     std::vector<std::string> checks(const Column& column) const;
+    bool postgres() const { return engine_ == Engine::PostgreSQL; }
 
     Engine engine_;
 };

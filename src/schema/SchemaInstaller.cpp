@@ -14,8 +14,7 @@ namespace db = platform::db;
 namespace {
 
 // Runs fn inside a transaction of its own unless the caller already holds one.
-template <class Fn>
-void inTransaction(db::Connection& conn, Fn&& fn)
+template <class Fn> void inTransaction(db::Connection& conn, Fn&& fn)
 {
     if (conn.inTransaction()) {
         fn();
@@ -35,7 +34,7 @@ bool extensionInstalled(db::Connection& conn, const char* name)
 // once on one server must not abort each other's creation over the extension's catalogue row.
 void runPrelude(db::Connection& conn, const DdlGenerator& gen)
 {
-    if (gen.engine() != Engine::Postgres || conn.inTransaction()) {
+    if (gen.engine() != db::Engine::PostgreSQL || conn.inTransaction()) {
         for (const std::string& s : gen.prelude())
             conn.execute(s);
         return;
@@ -56,8 +55,7 @@ void runPrelude(db::Connection& conn, const DdlGenerator& gen)
 
 DdlGenerator SchemaInstaller::generatorFor(const db::Connection& conn)
 {
-    return DdlGenerator(conn.engine() == db::Engine::PostgreSQL ? Engine::Postgres
-                                                                : Engine::Sqlite);
+    return DdlGenerator(conn.engine());
 }
 
 void SchemaInstaller::create(db::Connection& conn)

@@ -16,7 +16,10 @@ using schema::SchemaInstaller;
 
 namespace {
 
-const SchemaDescription& desc() { return SchemaDescription::current(); }
+const SchemaDescription& desc()
+{
+    return SchemaDescription::current();
+}
 
 schema::InitialData initialData()
 {
@@ -36,16 +39,22 @@ std::string repeat(const std::string& piece, int n)
 db::FieldType expectedFieldType(const schema::Column& c, bool postgres)
 {
     switch (c.type) {
-    case ColumnType::Integer: return db::FieldType::Integer;
+    case ColumnType::Integer:
+        return db::FieldType::Integer;
     case ColumnType::Smallint:
     case ColumnType::Tinyint:
-    case ColumnType::Bit: return db::FieldType::SmallInt;
-    case ColumnType::Money: return db::FieldType::Currency;
-    case ColumnType::Varchar: return db::FieldType::String;
+    case ColumnType::Bit:
+        return db::FieldType::SmallInt;
+    case ColumnType::Money:
+        return db::FieldType::Currency;
+    case ColumnType::Varchar:
+        return db::FieldType::String;
     // citext does not tell long text from short.
     case ColumnType::VarcharMax:
-    case ColumnType::Text: return postgres ? db::FieldType::String : db::FieldType::Memo;
-    case ColumnType::VarBinaryMax: return db::FieldType::Blob;
+    case ColumnType::Text:
+        return postgres ? db::FieldType::String : db::FieldType::Memo;
+    case ColumnType::VarBinaryMax:
+        return db::FieldType::Blob;
     }
     return db::FieldType::Unknown;
 }
@@ -158,9 +167,11 @@ TEST_P(SchemaInstallerTest, NewDatabaseHoldsTheSeedsAndInitialRowsOnly)
         conn().query("SELECT Setting_id, Setting_name, Setting_value, Dept_ID, User_ID FROM "
                      "Settings ORDER BY Setting_id");
     const std::vector<std::pair<int, std::pair<std::string, std::string>>> want = {
-        {1, {"Version", "1.0.47"}},     {3, {"DoBackup", "False"}},
+        {1, {"Version", "1.0.47"}},
+        {3, {"DoBackup", "False"}},
         {4, {"BackupPath", initialData().backupPath}},
-        {5, {"BackupLastDate", "0"}},   {6, {"BackupCount", "1"}}};
+        {5, {"BackupLastDate", "0"}},
+        {6, {"BackupCount", "1"}}};
     ASSERT_EQ(settings.rowCount(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(settings.value(i, 0).toInt(), want[i].first);
@@ -229,8 +240,8 @@ TEST_P(SchemaInstallerTest, TextComparesWithoutRegardToCase)
     EXPECT_EQ(count("SELECT COUNT(*) FROM secUsers WHERE User_name = ?", {"admin"}), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Settings WHERE Setting_name = 'DOBACKUP'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Settings WHERE Setting_name LIKE ?", {"mail%"}), 1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM Settings WHERE Setting_name IN ('VERSION', 'backuppath')"),
-              2);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM Settings WHERE Setting_name IN ('VERSION', 'backuppath')"), 2);
     conn().execute("INSERT INTO Classes (Class_id, Class_name) VALUES (1, 'beta'), (2, 'Alpha'), "
                    "(3, 'GAMMA')");
     const auto r = conn().query("SELECT Class_name FROM Classes ORDER BY Class_name");
@@ -255,7 +266,8 @@ TEST_P(SchemaInstallerTest, DeclaredLengthsAreEnforcedInCharacters)
         {"Settings", "Setting_value",
          "INSERT INTO Settings (Setting_id, Setting_value, User_ID) VALUES (9, ?, ?)"},
         {"secUsers", "User_name", "INSERT INTO secUsers (User_id, User_name) VALUES (?, ?)"},
-        {"Doc_Store", "Doc_name", "INSERT INTO Doc_Store (Folder_id, Doc_id, Doc_name) VALUES (1, ?, ?)"},
+        {"Doc_Store", "Doc_name",
+         "INSERT INTO Doc_Store (Folder_id, Doc_id, Doc_name) VALUES (1, ?, ?)"},
     };
     int key = 1;
     for (const Case& k : cases) {
@@ -313,8 +325,7 @@ TEST_P(SchemaInstallerTest, MoneyColumnsRoundTripAsCurrency)
                        "Treat_type_Id) VALUES (?, ?, 0, ?)",
                        {v, v, ++type});
         const auto r = conn().query(
-            "SELECT Treatment_id, Dept_id FROM Doc_TreatmentStore WHERE Treat_type_Id = ?",
-            {type});
+            "SELECT Treatment_id, Dept_id FROM Doc_TreatmentStore WHERE Treat_type_Id = ?", {type});
         ASSERT_EQ(r.rowCount(), 1u);
         EXPECT_EQ(r.columns[0].type, db::FieldType::Currency);
         EXPECT_EQ(r.value(0, 0).kind(), db::VariantKind::Currency);
