@@ -6,6 +6,7 @@
 #include "platform/db/Transaction.h"
 
 #include <optional>
+#include <stdexcept>
 
 namespace schema {
 
@@ -51,6 +52,31 @@ void runPrelude(db::Connection& conn, const DdlGenerator& gen)
     }
 }
 
+std::size_t characters(const std::string& utf8)
+{
+    std::size_t n = 0;
+    for (unsigned char c : utf8)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// Refuses, before anything is written, a text the column would refuse, naming the column.
+void checkFits(const char* table, const char* column, const std::string& value)
+{
+    const Column& c = SchemaDescription::current().column(table, column);
+    if (c.type == ColumnType::Varchar && characters(value) > static_cast<std::size_t>(c.length))
+        throw std::invalid_argument(std::string(table) + "." + column + " holds at most " +
+                                    std::to_string(c.length) + " characters");
+}
+
+void checkInitialData(const InitialData& data)
+{
+    checkFits("secUsers", "User_name", data.adminGroupName);
+    checkFits("secUsers", "User_name", data.adminUserName);
+    checkFits("secUsers", "User_pass", data.adminPassword);
+    checkFits("Settings", "Setting_value", data.backupPath);
+}
+
 } // namespace
 
 DdlGenerator SchemaInstaller::generatorFor(const db::Connection& conn)
@@ -71,6 +97,7 @@ void SchemaInstaller::create(db::Connection& conn)
 
 void SchemaInstaller::insertInitialData(db::Connection& conn, const InitialData& data)
 {
+    checkInitialData(data);
     inTransaction(conn, [&] {
         conn.execute("INSERT INTO secUsers (User_id, Parent_id, User_name, Features, Folder_perm, "
                      "Doc_perm) VALUES (1, 0, ?, 4095, 4095, 4095)",
@@ -99,6 +126,7 @@ void SchemaInstaller::insertInitialData(db::Connection& conn, const InitialData&
 
 void SchemaInstaller::createWithInitialData(db::Connection& conn, const InitialData& data)
 {
+    checkInitialData(data);
     const DdlGenerator gen = generatorFor(conn);
     runPrelude(conn, gen);
     inTransaction(conn, [&] {

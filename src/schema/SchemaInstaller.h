@@ -32,6 +32,7 @@ public:
 
     // The two secUsers rows and the five Settings rows of a new database ("Version" 1.0.47).
     // Names and password are bound as parameters. Runs in the caller's transaction, if any.
+    // A text longer than its column allows throws std::invalid_argument before any write.
     static void insertInitialData(platform::db::Connection& conn, const InitialData& data);
 
     // create() and insertInitialData() in one transaction.

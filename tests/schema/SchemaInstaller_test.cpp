@@ -194,6 +194,22 @@ TEST_P(SchemaInstallerTest, InitialNamesWithQuotesAreStoredUnchanged)
               data.adminUserName);
 }
 
+TEST_P(SchemaInstallerTest, OverlongInitialTextsAreRefusedBeforeAnythingIsWritten)
+{
+    auto longName = initialData();
+    longName.adminUserName = repeat("م", 51);
+    auto longPath = initialData();
+    longPath.backupPath = "/" + repeat("d", 120) + "/BackUp/";
+    for (const auto& data : {longName, longPath}) {
+        EXPECT_THROW(SchemaInstaller::createWithInitialData(conn(), data), std::invalid_argument);
+        EXPECT_TRUE(db::Catalog(conn()).tables().empty());
+    }
+    auto fits = initialData();
+    fits.adminUserName = repeat("م", 50);
+    SchemaInstaller::createWithInitialData(conn(), fits);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM secUsers WHERE User_name = ?", {fits.adminUserName}), 1);
+}
+
 TEST_P(SchemaInstallerTest, UniqueNamesAndKeysRefuseDuplicatesWhateverTheCase)
 {
     createWithData();
