@@ -71,4 +71,4 @@ std::string engineTestName(const ::testing::TestParamInfo<Engine>& info)
     return std::string(platform::db::engineName(info.param));
 }
 
-}  // namespace testenv
+} // namespace testenv

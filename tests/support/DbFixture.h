@@ -54,10 +54,10 @@ private:
 
 std::string engineTestName(const ::testing::TestParamInfo<platform::db::Engine>& info);
 
-}  // namespace testenv
+} // namespace testenv
 
-#define QM_DB_TEST_SUITE(Suite)                                                                   \
-    INSTANTIATE_TEST_SUITE_P(Db, Suite,                                                           \
-                             ::testing::Values(::platform::db::Engine::SQLite,                    \
-                                               ::platform::db::Engine::PostgreSQL),               \
-                             ::testenv::engineTestName)
+#define QM_DB_TEST_SUITE(Suite)                                                                    \
+    INSTANTIATE_TEST_SUITE_P(                                                                      \
+        Db, Suite,                                                                                 \
+        ::testing::Values(::platform::db::Engine::SQLite, ::platform::db::Engine::PostgreSQL),     \
+        ::testenv::engineTestName)

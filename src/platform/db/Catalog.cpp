@@ -3,6 +3,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 
+#include <cctype>
+
 namespace platform::db {
 
 std::vector<std::string> Catalog::tables() const
@@ -35,6 +37,27 @@ std::optional<ColumnDef> Catalog::findColumn(std::string_view table, std::string
         if (equalsNoCase(c.name, column))
             return c;
     return std::nullopt;
+}
+
+std::optional<std::pair<std::string, ColumnDef>>
+Catalog::resolveColumn(std::string_view table, std::string_view column) const
+{
+    std::string key(unbracket(table));
+    key += '\n';
+    key += unbracket(column);
+    for (auto& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (const auto* hit = conn_.cachedColumn(key))
+        return *hit;
+    const auto t = findTable(table);
+    if (!t)
+        return std::nullopt;
+    const auto c = findColumn(*t, column);
+    if (!c)
+        return std::nullopt;
+    std::pair<std::string, ColumnDef> value{*t, *c};
+    conn_.cacheColumn(key, value);
+    return value;
 }
 
 std::vector<IndexDef> Catalog::indexes(std::string_view table) const

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::db {
@@ -45,6 +46,11 @@ public:
     {
         return findColumn(table, column).has_value();
     }
+
+    // The table's stored spelling and the column, remembered by the connection until it runs
+    // DDL (for hot paths such as key allocation); nullopt when either is missing.
+    std::optional<std::pair<std::string, ColumnDef>> resolveColumn(std::string_view table,
+                                                                   std::string_view column) const;
 
     std::vector<IndexDef> indexes(std::string_view table) const;
     // The primary key's columns, or else those of the first unique index whose columns are all

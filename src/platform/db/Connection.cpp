@@ -8,6 +8,8 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cctype>
+#include <unordered_map>
 
 namespace platform::db {
 
@@ -92,7 +94,26 @@ struct Connection::Impl {
     bool txActive = false;
     TransactionMode txMode = TransactionMode::Deferred;
     std::vector<Dataset*> datasets;
+    std::unordered_map<std::string, std::pair<std::string, ColumnDef>> columnCache;
 };
+
+namespace {
+
+// Statements that may change the schema (and so the cached column definitions).
+bool changesSchema(std::string_view sql)
+{
+    std::size_t i = 0;
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i])))
+        ++i;
+    std::size_t j = i;
+    while (j < sql.size() && std::isalpha(static_cast<unsigned char>(sql[j])))
+        ++j;
+    const std::string_view w = sql.substr(i, j - i);
+    return equalsNoCase(w, "CREATE") || equalsNoCase(w, "ALTER") || equalsNoCase(w, "DROP") ||
+           equalsNoCase(w, "PRAGMA");
+}
+
+} // namespace
 
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}
 
@@ -174,6 +195,7 @@ void Connection::doDisconnect()
         ds->close();
     impl_->backend.reset();
     impl_->txActive = false;
+    impl_->columnCache.clear();
 }
 
 void Connection::ensureOpen() const
@@ -190,6 +212,8 @@ std::int64_t Connection::execute(std::string_view sql, const Params& params)
 QueryResult Connection::query(std::string_view sql, const Params& params)
 {
     ensureOpen();
+    if (!impl_->columnCache.empty() && changesSchema(sql))
+        impl_->columnCache.clear();
     std::string text = dialect().translate(sql);
     try {
         return impl_->backend->run(text, params, true);
@@ -243,6 +267,17 @@ std::unique_ptr<Connection> Connection::openOther(const std::string& database) c
     auto other = std::make_unique<Connection>(impl_->params.withDatabase(database));
     other->open();
     return other;
+}
+
+const std::pair<std::string, ColumnDef>* Connection::cachedColumn(const std::string& key) const
+{
+    auto it = impl_->columnCache.find(key);
+    return it == impl_->columnCache.end() ? nullptr : &it->second;
+}
+
+void Connection::cacheColumn(const std::string& key, std::pair<std::string, ColumnDef> value)
+{
+    impl_->columnCache[key] = std::move(value);
 }
 
 std::vector<Dataset*> Connection::datasets() const

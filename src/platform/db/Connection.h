@@ -3,6 +3,7 @@
 // (libpq, UTF-8, keyword/value parameters, never a spliced connection string).
 // SQL goes through the engine's dialect first: on PostgreSQL bracket names are stripped and "?"
 // placeholders numbered, so the same text with bound values runs on both engines.
+#include "platform/db/Catalog.h"
 #include "platform/db/QueryResult.h"
 #include "platform/db/Variant.h"
 
@@ -101,6 +102,10 @@ protected:
 private:
     friend class Transaction;
     friend class Dataset;
+    friend class Catalog;
+    // Column definitions looked up by key allocation, kept until this connection runs DDL.
+    const std::pair<std::string, ColumnDef>* cachedColumn(const std::string& key) const;
+    void cacheColumn(const std::string& key, std::pair<std::string, ColumnDef> value);
     void attach(Dataset* ds);
     void detach(Dataset* ds);
     void setTransactionMode(bool active, TransactionMode mode);

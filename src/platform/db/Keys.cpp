@@ -38,13 +38,12 @@ Variant nextKey(Connection& conn, std::string_view table, std::string_view colum
         throw UsageError("a new key must be taken inside an immediate transaction");
 
     Catalog catalog(conn);
-    const auto actualTable = catalog.findTable(table);
-    if (!actualTable)
-        throw UsageError("no table " + std::string(unbracket(table)));
-    const auto col = catalog.findColumn(*actualTable, column);
-    if (!col)
+    const auto resolved = catalog.resolveColumn(table, column);
+    if (!resolved)
         throw UsageError("no column " + std::string(unbracket(column)) + " in table " +
-                         *actualTable);
+                         std::string(unbracket(table)));
+    const std::string* actualTable = &resolved->first;
+    const ColumnDef* col = &resolved->second;
 
     conn.dialect().lockKey(conn, *actualTable, col->name);
 

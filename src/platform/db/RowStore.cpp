@@ -2,6 +2,7 @@
 
 #include "platform/db/Error.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::db {
@@ -21,84 +22,117 @@ template <class T> T load(const char* p)
 
 void RowStore::clear()
 {
-    arena_.clear();
+    chunks_.clear();
     starts_.clear();
+    chunkSize_ = used_ = rowStart_ = 0;
 }
 
 void RowStore::reserve(std::size_t rows, std::size_t bytes)
 {
     starts_.reserve(rows);
-    arena_.reserve(bytes);
+    if (chunks_.empty() && bytes > 0) {
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+        chunkSize_ = bytes;
+    }
+}
+
+char* RowStore::reserveBytes(std::size_t n)
+{
+    if (chunks_.empty() || used_ + n > chunkSize_) {
+        // A row never spans chunks: the part already written moves to the new chunk.
+        const std::size_t partial = chunks_.empty() ? 0 : used_ - rowStart_;
+        const std::size_t size = std::max<std::size_t>(std::size_t{1} << 20, 2 * (partial + n));
+        auto chunk = std::make_unique_for_overwrite<char[]>(size);
+        if (partial)
+            std::memcpy(chunk.get(), chunks_.back().get() + rowStart_, partial);
+        chunks_.push_back(std::move(chunk));
+        chunkSize_ = size;
+        rowStart_ = 0;
+        used_ = partial;
+    }
+    return chunks_.back().get() + used_;
+}
+
+void RowStore::put(const void* data, std::size_t n)
+{
+    std::memcpy(reserveBytes(n), data, n);
+    used_ += n;
 }
 
 void RowStore::beginRow()
 {
-    building_ = arena_.size();
+    reserveBytes(0);
+    rowStart_ = used_;
 }
 
 void RowStore::addNull()
 {
-    arena_.push_back(TNull);
+    putTag(TNull);
 }
 
 void RowStore::addInt(std::int64_t v)
 {
+    char buf[9];
     if (v >= INT32_MIN && v <= INT32_MAX) {
         const auto i = static_cast<std::int32_t>(v);
-        arena_.push_back(TInt32);
-        arena_.insert(arena_.end(), reinterpret_cast<const char*>(&i),
-                      reinterpret_cast<const char*>(&i) + sizeof i);
+        buf[0] = TInt32;
+        std::memcpy(buf + 1, &i, 4);
+        put(buf, 5);
         return;
     }
-    arena_.push_back(TInt);
-    arena_.insert(arena_.end(), reinterpret_cast<const char*>(&v),
-                  reinterpret_cast<const char*>(&v) + sizeof v);
+    buf[0] = TInt;
+    std::memcpy(buf + 1, &v, 8);
+    put(buf, 9);
 }
 
 void RowStore::addFloat(double v)
 {
-    arena_.push_back(TFloat);
-    arena_.insert(arena_.end(), reinterpret_cast<const char*>(&v),
-                  reinterpret_cast<const char*>(&v) + sizeof v);
+    char buf[9];
+    buf[0] = TFloat;
+    std::memcpy(buf + 1, &v, 8);
+    put(buf, 9);
 }
 
 void RowStore::addCurrency(Currency c)
 {
     const std::int64_t v = c.scaled();
-    arena_.push_back(TCurrency);
-    arena_.insert(arena_.end(), reinterpret_cast<const char*>(&v),
-                  reinterpret_cast<const char*>(&v) + sizeof v);
+    char buf[9];
+    buf[0] = TCurrency;
+    std::memcpy(buf + 1, &v, 8);
+    put(buf, 9);
 }
 
 void RowStore::addText(std::string_view v)
 {
     const auto n = static_cast<std::uint32_t>(v.size());
-    arena_.push_back(TText);
-    arena_.insert(arena_.end(), reinterpret_cast<const char*>(&n),
-                  reinterpret_cast<const char*>(&n) + sizeof n);
-    arena_.insert(arena_.end(), v.begin(), v.end());
+    char* p = reserveBytes(5 + v.size());
+    p[0] = TText;
+    std::memcpy(p + 1, &n, 4);
+    std::memcpy(p + 5, v.data(), v.size());
+    used_ += 5 + v.size();
 }
 
 void RowStore::addBool(bool v)
 {
-    arena_.push_back(v ? TTrue : TFalse);
+    putTag(v ? TTrue : TFalse);
 }
 
 void RowStore::addBlob(std::span<const std::uint8_t> v)
 {
     const auto n = static_cast<std::uint32_t>(v.size());
-    arena_.push_back(TBlob);
-    arena_.insert(arena_.end(), reinterpret_cast<const char*>(&n),
-                  reinterpret_cast<const char*>(&n) + sizeof n);
-    arena_.insert(arena_.end(), reinterpret_cast<const char*>(v.data()),
-                  reinterpret_cast<const char*>(v.data()) + v.size());
+    char* p = reserveBytes(5 + v.size());
+    p[0] = TBlob;
+    std::memcpy(p + 1, &n, 4);
+    if (!v.empty())
+        std::memcpy(p + 5, v.data(), v.size());
+    used_ += 5 + v.size();
 }
 
 void RowStore::add(const Variant& v)
 {
     switch (v.kind()) {
     case VariantKind::Empty:
-        arena_.push_back(TEmpty);
+        putTag(TEmpty);
         break;
     case VariantKind::Null:
         addNull();
@@ -126,7 +160,7 @@ void RowStore::add(const Variant& v)
 
 std::size_t RowStore::endRow()
 {
-    starts_.push_back(building_);
+    starts_.push_back(chunks_.back().get() + rowStart_);
     return starts_.size() - 1;
 }
 
@@ -144,10 +178,12 @@ void RowStore::replace(std::size_t row, std::span<const Variant> cells)
 {
     if (static_cast<int>(cells.size()) != columns_)
         throw UsageError("row has the wrong number of columns");
+    if (row >= starts_.size())
+        throw UsageError("row id out of range");
     beginRow();
     for (const auto& c : cells)
         add(c);
-    starts_.at(row) = building_;
+    starts_[row] = chunks_.back().get() + rowStart_;
 }
 
 std::size_t RowStore::cellSize(const char* p)
@@ -169,17 +205,16 @@ std::size_t RowStore::cellSize(const char* p)
 
 const char* RowStore::cell(std::size_t row, int column) const
 {
-    const char* p = arena_.data() + starts_.at(row);
+    const char* p = starts_.at(row);
     for (int c = 0; c < column; ++c)
         p += cellSize(p);
     return p;
 }
 
-Variant RowStore::get(std::size_t row, int column) const
+namespace {
+
+Variant decode(const char* p)
 {
-    if (column < 0 || column >= columns_)
-        throw UsageError("column index out of range");
-    const char* p = cell(row, column);
     switch (static_cast<Tag>(*p)) {
     case TEmpty:
         return {};
@@ -208,6 +243,15 @@ Variant RowStore::get(std::size_t row, int column) const
     return {};
 }
 
+} // namespace
+
+Variant RowStore::get(std::size_t row, int column) const
+{
+    if (column < 0 || column >= columns_)
+        throw UsageError("column index out of range");
+    return decode(cell(row, column));
+}
+
 bool RowStore::isNull(std::size_t row, int column) const
 {
     const char t = *cell(row, column);
@@ -218,8 +262,11 @@ std::vector<Variant> RowStore::row(std::size_t row) const
 {
     std::vector<Variant> out;
     out.reserve(columns_);
-    for (int c = 0; c < columns_; ++c)
-        out.push_back(get(row, c));
+    const char* p = starts_.at(row);
+    for (int c = 0; c < columns_; ++c) {
+        out.push_back(decode(p));
+        p += cellSize(p);
+    }
     return out;
 }
 

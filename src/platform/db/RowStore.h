@@ -1,10 +1,12 @@
 #pragma once
-// Rows kept compactly: every row is a run of tagged cells in one growing byte arena, found by
-// its start offset. 100,000 rows of a dozen columns cost a few megabytes and no allocation per
-// row; replacing a row appends its new image (the old one stays as garbage until cleared).
+// Rows kept compactly: every row is a run of tagged cells in a chunked byte arena, found by
+// its start address. 100,000 rows of a dozen columns cost a few megabytes, no allocation per
+// row and no copying as the arena grows; replacing a row appends its new image (the old one
+// stays as garbage until cleared).
 #include "platform/db/Variant.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,8 @@ namespace platform::db {
 class RowStore {
 public:
     explicit RowStore(int columnCount = 0) : columns_(columnCount) {}
+    RowStore(RowStore&&) noexcept = default;
+    RowStore& operator=(RowStore&&) noexcept = default;
 
     int columnCount() const { return columns_; }
     std::size_t size() const { return starts_.size(); } // rows ever stored (ids 0..size-1)
@@ -42,11 +46,18 @@ public:
 private:
     const char* cell(std::size_t row, int column) const;
     static std::size_t cellSize(const char* p);
+    char* reserveBytes(std::size_t n); // room for n more bytes of the row being built
+    void put(const void* data, std::size_t n);
+    void putTag(char tag)
+    {
+        *reserveBytes(1) = tag;
+        ++used_;
+    }
 
     int columns_;
-    std::vector<char> arena_;
-    std::vector<std::uint64_t> starts_;
-    std::size_t building_ = 0;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::size_t chunkSize_ = 0, used_ = 0, rowStart_ = 0;
+    std::vector<const char*> starts_;
 };
 
 } // namespace platform::db

@@ -21,7 +21,7 @@ TEST_P(CatalogTest, TablesColumnsAndIndexesIgnoringCase)
 
     Catalog cat(conn());
     const auto tables = cat.tables();
-    ASSERT_EQ(tables.size(), 2u);  // no system tables
+    ASSERT_EQ(tables.size(), 2u); // no system tables
     EXPECT_TRUE(cat.hasTable("DOC_STORE"));
     EXPECT_TRUE(cat.hasTable("[table_list]"));
     EXPECT_FALSE(cat.hasTable("Nothing"));
@@ -56,4 +56,4 @@ TEST_P(CatalogTest, TablesColumnsAndIndexesIgnoringCase)
 
 QM_DB_TEST_SUITE(CatalogTest);
 
-}  // namespace
+} // namespace

@@ -24,9 +24,10 @@ TEST_P(ConnectionTest, BoundValuesRoundTripWithTheirTypes)
 {
     makeTable();
     const Blob bytes{0, 1, 2, 0xff, 'x'};
-    EXPECT_EQ(conn().execute("INSERT INTO Items VALUES (?, ?, ?, ?, ?, ?)",
-                             {1, "O'Brien; مرحبا", Currency::fromScaled(123457), 0.25, true, bytes}),
-              1);
+    EXPECT_EQ(
+        conn().execute("INSERT INTO Items VALUES (?, ?, ?, ?, ?, ?)",
+                       {1, "O'Brien; مرحبا", Currency::fromScaled(123457), 0.25, true, bytes}),
+        1);
     const QueryResult r = conn().query("SELECT * FROM Items WHERE Item_id = ?", {1});
     ASSERT_EQ(r.rowCount(), 1u);
     EXPECT_EQ(r.value(0, r.columnIndex("ITEM_ID")), Variant(1));
@@ -51,9 +52,9 @@ TEST_P(ConnectionTest, UserTextIsNeverSpliced)
     EXPECT_EQ(conn().scalar("SELECT Name FROM Items WHERE Name = ?", {hostile}).toString(),
               hostile);
     // A "?" inside a literal is text, not a placeholder.
-    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM Items WHERE Name <> '?' AND Item_id = ?", {1})
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        conn().scalar("SELECT COUNT(*) FROM Items WHERE Name <> '?' AND Item_id = ?", {1}).toInt(),
+        1);
 }
 
 TEST_P(ConnectionTest, BracketNamesAndMixedCaseWorkOnBothEngines)
@@ -86,15 +87,15 @@ TEST_P(ConnectionTest, ErrorsAreClassedAndKeepTheSql)
     } catch (const UniqueViolation& e) {
         EXPECT_EQ(e.sql(), "INSERT INTO Items (Item_id) VALUES (1)");
         EXPECT_FALSE(e.code().empty());
-        EXPECT_EQ(std::string(e.what()).find("INSERT"), std::string::npos);  // short message
+        EXPECT_EQ(std::string(e.what()).find("INSERT"), std::string::npos); // short message
     }
     EXPECT_FALSE(conn().lastError().empty());
     EXPECT_EQ(conn().lastErrorSql(), "INSERT INTO Items (Item_id) VALUES (1)");
 
     EXPECT_THROW(conn().query("SELECT nothing FROM nowhere"), SqlError);
     EXPECT_EQ(conn().lastErrorSql(), "SELECT nothing FROM nowhere");
-    EXPECT_THROW(conn().execute("SELECT ?", {}), Error);                 // missing value
-    EXPECT_THROW(conn().execute("SELECT 1; SELECT 2"), Error);           // one at a time
+    EXPECT_THROW(conn().execute("SELECT ?", {}), Error);       // missing value
+    EXPECT_THROW(conn().execute("SELECT 1; SELECT 2"), Error); // one at a time
     // The connection stays usable after errors.
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM Items").toInt(), 1);
 }
@@ -110,8 +111,8 @@ TEST_P(ConnectionTest, ClosedConnectionRefusesWorkAndReopens)
 
 TEST_P(ConnectionTest, UnreachableDatabaseIsAConnectionError)
 {
-    ConnectionParams p = database().params().withDatabase(
-        isPostgres() ? "no_such_database_qm" : "/nonexistent-dir/x/y.db");
+    ConnectionParams p = database().params().withDatabase(isPostgres() ? "no_such_database_qm"
+                                                                       : "/nonexistent-dir/x/y.db");
     Connection c(p);
     EXPECT_THROW(c.open(), ConnectionError);
     EXPECT_FALSE(c.isOpen());
@@ -147,8 +148,8 @@ TEST_P(ConnectionTest, OpenOtherReachesASecondDatabase)
 
 TEST(ConnectionParams, ConninfoIsParsedByLibpqNotSpliced)
 {
-    const auto p = ConnectionParams::postgresFromConninfo(
-        "host=127.0.0.1 port=5999 dbname='odd name' user=u");
+    const auto p =
+        ConnectionParams::postgresFromConninfo("host=127.0.0.1 port=5999 dbname='odd name' user=u");
     EXPECT_EQ(p.get("dbname"), "odd name");
     EXPECT_EQ(p.get("port"), "5999");
     EXPECT_EQ(p.withDatabase("x y").get("dbname"), "x y");
@@ -157,4 +158,4 @@ TEST(ConnectionParams, ConninfoIsParsedByLibpqNotSpliced)
 
 QM_DB_TEST_SUITE(ConnectionTest);
 
-}  // namespace
+} // namespace

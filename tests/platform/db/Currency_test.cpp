@@ -26,7 +26,7 @@ TEST(Currency, ParsesAndPrintsWithoutTrailingZeros)
         {"-0.0001", true, -1, "-0.0001"},
         {" 7 ", true, 70000, "7"},
         {"+3", true, 30000, "3"},
-        {"12.34567", true, 123457, "12.3457"},  // rounded to four decimals
+        {"12.34567", true, 123457, "12.3457"}, // rounded to four decimals
         {"-12.34565", true, -123457, "-12.3457"},
         {".5", true, 5000, "0.5"},
         {"1e3", true, 10000000, "1000"},
@@ -34,7 +34,7 @@ TEST(Currency, ParsesAndPrintsWithoutTrailingZeros)
         {"922337203685477.5808", false, 0, ""},
         {"", false, 0, ""},
         {"abc", false, 0, ""},
-        {"1,5", false, 0, ""},  // never the decimal comma of a locale
+        {"1,5", false, 0, ""}, // never the decimal comma of a locale
         {"1.2.3", false, 0, ""},
     };
     for (const auto& c : cases) {
@@ -70,4 +70,4 @@ TEST(Currency, ArithmeticRoundingAndOverflow)
     EXPECT_THROW(Currency::fromInt(INT64_MAX / 100), ConversionError);
 }
 
-}  // namespace
+} // namespace

@@ -56,7 +56,7 @@ TEST_P(DatasetTest, NavigatesWithBofEofAndRecNo)
     for (ds->first(); !ds->eof(); ds->next())
         seen.push_back(ds->fieldByName("name_E").asString());
     EXPECT_EQ(seen, (std::vector<std::string>{"Amal", "basil", "Carla", "dana", "Emad"}));
-    EXPECT_EQ(ds->recNo(), 5);  // Next at the last record stays there
+    EXPECT_EQ(ds->recNo(), 5); // Next at the last record stays there
     ds->prior();
     EXPECT_EQ(ds->recNo(), 4);
     ds->last();
@@ -94,7 +94,7 @@ TEST_P(DatasetTest, LocateVariants)
     EXPECT_TRUE(ds->locate("Name_e", {"Carla"}));
     EXPECT_EQ(ds->recNo(), 3);
     EXPECT_FALSE(ds->locate("Name_e", {"carla"}));
-    EXPECT_EQ(ds->recNo(), 3);  // no move when not found
+    EXPECT_EQ(ds->recNo(), 3); // no move when not found
     EXPECT_TRUE(ds->locate("Name_e", {"DANA"}, {.caseInsensitive = true}));
     EXPECT_EQ(ds->recNo(), 4);
     EXPECT_TRUE(ds->locate("Name_e", {"Ba"}, {.caseInsensitive = true, .partialKey = true}));
@@ -103,8 +103,8 @@ TEST_P(DatasetTest, LocateVariants)
     EXPECT_TRUE(ds->locate("Dept_id;Name_e", {2, "dana"}));
     EXPECT_EQ(ds->recNo(), 4);
     EXPECT_FALSE(ds->locate("Dept_id;Name_e", {1, "dana"}));
-    EXPECT_TRUE(ds->locate("Emp_id", {5}));  // integer key against a currency field
-    EXPECT_TRUE(ds->locate("Emp_id", {"3"}));  // text key
+    EXPECT_TRUE(ds->locate("Emp_id", {5}));   // integer key against a currency field
+    EXPECT_TRUE(ds->locate("Emp_id", {"3"})); // text key
     EXPECT_EQ(ds->recNo(), 3);
     EXPECT_THROW(ds->locate("Emp_id;Dept_id", {1}), UsageError);
     EXPECT_EQ(ds->lookup("Name_e", {"Emad"}, "Dept_id"), Variant(1));
@@ -136,7 +136,7 @@ TEST_P(DatasetTest, EditInsertDeleteAreWrittenBackByPrimaryKey)
     ds->locate("Name_e", {"basil"});
     ds->remove();
     EXPECT_EQ(ds->recordCount(), 5);
-    EXPECT_EQ((*ds)["Name_e"].asString(), "Carla");  // the next record becomes current
+    EXPECT_EQ((*ds)["Name_e"].asString(), "Carla"); // the next record becomes current
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM Employees").toInt(), 5);
     EXPECT_TRUE(conn().scalar("SELECT Name_e FROM Employees WHERE Emp_id = 2").isEmpty());
 }
@@ -182,7 +182,7 @@ TEST_P(DatasetTest, FailedPostStaysInEditWithTheUsersValues)
 {
     auto ds = openSql("SELECT * FROM Employees ORDER BY Emp_id");
     ds->append();
-    ds->fieldByName("Emp_id").setValue(1);  // duplicate key
+    ds->fieldByName("Emp_id").setValue(1); // duplicate key
     ds->fieldByName("Name_e").setValue("Dup");
     EXPECT_THROW(ds->post(), UniqueViolation);
     EXPECT_EQ(ds->state(), DatasetState::Insert);
@@ -233,8 +233,7 @@ TEST_P(DatasetTest, JoinsNeedAnUpdateTable)
     ds->edit();
     ds->fieldByName("Name_e").setValue("Changed");
     ds->post();
-    EXPECT_EQ(conn().scalar("SELECT Name_e FROM Employees WHERE Emp_id = 1").toString(),
-              "Changed");
+    EXPECT_EQ(conn().scalar("SELECT Name_e FROM Employees WHERE Emp_id = 1").toString(), "Changed");
 }
 
 TEST_P(DatasetTest, EventsRunInOrderAndABeforeHookAborts)
@@ -271,12 +270,12 @@ TEST_P(DatasetTest, EventsRunInOrderAndABeforeHookAborts)
     ds->post();
     ds->remove();
     EXPECT_EQ(log, (std::vector<std::string>{
-                       "beforeOpen", "afterOpen", "afterScroll",             // open
-                       "beforeScroll", "afterScroll",                        // next
-                       "beforeEdit", "afterEdit", "beforeCancel", "afterCancel",
-                       "beforeInsert", "beforeScroll", "onNewRecord", "afterInsert",
-                       "afterScroll", "beforePost", "afterPost",             // append, post
-                       "beforeDelete", "beforeScroll", "afterDelete", "afterScroll"}));
+                       "beforeOpen",   "afterOpen",    "afterScroll", // open
+                       "beforeScroll", "afterScroll",                 // next
+                       "beforeEdit",   "afterEdit",    "beforeCancel", "afterCancel",
+                       "beforeInsert", "beforeScroll", "onNewRecord",  "afterInsert",
+                       "afterScroll",  "beforePost",   "afterPost", // append, post
+                       "beforeDelete", "beforeScroll", "afterDelete",  "afterScroll"}));
     EXPECT_TRUE(conn().scalar("SELECT 1 FROM Employees WHERE Emp_id = 10").isEmpty());
 
     ds->beforeDelete = [](Dataset&) { throw std::runtime_error("refused"); };
@@ -344,7 +343,7 @@ TEST_P(DatasetTest, ClientSortKeepsTheCurrentRecord)
     ds->fieldByName("Name_e").setValue("Zed");
     ds->post();
     EXPECT_EQ(ds->fieldByName("Name_e").asString(), "Zed");
-    EXPECT_EQ(ds->recNo(), 3);  // re-sorted: Amal, Emad, Zed | basil, dana
+    EXPECT_EQ(ds->recNo(), 3); // re-sorted: Amal, Emad, Zed | basil, dana
     EXPECT_THROW(ds->setSort("Missing"), UsageError);
 }
 
@@ -363,12 +362,12 @@ TEST_P(DatasetTest, InMemoryDatasetWithUniqueIndex)
     mem.appendRecord({2, "Date", 1, "False"});
     EXPECT_THROW(mem.appendRecord({3, "TITLE", 3, false}), UniqueViolation);
     EXPECT_EQ(mem.recordCount(), 2);
-    EXPECT_THROW(mem.appendRecord({Variant::null(), "Other", 3, false}), SqlError);  // required
+    EXPECT_THROW(mem.appendRecord({Variant::null(), "Other", 3, false}), SqlError); // required
     mem.setSort("Design_order");
     mem.first();
     EXPECT_EQ(mem.fieldByName("Field_name").asString(), "Date");
     EXPECT_FALSE(mem.fieldByName("AllowNull").asBoolean());
-    mem.edit();  // an edit of the same row does not collide with itself
+    mem.edit(); // an edit of the same row does not collide with itself
     mem.fieldByName("Field_name").setValue("date");
     mem.post();
     mem.emptyDataSet();
@@ -398,10 +397,10 @@ TEST_P(DatasetTest, NoticesTellBoundControlsWhatChanged)
     ds->edit();
     ds->fieldByName("Name_e").setValue("N");
     ds->post();
-    EXPECT_EQ(got, (std::vector<DatasetNotice>{
-                       DatasetNotice::RecordMoved, DatasetNotice::StateChanged,
-                       DatasetNotice::FieldChanged, DatasetNotice::StateChanged,
-                       DatasetNotice::DataChanged}));
+    EXPECT_EQ(got,
+              (std::vector<DatasetNotice>{DatasetNotice::RecordMoved, DatasetNotice::StateChanged,
+                                          DatasetNotice::FieldChanged, DatasetNotice::StateChanged,
+                                          DatasetNotice::DataChanged}));
     got.clear();
     ds->disableControls();
     ds->next();
@@ -441,4 +440,4 @@ TEST_P(DatasetTest, ConnectionListsAndClosesItsDatasets)
 
 QM_DB_TEST_SUITE(DatasetTest);
 
-}  // namespace
+} // namespace

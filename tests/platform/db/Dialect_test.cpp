@@ -16,7 +16,8 @@ TEST(Dialect, PostgresStripsBracketsOutsideLiteralsAndNumbersPlaceholders)
         const char* in;
         const char* out;
     } cases[] = {
-        {"SELECT [Doc_id] FROM [Doc_Store] WHERE x = ?", "SELECT Doc_id FROM Doc_Store WHERE x = $1"},
+        {"SELECT [Doc_id] FROM [Doc_Store] WHERE x = ?",
+         "SELECT Doc_id FROM Doc_Store WHERE x = $1"},
         {"SELECT '[kept]', \"Quoted\" FROM t WHERE a = ? AND b = '?'",
          "SELECT '[kept]', \"Quoted\" FROM t WHERE a = $1 AND b = '?'"},
         {"SELECT [Odd Name] FROM t", "SELECT \"odd name\" FROM t"},
@@ -51,13 +52,14 @@ protected:
 TEST_P(DialectTest, TypeNamesCreateColumnsThatReadBackAsTheSameTypes)
 {
     const std::pair<FieldType, int> types[] = {
-        {FieldType::SmallInt, 0}, {FieldType::Integer, 0},  {FieldType::LargeInt, 0},
-        {FieldType::Float, 0},    {FieldType::Currency, 0}, {FieldType::String, 40},
-        {FieldType::FixedChar, 2}, {FieldType::Memo, 0},    {FieldType::Blob, 0},
+        {FieldType::SmallInt, 0},  {FieldType::Integer, 0},  {FieldType::LargeInt, 0},
+        {FieldType::Float, 0},     {FieldType::Currency, 0}, {FieldType::String, 40},
+        {FieldType::FixedChar, 2}, {FieldType::Memo, 0},     {FieldType::Blob, 0},
     };
     std::string ddl = "CREATE TABLE Typed (";
     for (std::size_t i = 0; i < std::size(types); ++i)
-        ddl += (i ? ", c" : "c") + std::to_string(i) + " " + d().typeName(types[i].first, types[i].second);
+        ddl += (i ? ", c" : "c") + std::to_string(i) + " " +
+               d().typeName(types[i].first, types[i].second);
     conn().execute(ddl + ")");
     const auto cols = Catalog(conn()).columns("Typed");
     ASSERT_EQ(cols.size(), std::size(types));
@@ -72,10 +74,11 @@ TEST_P(DialectTest, LimitConcatAndDigitsOnly)
     conn().execute("CREATE TABLE N (v VARCHAR(10))");
     conn().execute("INSERT INTO N VALUES ('12'), ('A1'), (''), ('007')");
     EXPECT_EQ(conn().query(d().limit("SELECT v FROM N ORDER BY v;", 2)).rowCount(), 2u);
-    EXPECT_EQ(conn().scalar("SELECT " + d().concat({"'a'", "v", "'-'"}) + " FROM N WHERE v = ?",
-                            {"12"})
-                  .toString(),
-              "a12-");
+    EXPECT_EQ(
+        conn()
+            .scalar("SELECT " + d().concat({"'a'", "v", "'-'"}) + " FROM N WHERE v = ?", {"12"})
+            .toString(),
+        "a12-");
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM N WHERE " + d().digitsOnly("v")).toInt(), 2);
 }
 
@@ -94,7 +97,7 @@ TEST_P(DialectTest, AlterRenameAndDropColumnsAndIndexes)
     EXPECT_TRUE(cat.hasColumn("Obj", "Renamed"));
     EXPECT_FALSE(cat.hasColumn("Obj", "Old"));
     EXPECT_FALSE(cat.hasColumn("Obj", "Extra"));
-    EXPECT_EQ(cat.indexes("Obj").size(), 1u);  // the primary key only
+    EXPECT_EQ(cat.indexes("Obj").size(), 1u); // the primary key only
     EXPECT_EQ(conn().scalar("SELECT Title FROM Obj").toString(), "abc");
     // Other connections see the changed column.
     auto other = connectAgain();
@@ -122,4 +125,4 @@ TEST_P(DialectTest, CreateListDropDatabasesAndVacuum)
 
 QM_DB_TEST_SUITE(DialectTest);
 
-}  // namespace
+} // namespace

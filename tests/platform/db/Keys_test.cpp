@@ -16,9 +16,13 @@ namespace {
 TEST(Keys, TextKeyStepsWithCarry)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"", "1"},     {"0", "1"},       {"7", "8"},       {"9", "10"},     {"19", "20"},
-        {"99", "100"}, {"A", "A1"},      {"A9", "A10"},    {"A99", "A100"}, {"A09", "A10"},
-        {"007", "008"}, {"2024-0099", "2024-0100"}, {"x1y", "x1y1"}, {"مستند9", "مستند10"},
+        {"", "1"},       {"0", "1"},
+        {"7", "8"},      {"9", "10"},
+        {"19", "20"},    {"99", "100"},
+        {"A", "A1"},     {"A9", "A10"},
+        {"A99", "A100"}, {"A09", "A10"},
+        {"007", "008"},  {"2024-0099", "2024-0100"},
+        {"x1y", "x1y1"}, {"مستند9", "مستند10"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(nextTextKey(in), out) << in;
@@ -67,7 +71,7 @@ TEST_P(KeysTest, NumericTextColumnsUseTheNumericMaximum)
 
 TEST_P(KeysTest, MisuseIsRefused)
 {
-    EXPECT_THROW(nextKey(conn(), "K", "Id"), UsageError);  // no transaction
+    EXPECT_THROW(nextKey(conn(), "K", "Id"), UsageError); // no transaction
     if (!isPostgres()) {
         Transaction tx(conn(), TransactionMode::Deferred);
         EXPECT_THROW(nextKey(conn(), "K", "Id"), UsageError);
@@ -123,4 +127,4 @@ TEST_P(KeysTest, TwoSessionsRacingNeverGetTheSameKey)
 
 QM_DB_TEST_SUITE(KeysTest);
 
-}  // namespace
+} // namespace

@@ -18,16 +18,20 @@ TEST(ScriptSplitter, CutsOnlyAtStatementBoundaries)
     const Case cases[] = {
         {"empty", "", {}},
         {"only blanks and semicolons", "  ; ;\n\t;; ", {}},
-        {"two statements", "CREATE TABLE a (x int); INSERT INTO a VALUES (1)",
+        {"two statements",
+         "CREATE TABLE a (x int); INSERT INTO a VALUES (1)",
          {"CREATE TABLE a (x int)", "INSERT INTO a VALUES (1)"}},
         {"empty piece between", "SELECT 1;;SELECT 2;", {"SELECT 1", "SELECT 2"}},
-        {"semicolon in literal", "INSERT INTO t VALUES ('a;b'); SELECT 2",
+        {"semicolon in literal",
+         "INSERT INTO t VALUES ('a;b'); SELECT 2",
          {"INSERT INTO t VALUES ('a;b')", "SELECT 2"}},
-        {"doubled quote in literal", "SELECT 'it''s; fine'; SELECT 3",
+        {"doubled quote in literal",
+         "SELECT 'it''s; fine'; SELECT 3",
          {"SELECT 'it''s; fine'", "SELECT 3"}},
         {"quoted name", "SELECT \"a;b\" FROM t; SELECT 1", {"SELECT \"a;b\" FROM t", "SELECT 1"}},
         {"bracket name", "SELECT [a;b] FROM t; SELECT 1", {"SELECT [a;b] FROM t", "SELECT 1"}},
-        {"line comment", "SELECT 1 -- no; cut here\n; SELECT 2",
+        {"line comment",
+         "SELECT 1 -- no; cut here\n; SELECT 2",
          {"SELECT 1 -- no; cut here", "SELECT 2"}},
         {"block comment", "SELECT /* a; b */ 1; SELECT 2", {"SELECT /* a; b */ 1", "SELECT 2"}},
         {"comment-only piece", "SELECT 1; -- trailing note\n", {"SELECT 1"}},
@@ -41,8 +45,11 @@ TEST(ScriptSplitter, CutsOnlyAtStatementBoundaries)
          {"CREATE TRIGGER tr AFTER INSERT ON a BEGIN UPDATE b SET n = CASE WHEN 1 THEN 2 END; "
           "DELETE FROM c; END",
           "SELECT 1"}},
-        {"unterminated literal runs to the end", "SELECT 'abc; SELECT 2", {"SELECT 'abc; SELECT 2"}},
-        {"arabic text", "INSERT INTO t VALUES ('مرحبا; عالم');SELECT 1",
+        {"unterminated literal runs to the end",
+         "SELECT 'abc; SELECT 2",
+         {"SELECT 'abc; SELECT 2"}},
+        {"arabic text",
+         "INSERT INTO t VALUES ('مرحبا; عالم');SELECT 1",
          {"INSERT INTO t VALUES ('مرحبا; عالم')", "SELECT 1"}},
     };
     for (const auto& c : cases) {
@@ -51,4 +58,4 @@ TEST(ScriptSplitter, CutsOnlyAtStatementBoundaries)
     }
 }
 
-}  // namespace
+} // namespace

@@ -40,7 +40,7 @@ TEST_P(TransactionTest, ExceptionUnwindsToRollback)
     try {
         Transaction tx(conn());
         conn().execute("INSERT INTO T VALUES (1)");
-        conn().execute("INSERT INTO T VALUES (1)");  // duplicate
+        conn().execute("INSERT INTO T VALUES (1)"); // duplicate
         tx.commit();
     } catch (const UniqueViolation&) {
     }
@@ -51,7 +51,7 @@ TEST_P(TransactionTest, ExceptionUnwindsToRollback)
 TEST_P(TransactionTest, MisuseIsAUsageError)
 {
     Transaction tx(conn());
-    EXPECT_THROW(Transaction nested{conn()}, UsageError);  // nested
+    EXPECT_THROW(Transaction nested{conn()}, UsageError); // nested
     tx.commit();
     EXPECT_THROW(tx.commit(), UsageError);
     EXPECT_THROW(tx.rollback(), UsageError);
@@ -70,7 +70,7 @@ TEST_P(TransactionTest, CommitAfterAFailedStatementIsNotReportedAsSuccess)
         EXPECT_THROW(tx.commit(), SqlError);
         EXPECT_EQ(count(), 0);
     } else {
-        tx.commit();  // SQLite undoes only the failed statement
+        tx.commit(); // SQLite undoes only the failed statement
         EXPECT_EQ(count(), 1);
     }
     EXPECT_FALSE(conn().inTransaction());
@@ -89,4 +89,4 @@ TEST_P(TransactionTest, ImmediateTransactionsOfTwoSessionsSerialise)
 
 QM_DB_TEST_SUITE(TransactionTest);
 
-}  // namespace
+} // namespace

@@ -35,7 +35,7 @@ TEST(Variant, ConversionsBetweenKinds)
         {Variant(42), "42", "42", "42", "True"},
         {Variant(-7), "-7", "-7", "-7", "True"},
         {Variant(0), "0", "0", "0", "False"},
-        {Variant(2.5), "2.5", "2", "2.5", "True"},  // half to even
+        {Variant(2.5), "2.5", "2", "2.5", "True"}, // half to even
         {Variant(3.5), "3.5", "4", "3.5", "True"},
         {Variant(0.1 + 0.2), "0.3", "0", "0.3", "True"},
         {Variant(42.0), "42", "42", "42", "True"},
@@ -100,7 +100,7 @@ TEST(Variant, CompareOrdersNullsFirstAndNumbersByValue)
     EXPECT_EQ(Variant::compare(Variant(5), Variant(Currency::fromInt(5))), 0);
     EXPECT_LT(Variant::compare(Variant(9), Variant(10)), 0);
     EXPECT_EQ(Variant::compare(Variant("10"), Variant(10)), 0);  // text that reads as a number
-    EXPECT_LT(Variant::compare(Variant("10"), Variant("9")), 0);  // texts compare as texts
+    EXPECT_LT(Variant::compare(Variant("10"), Variant("9")), 0); // texts compare as texts
     EXPECT_NE(Variant::compare(Variant("abc"), Variant("ABC")), 0);
     EXPECT_EQ(Variant::compare(Variant("abc"), Variant("ABC"), true), 0);
     EXPECT_EQ(Variant::compare(Variant(true), Variant(1)), 0);
@@ -114,4 +114,4 @@ TEST(Variant, EqualityIsKindAware)
     EXPECT_EQ(Variant("a"), Variant(std::string("a")));
 }
 
-}  // namespace
+} // namespace
