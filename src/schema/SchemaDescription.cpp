@@ -1,3 +1,14 @@
+// The schema at version 1.0.47: what the creation script makes, the state the upgrade chain
+// brings an older database to. Departures, each for a reason:
+//  - secUsers.User_pass and Employees.Password are Varchar(128): they hold salted Argon2id hash
+//    strings (up to 127 characters), not the 30/20 characters of the old encodings.
+//  - Key columns declared nullable (department.Dept_id, workflow.flow_ID, ...) are not null, as
+//    a primary key made them on the original engine.
+//  - Indexes named "qx_..." are ours, for lookups by document, folder, correspondence and user
+//    at volume; the system's own named indexes are kept as declared, the duplicate
+//    Doc_Ver_K1/Doc_Ver_K4 included.
+//  - The server-side routines of the original server engine are not part of this schema:
+//    nothing in the system calls them.
 #include "schema/SchemaDescription.h"
 
 #include <stdexcept>
