@@ -191,8 +191,11 @@ void Connection::doConnect()
 
 void Connection::doDisconnect()
 {
-    for (Dataset* ds : impl_->datasets)
-        ds->close();
+    // A copy: a dataset's close handler may end other datasets.
+    const std::vector<Dataset*> open = impl_->datasets;
+    for (Dataset* ds : open)
+        if (std::find(impl_->datasets.begin(), impl_->datasets.end(), ds) != impl_->datasets.end())
+            ds->close();
     impl_->backend.reset();
     impl_->txActive = false;
     impl_->columnCache.clear();

@@ -36,6 +36,8 @@ public:
     std::string limit(std::string_view select, long n) const;
     // String concatenation of SQL expressions.
     std::string concat(const std::vector<std::string>& expressions) const;
+    // Predicate comparing two text expressions without regard to (ASCII) letter case.
+    virtual std::string equalsIgnoringCase(std::string_view left, std::string_view right) const = 0;
     // Predicate true when the text expression is a non-empty run of decimal digits.
     virtual std::string digitsOnly(std::string_view expression) const = 0;
 

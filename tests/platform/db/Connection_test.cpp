@@ -159,3 +159,27 @@ TEST(ConnectionParams, ConninfoIsParsedByLibpqNotSpliced)
 QM_DB_TEST_SUITE(ConnectionTest);
 
 } // namespace
+
+namespace {
+
+class ParameterTypingTest : public testenv::DbTest {};
+
+TEST_P(ParameterTypingTest, ValuesTakeTheirTypeFromTheContextAsLiteralsWould)
+{
+    conn().execute("CREATE TABLE P (n INTEGER, t VARCHAR(10), m NUMERIC(19,4), b SMALLINT)");
+    conn().execute("INSERT INTO P VALUES (?, ?, ?, ?)", {"5", 12, "2.5", true});
+    EXPECT_EQ(conn().scalar("SELECT n FROM P WHERE t = ?", {12}).toInt(), 5);
+    EXPECT_EQ(conn().scalar("SELECT t FROM P WHERE n = ?", {"5"}).toString(), "12");
+    EXPECT_EQ(
+        conn().scalar("SELECT m FROM P WHERE m = ?", {Currency::fromScaled(25000)}).toCurrency(),
+        Currency::fromScaled(25000));
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM P WHERE b = ?", {true}).toInt(), 1);
+    EXPECT_EQ(conn().scalar("SELECT n + ? FROM P", {2}).toInt(), 7);
+    EXPECT_EQ(conn().scalar("SELECT COALESCE(MAX(n), ?) FROM P WHERE n > ?", {0, 100}).toInt(), 0);
+    EXPECT_EQ(conn().scalar("SELECT ?", {"free text"}).toString(), "free text");
+    EXPECT_TRUE(conn().scalar("SELECT t FROM P WHERE t = ?", {Variant::null()}).isEmpty());
+}
+
+QM_DB_TEST_SUITE(ParameterTypingTest);
+
+} // namespace

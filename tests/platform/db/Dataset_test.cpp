@@ -1,4 +1,6 @@
+#include "platform/db/Catalog.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Error.h"
 #include "platform/db/Transaction.h"
 #include "support/DbFixture.h"
@@ -436,6 +438,28 @@ TEST_P(DatasetTest, ConnectionListsAndClosesItsDatasets)
     EXPECT_EQ(conn().datasets().size(), 1u);
     conn().close();
     EXPECT_FALSE(a->active());
+}
+
+TEST_P(DatasetTest, GeneratedNumbersAndBlobsComeBackAfterPost)
+{
+    const Dialect& d = conn().dialect();
+    conn().execute("CREATE TABLE Obj (AutoNo " + d.typeName(FieldType::AutoInc) +
+                   ", Title VARCHAR(20), Picture " + d.typeName(FieldType::Blob) + ")");
+    auto ds = openSql("SELECT * FROM Obj");
+    EXPECT_EQ(ds->fieldByName("AutoNo").type(), FieldType::Integer);
+    EXPECT_EQ(Catalog(conn()).findColumn("Obj", "AutoNo")->type, FieldType::AutoInc);
+    const Blob picture{'G', 'I', 'F', 0, 0xff};
+    for (const char* title : {"first", "second"}) {
+        ds->append();
+        ds->fieldByName("Title").setValue(title);
+        ds->fieldByName("Picture").setValue(picture);
+        ds->post();
+    }
+    EXPECT_EQ(ds->fieldByName("AutoNo").asInteger(), 2);
+    EXPECT_EQ(ds->fieldByName("Picture").displayText(), "(BLOB)");
+    ds->requery();
+    EXPECT_EQ(ds->fieldByName("Picture").value(), Variant(picture));
+    EXPECT_EQ(ds->fieldByName("AutoNo").asInteger(), 1);
 }
 
 QM_DB_TEST_SUITE(DatasetTest);

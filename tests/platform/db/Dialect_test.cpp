@@ -80,6 +80,10 @@ TEST_P(DialectTest, LimitConcatAndDigitsOnly)
             .toString(),
         "a12-");
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM N WHERE " + d().digitsOnly("v")).toInt(), 2);
+    EXPECT_EQ(conn()
+                  .scalar("SELECT v FROM N WHERE " + d().equalsIgnoringCase("v", "?"), {"a1"})
+                  .toString(),
+              "A1");
 }
 
 TEST_P(DialectTest, AlterRenameAndDropColumnsAndIndexes)

@@ -158,6 +158,11 @@ std::string SqliteDialect::digitsOnly(std::string_view e) const
     return "(" + x + " <> '' AND " + x + " NOT GLOB '*[^0-9]*')";
 }
 
+std::string SqliteDialect::equalsIgnoringCase(std::string_view a, std::string_view b) const
+{
+    return std::string(a) + " = " + std::string(b) + " COLLATE NOCASE";
+}
+
 std::string SqliteDialect::dropIndex(std::string_view, std::string_view index) const
 {
     return "DROP INDEX " + quoteIdentifier(index);

@@ -10,6 +10,7 @@ public:
     std::string quoteIdentifier(std::string_view name) const override;
     std::string typeName(FieldType type, int size) const override;
     std::string digitsOnly(std::string_view expression) const override;
+    std::string equalsIgnoringCase(std::string_view a, std::string_view b) const override;
     std::string dropIndex(std::string_view table, std::string_view index) const override;
     void alterColumnType(Connection& conn, std::string_view table, std::string_view column,
                          std::string_view typeDecl) const override;
