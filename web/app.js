@@ -373,7 +373,13 @@ class App {
   // ---- keyboard --------------------------------------------------------------------------
 
   onKeyDown(e) {
-    if (topDialog()) return; // the dialog handles its own keys
+    const dialog = topDialog();
+    if (dialog) {
+      // Keys pressed outside the dialog (focus not yet inside) still belong to it.
+      if (!dialog.box.contains(e.target)) dialog.onKey(e);
+      if (!dialog.box.contains(document.activeElement)) e.preventDefault();
+      return;
+    }
     const form = this.topForm();
     if (!form) return;
     const key = e.key;

@@ -172,6 +172,7 @@ export class Control {
     const byAlign = (a) => shown.filter((c) => (c.props.align || 'none') === a);
     const place = (c, x, y, w, hgt) => {
       const s = c.el.style;
+      c.el.classList.add('qm-aligned');
       s.left = px(x);
       s.right = '';
       s.top = px(y);
@@ -204,6 +205,7 @@ export class Control {
     for (const c of byAlign('client')) place(c, area.l, area.t, area.r - area.l, area.b - area.t);
     for (const c of byAlign('none')) {
       const s = c.el.style;
+      c.el.classList.remove('qm-aligned');
       const x = Number(c.props.left) || 0;
       if (rtl) {
         s.left = '';

@@ -32,12 +32,9 @@ class FormControl extends Control {
 
   update(props) {
     const p = this.props;
-    if ('caption' in props) {
-      this.titleText.textContent = text(p.caption);
-      if (this.app.stack.length <= 1 && p.position === 'full') document.title = text(p.caption) || document.title;
-    }
+    if ('caption' in props) this.titleText.textContent = text(p.caption);
     if ('closable' in props) this.closeButton.hidden = p.closable === false;
-    if ('position' in props) this.el.classList.toggle('qm-window-full', p.position === 'full');
+    if ('position' in props || 'align' in props) this.el.classList.toggle('qm-window-full', p.position === 'full' || p.align === 'client');
   }
 
   // Forms are hidden until shown; `visible` does not show them on its own.
@@ -99,7 +96,7 @@ class FormControl extends Control {
     if (this.el.hidden) return;
     const p = this.props;
     const s = this.el.style;
-    if (p.position === 'full') {
+    if (p.position === 'full' || p.align === 'client') {
       s.left = s.top = s.right = s.bottom = '0';
       s.width = s.height = '';
     } else {
@@ -113,7 +110,7 @@ class FormControl extends Control {
       if (this.moved) {
         s.left = px(clamp(this.moved.x, 0, vw - 60));
         s.top = px(clamp(this.moved.y, 0, vh - 40));
-      } else if (p.position === 'none') {
+      } else if (p.position === 'none' || (p.position !== 'center' && ('left' in p || 'top' in p))) {
         s.left = px(Number(p.left) || 0);
         s.top = px(Number(p.top) || 0);
       } else {
@@ -126,7 +123,7 @@ class FormControl extends Control {
 
   enableDrag() {
     this.head.addEventListener('pointerdown', (e) => {
-      if (e.button !== 0 || e.target === this.closeButton || this.props.position === 'full') return;
+      if (e.button !== 0 || e.target === this.closeButton || this.el.classList.contains('qm-window-full')) return;
       const start = { x: e.clientX, y: e.clientY, left: this.el.offsetLeft, top: this.el.offsetTop };
       this.head.setPointerCapture(e.pointerId);
       const move = (ev) => {

@@ -87,7 +87,7 @@ export function showDialog(app, op) {
     if (results.includes(NO)) return NO;
     return results.length === 1 ? results[0] : null;
   };
-  box.addEventListener('keydown', (e) => {
+  dialog.onKey = (e) => {
     if (e.key === 'Escape') {
       e.preventDefault();
       e.stopPropagation();
@@ -105,21 +105,20 @@ export function showDialog(app, op) {
       buttonNodes[(i + step + buttonNodes.length) % buttonNodes.length]?.focus();
       e.preventDefault();
     }
-  });
+  };
+  box.addEventListener('keydown', dialog.onKey);
 
   const z = 1000 + OPEN.length * 2;
   overlay.style.zIndex = String(z);
   box.style.zIndex = String(z + 1);
   app.root.append(overlay, box);
   OPEN.push(dialog);
-  requestAnimationFrame(() => {
-    if (input) {
-      input.focus();
-      input.select();
-    } else {
-      (buttonNodes.find((b) => b.dataset.result === String(defaultResult)) || buttonNodes[0]).focus();
-    }
-  });
+  if (input) {
+    input.focus();
+    input.select();
+  } else {
+    (buttonNodes.find((b) => b.dataset.result === String(defaultResult)) || buttonNodes[0]).focus();
+  }
 }
 
 export function trapTab(e, container) {

@@ -31,7 +31,8 @@ export function text(value) {
 // Only same-origin paths and http(s) URLs are followed; anything else (javascript:, data:
 // with scripts) is dropped.
 export function safeUrl(url) {
-  const s = text(url).trim();
+  if (typeof url !== 'string') return '';
+  const s = url.trim();
   if (!s) return '';
   try {
     const u = new URL(s, location.href);

@@ -229,7 +229,8 @@ export class GridControl extends Control {
     const kind = col.kind || 'text';
     if (kind === 'bool') {
       cell.classList.add('qm-grid-bool');
-      cell.textContent = truthy(value) ? text(col.trueText ?? 'X') : text(col.falseText ?? 'O');
+      // The server may send the shown text itself ("X", "√"); true/false/1/0 become X/O.
+      cell.textContent = isFlag(value) ? (truthy(value) ? text(col.trueText ?? 'X') : text(col.falseText ?? 'O')) : text(value);
     } else if (kind === 'check') {
       cell.classList.add('qm-grid-bool');
       const box = h('input', { type: 'checkbox', tabindex: '-1', 'data-role': 'check', 'data-field': text(col.field) });
@@ -264,21 +265,21 @@ export class GridControl extends Control {
       return;
     }
     if (role === 'select') {
-      this.toggle(row);
+      this.toggle(row, true);
       return;
     }
     this.choose(row, e.ctrlKey || e.metaKey, e.shiftKey);
   }
 
+  // The check column ticks rows one by one: `check {row, value}`.
   toggle(row) {
-    if (this.selected.has(row)) this.selected.delete(row);
-    else {
-      if (!this.props.multiSelect && !this.props.checkColumn) this.selected.clear();
-      this.selected.add(row);
-    }
-    this.props.rowIndex = row;
+    const value = !this.selected.has(row);
+    if (value) this.selected.add(row);
+    else this.selected.delete(row);
     this.anchor = row;
-    this.selectionChanged();
+    this.scheduleRender();
+    if (this.handles('check')) this.app.send(this.id, 'check', { row, value });
+    else this.dirty = true;
   }
 
   choose(row, toggle, extend) {
@@ -352,6 +353,10 @@ export class GridControl extends Control {
       this.toggle(current);
     }
   }
+}
+
+function isFlag(value) {
+  return typeof value === 'boolean' || typeof value === 'number' || ['1', '0', 'true', 'false', 'True', 'False', ''].includes(value);
 }
 
 function truthy(value) {

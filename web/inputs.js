@@ -169,12 +169,14 @@ export class UploadControl extends Control {
     return this.chooseButton;
   }
 
-  // Server texts win over the renderer's own.
+  // Server texts (title, browse, uploading, tooLarge) win over the renderer's own.
   text(key, vars) {
+    const server = { choose: 'browse', chooseMany: 'browse', drop: 'title', progress: 'uploading', tooLarge: 'tooLarge' };
     const own = { choose: 'uploadChoose', chooseMany: 'uploadChooseMany', drop: 'uploadDrop', progress: 'uploadProgress', done: 'uploadDone', failed: 'uploadFailed', tooLarge: 'uploadTooLarge' };
-    let s = this.props.texts?.[key];
-    if (typeof s !== 'string') return t(own[key], vars);
-    if (vars) for (const [k, v] of Object.entries(vars)) s = s.split(`{${k}}`).join(String(v));
+    const s = this.props.texts?.[server[key]];
+    if (typeof s !== 'string' || !s) return t(own[key], vars);
+    if (key === 'progress') return `${s} ${vars.percent}%`;
+    if (key === 'tooLarge') return `${s}: ${vars.name} (${vars.size})`;
     return s;
   }
 

@@ -10,7 +10,7 @@ export class TreeControl extends Control {
     this.list.addEventListener('click', (e) => this.onClick(e));
     this.list.addEventListener('dblclick', (e) => {
       const node = this.nodeOf(e.target);
-      if (node !== null && !e.target.closest('.qm-tree-toggle')) this.app.sendIfHandled(this, 'dblclick', { node });
+      if (node !== null && !e.target.closest('.qm-tree-toggle')) this.app.sendIfHandled(this, 'dblclick', { node: this.original(node) });
     });
     this.list.addEventListener('keydown', (e) => this.onNavKey(e));
     return h('div', null, this.list);
@@ -100,7 +100,7 @@ export class TreeControl extends Control {
       item.append(
         h('span', { class: `qm-tree-toggle${hasChildren ? '' : ' qm-leaf'}${open ? ' qm-open' : ''}`, 'aria-hidden': 'true' }),
       );
-      const image = safeUrl(node.image);
+      const image = typeof node.image === 'string' ? safeUrl(node.image) : '';
       if (image) item.append(h('img', { class: 'qm-tree-image', src: image, alt: '' }));
       item.append(h('span', { class: 'qm-tree-text', text: text(node.text) }));
       return item;

@@ -108,10 +108,10 @@ void Form::setClosable(bool c)
     }
 }
 
-void Form::setCenter(bool c)
+void Form::setPosition(FormPosition p)
 {
-    if (center_ != c) {
-        center_ = c;
+    if (position_ != p) {
+        position_ = p;
         changed();
     }
 }
@@ -143,8 +143,8 @@ void Form::setKeyPreview(bool on)
 void Form::describe(json::object& p) const
 {
     Control::describe(p);
-    if (center_)
-        p["position"] = "center";
+    const bool full = position_ == FormPosition::Full || align() == Align::Client;
+    p["position"] = full ? "full" : position_ == FormPosition::Center ? "center" : "none";
     p["closable"] = closable_;
     if (keyPreview_)
         p["keyPreview"] = true;

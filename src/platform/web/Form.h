@@ -12,6 +12,8 @@ namespace platform::web {
 class Button;
 
 enum class CloseAction { Hide, Free };
+// Where a form sits: centred, filling the page (the main page), or at its left/top.
+enum class FormPosition { Center, Full, None };
 
 class Form : public Control {
 public:
@@ -39,7 +41,8 @@ public:
     void setKeyPreview(bool on);
     bool keyPreview() const { return keyPreview_; }
     void setClosable(bool c);
-    void setCenter(bool c);
+    void setPosition(FormPosition p);
+    void setCenter(bool c) { setPosition(c ? FormPosition::Center : FormPosition::None); }
     // Enter presses the default button, Escape the cancel button (unless a handler took the key).
     void setDefaultButton(Button* b);
     void setCancelButton(Button* b);
@@ -61,7 +64,8 @@ protected:
     void listenedEvents(std::vector<std::string_view>& out) const override;
 
 private:
-    bool showing_ = false, modal_ = false, closed_ = false, closable_ = true, center_ = true;
+    bool showing_ = false, modal_ = false, closed_ = false, closable_ = true;
+    FormPosition position_ = FormPosition::Center;
     bool everShown_ = false, keyPreview_ = false;
     int modalResult_ = mrNone;
     DialogCallback onModalClose_;
