@@ -133,6 +133,8 @@ public:
     const std::vector<DriverDownload>& downloads() const { return downloads_; }
     Reply fetch(std::string_view url);
 
+    // Values the next event carries in `changed` (a page may put anything there).
+    boost::json::object& pendingChanges() { return changed_; }
     // A raw event (for protocol tests).
     void send(std::string_view id, std::string_view type, boost::json::object args = {});
     const boost::json::array& lastOps() const { return lastOps_; }
