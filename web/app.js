@@ -119,10 +119,10 @@ class App {
     } catch {
       payload = null;
     }
-    if (status === 410) throw Object.assign(new Error('gone'), { gone: true, reason: payload?.reason });
+    if (status === 410) throw Object.assign(new Error('gone'), { gone: true, reason: payload?.text || '' });
     if (status === 403) throw Object.assign(new Error('forbidden'), { forbidden: true });
     if (status < 200 || status >= 300 || payload === null) {
-      throw Object.assign(new Error('status'), { status, reason: payload?.reason });
+      throw Object.assign(new Error('status'), { status, reason: payload?.text });
     }
     return payload;
   }
@@ -137,7 +137,8 @@ class App {
       this.notice(t('networkError'), 'error', 0);
     } else {
       const detail = text(err.reason).trim();
-      this.notice(detail || t('serverError', { status: err.status ?? '?' }), 'error', 0);
+      const key = err.status === 413 ? 'tooLarge' : 'serverError';
+      this.notice(detail || t(key, { status: err.status ?? '?' }), 'error', 0);
     }
   }
 
@@ -292,7 +293,8 @@ class App {
         showDialog(this, op);
         break;
       case 'rows':
-        control?.rows?.(op);
+        // Rows in an event's answer are a fresh first window (a new or refreshed source).
+        control?.rows?.(op, true);
         break;
       case 'timer':
         this.setTimer(op.id, op.interval, op.enabled);

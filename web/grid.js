@@ -93,9 +93,10 @@ export class GridControl extends Control {
     this.scroller.setAttribute('aria-rowcount', String(this.total() + 1));
   }
 
-  rows(op) {
-    if (op.total !== undefined && Number(op.total) !== this.total()) this.setTotal(op.total);
+  rows(op, fresh = false) {
     const start = Number(op.start) || 0;
+    if (fresh && start === 0) this.dropRows();
+    if (op.total !== undefined && Number(op.total) !== this.total()) this.setTotal(op.total);
     (op.rows || []).forEach((row, i) => this.cache.set(start + i, row));
     this.pending.delete(Math.floor(start / BLOCK));
     this.scheduleRender();

@@ -319,7 +319,7 @@ describe('demo form in English', () => {
       await page.unroute('**/api/event');
 
       await page.route('**/api/event', (route) =>
-        route.fulfill({ status: 410, contentType: 'application/json', body: JSON.stringify({ reason: 'The session timed out.' }) }),
+        route.fulfill({ status: 410, contentType: 'application/json', body: JSON.stringify({ reason: 'timeout', text: 'The session timed out.' }) }),
       );
       const restarted = page.waitForRequest((r) => r.url().endsWith('/api/start'));
       await byName('btnClick').locator('button').click();
