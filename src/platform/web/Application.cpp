@@ -485,7 +485,7 @@ Reply Application::cache(const Request& r, std::string_view name)
     auto type = detail::cacheFileType(it->second.downloadName);
     Reply reply;
     reply.file = it->second.path;
-    reply.contentType = type.inlineAllowed ? type.contentType : "application/octet-stream";
+    reply.contentType = type.contentType;  // octet-stream for anything off the list
     reply.headers.emplace_back("Content-Disposition", detail::contentDisposition(
                                                           !type.inlineAllowed,
                                                           it->second.downloadName));
