@@ -10,6 +10,7 @@ scripts/build.sh
 source scripts/services.sh
 trap stop_services EXIT
 start_postgres
+start_slapd
 
 jobs=$(nproc)
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600

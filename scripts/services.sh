@@ -1,5 +1,5 @@
-# Throwaway local services for the tests. Source this file, then call start_postgres;
-# stop_services runs on exit.
+# Throwaway local services for the tests. Source this file, then call start_postgres and
+# start_slapd; stop_services runs on exit.
 # shellcheck shell=bash
 
 QM_SERVICES_DIR=""
@@ -28,6 +28,43 @@ start_postgres() {
   echo "services: PostgreSQL on 127.0.0.1:$port"
 }
 
+qm_ssha() { /usr/sbin/slappasswd -h '{SSHA}' -s "$1"; }
+
+# A private slapd on loopback loaded with tests/support/services/slapd/directory.ldif.in.
+# Exports QM_TEST_LDAP_URL, QM_TEST_LDAP_BASE, QM_TEST_LDAP_ADMIN_DN, QM_TEST_LDAP_ADMIN_PASSWORD.
+start_slapd() {
+  local src
+  src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/support/services/slapd"
+  [ -n "$QM_SERVICES_DIR" ] || QM_SERVICES_DIR=$(mktemp -d /tmp/qm-services.XXXXXX)
+  chmod 755 "$QM_SERVICES_DIR"
+  local dir="$QM_SERVICES_DIR/slapd"
+  mkdir -p "$dir/data"
+  local port admin_pw
+  port=$(free_port 56389)
+  admin_pw=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+  sed -e "s|@DIR@|$dir|g" -e "s|@ADMIN_HASH@|$(qm_ssha "$admin_pw")|" \
+    "$src/slapd.conf.in" >"$dir/slapd.conf"
+  sed -e "s|@ALICE_HASH@|$(qm_ssha alice-pass)|" -e "s|@AHMAD_HASH@|$(qm_ssha 'كلمة-سر')|" \
+    -e "s|@SARA_HASH@|$(qm_ssha sara-pass)|" -e "s|@DORA_HASH@|$(qm_ssha dora-pass)|" \
+    -e "s|@BOB_HASH@|$(qm_ssha bob-pass)|" "$src/directory.ldif.in" >"$dir/directory.ldif"
+  chmod 600 "$dir/slapd.conf"
+  /usr/sbin/slapadd -q -f "$dir/slapd.conf" -l "$dir/directory.ldif" >"$dir/slapadd.log" 2>&1 ||
+    { cat "$dir/slapadd.log" >&2; return 1; }
+  /usr/sbin/slapd -f "$dir/slapd.conf" -h "ldap://127.0.0.1:$port/" >"$dir/slapd.log" 2>&1 ||
+    { cat "$dir/slapd.log" >&2; return 1; }
+  local i
+  for i in $(seq 1 100); do
+    [ -s "$dir/slapd.pid" ] && (echo >/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break
+    sleep 0.05
+  done
+  [ -s "$dir/slapd.pid" ] || { echo "services: slapd did not start" >&2; return 1; }
+  export QM_TEST_LDAP_URL="ldap://127.0.0.1:$port"
+  export QM_TEST_LDAP_BASE="dc=example,dc=test"
+  export QM_TEST_LDAP_ADMIN_DN="cn=admin,dc=example,dc=test"
+  export QM_TEST_LDAP_ADMIN_PASSWORD="$admin_pw"
+  echo "services: slapd on 127.0.0.1:$port"
+}
+
 stop_services() {
   [ -n "$QM_SERVICES_DIR" ] || return 0
   local pgbin
@@ -35,8 +72,14 @@ stop_services() {
   if [ -d "$QM_SERVICES_DIR/pg/data" ]; then
     runuser -u postgres -- "$pgbin/pg_ctl" -D "$QM_SERVICES_DIR/pg/data" -m immediate -w stop >/dev/null 2>&1 || true
   fi
-  for pidfile in "$QM_SERVICES_DIR"/*.pid; do
+  for pidfile in "$QM_SERVICES_DIR"/*.pid "$QM_SERVICES_DIR"/*/*.pid; do
     [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null || true
+  done
+  # slapd removes its pid file as it exits; wait briefly so its files are closed before removal.
+  local i
+  for i in $(seq 1 40); do
+    [ -f "$QM_SERVICES_DIR/slapd/slapd.pid" ] || break
+    sleep 0.05
   done
   rm -rf "$QM_SERVICES_DIR"
   QM_SERVICES_DIR=""

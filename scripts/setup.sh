@@ -9,8 +9,11 @@ packages=(
   libcairo2-dev libpango1.0-dev fonts-noto-core fonts-dejavu-core poppler-utils libzint-dev
   libqrencode-dev zbar-tools libcurl4-openssl-dev python3-aiosmtpd libldap-dev slapd ldap-utils
   zlib1g-dev libdeflate-dev libsodium-dev chromium cmake g++ pkg-config ccache
-  googletest libgtest-dev libgmock-dev libbenchmark-dev nodejs npm
+  googletest libgtest-dev libgmock-dev libbenchmark-dev openssl
 )
+
+# Node.js may come from another source that bundles npm; take Debian's only when absent.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

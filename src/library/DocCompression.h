@@ -1,0 +1,23 @@
+#pragma once
+// Store-side compression of document files and their checksum.
+#include <cstdint>
+#include <string>
+
+// Compresses source into the block format at dest (an existing dest is replaced). False on
+// failure, with the reason in *error when given and in the debug log; no partial dest is left.
+bool CompressDocFile(const std::string& source, const std::string& dest,
+                     std::string* error = nullptr);
+// Expands a stored file. False on failure (missing, damaged or truncated file, a block of the
+// wrong length, a disk error), with the reason in *error when given; no partial dest is left
+// and an existing dest is kept.
+bool DecompressDocFile(const std::string& source, const std::string& dest,
+                       std::string* error = nullptr);
+
+// One step of the table-driven CRC-32 (reflected polynomial EDB88320, as zlib).
+std::uint32_t Crc32Update(std::uint8_t b, std::uint32_t crc);
+
+// The CRC-32 of the file's bytes as the signed 32-bit value the Doc_CRC column holds (a value
+// with the top bit set is negative); 0 for an empty file. The file is opened read-only.
+// Throws EFileChecksumError (library/LibUtils.h) when the file cannot be read: a failure is
+// never returned as a checksum.
+std::int32_t CalcFileCrc32(const std::string& fileName);
