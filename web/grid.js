@@ -83,6 +83,8 @@ export class GridControl extends Control {
 
   dropRows() {
     this.generation++;
+    for (const { el } of this.drawn?.values() || []) el.remove();
+    this.drawn = new Map();
     this.cache.clear();
     this.pending.clear();
   }
@@ -184,17 +186,27 @@ export class GridControl extends Control {
     this.head.replaceChildren(...cells, h('div', { class: 'qm-grid-filler' }));
   }
 
+  // Rows already drawn stay in place unless their data, selection or current state changed,
+  // so scrolling and answers do not rebuild the whole view.
   renderRows() {
     const [first, last] = this.visibleRange();
     const p = this.props;
     const cols = this.columns().map((col, i) => ({ col, i })).filter(({ col }) => col.visible !== false);
     const current = this.rowIndex();
-    const frag = document.createDocumentFragment();
+    const drawn = this.drawn || new Map();
+    const next = new Map();
     for (let r = first; r <= last; r++) {
       const data = this.cache.get(r);
       const selected = this.selected.has(r);
+      const state = { data, selected, current: r === current, cols: this.props.columns, check: !!p.checkColumn };
+      const old = drawn.get(r);
+      if (old && sameState(old.state, state)) {
+        next.set(r, old);
+        drawn.delete(r);
+        continue;
+      }
       const row = h('div', {
-        class: `qm-grid-row${r % 2 ? ' qm-odd' : ''}${selected ? ' qm-selected' : ''}${r === current ? ' qm-current' : ''}`,
+        class: `qm-grid-row${r % 2 ? ' qm-odd' : ''}${selected || (r === current && p.checkColumn) ? ' qm-selected' : ''}${r === current ? ' qm-current' : ''}`,
         role: 'row',
         'aria-rowindex': String(r + 2),
         'aria-selected': selected ? 'true' : 'false',
@@ -212,9 +224,13 @@ export class GridControl extends Control {
       } else {
         for (const { col, i } of cols) row.append(this.cell(col, data[i], r));
       }
-      frag.append(row);
+      if (old) old.el.replaceWith(row);
+      else this.canvas.append(row);
+      if (old) drawn.delete(r);
+      next.set(r, { el: row, state });
     }
-    this.canvas.replaceChildren(frag);
+    for (const { el } of drawn.values()) el.remove();
+    this.drawn = next;
   }
 
   cell(col, value, row) {
@@ -295,9 +311,11 @@ export class GridControl extends Control {
       this.selected = new Set();
       const [a, b] = this.anchor < row ? [this.anchor, row] : [row, this.anchor];
       for (let i = a; i <= b; i++) this.selected.add(i);
-    } else {
+    } else if (!this.props.checkColumn) {
       this.selected = new Set([row]);
       this.anchor = row;
+    } else {
+      this.anchor = row; // the ticks of the check column stay as they are
     }
     if (row === this.rowIndex() && !multi) {
       this.scheduleRender();
@@ -354,6 +372,10 @@ export class GridControl extends Control {
       this.toggle(current);
     }
   }
+}
+
+function sameState(a, b) {
+  return a.data === b.data && a.selected === b.selected && a.current === b.current && a.cols === b.cols && a.check === b.check;
 }
 
 function isFlag(value) {

@@ -200,7 +200,7 @@ describe('demo form in English', () => {
       // Whole-row selection, Up/Down, double-click, check column.
       await grid.locator('[data-row="1"] .qm-grid-cell').nth(2).click();
       await expectText(byName('lblGrid'), 'Selected row: 99999');
-      assert.equal(await grid.locator('[data-row="1"]').getAttribute('aria-selected'), 'true');
+      assert.match(await grid.locator('[data-row="1"]').getAttribute('class'), /qm-current/);
       await page.keyboard.press('ArrowDown');
       await expectText(byName('lblGrid'), 'Selected row: 99998');
       await page.keyboard.press('ArrowUp');
@@ -211,6 +211,13 @@ describe('demo form in English', () => {
       await grid.locator('[data-row="4"] input[data-role="select"]').click();
       await grid.locator('[data-row="5"] input[data-role="select"]').click();
       await expectText(byName('lblGrid'), 'Checked: 2');
+      assert.equal(await grid.locator('[data-row="4"]').getAttribute('aria-selected'), 'true');
+      // A plain click moves the current row and keeps the ticks; Space ticks the current row.
+      await grid.locator('[data-row="6"] .qm-grid-cell').nth(2).click();
+      await expectText(byName('lblGrid'), 'Selected row: 99994');
+      assert.equal(await grid.locator('[data-row="5"] input[data-role="select"]').isChecked(), true);
+      await page.keyboard.press('Space');
+      await expectText(byName('lblGrid'), 'Checked: 3');
       await screenshot(page, 'demo-en-grid');
     }));
 
