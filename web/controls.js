@@ -26,6 +26,8 @@ class FormControl extends Control {
     this.content = h('div', { class: 'qm-form-body' });
     const el = h('section', { class: 'qm-window', hidden: true, 'aria-labelledby': `${this.id}-title` }, this.head, this.content);
     this.overlay = h('div', { class: 'qm-overlay', hidden: true });
+    // A click beside a modal form keeps the focus where it was.
+    this.overlay.addEventListener('mousedown', (e) => e.preventDefault());
     this.enableDrag();
     return el;
   }

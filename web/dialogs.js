@@ -22,6 +22,7 @@ export function showDialog(app, op) {
   const titleId = `qm-dlg-${op.id}-title`;
   const textId = `qm-dlg-${op.id}-text`;
   const overlay = h('div', { class: 'qm-overlay qm-dialog-overlay' });
+  overlay.addEventListener('mousedown', (e) => e.preventDefault());
   const box = h('div', {
     class: `qm-dialog qm-dialog-${kind}`,
     role: kind === 'prompt' ? 'dialog' : 'alertdialog',

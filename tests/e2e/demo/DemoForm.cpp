@@ -77,7 +77,11 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
     auto* btnNew = new SpeedButton(tbMain, "btnNew", Text("جديد", "New"));
     btnNew->setWidth(90);
     btnNew->onClick = [this] {
-        sbMain_->setPanelText(0, this->session().choose("مستند جديد", "New document"));
+        // The copies edit has no change handler: its value arrives with this click.
+        auto* copies = findAs<Edit>("edCopies");
+        sbMain_->setPanelText(
+            0, this->session().choose("مستند جديد، النسخ: ", "New document, copies: ") +
+                   copies->text());
     };
     auto* btnLanguage = new SpeedButton(tbMain, "btnLanguage", Text("English", "العربية"));
     btnLanguage->setWidth(100);
@@ -129,6 +133,12 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
     auto* edName = new Edit(grpDoc, "edName");
     edName->setBounds(130, 8, 320, 34);
     edName->setPlaceholder(Text("اكتب اسم المستند", "Type the document name"));
+    edName->onKeyDown = [this](Key& key) {
+        if (key.key == "Up" || key.key == "Down") {
+            lblEcho_->setCaption(Text("مفتاح: " + key.key, "Key: " + key.key));
+            key.handled = true;
+        }
+    };
     edName->onChange = [this, edName] {
         lblEcho_->setCaption(Text("مرحباً، " + edName->text(), "Hello, " + edName->text()));
     };
@@ -171,6 +181,10 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
         {Text("عادي", "Normal"), Text("عاجل", "Urgent"), Text("عاجل جداً", "Very urgent")});
     rgPriority->setColumns(3);
     rgPriority->setItemIndex(0);
+    rgPriority->onChange = [this, rgPriority] {
+        const auto& item = rgPriority->items().at(rgPriority->itemIndex());
+        lblEcho_->setCaption(Text("الأولوية: " + item.ar, "Priority: " + item.en));
+    };
 
     rowLabel(grpDoc, "lblCopies", Text("النسخ", "Copies"), 290);
     auto* edCopies = new Edit(grpDoc, "edCopies", EditMode::Digits);
@@ -378,6 +392,7 @@ DemoDialog::DemoDialog(Session& session) : Form(session, "frmDialog")
     btnCancel->setModalResult(mrCancel);
     setDefaultButton(btnOk);
     setCancelButton(btnCancel);
+    edValue->setFocus();
 }
 
 } // namespace e2e

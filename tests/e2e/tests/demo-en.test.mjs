@@ -54,6 +54,10 @@ describe('demo form in English', () => {
       await expectText(byName('lblClicks'), 'Clicked 1 times');
       await byName('btnClick').locator('button').click();
       await expectText(byName('lblClicks'), 'Clicked 2 times');
+      // A value edited without a change handler travels with the next event (`changed`).
+      await byName('edCopies').locator('input').fill('7');
+      await byName('btnNew').locator('button').click();
+      await expectText(byName('sbMain').locator('.qm-status-panel').first(), 'New document, copies: 7');
     }));
 
   test('typed and chosen values reach the server', () =>
@@ -70,6 +74,12 @@ describe('demo form in English', () => {
       await expectText(byName('lblEcho'), 'Kind: Outgoing');
       await byName('chkSecret').locator('input').check();
       await expectText(byName('lblEcho'), 'Confidential: yes');
+      await byName('rgPriority').getByText('Urgent', { exact: true }).click();
+      await expectText(byName('lblEcho'), 'Priority: Urgent');
+      // Up and Down reach a control that handles keys.
+      await name.focus();
+      await page.keyboard.press('ArrowDown');
+      await expectText(byName('lblEcho'), 'Key: Down');
 
       const date = byName('dtDate').locator('input.qm-date-text');
       assert.equal(await date.inputValue(), '2024-03-01');
@@ -150,8 +160,9 @@ describe('demo form in English', () => {
       await dialog.waitFor({ state: 'visible' });
 
       const value = byName('edValue').locator('input');
-      await value.click();
-      await value.fill('abc');
+      // The server put the focus in the edit (a focus op).
+      await page.waitForFunction(() => document.activeElement?.closest('[data-name="edValue"]'));
+      await page.keyboard.type('abc');
       for (let i = 0; i < 5; i++) await page.keyboard.press('Tab');
       assert.ok(await dialog.evaluate((el) => el.contains(document.activeElement)), 'focus left the modal form');
       await value.focus();
@@ -164,6 +175,14 @@ describe('demo form in English', () => {
       await byName('edValue').locator('input').focus();
       await page.keyboard.press('Escape');
       await expectText(byName('lblAnswer'), 'Dialog: Cancel');
+
+      // The close box asks the server, which closes with Cancel.
+      await byName('btnClick').locator('button').click();
+      await byName('btnModal').locator('button').click();
+      await byName('frmDialog').locator('.qm-form-close').click();
+      await byName('frmDialog').waitFor({ state: 'detached' });
+      await expectText(byName('lblAnswer'), 'Dialog: Cancel');
+      await expectText(byName('lblClicks'), 'Clicked 1 times');
     }));
 
   test('grid: 100,000 rows open at once, scrolling fetches later rows, sorting, selection', () =>
@@ -275,6 +294,7 @@ describe('demo form in English', () => {
       await byName('btnTimer').locator('button').click();
       await expectText(byName('btnTimer'), 'Stop timer');
       await expectText(byName('lblTicks'), /Ticks: [3-9]/, 8000);
+      assert.ok(Number(await byName('pbTicks').getAttribute('aria-valuenow')) > 0);
       await byName('btnTimer').locator('button').click();
       await expectText(byName('btnTimer'), 'Start timer');
       const stopped = (await byName('lblTicks').textContent()).trim();
