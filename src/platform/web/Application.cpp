@@ -73,7 +73,7 @@ struct Tomb {
     bool arabic = false;
 };
 
-}  // namespace
+} // namespace
 
 struct Application::Impl {
     Application* self;
@@ -197,7 +197,10 @@ Application::Application(ApplicationOptions options) : d_(std::make_unique<Impl>
     d_->options = std::move(options);
 }
 
-Application::~Application() { endAll(); }
+Application::~Application()
+{
+    endAll();
+}
 
 void Application::setSessionFactory(std::function<void(Session&)> factory)
 {
@@ -217,7 +220,10 @@ void Application::log(const std::string& line) const
         std::cerr << line << std::endl;
 }
 
-const ApplicationOptions& Application::options() const { return d_->options; }
+const ApplicationOptions& Application::options() const
+{
+    return d_->options;
+}
 
 Reply Application::start(const Request& r)
 {
@@ -290,7 +296,7 @@ Reply Application::event(const Request& r)
     if (!tokV || !tokV->is_string() || tokV->get_string() != st.token)
         return failure(403, "token");
     if (seq > 0 && seq <= st.lastSeq) {
-        if (seq == st.lastSeq) {  // a retry of the last event: the same answer
+        if (seq == st.lastSeq) { // a retry of the last event: the same answer
             Reply rep;
             rep.body = st.lastAnswer;
             return rep;
@@ -338,7 +344,7 @@ Reply Application::event(const Request& r)
             }
             auto it = st.controls.find(id);
             if (it == st.controls.end() || type.empty())
-                return;  // the control went away while the event travelled
+                return; // the control went away while the event travelled
             Control* c = it->second;
             // A disabled or hidden control takes no input (the page may be stale).
             for (Control* p = c; p; p = p->parent())
@@ -485,10 +491,10 @@ Reply Application::cache(const Request& r, std::string_view name)
     auto type = detail::cacheFileType(it->second.downloadName);
     Reply reply;
     reply.file = it->second.path;
-    reply.contentType = type.contentType;  // octet-stream for anything off the list
-    reply.headers.emplace_back("Content-Disposition", detail::contentDisposition(
-                                                          !type.inlineAllowed,
-                                                          it->second.downloadName));
+    reply.contentType = type.contentType; // octet-stream for anything off the list
+    reply.headers.emplace_back(
+        "Content-Disposition",
+        detail::contentDisposition(!type.inlineAllowed, it->second.downloadName));
     reply.headers.emplace_back("Cache-Control", "private, no-store");
     return reply;
 }
@@ -535,4 +541,4 @@ void Application::endAll()
     }
 }
 
-}  // namespace platform::web
+} // namespace platform::web

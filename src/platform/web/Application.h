@@ -17,7 +17,7 @@ namespace platform::web {
 class Session;
 
 struct ApplicationOptions {
-    std::filesystem::path home = ".";  // program folder; uploads go to files/temp/ under it
+    std::filesystem::path home = "."; // program folder; uploads go to files/temp/ under it
     std::chrono::milliseconds sessionTimeout{600000};
     std::string title = "Quarrimel";
     std::uint64_t maxRequestBytes = 256ull << 20;
@@ -27,13 +27,13 @@ struct ApplicationOptions {
 
 // What a request hands to the application, whatever carried it.
 struct Request {
-    std::string sessionId;  // the qm_sid cookie, empty when none
+    std::string sessionId; // the qm_sid cookie, empty when none
     std::string clientAddress;
     std::string body;
 };
 
 struct UploadPart {
-    std::string fileName;  // as the browser sent it: data, never a path
+    std::string fileName; // as the browser sent it: data, never a path
     std::string data;
 };
 
@@ -41,9 +41,9 @@ struct Reply {
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
-    std::filesystem::path file;  // when set, the body is this file's content
+    std::filesystem::path file; // when set, the body is this file's content
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string setSessionId;  // when set, the qm_sid cookie becomes this
+    std::string setSessionId; // when set, the qm_sid cookie becomes this
 };
 
 class Application {
@@ -82,4 +82,4 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

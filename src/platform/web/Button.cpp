@@ -8,7 +8,8 @@ namespace platform::web {
 
 Button::Button(Control* parent, std::string name, Text caption)
     : Button(parent, std::move(name), std::move(caption), false)
-{}
+{
+}
 
 Button::Button(Control* parent, std::string name, Text caption, bool flat)
     : Control(parent, std::move(name), "button"), flat_(flat)
@@ -112,6 +113,7 @@ void Button::handleEvent(std::string_view type, const boost::json::object& args)
 
 SpeedButton::SpeedButton(Control* parent, std::string name, Text caption)
     : Button(parent, std::move(name), std::move(caption), true)
-{}
+{
+}
 
-}  // namespace platform::web
+} // namespace platform::web

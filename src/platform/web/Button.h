@@ -41,4 +41,4 @@ public:
     SpeedButton(Control* parent, std::string name, Text caption = {});
 };
 
-}  // namespace platform::web
+} // namespace platform::web

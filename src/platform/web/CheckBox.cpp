@@ -64,4 +64,4 @@ void CheckBox::handleEvent(std::string_view type, const boost::json::object& arg
         Control::handleEvent(type, args);
 }
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -7,7 +7,7 @@ class CheckBox : public Control {
 public:
     CheckBox(Control* parent, std::string name, Text caption = {});
     bool checked() const { return checked_; }
-    void setChecked(bool c);  // does not fire onChange
+    void setChecked(bool c); // does not fire onChange
     void setReadOnly(bool r);
 
     NotifyEvent onChange;
@@ -23,4 +23,4 @@ private:
     bool checked_ = false, readOnly_ = false;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

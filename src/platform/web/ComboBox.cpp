@@ -6,11 +6,13 @@ namespace platform::web {
 
 ComboBox::ComboBox(Control* parent, std::string name, ComboStyle style)
     : ComboBox(parent, std::move(name), "combo", style)
-{}
+{
+}
 
 ComboBox::ComboBox(Control* parent, std::string name, std::string_view kind, ComboStyle style)
     : Control(parent, std::move(name), kind), style_(style)
-{}
+{
+}
 
 void ComboBox::setItems(std::vector<std::string> items)
 {
@@ -128,4 +130,4 @@ void ComboBox::handleEvent(std::string_view type, const boost::json::object& arg
         Control::handleEvent(type, args);
 }
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -18,10 +18,10 @@ public:
     void clearItems();
     const std::vector<std::string>& items() const { return items_; }
     int itemIndex() const { return itemIndex_; }
-    void setItemIndex(int i);  // out of range -> -1; does not fire onChange
+    void setItemIndex(int i); // out of range -> -1; does not fire onChange
     // The shown text: the selected item, or what the user typed into an editable combo.
     std::string text() const;
-    void setText(std::string t);  // selects the matching item when there is one
+    void setText(std::string t); // selects the matching item when there is one
     void setStyle(ComboStyle s);
 
     NotifyEvent onChange;
@@ -41,4 +41,4 @@ protected:
     ComboStyle style_;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -24,12 +24,18 @@ bool sameName(std::string_view a, std::string_view b)
 const char* alignName(Align a)
 {
     switch (a) {
-    case Align::Top: return "top";
-    case Align::Bottom: return "bottom";
-    case Align::Left: return "left";
-    case Align::Right: return "right";
-    case Align::Client: return "client";
-    case Align::None: break;
+    case Align::Top:
+        return "top";
+    case Align::Bottom:
+        return "bottom";
+    case Align::Left:
+        return "left";
+    case Align::Right:
+        return "right";
+    case Align::Client:
+        return "client";
+    case Align::None:
+        break;
     }
     return "none";
 }
@@ -39,7 +45,7 @@ template <class T> void eraseOne(std::vector<T*>& v, T* p)
     v.erase(std::remove(v.begin(), v.end(), p), v.end());
 }
 
-}  // namespace
+} // namespace
 
 Control::Control(Control* parent, std::string name, std::string_view kind)
     : session_(parent ? &parent->session() : nullptr), parent_(parent), name_(std::move(name)),
@@ -49,7 +55,7 @@ Control::Control(Control* parent, std::string name, std::string_view kind)
         throw std::invalid_argument("a control needs a parent");
     owner_ = parent->nameScope_ ? parent : parent->owner_;
     if (owner_)
-        owner_->addToScope(this);  // throws on a duplicate name before anything else changes
+        owner_->addToScope(this); // throws on a duplicate name before anything else changes
     parent_->addChild(this);
     registerSelf();
 }
@@ -103,7 +109,10 @@ Form* Control::form() const
     return dynamic_cast<Form*>(const_cast<Control*>(c));
 }
 
-std::vector<Control*> Control::components() const { return scope_; }
+std::vector<Control*> Control::components() const
+{
+    return scope_;
+}
 
 Control* Control::find(std::string_view name) const
 {
@@ -126,8 +135,14 @@ Control* Control::find(std::string_view name) const
     }
 }
 
-void Control::addChild(Control* c) { children_.push_back(c); }
-void Control::removeChild(Control* c) { eraseOne(children_, c); }
+void Control::addChild(Control* c)
+{
+    children_.push_back(c);
+}
+void Control::removeChild(Control* c)
+{
+    eraseOne(children_, c);
+}
 
 void Control::addToScope(Control* c)
 {
@@ -139,7 +154,10 @@ void Control::addToScope(Control* c)
     scope_.push_back(c);
 }
 
-void Control::removeFromScope(Control* c) { eraseOne(scope_, c); }
+void Control::removeFromScope(Control* c)
+{
+    eraseOne(scope_, c);
+}
 
 void Control::deleteLater()
 {
@@ -173,7 +191,10 @@ void Control::setCaption(const Text& t)
     changed();
 }
 
-std::string Control::caption() const { return caption_.pick(session_->arabic()); }
+std::string Control::caption() const
+{
+    return caption_.pick(session_->arabic());
+}
 
 void Control::setHint(const Text& t)
 {
@@ -183,7 +204,10 @@ void Control::setHint(const Text& t)
     changed();
 }
 
-std::string Control::hint() const { return hint_.pick(session_->arabic()); }
+std::string Control::hint() const
+{
+    return hint_.pick(session_->arabic());
+}
 
 #define QM_SETTER(member, value)                                                                   \
     do {                                                                                           \
@@ -193,18 +217,54 @@ std::string Control::hint() const { return hint_.pick(session_->arabic()); }
         changed();                                                                                 \
     } while (0)
 
-void Control::setVisible(bool v) { QM_SETTER(visible_, v); }
-void Control::setEnabled(bool e) { QM_SETTER(enabled_, e); }
-void Control::setLeft(int v) { QM_SETTER(left_, v); }
-void Control::setTop(int v) { QM_SETTER(top_, v); }
-void Control::setWidth(int v) { QM_SETTER(width_, v); }
-void Control::setHeight(int v) { QM_SETTER(height_, v); }
-void Control::setAlign(Align a) { QM_SETTER(align_, a); }
-void Control::setRightToLeft(std::optional<bool> rtl) { QM_SETTER(rtl_, rtl); }
-void Control::setTabIndex(int i) { QM_SETTER(tabIndex_, i); }
-void Control::setColor(std::string c) { QM_SETTER(color_, c); }
-void Control::setFontColor(std::string c) { QM_SETTER(fontColor_, c); }
-void Control::setFontBold(bool b) { QM_SETTER(fontBold_, b); }
+void Control::setVisible(bool v)
+{
+    QM_SETTER(visible_, v);
+}
+void Control::setEnabled(bool e)
+{
+    QM_SETTER(enabled_, e);
+}
+void Control::setLeft(int v)
+{
+    QM_SETTER(left_, v);
+}
+void Control::setTop(int v)
+{
+    QM_SETTER(top_, v);
+}
+void Control::setWidth(int v)
+{
+    QM_SETTER(width_, v);
+}
+void Control::setHeight(int v)
+{
+    QM_SETTER(height_, v);
+}
+void Control::setAlign(Align a)
+{
+    QM_SETTER(align_, a);
+}
+void Control::setRightToLeft(std::optional<bool> rtl)
+{
+    QM_SETTER(rtl_, rtl);
+}
+void Control::setTabIndex(int i)
+{
+    QM_SETTER(tabIndex_, i);
+}
+void Control::setColor(std::string c)
+{
+    QM_SETTER(color_, c);
+}
+void Control::setFontColor(std::string c)
+{
+    QM_SETTER(fontColor_, c);
+}
+void Control::setFontBold(bool b)
+{
+    QM_SETTER(fontBold_, b);
+}
 #undef QM_SETTER
 
 void Control::setBounds(int left, int top, int width, int height)
@@ -326,4 +386,4 @@ void Control::noteClientValue(const char* key, const json::value& v)
 }
 void Control::emitExtraOps(json::array&) {}
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -58,9 +58,12 @@ public:
 
     // Common properties.
     void setCaption(const Text& t);
-    void setCaption(std::string ar, std::string en) { setCaption(Text{std::move(ar), std::move(en)}); }
+    void setCaption(std::string ar, std::string en)
+    {
+        setCaption(Text{std::move(ar), std::move(en)});
+    }
     const Text& captionText() const { return caption_; }
-    std::string caption() const;  // in the session's language
+    std::string caption() const; // in the session's language
     void setHint(const Text& t);
     std::string hint() const;
 
@@ -139,7 +142,7 @@ private:
     std::string name_;
     std::string_view kind_;
     std::vector<Control*> children_;
-    std::vector<Control*> scope_;  // owned-by-name members (forms and frames)
+    std::vector<Control*> scope_; // owned-by-name members (forms and frames)
     Text caption_, hint_;
     bool visible_ = true, enabled_ = true, nameScope_ = false;
     bool sent_ = false, dirty_ = false, extraDirty_ = false, fontBold_ = false;
@@ -153,4 +156,4 @@ private:
     std::unique_ptr<boost::json::object> sentProps_;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

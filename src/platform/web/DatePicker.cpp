@@ -8,9 +8,9 @@
 
 namespace platform::web {
 
-DatePicker::DatePicker(Control* parent, std::string name)
-    : Control(parent, std::move(name), "date")
-{}
+DatePicker::DatePicker(Control* parent, std::string name) : Control(parent, std::move(name), "date")
+{
+}
 
 bool DatePicker::validDate(int d)
 {
@@ -95,7 +95,7 @@ void DatePicker::applyClientValue(const boost::json::value& v)
     noteClientValue("value", v);
     int d = parse(v.get_string());
     if (d < 0) {
-        changed();  // malformed: show the server's value again
+        changed(); // malformed: show the server's value again
         return;
     }
     date_ = d;
@@ -113,9 +113,9 @@ void DatePicker::handleEvent(std::string_view type, const boost::json::object& a
         Control::handleEvent(type, args);
 }
 
-TimePicker::TimePicker(Control* parent, std::string name)
-    : Control(parent, std::move(name), "time")
-{}
+TimePicker::TimePicker(Control* parent, std::string name) : Control(parent, std::move(name), "time")
+{
+}
 
 void TimePicker::setTime(int t)
 {
@@ -185,4 +185,4 @@ void TimePicker::handleEvent(std::string_view type, const boost::json::object& a
         Control::handleEvent(type, args);
 }
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -45,7 +45,7 @@ public:
 
     bool isEmpty() const { return time_ < 0; }
     int time() const { return time_ < 0 ? 0 : time_; }
-    void setTime(int hhmm);  // std::invalid_argument outside 00:00..23:59
+    void setTime(int hhmm); // std::invalid_argument outside 00:00..23:59
     void clear();
 
     NotifyEvent onChange;
@@ -61,4 +61,4 @@ private:
     int time_ = -1;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -32,4 +32,4 @@ void confirm(std::string text, DialogCallback cb, Buttons buttons = Buttons::Yes
 // A one-line text prompt; the callback receives mrOk with the text or mrCancel.
 void promptText(std::string title, std::string text, std::string value, PromptCallback cb);
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -10,19 +10,25 @@ namespace {
 const char* modeName(EditMode m)
 {
     switch (m) {
-    case EditMode::Password: return "password";
-    case EditMode::Memo: return "memo";
-    case EditMode::Number: return "number";
-    case EditMode::Digits: return "digits";
-    case EditMode::Text: break;
+    case EditMode::Password:
+        return "password";
+    case EditMode::Memo:
+        return "memo";
+    case EditMode::Number:
+        return "number";
+    case EditMode::Digits:
+        return "digits";
+    case EditMode::Text:
+        break;
     }
     return "text";
 }
-}  // namespace
+} // namespace
 
 Edit::Edit(Control* parent, std::string name, EditMode mode)
     : Control(parent, std::move(name), "edit"), mode_(mode)
-{}
+{
+}
 
 std::string Edit::clean(std::string t) const
 {
@@ -118,7 +124,7 @@ void Edit::applyClientValue(const boost::json::value& v)
     std::string t = clean(raw);
     text_ = std::move(t);
     if (text_ != raw)
-        changed();  // the browser shows more than the server keeps: correct it
+        changed(); // the browser shows more than the server keeps: correct it
 }
 
 void Edit::handleEvent(std::string_view type, const boost::json::object& args)
@@ -134,4 +140,4 @@ void Edit::handleEvent(std::string_view type, const boost::json::object& args)
     Control::handleEvent(type, args);
 }
 
-}  // namespace platform::web
+} // namespace platform::web

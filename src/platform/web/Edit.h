@@ -38,4 +38,4 @@ private:
     Text placeholder_;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

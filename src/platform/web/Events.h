@@ -14,15 +14,14 @@ template <class... Args> class Event {
 public:
     Event() = default;
     template <class F>
-        requires std::is_invocable_v<F&, Control&, Args...>
-    Event& operator=(F f)
+    requires std::is_invocable_v<F&, Control&, Args...> Event& operator=(F f)
     {
         fn_ = std::move(f);
         return *this;
     }
     template <class F>
-        requires(!std::is_invocable_v<F&, Control&, Args...> && std::is_invocable_v<F&, Args...>)
-    Event& operator=(F f)
+    requires(!std::is_invocable_v<F&, Control&, Args...> && std::is_invocable_v<F&, Args...>) Event&
+    operator=(F f)
     {
         fn_ = [g = std::move(f)](Control&, Args... a) mutable { g(std::forward<Args>(a)...); };
         return *this;
@@ -55,4 +54,4 @@ struct Key {
 };
 using KeyEvent = Event<Key&>;
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -8,7 +8,8 @@ namespace platform::web {
 
 FileUpload::FileUpload(Control* parent, std::string name)
     : Control(parent, std::move(name), "upload")
-{}
+{
+}
 
 void FileUpload::setMultiple(bool m)
 {
@@ -82,4 +83,4 @@ void FileUpload::describe(boost::json::object& p) const
     p["texts"] = std::move(texts);
 }
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -11,8 +11,8 @@
 namespace platform::web {
 
 struct UploadedFile {
-    std::string originalName;       // cleaned for display: no folders, no control characters
-    std::filesystem::path path;     // files/temp/<32 hex digits>[.ext]
+    std::string originalName;   // cleaned for display: no folders, no control characters
+    std::filesystem::path path; // files/temp/<32 hex digits>[.ext]
     std::uint64_t size = 0;
 };
 
@@ -46,4 +46,4 @@ private:
     Text title_;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

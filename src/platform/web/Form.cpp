@@ -54,7 +54,10 @@ void Form::showModal(DialogCallback onClose)
     onShow(*this);
 }
 
-void Form::close() { close(modal_ && modalResult_ == mrNone ? int(mrCancel) : modalResult_); }
+void Form::close()
+{
+    close(modal_ && modalResult_ == mrNone ? int(mrCancel) : modalResult_);
+}
 
 void Form::close(int modalResult)
 {
@@ -199,4 +202,4 @@ Frame::Frame(Control* parent, std::string name) : Control(parent, std::move(name
     makeNameScope();
 }
 
-}  // namespace platform::web
+} // namespace platform::web

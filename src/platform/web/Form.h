@@ -80,4 +80,4 @@ public:
     Frame(Control* parent, std::string name);
 };
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -13,11 +13,10 @@ struct NoCase {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const
     {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [](char x, char y) {
-                                                return std::tolower((unsigned char)x) <
-                                                       std::tolower((unsigned char)y);
-                                            });
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                return std::tolower((unsigned char)x) < std::tolower((unsigned char)y);
+            });
     }
 };
 
@@ -28,7 +27,7 @@ std::map<std::string, FrameFactory, NoCase>& registry()
 }
 std::mutex registryMutex;
 
-}  // namespace
+} // namespace
 
 void registerFrameClass(std::string className, FrameFactory factory)
 {
@@ -55,4 +54,4 @@ Frame* createFrame(std::string_view className, Control* parent, std::string name
     return f(parent, std::move(name));
 }
 
-}  // namespace platform::web
+} // namespace platform::web

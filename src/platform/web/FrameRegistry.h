@@ -19,10 +19,9 @@ Frame* createFrame(std::string_view className, Control* parent, std::string name
 
 template <class T> void registerFrameClass(std::string className)
 {
-    registerFrameClass(std::move(className),
-                       [](Control* parent, std::string name) -> Frame* {
-                           return new T(parent, std::move(name));
-                       });
+    registerFrameClass(std::move(className), [](Control* parent, std::string name) -> Frame* {
+        return new T(parent, std::move(name));
+    });
 }
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -14,7 +14,7 @@ bool truthy(std::string_view s)
 {
     return s == "1" || s == "-1" || s == "true" || s == "True" || s == "TRUE" || s == "yes";
 }
-}  // namespace
+} // namespace
 
 Grid::Grid(Control* parent, std::string name) : Control(parent, std::move(name), "grid") {}
 Grid::~Grid() = default;
@@ -88,7 +88,10 @@ void Grid::refresh()
     extraOpsChanged();
 }
 
-int Grid::rowCount() const { return source_ ? std::max(0, source_->rowCount()) : 0; }
+int Grid::rowCount() const
+{
+    return source_ ? std::max(0, source_->rowCount()) : 0;
+}
 
 void Grid::setRowIndex(int row)
 {
@@ -180,7 +183,10 @@ json::object Grid::rowsOp(int start, int count) const
     return op;
 }
 
-void Grid::emitExtraOps(json::array& ops) { ops.push_back(rowsOp(0, kFirstWindow)); }
+void Grid::emitExtraOps(json::array& ops)
+{
+    ops.push_back(rowsOp(0, kFirstWindow));
+}
 
 void Grid::describe(json::object& p) const
 {
@@ -198,8 +204,9 @@ void Grid::describe(json::object& p) const
             o["color"] = c.color;
         if (!c.fontColor.empty())
             o["fontColor"] = c.fontColor;
-        o["kind"] = c.kind == ColumnKind::Bool ? "bool" : c.kind == ColumnKind::Check ? "check"
-                                                                                       : "text";
+        o["kind"] = c.kind == ColumnKind::Bool    ? "bool"
+                    : c.kind == ColumnKind::Check ? "check"
+                                                  : "text";
         cols.push_back(std::move(o));
     }
     p["columns"] = std::move(cols);
@@ -333,4 +340,4 @@ void Grid::handleEvent(std::string_view type, const json::object& args)
         Control::handleEvent(type, args);
 }
 
-}  // namespace platform::web
+} // namespace platform::web

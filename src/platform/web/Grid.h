@@ -47,7 +47,7 @@ public:
 
     int rowCount() const;
     int rowIndex() const { return rowIndex_; }
-    void setRowIndex(int row);  // also the source's current row; does not fire onSelect
+    void setRowIndex(int row); // also the source's current row; does not fire onSelect
 
     void setMultiSelect(bool m);
     void setCheckColumn(bool c);
@@ -65,11 +65,11 @@ public:
     // The cells of a row as the browser shows them (visible columns, Booleans as texts).
     std::vector<std::string> rowTexts(int row) const;
 
-    NotifyEvent onSelect;            // the current row changed by the user
-    Event<int> onDblClickRow;        // row
-    Event<const std::string&> onSort;  // after the source sorted
-    Event<int, bool> onCheck;        // row, checked (the check column: selection)
-    Event<int, const std::string&, bool> onCellCheck;  // row, field, value (a check column kind)
+    NotifyEvent onSelect;                             // the current row changed by the user
+    Event<int> onDblClickRow;                         // row
+    Event<const std::string&> onSort;                 // after the source sorted
+    Event<int, bool> onCheck;                         // row, checked (the check column: selection)
+    Event<int, const std::string&, bool> onCellCheck; // row, field, value (a check column kind)
 
     void describe(boost::json::object& props) const override;
     void handleEvent(std::string_view type, const boost::json::object& args) override;
@@ -86,7 +86,7 @@ private:
     RowSource* source_ = nullptr;
     std::unique_ptr<RowSource> owned_;
     std::vector<GridColumn> columns_;
-    std::vector<int> fieldOf_;  // column -> source field index (-1 missing)
+    std::vector<int> fieldOf_; // column -> source field index (-1 missing)
     int rowIndex_ = -1;
     bool multiSelect_ = false, checkColumn_ = false, readOnly_ = true, sortDesc_ = false;
     std::set<int> selected_;
@@ -94,4 +94,4 @@ private:
     std::string yes_ = "X", no_ = "O";
 };
 
-}  // namespace platform::web
+} // namespace platform::web

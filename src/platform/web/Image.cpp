@@ -30,4 +30,4 @@ void Image::describe(boost::json::object& p) const
         p["stretch"] = true;
 }
 
-}  // namespace platform::web
+} // namespace platform::web

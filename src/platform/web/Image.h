@@ -17,4 +17,4 @@ private:
     bool stretch_ = false;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

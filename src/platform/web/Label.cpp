@@ -37,4 +37,4 @@ void Label::describe(boost::json::object& p) const
         p["wordWrap"] = true;
 }
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -17,4 +17,4 @@ private:
     bool wordWrap_ = false;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -4,7 +4,8 @@ namespace platform::web {
 
 LookupCombo::LookupCombo(Control* parent, std::string name)
     : ComboBox(parent, std::move(name), "combo", ComboStyle::List)
-{}
+{
+}
 
 void LookupCombo::addItem(std::string text, std::string key)
 {
@@ -32,7 +33,7 @@ void LookupCombo::clearItems()
 std::string LookupCombo::keyValue() const
 {
     return itemIndex_ >= 0 && itemIndex_ < static_cast<int>(keys_.size()) ? keys_[itemIndex_]
-                                                                         : std::string();
+                                                                          : std::string();
 }
 
 void LookupCombo::setKeyValue(std::string_view key)
@@ -45,4 +46,4 @@ void LookupCombo::setKeyValue(std::string_view key)
     setItemIndex(-1);
 }
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -21,4 +21,4 @@ private:
     std::vector<std::string> keys_;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -6,7 +6,8 @@ namespace platform::web {
 
 PageControl::PageControl(Control* parent, std::string name)
     : Control(parent, std::move(name), "pages")
-{}
+{
+}
 
 TabSheet* PageControl::addPage(std::string name, Text caption)
 {
@@ -86,7 +87,10 @@ TabSheet::TabSheet(PageControl* parent, std::string name, Text caption)
     setCaption(caption);
 }
 
-PageControl* TabSheet::pageControl() const { return dynamic_cast<PageControl*>(parent()); }
+PageControl* TabSheet::pageControl() const
+{
+    return dynamic_cast<PageControl*>(parent());
+}
 
 int TabSheet::pageIndex() const
 {
@@ -97,4 +101,4 @@ int TabSheet::pageIndex() const
     return -1;
 }
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -15,7 +15,7 @@ public:
     std::vector<TabSheet*> pages() const;
     int activePageIndex() const { return active_; }
     TabSheet* activePage() const;
-    void setActivePageIndex(int i);  // does not fire onChange
+    void setActivePageIndex(int i); // does not fire onChange
     void setActivePage(TabSheet* p);
 
     NotifyEvent onChange;
@@ -38,4 +38,4 @@ public:
     int pageIndex() const;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

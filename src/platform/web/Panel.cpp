@@ -8,7 +8,8 @@ Panel::Panel(Control* parent, std::string name) : Panel(parent, std::move(name),
 
 Panel::Panel(Control* parent, std::string name, std::string_view kind)
     : Control(parent, std::move(name), kind)
-{}
+{
+}
 
 void Panel::setBorder(bool b)
 {
@@ -32,6 +33,7 @@ GroupBox::GroupBox(Control* parent, std::string name, Text caption)
 }
 
 ScrollBox::ScrollBox(Control* parent, std::string name) : Panel(parent, std::move(name), "scroll")
-{}
+{
+}
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -28,4 +28,4 @@ public:
     ScrollBox(Control* parent, std::string name);
 };
 
-}  // namespace platform::web
+} // namespace platform::web

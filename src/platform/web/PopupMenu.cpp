@@ -9,7 +9,8 @@
 namespace platform::web {
 MenuItem::MenuItem(PopupMenu* menu, std::string name, Text caption, std::string id)
     : menu_(menu), name_(std::move(name)), id_(std::move(id)), caption_(std::move(caption))
-{}
+{
+}
 
 MenuItem* MenuItem::add(std::string name, Text caption)
 {
@@ -38,7 +39,8 @@ void MenuItem::setVisible(bool v)
 }
 
 PopupMenu::PopupMenu(Control* parent, std::string name) : Control(parent, std::move(name), "menu")
-{}
+{
+}
 
 PopupMenu::~PopupMenu() = default;
 
@@ -102,4 +104,4 @@ void PopupMenu::handleEvent(std::string_view type, const boost::json::object& ar
         Control::handleEvent(type, args);
 }
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -51,4 +51,4 @@ private:
     int nextItem_ = 0;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

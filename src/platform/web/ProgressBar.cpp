@@ -8,7 +8,8 @@ namespace platform::web {
 
 ProgressBar::ProgressBar(Control* parent, std::string name)
     : Control(parent, std::move(name), "progress")
-{}
+{
+}
 
 void ProgressBar::setRange(int min, int max)
 {
@@ -37,4 +38,4 @@ void ProgressBar::describe(boost::json::object& p) const
     p["position"] = position_;
 }
 
-}  // namespace platform::web
+} // namespace platform::web

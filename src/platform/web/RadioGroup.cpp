@@ -80,4 +80,4 @@ void RadioGroup::handleEvent(std::string_view type, const boost::json::object& a
         Control::handleEvent(type, args);
 }
 
-}  // namespace platform::web
+} // namespace platform::web

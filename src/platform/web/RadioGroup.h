@@ -11,7 +11,7 @@ public:
     void setItems(std::vector<Text> items);
     const std::vector<Text>& items() const { return items_; }
     int itemIndex() const { return itemIndex_; }
-    void setItemIndex(int i);  // -1 = none; out of range is clamped to -1
+    void setItemIndex(int i); // -1 = none; out of range is clamped to -1
     void setColumns(int c);
 
     NotifyEvent onChange;
@@ -28,4 +28,4 @@ private:
     int itemIndex_ = -1, columns_ = 1;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -19,4 +19,4 @@ int RowSource::fieldIndex(std::string_view name)
     return -1;
 }
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -24,4 +24,4 @@ public:
     int fieldIndex(std::string_view name);
 };
 
-}  // namespace platform::web
+} // namespace platform::web

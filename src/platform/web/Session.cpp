@@ -17,10 +17,16 @@ namespace json = boost::json;
 namespace {
 thread_local Session* tlsCurrent = nullptr;
 
-}  // namespace
+} // namespace
 
-CurrentSessionScope::CurrentSessionScope(Session* s) : previous_(tlsCurrent) { tlsCurrent = s; }
-CurrentSessionScope::~CurrentSessionScope() { tlsCurrent = previous_; }
+CurrentSessionScope::CurrentSessionScope(Session* s) : previous_(tlsCurrent)
+{
+    tlsCurrent = s;
+}
+CurrentSessionScope::~CurrentSessionScope()
+{
+    tlsCurrent = previous_;
+}
 
 Session& Session::current()
 {
@@ -29,13 +35,20 @@ Session& Session::current()
     return *tlsCurrent;
 }
 
-Session* Session::currentOrNull() { return tlsCurrent; }
+Session* Session::currentOrNull()
+{
+    return tlsCurrent;
+}
 
 Session::Session(Application& app, std::string clientAddress)
     : d_(std::make_unique<SessionState>(app, std::move(clientAddress)))
-{}
+{
+}
 
-Session::~Session() { teardown(); }
+Session::~Session()
+{
+    teardown();
+}
 
 void Session::teardown()
 {
@@ -45,7 +58,7 @@ void Session::teardown()
     d_->dialogs.clear();
     while (!d_->forms.empty()) {
         Form* f = d_->forms.back();
-        delete f;  // removes itself from forms
+        delete f; // removes itself from forms
     }
     d_->module.reset();
     std::error_code ec;
@@ -56,33 +69,64 @@ void Session::teardown()
     }
 }
 
-Application& Session::application() const { return *d_->app; }
-const std::string& Session::clientAddress() const { return d_->clientAddress; }
-bool Session::arabic() const { return d_->arabic; }
-void Session::setArabic(bool arabic) { d_->arabic = arabic; }
-void Session::setTitle(std::string title) { d_->title = std::move(title); }
+Application& Session::application() const
+{
+    return *d_->app;
+}
+const std::string& Session::clientAddress() const
+{
+    return d_->clientAddress;
+}
+bool Session::arabic() const
+{
+    return d_->arabic;
+}
+void Session::setArabic(bool arabic)
+{
+    d_->arabic = arabic;
+}
+void Session::setTitle(std::string title)
+{
+    d_->title = std::move(title);
+}
 
-std::vector<Form*> Session::forms() const { return d_->forms; }
+std::vector<Form*> Session::forms() const
+{
+    return d_->forms;
+}
 
 Form* Session::findForm(std::string_view name) const
 {
     for (auto it = d_->forms.rbegin(); it != d_->forms.rend(); ++it) {
         const auto& n = (*it)->name();
         if (n.size() == name.size() &&
-            std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            }) &&
+            std::equal(n.begin(), n.end(), name.begin(),
+                       [](char a, char b) {
+                           return std::tolower(static_cast<unsigned char>(a)) ==
+                                  std::tolower(static_cast<unsigned char>(b));
+                       }) &&
             !(*it)->closed())
             return *it;
     }
     return nullptr;
 }
 
-Form* Session::mainForm() const { return d_->mainForm; }
-void Session::setMainForm(Form* f) { d_->mainForm = f; }
-SessionModule* Session::module() const { return d_->module.get(); }
-void Session::setModule(std::unique_ptr<SessionModule> m) { d_->module = std::move(m); }
+Form* Session::mainForm() const
+{
+    return d_->mainForm;
+}
+void Session::setMainForm(Form* f)
+{
+    d_->mainForm = f;
+}
+SessionModule* Session::module() const
+{
+    return d_->module.get();
+}
+void Session::setModule(std::unique_ptr<SessionModule> m)
+{
+    d_->module = std::move(m);
+}
 
 void Session::messageBox(DialogKind kind, std::string text, Buttons buttons, DialogCallback cb,
                          int defaultResult, std::string title)
@@ -116,7 +160,9 @@ void Session::messageBox(DialogKind kind, std::string text, Buttons buttons, Dia
     };
     json::array bs;
     switch (buttons) {
-    case Buttons::Ok: bs.push_back(button(mrOk, {"موافق", "OK"})); break;
+    case Buttons::Ok:
+        bs.push_back(button(mrOk, {"موافق", "OK"}));
+        break;
     case Buttons::OkCancel:
         bs.push_back(button(mrOk, {"موافق", "OK"}));
         bs.push_back(button(mrCancel, {"إلغاء", "Cancel"}));
@@ -239,8 +285,14 @@ void Session::restart(std::string reason)
     queueOp(std::move(op));
 }
 
-void Session::renewId() { d_->renewRequested = true; }
-bool Session::ending() const { return d_->restartRequested || d_->ended; }
+void Session::renewId()
+{
+    d_->renewRequested = true;
+}
+bool Session::ending() const
+{
+    return d_->restartRequested || d_->ended;
+}
 
 void Session::queueOp(json::object op)
 {
@@ -264,7 +316,10 @@ void Session::markExtra(Control* c)
 
 // --- SessionState ---------------------------------------------------------------------------
 
-void SessionState::sync() { flush(); }
+void SessionState::sync()
+{
+    flush();
+}
 
 void SessionState::flush()
 {
@@ -338,7 +393,10 @@ void SessionState::runDeletes()
 
 // --- dialogs on the current session ---------------------------------------------------------
 
-void silentAbort() { throw SilentAbort(); }
+void silentAbort()
+{
+    throw SilentAbort();
+}
 
 void showError(std::string text, DialogCallback cb)
 {
@@ -352,8 +410,7 @@ void showInfo(std::string text, DialogCallback cb)
 
 void showWarning(std::string text, DialogCallback cb)
 {
-    Session::current().messageBox(DialogKind::Warning, std::move(text), Buttons::Ok,
-                                  std::move(cb));
+    Session::current().messageBox(DialogKind::Warning, std::move(text), Buttons::Ok, std::move(cb));
 }
 
 void confirm(std::string text, DialogCallback cb, Buttons buttons, int defaultResult)
@@ -369,4 +426,4 @@ void promptText(std::string title, std::string text, std::string value, PromptCa
     Session::current().prompt(std::move(title), std::move(text), std::move(value), std::move(cb));
 }
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -99,4 +99,4 @@ private:
     std::unique_ptr<SessionState> d_;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

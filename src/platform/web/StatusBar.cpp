@@ -4,8 +4,7 @@
 
 namespace platform::web {
 
-StatusBar::StatusBar(Control* parent, std::string name)
-    : Control(parent, std::move(name), "status")
+StatusBar::StatusBar(Control* parent, std::string name) : Control(parent, std::move(name), "status")
 {
     setAlign(Align::Bottom);
 }
@@ -39,4 +38,4 @@ void StatusBar::describe(boost::json::object& p) const
     p["panels"] = std::move(a);
 }
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -23,4 +23,4 @@ private:
     std::vector<PanelInfo> panels_;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

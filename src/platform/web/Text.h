@@ -9,8 +9,7 @@ struct Text {
     std::string en;
 
     Text() = default;
-    Text(std::string arabic, std::string english) : ar(std::move(arabic)), en(std::move(english))
-    {}
+    Text(std::string arabic, std::string english) : ar(std::move(arabic)), en(std::move(english)) {}
     // The same text in both languages (names, numbers, user data).
     Text(std::string both) : ar(both), en(std::move(both)) {}
     Text(const char* both) : Text(std::string(both)) {}
@@ -20,4 +19,4 @@ struct Text {
     bool operator==(const Text&) const = default;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -52,4 +52,4 @@ void Timer::handleEvent(std::string_view type, const boost::json::object& args)
         Control::handleEvent(type, args);
 }
 
-}  // namespace platform::web
+} // namespace platform::web

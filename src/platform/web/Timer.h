@@ -28,4 +28,4 @@ private:
     bool running_;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -7,4 +7,4 @@ ToolBar::ToolBar(Control* parent, std::string name) : Control(parent, std::move(
     setAlign(Align::Top);
 }
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -9,4 +9,4 @@ public:
     ToolBar(Control* parent, std::string name);
 };
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -69,9 +69,8 @@ void TreeView::remove(TreeNode* node)
     removeRec(node);
     auto& sib = node->parent_ ? node->parent_->children_ : roots_;
     sib.erase(std::remove(sib.begin(), sib.end(), node), sib.end());
-    std::erase_if(nodes_, [&](const std::unique_ptr<TreeNode>& p) {
-        return !byHandle_.count(p->handle_);
-    });
+    std::erase_if(nodes_,
+                  [&](const std::unique_ptr<TreeNode>& p) { return !byHandle_.count(p->handle_); });
     nodeChanged();
 }
 
@@ -125,7 +124,7 @@ void TreeView::setSelected(TreeNode* n)
     if (n != selected_) {
         selected_ = n;
         for (auto* p = n ? n->parent_ : nullptr; p; p = p->parent_)
-            p->expanded_ = true;  // the selection is visible
+            p->expanded_ = true; // the selection is visible
         changed();
     }
 }
@@ -144,7 +143,10 @@ void TreeView::fullCollapse()
     nodeChanged();
 }
 
-void TreeView::beginUpdate() { ++updating_; }
+void TreeView::beginUpdate()
+{
+    ++updating_;
+}
 
 void TreeView::endUpdate()
 {
@@ -222,4 +224,4 @@ void TreeView::handleEvent(std::string_view type, const boost::json::object& arg
         Control::handleEvent(type, args);
 }
 
-}  // namespace platform::web
+} // namespace platform::web

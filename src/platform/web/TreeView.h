@@ -30,7 +30,8 @@ private:
     friend class TreeView;
     TreeNode(TreeView* tree, TreeNode* parent, int handle, std::string text, std::int64_t data)
         : tree_(tree), parent_(parent), handle_(handle), text_(std::move(text)), data_(data)
-    {}
+    {
+    }
     TreeView* tree_;
     TreeNode* parent_;
     int handle_;
@@ -47,7 +48,7 @@ public:
     ~TreeView() override;
 
     TreeNode* add(TreeNode* parent, std::string text, std::int64_t data = 0);
-    void remove(TreeNode* node);  // with its children
+    void remove(TreeNode* node); // with its children
     void clear();
     // Items in tree order (each parent before its children, siblings in insertion order).
     std::vector<TreeNode*> items() const;
@@ -58,14 +59,14 @@ public:
     std::size_t count() const { return byHandle_.size(); }
 
     TreeNode* selected() const { return selected_; }
-    void setSelected(TreeNode* n);  // does not fire onChange
+    void setSelected(TreeNode* n); // does not fire onChange
     void fullExpand();
     void fullCollapse();
     // Batch changes: the item list is rebuilt once at endUpdate.
     void beginUpdate();
     void endUpdate();
 
-    Event<TreeNode*> onChange;    // selection by the user
+    Event<TreeNode*> onChange; // selection by the user
     Event<TreeNode*> onDblClickNode;
     Event<TreeNode*> onExpand;
 
@@ -87,4 +88,4 @@ private:
     int nextHandle_ = 0, updating_ = 0;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -5,7 +5,8 @@
 namespace platform::web {
 
 UrlFrame::UrlFrame(Control* parent, std::string name) : Control(parent, std::move(name), "urlframe")
-{}
+{
+}
 
 void UrlFrame::setUrl(std::string url)
 {
@@ -21,4 +22,4 @@ void UrlFrame::describe(boost::json::object& p) const
     p["url"] = url_;
 }
 
-}  // namespace platform::web
+} // namespace platform::web

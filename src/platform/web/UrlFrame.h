@@ -15,4 +15,4 @@ private:
     std::string url_;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -19,7 +19,10 @@ void VectorRowSource::clear()
     current_ = -1;
 }
 
-int VectorRowSource::rowCount() { return static_cast<int>(rows_.size()); }
+int VectorRowSource::rowCount()
+{
+    return static_cast<int>(rows_.size());
+}
 
 std::string VectorRowSource::cellText(int row, int field)
 {
@@ -36,7 +39,7 @@ bool asNumber(const std::string& s, double& out)
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
-}  // namespace
+} // namespace
 
 bool VectorRowSource::sortBy(std::string_view field, bool descending)
 {
@@ -66,4 +69,4 @@ bool VectorRowSource::sortBy(std::string_view field, bool descending)
     return true;
 }
 
-}  // namespace platform::web
+} // namespace platform::web

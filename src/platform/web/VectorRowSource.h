@@ -27,4 +27,4 @@ private:
     int current_ = -1;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

@@ -19,7 +19,7 @@ public:
         lblName = new Label(pnlTop, "lblName", Text("الاسم", "Name"));
         edtName = new Edit(pnlTop, "edtName");
         frmInner = new Frame(this, "frmInner");
-        innerLabel = new Label(frmInner, "lblName", Text("داخلي", "Inner"));  // other scope
+        innerLabel = new Label(frmInner, "lblName", Text("داخلي", "Inner")); // other scope
         btnAdd = new Button(this, "btnAdd", Text("إضافة", "Add"));
         btnAdd->onClick = [this] {
             added = new Label(pnlTop, "lblAdded" + std::to_string(++count), "added");
@@ -46,7 +46,7 @@ public:
     int count = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(WebTest, OwnerTreeNamesAndFind)
 {
@@ -65,9 +65,9 @@ TEST_F(WebTest, OwnerTreeNamesAndFind)
         std::vector<std::string> names;
         for (auto* c : f->components())
             names.push_back(c->name());
-        EXPECT_EQ(names, (std::vector<std::string>{"pnlTop", "lblName", "edtName", "frmInner",
-                                                    "btnAdd", "btnFree", "btnRename", "btnSame",
-                                                    "btnHide"}));
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"pnlTop", "lblName", "edtName", "frmInner", "btnAdd",
+                                            "btnFree", "btnRename", "btnSame", "btnHide"}));
         f->show();
     };
     auto d = open();
@@ -102,10 +102,10 @@ TEST_F(WebTest, OnlyChangedPropsTravel)
     EXPECT_EQ(op.at("op"), "set");
     EXPECT_EQ(op.at("props").as_object().size(), 1u);
     EXPECT_EQ(d->text("TreeForm.lblName"), "Full name");
-    d->click("TreeForm.btnRename");  // the same value again: nothing to send
+    d->click("TreeForm.btnRename"); // the same value again: nothing to send
     EXPECT_TRUE(d->lastOps().empty());
     d->click("TreeForm.btnHide");
-    EXPECT_FALSE(d->visible("TreeForm.edtName"));  // hidden with its container
+    EXPECT_FALSE(d->visible("TreeForm.edtName")); // hidden with its container
     EXPECT_THROW(d->type("TreeForm.edtName", "x"), platform::web::testing::DriverError);
 }
 
@@ -133,8 +133,8 @@ TEST_F(WebTest, EditsTravelInChangedAndAreReadByHandlers)
     };
     auto d = open();
     d->type("TreeForm.edtName", "Layla");
-    EXPECT_EQ(d->seq(), 0);  // no change handler: nothing sent yet
+    EXPECT_EQ(d->seq(), 0); // no change handler: nothing sent yet
     d->click("TreeForm.btnRename");
     EXPECT_EQ(seen, "Layla");
-    EXPECT_TRUE(d->lastOps().empty());  // the browser's own value is not echoed back
+    EXPECT_TRUE(d->lastOps().empty()); // the browser's own value is not echoed back
 }

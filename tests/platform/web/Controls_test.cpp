@@ -31,7 +31,9 @@ public:
     {
         ++reads;
         int n = desc ? 100000 - row : row + 1;
-        return f == 0 ? std::to_string(n) : f == 1 ? "Doc " + std::to_string(n) : (n % 2 ? "1" : "0");
+        return f == 0   ? std::to_string(n)
+               : f == 1 ? "Doc " + std::to_string(n)
+                        : (n % 2 ? "1" : "0");
     }
     int currentRow() override { return current; }
     void setCurrentRow(int r) override { current = r; }
@@ -140,9 +142,12 @@ public:
     int ticks = 0;
 };
 
-ControlsForm* formOf(Session& s) { return dynamic_cast<ControlsForm*>(s.mainForm()); }
+ControlsForm* formOf(Session& s)
+{
+    return dynamic_cast<ControlsForm*>(s.mainForm());
+}
 
-}  // namespace
+} // namespace
 
 TEST_F(WebTest, TimerTicksUntilStopped)
 {
@@ -196,7 +201,11 @@ TEST_F(WebTest, ServerCleansWhatTheBrowserSends)
         const char* kept;
     };
     // A page that ignores the mode and the length (or a hostile client).
-    const Case cases[] = {{"12ab34", "1234"}, {"123456", "1234"}, {"\xd9\xa3" "4x5", "45"},
+    const Case cases[] = {{"12ab34", "1234"},
+                          {"123456", "1234"},
+                          {"\xd9\xa3"
+                           "4x5",
+                           "45"},
                           {"", ""}};
     ControlsForm* form = nullptr;
     build = [&](Session& s) {
@@ -211,7 +220,7 @@ TEST_F(WebTest, ServerCleansWhatTheBrowserSends)
         d->send(d->idOf("ControlsForm.lblOut"), "click");
         EXPECT_EQ(form->edtDigits->text(), c.kept);
         if (std::string_view(c.sent) != c.kept)
-            EXPECT_EQ(d->text("ControlsForm.edtDigits"), c.kept);  // the page was corrected
+            EXPECT_EQ(d->text("ControlsForm.edtDigits"), c.kept); // the page was corrected
     }
     // The browser enforces maxLength itself; the driver does as the page does.
     d->type("ControlsForm.edtDigits", "98765");
@@ -257,7 +266,8 @@ TEST_F(WebTest, PopupMenuItems)
 {
     mainForm<ControlsForm>();
     auto d = open();
-    EXPECT_EQ(d->props("ControlsForm.grdDocs").at("popup").as_string(), d->idOf("ControlsForm.pmGrid"));
+    EXPECT_EQ(d->props("ControlsForm.grdDocs").at("popup").as_string(),
+              d->idOf("ControlsForm.pmGrid"));
     d->menu("ControlsForm.pmGrid", "miRefresh");
     EXPECT_EQ(d->text("ControlsForm.lblOut"), "refreshed");
     EXPECT_THROW(d->menu("ControlsForm.pmGrid", "miHidden"), platform::web::testing::DriverError);
@@ -297,7 +307,7 @@ TEST_F(WebTest, GridOpensAHundredThousandRowsAtOnce)
     auto rows = d->gridRows("ControlsForm.grdDocs", 50000, 20);
     ASSERT_EQ(rows.size(), 20u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"50001", "Doc 50001", "X"}));
-    EXPECT_EQ(rows[1][2], "O");  // Booleans as X and O
+    EXPECT_EQ(rows[1][2], "O"); // Booleans as X and O
     EXPECT_EQ(form->big.reads, 60);
     // Windows are clamped to the source and to the largest window.
     EXPECT_EQ(d->gridRows("ControlsForm.grdDocs", 99990, 50).size(), 10u);
@@ -306,17 +316,17 @@ TEST_F(WebTest, GridOpensAHundredThousandRowsAtOnce)
     EXPECT_EQ(d->gridRows("ControlsForm.grdDocs", -5, 1)[0][0], "1");
 
     d->selectRow("ControlsForm.grdDocs", 70000);
-    EXPECT_EQ(d->text("ControlsForm.lblOut"), "row 70000");  // the source's current row
+    EXPECT_EQ(d->text("ControlsForm.lblOut"), "row 70000"); // the source's current row
     d->dblClickRow("ControlsForm.grdDocs", 12);
     EXPECT_EQ(d->text("ControlsForm.lblOut"), "dbl 12");
 
     d->sort("ControlsForm.grdDocs", "Doc_id");
     EXPECT_EQ(d->props("ControlsForm.grdDocs").at("sortField"), "Doc_id");
     EXPECT_EQ(d->props("ControlsForm.grdDocs").at("sortDesc"), false);
-    d->sort("ControlsForm.grdDocs", "Doc_id");  // the same field again: descending
+    d->sort("ControlsForm.grdDocs", "Doc_id"); // the same field again: descending
     EXPECT_EQ(d->props("ControlsForm.grdDocs").at("sortDesc"), true);
     EXPECT_EQ(d->gridRows("ControlsForm.grdDocs", 0, 1)[0][0], "100000");
-    d->sort("ControlsForm.grdDocs", "Name");  // the source cannot: nothing changes
+    d->sort("ControlsForm.grdDocs", "Name"); // the source cannot: nothing changes
     EXPECT_EQ(d->props("ControlsForm.grdDocs").at("sortField"), "Doc_id");
 }
 
@@ -339,5 +349,5 @@ TEST_F(WebTest, GridCheckColumnAndSortingInMemory)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0][0], "a");
     EXPECT_EQ(rows[2][0], "c");
-    EXPECT_TRUE(form->grdCheck->selectedRows().empty());  // positions changed meaning
+    EXPECT_TRUE(form->grdCheck->selectedRows().empty()); // positions changed meaning
 }

@@ -57,7 +57,7 @@ std::string header(const Reply& r, std::string_view name)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 class FilesTest : public WebTest {
 protected:
@@ -99,10 +99,10 @@ TEST_F(FilesTest, UploadNamesNeverBecomePaths)
         EXPECT_EQ(f.originalName, c.kept);
         EXPECT_EQ(f.size, 7u);
         EXPECT_EQ(f.path.parent_path(), temp);
-        EXPECT_EQ(f.path.stem().string().size(), 32u);  // random, not the user's name
+        EXPECT_EQ(f.path.stem().string().size(), 32u); // random, not the user's name
         EXPECT_EQ(slurp(f.path), "content");
     }
-    EXPECT_EQ(form->received[0].path.extension(), "");  // "name" has none
+    EXPECT_EQ(form->received[0].path.extension(), ""); // "name" has none
 }
 
 TEST_F(FilesTest, UploadSizeLimitAndMultipleFiles)
@@ -115,7 +115,7 @@ TEST_F(FilesTest, UploadSizeLimitAndMultipleFiles)
     EXPECT_NE(d->dialog().text.find("big.bin"), std::string::npos);
     d->answer(mrOk);
     EXPECT_TRUE(!fs::exists(home.path() / "files" / "temp") ||
-                fs::is_empty(home.path() / "files" / "temp"));  // nothing kept
+                fs::is_empty(home.path() / "files" / "temp")); // nothing kept
 
     // A single-file control keeps the first file; a multiple one keeps all.
     d->upload("FilesForm.upOne", {{"a.txt", "a"}, {"b.txt", "b"}});
@@ -193,15 +193,20 @@ TEST(FileUploadName, CleanNameTable)
     struct Case {
         std::string raw, clean;
     };
-    const Case cases[] = {{"a/b/c.txt", "c.txt"}, {"C:\\Users\\x\\doc.pdf", "doc.pdf"},
-                          {"tab\tname", "tabname"}, {"   ", "file"}, {"a\x7f" "b", "ab"},
+    const Case cases[] = {{"a/b/c.txt", "c.txt"},
+                          {"C:\\Users\\x\\doc.pdf", "doc.pdf"},
+                          {"tab\tname", "tabname"},
+                          {"   ", "file"},
+                          {"a\x7f"
+                           "b",
+                           "ab"},
                           {std::string(300, 'a'), std::string(255, 'a')}};
     for (const auto& c : cases)
         EXPECT_EQ(FileUpload::cleanName(c.raw), c.clean) << c.raw;
     // Cut on a character boundary.
     std::string arabic;
     for (int i = 0; i < 200; ++i)
-        arabic += "\xd8\xa8";  // two bytes each
+        arabic += "\xd8\xa8"; // two bytes each
     auto cut = FileUpload::cleanName(arabic);
     EXPECT_LE(cut.size(), 255u);
     EXPECT_EQ(cut.size() % 2, 0u);

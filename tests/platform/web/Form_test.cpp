@@ -41,7 +41,8 @@ public:
         btnAsk = new Button(this, "btnAsk", "Ask");
         btnAsk->onClick = [this, result] {
             auto* f = session().create<AskForm>(false);
-            f->showModal([f, result](int r) { result(std::to_string(r) + ":" + f->edtValue->text()); });
+            f->showModal(
+                [f, result](int r) { result(std::to_string(r) + ":" + f->edtValue->text()); });
         };
         btnAskClosed = new Button(this, "btnAskClosed", "AskClosed");
         btnAskClosed->onClick = [this, result] {
@@ -55,8 +56,9 @@ public:
         };
         btnOkCancel = new Button(this, "btnOkCancel", "OkCancel");
         btnOkCancel->onClick = [result] {
-            confirm("Go on?", [result](int r) { result("okcancel " + std::to_string(r)); },
-                    Buttons::OkCancel);
+            confirm(
+                "Go on?", [result](int r) { result("okcancel " + std::to_string(r)); },
+                Buttons::OkCancel);
         };
         btnChain = new Button(this, "btnChain", "Chain");
         btnChain->onClick = [result] {
@@ -89,7 +91,7 @@ public:
         *btnThrow, *btnCurrent;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(WebTest, ModalFormCallsBackWithItsResult)
 {
@@ -100,9 +102,9 @@ TEST_F(WebTest, ModalFormCallsBackWithItsResult)
     EXPECT_TRUE(d->modal("AskForm"));
     d->type("AskForm.edtValue", "42");
     d->click("AskForm.btnOk");
-    EXPECT_EQ(d->text("MainForm.lblResult"), "1:42");  // the callback read the form's field
+    EXPECT_EQ(d->text("MainForm.lblResult"), "1:42"); // the callback read the form's field
     EXPECT_EQ(d->topForm(), "MainForm");
-    EXPECT_FALSE(d->exists("AskForm"));  // freed after the close
+    EXPECT_FALSE(d->exists("AskForm")); // freed after the close
 
     // Escape presses the cancel button; the browser's close box cancels too.
     d->click("MainForm.btnAsk");
@@ -203,7 +205,7 @@ TEST_F(WebTest, SilentAbortEndsTheHandlerQuietly)
     auto d = open();
     d->click("MainForm.btnAbort");
     EXPECT_FALSE(d->hasDialog());
-    EXPECT_EQ(d->text("MainForm.lblResult"), "before abort");  // work done before it stays
+    EXPECT_EQ(d->text("MainForm.lblResult"), "before abort"); // work done before it stays
     EXPECT_TRUE(log.empty());
 }
 

@@ -30,7 +30,7 @@ public:
     Button *btnBye, *btnGrow;
 };
 
-}  // namespace
+} // namespace
 
 class HttpTest : public WebTest {
 protected:
@@ -79,7 +79,7 @@ TEST_F(HttpTest, SessionCookieAndTokenOverHttp)
     d->click("HelloForm.btnGrow");
     EXPECT_EQ(d->lastStatus(), 403);
     d->setToken(token);
-    d->click("HelloForm.btnGrow");  // a large answer comes gzip-compressed and decodes
+    d->click("HelloForm.btnGrow"); // a large answer comes gzip-compressed and decodes
     EXPECT_EQ(d->lastStatus(), 200);
     EXPECT_EQ(d->text("HelloForm.lblHello").size(), 5000u);
     d->click("HelloForm.btnBye");
@@ -111,7 +111,7 @@ TEST_F(HttpTest, StaticFilesFromTheWebRoot)
     EXPECT_EQ(js.status, 200);
     EXPECT_EQ(js.header("Content-Encoding"), "gzip");
     EXPECT_EQ(js.body.size(), 4000u);
-    EXPECT_EQ(c.request("GET", "/web/notes.exe", "").status, 404);  // off the allow-list
+    EXPECT_EQ(c.request("GET", "/web/notes.exe", "").status, 404); // off the allow-list
     EXPECT_EQ(c.request("GET", "/web/../../etc/passwd", "").status, 404);
     EXPECT_EQ(c.request("GET", "/web/%2e%2e/x.js", "").status, 404);
     EXPECT_EQ(c.request("GET", "/cache/abc", "").status, 404);

@@ -45,7 +45,7 @@ public:
     Button *btnCount, *btnLogOff, *btnLogin, *btnClient;
 };
 
-}  // namespace
+} // namespace
 
 class SessionTest : public WebTest {
 protected:
@@ -66,7 +66,7 @@ TEST_F(SessionTest, SessionsAreSeparate)
     auto a = open("10.0.0.1");
     auto b = open("10.0.0.2");
     EXPECT_NE(a->sessionId(), b->sessionId());
-    EXPECT_EQ(a->sessionId().size(), 32u);  // 128 bits
+    EXPECT_EQ(a->sessionId().size(), 32u); // 128 bits
     a->click("PageForm.btnCount");
     a->click("PageForm.btnCount");
     b->click("PageForm.btnCount");
@@ -81,7 +81,7 @@ TEST_F(SessionTest, WrongTokenIsRefused)
 {
     auto a = open();
     auto b = open();
-    a->setToken(b->token());  // another session's token with this session's cookie
+    a->setToken(b->token()); // another session's token with this session's cookie
     a->click("PageForm.btnCount");
     EXPECT_EQ(a->lastStatus(), 403);
     EXPECT_EQ(a->text("PageForm.lblCount"), "");
@@ -98,11 +98,11 @@ TEST_F(SessionTest, EventsInSequence)
     EXPECT_EQ(d->lastBody(), answer);
     d->click("PageForm.btnCount");
     EXPECT_EQ(d->text("PageForm.lblCount"), "2");
-    d->setSeq(0);  // an old event
+    d->setSeq(0); // an old event
     d->click("PageForm.btnCount");
     EXPECT_EQ(d->lastStatus(), 409);
     d->setSeq(2);
-    d->send("c999", "click");  // a control that went away meanwhile: nothing happens
+    d->send("c999", "click"); // a control that went away meanwhile: nothing happens
     EXPECT_EQ(d->lastStatus(), 200);
     EXPECT_TRUE(d->lastOps().empty());
 }
@@ -134,7 +134,7 @@ TEST_F(SessionTest, TimeOutEndsTheSessionAndFreesIt)
         auto d = open();
         EXPECT_EQ(liveForms, 1);
         now += std::chrono::milliseconds(599000);
-        d->click("PageForm.btnCount");  // an event keeps it alive
+        d->click("PageForm.btnCount"); // an event keeps it alive
         now += std::chrono::milliseconds(599000);
         EXPECT_EQ(app->sweep(), 0u);
         now += std::chrono::milliseconds(2000);
@@ -146,7 +146,7 @@ TEST_F(SessionTest, TimeOutEndsTheSessionAndFreesIt)
         auto reply = boost::json::parse(d->lastBody()).as_object();
         EXPECT_EQ(reply.at("reason"), "timeout");
         EXPECT_FALSE(reply.at("text").as_string().empty());
-        d->reopen();  // the page starts a new session
+        d->reopen(); // the page starts a new session
         d->click("PageForm.btnCount");
         EXPECT_EQ(d->text("PageForm.lblCount"), "1");
     }
@@ -172,7 +172,7 @@ TEST_F(SessionTest, StartWithAnOldCookieEndsThatSession)
 {
     auto d = open();
     d->click("PageForm.btnCount");
-    d->reopen();  // page reload: the old cookie goes with /api/start
+    d->reopen(); // page reload: the old cookie goes with /api/start
     EXPECT_EQ(app->sessionCount(), 1u);
     EXPECT_EQ(liveForms, 1);
 }
@@ -186,7 +186,7 @@ TEST_F(SessionTest, LoginRenewsTheSessionId)
     d->click("PageForm.btnCount");
     EXPECT_EQ(d->lastStatus(), 200);
     EXPECT_EQ(d->text("PageForm.lblCount"), "1");
-    d->setSessionId(oldSid);  // the old id is no longer a key
+    d->setSessionId(oldSid); // the old id is no longer a key
     d->click("PageForm.btnCount");
     EXPECT_EQ(d->lastStatus(), 410);
 }

@@ -64,4 +64,4 @@ protected:
     std::vector<std::string> log;
 };
 
-}  // namespace webtest
+} // namespace webtest

@@ -48,17 +48,25 @@ constexpr Entry kCache[] = {
 };
 
 constexpr Entry kStatic[] = {
-    {"html", "text/html; charset=utf-8", true}, {"js", "text/javascript; charset=utf-8", true},
-    {"mjs", "text/javascript; charset=utf-8", true}, {"css", "text/css; charset=utf-8", true},
-    {"json", "application/json", true},          {"png", "image/png", true},
-    {"jpg", "image/jpeg", true},                 {"jpeg", "image/jpeg", true},
-    {"gif", "image/gif", true},                  {"svg", "image/svg+xml", true},
-    {"ico", "image/x-icon", true},               {"woff", "font/woff", true},
-    {"woff2", "font/woff2", true},               {"ttf", "font/ttf", true},
-    {"bmp", "image/bmp", true},                  {"txt", "text/plain; charset=utf-8", true},
+    {"html", "text/html; charset=utf-8", true},
+    {"js", "text/javascript; charset=utf-8", true},
+    {"mjs", "text/javascript; charset=utf-8", true},
+    {"css", "text/css; charset=utf-8", true},
+    {"json", "application/json", true},
+    {"png", "image/png", true},
+    {"jpg", "image/jpeg", true},
+    {"jpeg", "image/jpeg", true},
+    {"gif", "image/gif", true},
+    {"svg", "image/svg+xml", true},
+    {"ico", "image/x-icon", true},
+    {"woff", "font/woff", true},
+    {"woff2", "font/woff2", true},
+    {"ttf", "font/ttf", true},
+    {"bmp", "image/bmp", true},
+    {"txt", "text/plain; charset=utf-8", true},
 };
 
-}  // namespace
+} // namespace
 
 FileType cacheFileType(std::string_view fileName)
 {
@@ -101,4 +109,4 @@ std::string contentDisposition(bool attachment, std::string_view name)
            "\"; filename*=UTF-8''" + encoded;
 }
 
-}  // namespace platform::web::detail
+} // namespace platform::web::detail

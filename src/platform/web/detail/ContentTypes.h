@@ -8,7 +8,7 @@ namespace platform::web::detail {
 
 struct FileType {
     std::string contentType;
-    bool inlineAllowed;  // false: Content-Disposition attachment, octet-stream
+    bool inlineAllowed; // false: Content-Disposition attachment, octet-stream
 };
 
 // For generated files (/cache/).
@@ -19,4 +19,4 @@ bool staticFileType(std::string_view fileName, std::string& contentType);
 // A Content-Disposition value with the name in RFC 5987 form (UTF-8 safe).
 std::string contentDisposition(bool attachment, std::string_view fileName);
 
-}  // namespace platform::web::detail
+} // namespace platform::web::detail

@@ -30,4 +30,4 @@ std::string randomHex(std::size_t bytes)
     return out;
 }
 
-}  // namespace platform::web::detail
+} // namespace platform::web::detail

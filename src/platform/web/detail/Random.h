@@ -8,4 +8,4 @@ namespace platform::web::detail {
 // bytes random bytes as lower-case hexadecimal (2 * bytes characters).
 std::string randomHex(std::size_t bytes);
 
-}  // namespace platform::web::detail
+} // namespace platform::web::detail

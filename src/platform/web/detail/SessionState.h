@@ -31,7 +31,8 @@ class SessionState {
 public:
     SessionState(Application& app, std::string clientAddress)
         : app(&app), clientAddress(std::move(clientAddress))
-    {}
+    {
+    }
 
     Application* app;
     std::string clientAddress;
@@ -52,7 +53,7 @@ public:
     std::uint64_t nextId = 0, nextDialog = 0;
     std::unordered_map<std::string, Control*> controls;
     std::vector<Control*> pendingCreate, dirty, extra;
-    std::vector<std::string> deleteQueue;  // ids, freed after the event
+    std::vector<std::string> deleteQueue; // ids, freed after the event
     std::vector<Form*> forms;
     Form* mainForm = nullptr;
     std::unique_ptr<SessionModule> module;
@@ -70,7 +71,7 @@ public:
 
     std::string newControlId() { return "c" + std::to_string(++nextId); }
     void flush();
-    void sync();  // before a direct op: creates and sets first
+    void sync(); // before a direct op: creates and sets first
     void runDeletes();
 };
 
@@ -84,4 +85,4 @@ private:
     Session* previous_;
 };
 
-}  // namespace platform::web
+} // namespace platform::web

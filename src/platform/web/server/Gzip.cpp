@@ -8,8 +8,7 @@ namespace platform::web::server {
 std::string gzip(std::string_view data)
 {
     z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK)
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("deflateInit2 failed");
     std::string out;
     out.resize(deflateBound(&z, static_cast<uLong>(data.size())) + 32);
@@ -25,4 +24,4 @@ std::string gzip(std::string_view data)
     return out;
 }
 
-}  // namespace platform::web::server
+} // namespace platform::web::server

@@ -39,7 +39,7 @@ std::string gunzip(const std::string& in)
     inflateEnd(&z);
     return out;
 }
-}  // namespace
+} // namespace
 
 std::string HttpResponse::header(std::string_view name) const
 {
@@ -107,7 +107,7 @@ HttpResponse HttpClient::request(const std::string& method, const std::string& t
         if (!ec)
             http::read(*d_->stream, d_->buffer, parser, ec);
         if (ec) {
-            d_->stream.reset();  // a closed keep-alive connection: one fresh try
+            d_->stream.reset(); // a closed keep-alive connection: one fresh try
             if (attempt == 0)
                 continue;
             throw std::runtime_error("http: " + ec.message());
@@ -127,4 +127,4 @@ HttpResponse HttpClient::request(const std::string& method, const std::string& t
     throw std::runtime_error("http: no answer");
 }
 
-}  // namespace platform::web::server
+} // namespace platform::web::server

@@ -12,7 +12,7 @@ namespace platform::web::server {
 struct HttpResponse {
     int status = 0;
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;  // decoded when the server sent gzip
+    std::string body; // decoded when the server sent gzip
     std::string header(std::string_view name) const;
 };
 
@@ -33,4 +33,4 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-}  // namespace platform::web::server
+} // namespace platform::web::server

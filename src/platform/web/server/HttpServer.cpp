@@ -82,7 +82,7 @@ bool readFile(const std::filesystem::path& p, std::string& out)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 struct HttpServer::Impl {
     Application& app;
@@ -110,8 +110,8 @@ struct HttpServer::Impl {
     }
 
     // Answers one request: a string body, or a file body for cache files.
-    template <class Send> void handle(http::request<http::string_body>& req, const std::string& client,
-                                      Send&& send);
+    template <class Send>
+    void handle(http::request<http::string_body>& req, const std::string& client, Send&& send);
     Reply staticFile(std::string_view path);
 };
 
@@ -137,10 +137,9 @@ private:
         parser_->body_limit(server_.app.options().maxRequestBytes);
         parser_->header_limit(64 * 1024);
         stream_.expires_after(std::chrono::seconds(120));
-        http::async_read(stream_, buffer_, *parser_,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                             self->onRead(ec);
-                         });
+        http::async_read(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
     }
 
     void onRead(beast::error_code ec)
@@ -179,18 +178,16 @@ private:
     {
         auto sp = std::make_shared<http::response<http::string_body>>(std::move(res));
         http::async_write(stream_, *sp,
-                          [self = shared_from_this(), sp, close](beast::error_code ec, std::size_t) {
-                              self->afterWrite(ec, close);
-                          });
+                          [self = shared_from_this(), sp, close](
+                              beast::error_code ec, std::size_t) { self->afterWrite(ec, close); });
     }
 
     void sendFile(http::response<http::file_body>&& res, bool close)
     {
         auto sp = std::make_shared<http::response<http::file_body>>(std::move(res));
         http::async_write(stream_, *sp,
-                          [self = shared_from_this(), sp, close](beast::error_code ec, std::size_t) {
-                              self->afterWrite(ec, close);
-                          });
+                          [self = shared_from_this(), sp, close](
+                              beast::error_code ec, std::size_t) { self->afterWrite(ec, close); });
     }
 
     void afterWrite(beast::error_code ec, bool close)
@@ -210,7 +207,7 @@ private:
     std::string client_;
 };
 
-}  // namespace
+} // namespace
 
 void HttpServer::Impl::accept()
 {
@@ -439,4 +436,4 @@ void HttpServer::wait()
     d_->threads.clear();
 }
 
-}  // namespace platform::web::server
+} // namespace platform::web::server

@@ -14,10 +14,10 @@ namespace platform::web::server {
 
 struct HttpServerOptions {
     std::string address = "0.0.0.0";
-    std::uint16_t port = 8093;  // 0: any free port (see HttpServer::port())
-    unsigned threads = 0;       // 0: one per core
+    std::uint16_t port = 8093; // 0: any free port (see HttpServer::port())
+    unsigned threads = 0;      // 0: one per core
     std::filesystem::path webRoot = std::filesystem::path(QM_SOURCE_DIR) / "web";
-    bool echo = false;  // POST /api/echo answers its body (benchmarks)
+    bool echo = false; // POST /api/echo answers its body (benchmarks)
     int sweepIntervalMs = 1000;
 };
 
@@ -38,10 +38,10 @@ public:
     // Blocks until the server has stopped.
     void wait();
 
-    struct Impl;  // the connections reach it
+    struct Impl; // the connections reach it
 
 private:
     std::unique_ptr<Impl> d_;
 };
 
-}  // namespace platform::web::server
+} // namespace platform::web::server

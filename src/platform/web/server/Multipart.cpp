@@ -51,7 +51,7 @@ std::optional<std::string> headerParam(std::string_view h, std::string_view para
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 std::string multipartBoundary(std::string_view contentType)
 {
@@ -76,7 +76,7 @@ std::optional<std::vector<UploadPart>> parseMultipart(std::string_view body,
     pos += delim.size();
     while (true) {
         if (body.substr(pos, 2) == "--")
-            return out;  // closing delimiter
+            return out; // closing delimiter
         if (body.substr(pos, 2) != "\r\n")
             return std::nullopt;
         pos += 2;
@@ -102,9 +102,10 @@ std::optional<std::vector<UploadPart>> parseMultipart(std::string_view body,
         if (next == std::string_view::npos)
             return std::nullopt;
         if (filename)
-            out.push_back(UploadPart{*filename, std::string(body.substr(dataStart, next - dataStart))});
+            out.push_back(
+                UploadPart{*filename, std::string(body.substr(dataStart, next - dataStart))});
         pos = next + 2 + delim.size();
     }
 }
 
-}  // namespace platform::web::server
+} // namespace platform::web::server

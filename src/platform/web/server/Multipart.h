@@ -14,4 +14,4 @@ std::string multipartBoundary(std::string_view contentType);
 std::optional<std::vector<UploadPart>> parseMultipart(std::string_view body,
                                                       std::string_view boundary);
 
-}  // namespace platform::web::server
+} // namespace platform::web::server

@@ -43,7 +43,7 @@ std::int64_t idNumber(const std::string& id)
     return id.size() > 1 ? std::atoll(id.c_str() + 1) : 0;
 }
 
-}  // namespace
+} // namespace
 
 // --- transports -----------------------------------------------------------------------------
 
@@ -155,7 +155,8 @@ private:
 
 HeadlessDriver::HeadlessDriver(Application& app, std::string clientAddress)
     : transport_(std::make_unique<DirectTransport>(app)), client_(std::move(clientAddress))
-{}
+{
+}
 
 HeadlessDriver::HeadlessDriver(std::unique_ptr<Transport> t) : transport_(std::move(t)) {}
 
@@ -362,9 +363,18 @@ bool HeadlessDriver::exists(std::string_view path) const
     }
 }
 
-std::string HeadlessDriver::idOf(std::string_view path) const { return node(path).id; }
-const json::object& HeadlessDriver::props(std::string_view path) const { return node(path).props; }
-std::string HeadlessDriver::kind(std::string_view path) const { return node(path).kind; }
+std::string HeadlessDriver::idOf(std::string_view path) const
+{
+    return node(path).id;
+}
+const json::object& HeadlessDriver::props(std::string_view path) const
+{
+    return node(path).props;
+}
+std::string HeadlessDriver::kind(std::string_view path) const
+{
+    return node(path).kind;
+}
 
 std::string HeadlessDriver::caption(std::string_view path) const
 {
@@ -509,7 +519,7 @@ void requireUsable(bool visible, bool enabled, std::string_view path)
     if (!enabled)
         throw DriverError("not enabled: " + std::string(path));
 }
-}  // namespace
+} // namespace
 
 void HeadlessDriver::changeValue(Node& n, const char* prop, json::value shown, json::value sent,
                                  std::string_view eventType, json::object eventArgs)
@@ -543,7 +553,10 @@ void HeadlessDriver::type(std::string_view path, std::string_view text)
     changeValue(n, "value", json::value(t), json::value(t), "change", std::move(args));
 }
 
-void HeadlessDriver::setDate(std::string_view path, std::string_view d) { type(path, d); }
+void HeadlessDriver::setDate(std::string_view path, std::string_view d)
+{
+    type(path, d);
+}
 
 void HeadlessDriver::setChecked(std::string_view path, bool c)
 {
@@ -602,8 +615,7 @@ void HeadlessDriver::dblClick(std::string_view path)
         sendRaw(n.id, "dblclick", {});
 }
 
-void HeadlessDriver::key(std::string_view path, std::string_view k, bool shift, bool ctrl,
-                         bool alt)
+void HeadlessDriver::key(std::string_view path, std::string_view k, bool shift, bool ctrl, bool alt)
 {
     const Node& n = node(path);
     if (listens(n, "key") || formWantsKeys(n)) {
@@ -721,7 +733,10 @@ std::vector<std::vector<std::string>> HeadlessDriver::gridRows(std::string_view 
     return out;
 }
 
-void HeadlessDriver::selectRow(std::string_view path, int row) { selectRows(path, row, {}); }
+void HeadlessDriver::selectRow(std::string_view path, int row)
+{
+    selectRows(path, row, {});
+}
 
 void HeadlessDriver::selectRows(std::string_view path, int row, std::vector<int> selected)
 {
@@ -890,4 +905,4 @@ Reply HeadlessDriver::fetch(std::string_view url)
     return transport_->get(url, r);
 }
 
-}  // namespace platform::web::testing
+} // namespace platform::web::testing

@@ -22,7 +22,7 @@ namespace platform::web::testing {
 
 struct DriverDialog {
     std::string id, kind, title, text, value;
-    std::vector<std::pair<int, std::string>> buttons;  // result, caption
+    std::vector<std::pair<int, std::string>> buttons; // result, caption
     int defaultResult = 0;
 };
 
@@ -62,7 +62,7 @@ public:
 
     // Reading what the page shows.
     bool exists(std::string_view path) const;
-    std::string idOf(std::string_view path) const;  // DriverError when missing
+    std::string idOf(std::string_view path) const; // DriverError when missing
     const boost::json::object& props(std::string_view path) const;
     std::string kind(std::string_view path) const;
     // The caption of labels, buttons, check boxes, forms; the value of edits, dates and
@@ -85,7 +85,7 @@ public:
     // Input.
     void type(std::string_view path, std::string_view text);
     void setChecked(std::string_view path, bool checked);
-    void select(std::string_view path, int index);  // combo or radio
+    void select(std::string_view path, int index); // combo or radio
     void selectText(std::string_view path, std::string_view item);
     void setDate(std::string_view path, std::string_view yyyy_mm_dd);
     void click(std::string_view path);
@@ -93,7 +93,7 @@ public:
     // "Enter", "Escape", "Up", "Down", sent as the page sends them (see the protocol).
     void key(std::string_view path, std::string_view key, bool shift = false, bool ctrl = false,
              bool alt = false);
-    void closeBox(std::string_view form);  // the form's close box
+    void closeBox(std::string_view form); // the form's close box
     void tab(std::string_view path, int index);
     void menu(std::string_view menuPath, std::string_view itemName);
 
@@ -175,7 +175,7 @@ private:
     std::string lastBody_;
     std::int64_t seq_ = 0;
     std::map<std::string, Node, std::less<>> nodes_;
-    std::vector<std::string> forms_;  // shown forms, bottom to top
+    std::vector<std::string> forms_; // shown forms, bottom to top
     std::map<std::string, bool> modal_;
     std::vector<DriverDialog> dialogs_;
     std::map<std::string, std::pair<int, bool>, std::less<>> timers_;
@@ -185,4 +185,4 @@ private:
     std::string focus_;
 };
 
-}  // namespace platform::web::testing
+} // namespace platform::web::testing
