@@ -436,7 +436,7 @@ class App {
         h('button', {
           class: 'qm-notice-action',
           type: 'button',
-          text: t('ok'),
+          text: t('retry'),
           onclick: () => {
             box.remove();
             retry();

@@ -20,6 +20,7 @@ const TEXTS = {
     uploadFailed: 'The upload failed.',
     uploadTooLarge: 'The file "{name}" is larger than the allowed {size}.',
     dismiss: 'Dismiss',
+    retry: 'Try again',
     ok: 'OK',
   },
   ar: {
@@ -41,6 +42,7 @@ const TEXTS = {
     uploadFailed: 'فشل رفع الملفات.',
     uploadTooLarge: 'حجم الملف "{name}" أكبر من الحد المسموح {size}.',
     dismiss: 'إخفاء',
+    retry: 'إعادة المحاولة',
     ok: 'موافق',
   },
 };
