@@ -286,15 +286,16 @@ Reply Application::event(const Request& r)
     const std::int64_t seq = seqV && seqV->is_int64() ? seqV->get_int64() : 0;
 
     std::unique_lock lock(st.mutex);
-    // Events of a page arrive in order; one that overtook its predecessor waits for it.
+    auto* tokV = in.if_contains("token");
+    if (!st.ended && (!tokV || !tokV->is_string() || tokV->get_string() != st.token))
+        return failure(403, "token");
+    // Events of a page arrive in order; one that overtook its predecessor waits a moment for
+    // it (the page sends one at a time, so a gap that stays is a lost event, not a late one).
     if (seq > 0)
-        st.turn.wait_for(lock, std::chrono::seconds(5),
+        st.turn.wait_for(lock, std::chrono::milliseconds(500),
                          [&] { return st.ended || seq <= st.lastSeq + 1; });
     if (st.ended)
         return d_->gone(r.sessionId);
-    auto* tokV = in.if_contains("token");
-    if (!tokV || !tokV->is_string() || tokV->get_string() != st.token)
-        return failure(403, "token");
     if (seq > 0 && seq <= st.lastSeq) {
         if (seq == st.lastSeq) { // a retry of the last event: the same answer
             Reply rep;

@@ -2,6 +2,7 @@
 #include "WebFixture.h"
 
 #include "platform/web/Button.h"
+#include "platform/web/FileUpload.h"
 #include "platform/web/Label.h"
 #include "platform/web/server/HttpClient.h"
 #include "platform/web/server/HttpServer.h"
@@ -25,7 +26,16 @@ public:
         btnBye->onClick = [this] { session().restart(); };
         btnGrow = new Button(this, "btnGrow", "Grow");
         btnGrow->onClick = [this] { lblHello->setCaption(std::string(5000, 'a')); };
+        upFiles = new FileUpload(this, "upFiles");
+        upFiles->setMultiple(true);
+        upFiles->onUpload = [this](const std::vector<UploadedFile>& files) {
+            std::string t;
+            for (auto& f : files)
+                t += f.originalName + ":" + std::to_string(f.size) + " ";
+            lblHello->setCaption(t);
+        };
     }
+    FileUpload* upFiles;
     Label* lblHello;
     Button *btnBye, *btnGrow;
 };
@@ -133,4 +143,10 @@ TEST_F(HttpTest, UploadOverHttp)
     EXPECT_EQ(platform::web::server::multipartBoundary("multipart/form-data; boundary=\"a b\""),
               "a b");
     EXPECT_EQ(platform::web::server::multipartBoundary("text/plain"), "");
+
+    auto d = HeadlessDriver::overHttp("127.0.0.1", server->port());
+    d->open();
+    d->upload("HelloForm.upFiles", {{"../a.txt", "abc"}, {"b\\c.pdf", std::string(70000, 'z')}});
+    EXPECT_EQ(d->lastStatus(), 200);
+    EXPECT_EQ(d->text("HelloForm.lblHello"), "a.txt:3 c.pdf:70000 ");
 }
