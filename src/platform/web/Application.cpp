@@ -1,0 +1,545 @@
+#include "platform/web/Application.h"
+
+#include "platform/web/Control.h"
+#include "platform/web/FileUpload.h"
+#include "platform/web/Form.h"
+#include "platform/web/Grid.h"
+#include "platform/web/Session.h"
+#include "platform/web/detail/ContentTypes.h"
+#include "platform/web/detail/Random.h"
+#include "platform/web/detail/SessionState.h"
+
+#include <boost/json.hpp>
+
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <shared_mutex>
+#include <unordered_map>
+
+namespace platform::web {
+namespace json = boost::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+Reply jsonReply(int status, const json::value& v)
+{
+    Reply r;
+    r.status = status;
+    r.body = json::serialize(v);
+    return r;
+}
+
+Reply failure(int status, std::string_view reason, std::string_view text = {})
+{
+    json::object o;
+    o["reason"] = reason;
+    if (!text.empty())
+        o["text"] = text;
+    return jsonReply(status, o);
+}
+
+std::string shortMessage(std::string_view m)
+{
+    constexpr std::size_t kMax = 400;
+    if (m.size() <= kMax)
+        return std::string(m);
+    std::size_t n = kMax;
+    while (n > 0 && (static_cast<unsigned char>(m[n]) & 0xC0) == 0x80)
+        --n;
+    return std::string(m.substr(0, n)) + "...";
+}
+
+std::string safeExtension(std::string_view name)
+{
+    auto dot = name.find_last_of('.');
+    if (dot == std::string_view::npos)
+        return {};
+    auto e = name.substr(dot + 1);
+    if (e.empty() || e.size() > 10)
+        return {};
+    std::string out;
+    for (char c : e) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return {};
+        out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+    return "." + out;
+}
+
+struct Tomb {
+    std::string reason;
+    bool arabic = false;
+};
+
+} // namespace
+
+struct Application::Impl {
+    Application* self;
+    ApplicationOptions options;
+    std::function<void(Session&)> factory;
+    std::function<void(const std::string&)> logger;
+
+    mutable std::shared_mutex mapMutex;
+    std::unordered_map<std::string, std::shared_ptr<Session>> sessions;
+    std::unordered_map<std::string, Tomb> tombs;
+    std::deque<std::string> tombOrder;
+
+    Clock::time_point now() const { return options.clock ? options.clock() : Clock::now(); }
+
+    std::shared_ptr<Session> find(const std::string& sid) const
+    {
+        std::shared_lock lock(mapMutex);
+        auto it = sessions.find(sid);
+        return it == sessions.end() ? nullptr : it->second;
+    }
+
+    Reply gone(const std::string& sid) const
+    {
+        Tomb t{"unknown", false};
+        {
+            std::shared_lock lock(mapMutex);
+            if (auto it = tombs.find(sid); it != tombs.end())
+                t = it->second;
+        }
+        Text text{"انتهت الجلسة. سيتم بدء جلسة جديدة.", "The session has ended. A new one starts."};
+        if (t.reason == "timeout")
+            text = {"انتهت الجلسة لعدم النشاط. سيتم بدء جلسة جديدة.",
+                    "The session timed out. A new one starts."};
+        return failure(410, t.reason, t.arabic ? text.ar : text.en);
+    }
+
+    // Runs application code of a session: a silent abort ends it quietly, any other error
+    // becomes an error box and a log line, and the session lives on.
+    template <class F> void guarded(Session& s, F&& f)
+    {
+        try {
+            f();
+        } catch (const SilentAbort&) {
+        } catch (const std::exception& e) {
+            self->log("session " + s.d_->clientAddress + ": " + e.what());
+            try {
+                s.messageBox(DialogKind::Error, shortMessage(e.what()), Buttons::Ok, {});
+            } catch (...) {
+            }
+        } catch (...) {
+            self->log("session " + s.d_->clientAddress + ": unknown exception");
+            try {
+                s.messageBox(DialogKind::Error,
+                             s.arabic() ? "حدث خطأ غير متوقع" : "An unexpected error occurred",
+                             Buttons::Ok, {});
+            } catch (...) {
+            }
+        }
+    }
+
+    json::array takeOps(Session& s)
+    {
+        auto& st = *s.d_;
+        for (int round = 0; round < 8 && !st.deleteQueue.empty(); ++round)
+            st.runDeletes();
+        st.flush();
+        json::array ops = std::move(st.ops);
+        st.ops = json::array();
+        return ops;
+    }
+
+    // With the session's lock held.
+    void end(const std::shared_ptr<Session>& s, const std::string& reason)
+    {
+        auto& st = *s->d_;
+        if (st.ended)
+            return;
+        st.ended = true;
+        {
+            std::unique_lock lock(mapMutex);
+            sessions.erase(st.sid);
+            tombs[st.sid] = Tomb{reason, st.arabic};
+            tombOrder.push_back(st.sid);
+            while (tombOrder.size() > 10000) {
+                tombs.erase(tombOrder.front());
+                tombOrder.pop_front();
+            }
+        }
+        CurrentSessionScope scope(s.get());
+        try {
+            s->teardown();
+        } catch (const std::exception& e) {
+            self->log(std::string("session end: ") + e.what());
+        }
+        st.turn.notify_all();
+    }
+
+    // After an event: a renewed id or a requested restart.
+    void afterEvent(const std::shared_ptr<Session>& s, Reply& reply)
+    {
+        auto& st = *s->d_;
+        if (st.restartRequested) {
+            end(s, "ended");
+            return;
+        }
+        if (st.renewRequested) {
+            st.renewRequested = false;
+            std::string fresh = detail::randomHex(16);
+            std::unique_lock lock(mapMutex);
+            sessions.erase(st.sid);
+            st.sid = fresh;
+            sessions[fresh] = s;
+            reply.setSessionId = fresh;
+        }
+    }
+};
+
+Application::Application(ApplicationOptions options) : d_(std::make_unique<Impl>())
+{
+    d_->self = this;
+    d_->options = std::move(options);
+}
+
+Application::~Application()
+{
+    endAll();
+}
+
+void Application::setSessionFactory(std::function<void(Session&)> factory)
+{
+    d_->factory = std::move(factory);
+}
+
+void Application::setLogger(std::function<void(const std::string&)> logger)
+{
+    d_->logger = std::move(logger);
+}
+
+void Application::log(const std::string& line) const
+{
+    if (d_->logger)
+        d_->logger(line);
+    else
+        std::cerr << line << std::endl;
+}
+
+const ApplicationOptions& Application::options() const
+{
+    return d_->options;
+}
+
+Reply Application::start(const Request& r)
+{
+    if (!r.sessionId.empty())
+        if (auto old = d_->find(r.sessionId)) {
+            std::unique_lock lock(old->d_->mutex);
+            d_->end(old, "ended");
+        }
+    std::shared_ptr<Session> s(new Session(*this, r.clientAddress));
+    auto& st = *s->d_;
+    st.sid = detail::randomHex(16);
+    st.token = detail::randomHex(16);
+    st.title = d_->options.title;
+    st.lastActivity = d_->now();
+    std::unique_lock lock(st.mutex);
+    {
+        std::unique_lock mlock(d_->mapMutex);
+        d_->sessions[st.sid] = s;
+    }
+    json::array ops;
+    {
+        CurrentSessionScope scope(s.get());
+        if (d_->factory)
+            d_->guarded(*s, [&] { d_->factory(*s); });
+        ops = d_->takeOps(*s);
+    }
+    json::object page;
+    page["op"] = "page";
+    page["lang"] = st.arabic ? "ar" : "en";
+    page["rtl"] = st.arabic;
+    page["title"] = st.title;
+    ops.insert(ops.begin(), std::move(page));
+    json::object body;
+    body["token"] = st.token;
+    body["lang"] = st.arabic ? "ar" : "en";
+    body["rtl"] = st.arabic;
+    body["ops"] = std::move(ops);
+    Reply reply = jsonReply(200, body);
+    reply.setSessionId = st.sid;
+    d_->afterEvent(s, reply);
+    return reply;
+}
+
+Reply Application::event(const Request& r)
+{
+    json::object in;
+    try {
+        auto v = json::parse(r.body);
+        if (!v.is_object())
+            return failure(400, "bad request");
+        in = std::move(v.as_object());
+    } catch (const std::exception&) {
+        return failure(400, "bad request");
+    }
+    auto s = d_->find(r.sessionId);
+    if (!s)
+        return d_->gone(r.sessionId);
+    auto& st = *s->d_;
+    auto* seqV = in.if_contains("seq");
+    const std::int64_t seq = seqV && seqV->is_int64() ? seqV->get_int64() : 0;
+
+    std::unique_lock lock(st.mutex);
+    auto* tokV = in.if_contains("token");
+    if (!st.ended && (!tokV || !tokV->is_string() || tokV->get_string() != st.token))
+        return failure(403, "token");
+    // Events of a page arrive in order; one that overtook its predecessor waits a moment for
+    // it (the page sends one at a time, so a gap that stays is a lost event, not a late one).
+    if (seq > 0)
+        st.turn.wait_for(lock, std::chrono::milliseconds(500),
+                         [&] { return st.ended || seq <= st.lastSeq + 1; });
+    if (st.ended)
+        return d_->gone(r.sessionId);
+    if (seq > 0 && seq <= st.lastSeq) {
+        if (seq == st.lastSeq) { // a retry of the last event: the same answer
+            Reply rep;
+            rep.body = st.lastAnswer;
+            return rep;
+        }
+        return failure(409, "sequence");
+    }
+    if (seq > 0)
+        st.lastSeq = seq;
+    st.lastActivity = d_->now();
+
+    json::array ops;
+    {
+        CurrentSessionScope scope(s.get());
+        d_->guarded(*s, [&] {
+            if (auto* ch = in.if_contains("changed"); ch && ch->is_object())
+                for (auto& kv : ch->get_object()) {
+                    auto it = st.controls.find(std::string(kv.key()));
+                    if (it != st.controls.end() && it->second->enabled())
+                        it->second->applyClientValue(kv.value());
+                }
+            std::string id, type;
+            if (auto* v = in.if_contains("id"); v && v->is_string())
+                id = v->get_string();
+            if (auto* v = in.if_contains("type"); v && v->is_string())
+                type = v->get_string();
+            static const json::object noArgs;
+            const json::object* args = &noArgs;
+            if (auto* v = in.if_contains("args"); v && v->is_object())
+                args = &v->get_object();
+            if (type == "dialog") {
+                auto it = st.dialogs.find(id);
+                if (it == st.dialogs.end())
+                    return;
+                auto cb = std::move(it->second);
+                st.dialogs.erase(it);
+                int result = mrCancel;
+                std::string value;
+                if (auto* rv = args->if_contains("result"); rv && rv->is_int64())
+                    result = static_cast<int>(rv->get_int64());
+                if (auto* vv = args->if_contains("value"); vv && vv->is_string())
+                    value = vv->get_string();
+                if (cb)
+                    cb(result, value);
+                return;
+            }
+            auto it = st.controls.find(id);
+            if (it == st.controls.end() || type.empty())
+                return; // the control went away while the event travelled
+            Control* c = it->second;
+            // A disabled or hidden control takes no input (the page may be stale).
+            for (Control* p = c; p; p = p->parent())
+                if (!p->enabled() || (!p->visible() && p->kind() != "timer" && p->kind() != "menu"))
+                    if (type != "close" && type != "timer")
+                        return;
+            c->handleEvent(type, *args);
+        });
+        ops = d_->takeOps(*s);
+    }
+    json::object body;
+    body["seq"] = seq;
+    body["ops"] = std::move(ops);
+    Reply reply = jsonReply(200, body);
+    st.lastAnswer = reply.body;
+    d_->afterEvent(s, reply);
+    st.turn.notify_all();
+    return reply;
+}
+
+Reply Application::rows(const Request& r)
+{
+    json::object in;
+    try {
+        auto v = json::parse(r.body);
+        if (!v.is_object())
+            return failure(400, "bad request");
+        in = std::move(v.as_object());
+    } catch (const std::exception&) {
+        return failure(400, "bad request");
+    }
+    auto s = d_->find(r.sessionId);
+    if (!s)
+        return d_->gone(r.sessionId);
+    auto& st = *s->d_;
+    std::unique_lock lock(st.mutex);
+    if (st.ended)
+        return d_->gone(r.sessionId);
+    auto* tokV = in.if_contains("token");
+    if (!tokV || !tokV->is_string() || tokV->get_string() != st.token)
+        return failure(403, "token");
+    st.lastActivity = d_->now();
+    auto intArg = [&](const char* k) {
+        auto* v = in.if_contains(k);
+        return v && v->is_int64() ? static_cast<int>(v->get_int64()) : 0;
+    };
+    std::string id;
+    if (auto* v = in.if_contains("id"); v && v->is_string())
+        id = v->get_string();
+    auto it = st.controls.find(id);
+    auto* grid = it == st.controls.end() ? nullptr : dynamic_cast<Grid*>(it->second);
+    if (!grid)
+        return failure(404, "no such grid");
+    json::array ops;
+    {
+        CurrentSessionScope scope(s.get());
+        d_->guarded(*s, [&] { ops.push_back(grid->rowsOp(intArg("start"), intArg("count"))); });
+        for (auto& op : d_->takeOps(*s))
+            ops.push_back(std::move(op));
+    }
+    json::object body;
+    body["ops"] = std::move(ops);
+    return jsonReply(200, body);
+}
+
+Reply Application::upload(const Request& r, std::string_view controlId, std::string_view token,
+                          std::vector<UploadPart> parts)
+{
+    auto s = d_->find(r.sessionId);
+    if (!s)
+        return d_->gone(r.sessionId);
+    auto& st = *s->d_;
+    std::unique_lock lock(st.mutex);
+    if (st.ended)
+        return d_->gone(r.sessionId);
+    if (token != st.token)
+        return failure(403, "token");
+    st.lastActivity = d_->now();
+    auto it = st.controls.find(std::string(controlId));
+    auto* up = it == st.controls.end() ? nullptr : dynamic_cast<FileUpload*>(it->second);
+    if (!up || !up->enabled())
+        return failure(404, "no such upload");
+    json::array ops;
+    {
+        CurrentSessionScope scope(s.get());
+        d_->guarded(*s, [&] {
+            if (!up->multiple() && parts.size() > 1)
+                parts.resize(1);
+            for (auto& p : parts)
+                if (up->maxSize() && p.data.size() > up->maxSize()) {
+                    s->messageBox(DialogKind::Error,
+                                  s->choose("حجم الملف أكبر من المسموح به: ",
+                                            "The file is larger than allowed: ") +
+                                      FileUpload::cleanName(p.fileName),
+                                  Buttons::Ok, {});
+                    return;
+                }
+            auto folder = s->tempFolder();
+            std::filesystem::create_directories(folder);
+            std::vector<UploadedFile> files;
+            for (auto& p : parts) {
+                UploadedFile f;
+                f.originalName = FileUpload::cleanName(p.fileName);
+                f.path = folder / (detail::randomHex(16) + safeExtension(f.originalName));
+                f.size = p.data.size();
+                std::ofstream out(f.path, std::ios::binary | std::ios::trunc);
+                out.write(p.data.data(), static_cast<std::streamsize>(p.data.size()));
+                out.close();
+                if (!out)
+                    throw std::runtime_error(
+                        s->choose("تعذر حفظ الملف المحمل", "The uploaded file could not be saved"));
+                st.uploads.push_back(f.path);
+                files.push_back(std::move(f));
+            }
+            if (!files.empty())
+                up->onUpload(*up, files);
+        });
+        ops = d_->takeOps(*s);
+    }
+    json::object body;
+    body["ops"] = std::move(ops);
+    Reply reply = jsonReply(200, body);
+    d_->afterEvent(s, reply);
+    return reply;
+}
+
+Reply Application::cache(const Request& r, std::string_view name)
+{
+    auto notFound = [] {
+        Reply n;
+        n.status = 404;
+        n.contentType = "text/plain; charset=utf-8";
+        n.body = "Not found";
+        return n;
+    };
+    auto s = d_->find(r.sessionId);
+    if (!s)
+        return notFound();
+    auto& st = *s->d_;
+    std::unique_lock lock(st.mutex);
+    auto it = st.cache.find(name);
+    if (st.ended || it == st.cache.end())
+        return notFound();
+    auto type = detail::cacheFileType(it->second.downloadName);
+    Reply reply;
+    reply.file = it->second.path;
+    reply.contentType = type.contentType; // octet-stream for anything off the list
+    reply.headers.emplace_back(
+        "Content-Disposition",
+        detail::contentDisposition(!type.inlineAllowed, it->second.downloadName));
+    reply.headers.emplace_back("Cache-Control", "private, no-store");
+    return reply;
+}
+
+std::size_t Application::sweep()
+{
+    std::vector<std::shared_ptr<Session>> all;
+    {
+        std::shared_lock lock(d_->mapMutex);
+        for (auto& [sid, s] : d_->sessions)
+            all.push_back(s);
+    }
+    const auto now = d_->now();
+    std::size_t ended = 0;
+    for (auto& s : all) {
+        std::unique_lock lock(s->d_->mutex, std::try_to_lock);
+        if (!lock.owns_lock() || s->d_->ended)
+            continue;
+        if (now - s->d_->lastActivity >= d_->options.sessionTimeout) {
+            d_->end(s, "timeout");
+            ++ended;
+        }
+    }
+    return ended;
+}
+
+std::size_t Application::sessionCount() const
+{
+    std::shared_lock lock(d_->mapMutex);
+    return d_->sessions.size();
+}
+
+void Application::endAll()
+{
+    std::vector<std::shared_ptr<Session>> all;
+    {
+        std::shared_lock lock(d_->mapMutex);
+        for (auto& [sid, s] : d_->sessions)
+            all.push_back(s);
+    }
+    for (auto& s : all) {
+        std::unique_lock lock(s->d_->mutex);
+        d_->end(s, "ended");
+    }
+}
+
+} // namespace platform::web

@@ -1,0 +1,140 @@
+// The owner tree, names, find and free, and what travels after the first create.
+#include "WebFixture.h"
+
+#include "platform/web/Button.h"
+#include "platform/web/Edit.h"
+#include "platform/web/Label.h"
+#include "platform/web/Panel.h"
+
+using namespace webtest;
+
+namespace {
+
+class TreeForm : public Form {
+public:
+    explicit TreeForm(Session& s) : Form(s, "TreeForm")
+    {
+        setCaption("نموذج", "Tree form");
+        pnlTop = new Panel(this, "pnlTop");
+        lblName = new Label(pnlTop, "lblName", Text("الاسم", "Name"));
+        edtName = new Edit(pnlTop, "edtName");
+        frmInner = new Frame(this, "frmInner");
+        innerLabel = new Label(frmInner, "lblName", Text("داخلي", "Inner")); // other scope
+        btnAdd = new Button(this, "btnAdd", Text("إضافة", "Add"));
+        btnAdd->onClick = [this] {
+            added = new Label(pnlTop, "lblAdded" + std::to_string(++count), "added");
+        };
+        btnFree = new Button(this, "btnFree", "Free");
+        btnFree->onClick = [this] {
+            if (auto* c = find("lblAdded1"))
+                c->deleteLater();
+        };
+        btnRename = new Button(this, "btnRename", "Rename");
+        btnRename->onClick = [this] { lblName->setCaption("الاسم الكامل", "Full name"); };
+        btnSame = new Button(this, "btnSame", "Same");
+        btnSame->onClick = [this] { lblName->setCaption(Text("الاسم", "Name")); };
+        btnHide = new Button(this, "btnHide", "Hide");
+        btnHide->onClick = [this] { pnlTop->setVisible(false); };
+    }
+    Panel* pnlTop;
+    Label* lblName;
+    Edit* edtName;
+    Frame* frmInner;
+    Label* innerLabel;
+    Button *btnAdd, *btnFree, *btnRename, *btnSame, *btnHide;
+    Label* added = nullptr;
+    int count = 0;
+};
+
+} // namespace
+
+TEST_F(WebTest, OwnerTreeNamesAndFind)
+{
+    build = [](Session& s) {
+        auto* f = s.create<TreeForm>();
+        s.setMainForm(f);
+        // Names are unique per owner, case-insensitively; a frame is its own scope.
+        EXPECT_THROW(new Label(f->pnlTop, "LBLNAME"), std::invalid_argument);
+        EXPECT_EQ(f->find("lblname"), f->lblName);
+        EXPECT_EQ(f->find("frmInner.lblName"), f->innerLabel);
+        EXPECT_EQ(f->find("nothing"), nullptr);
+        EXPECT_EQ(f->lblName->owner(), f);
+        EXPECT_EQ(f->lblName->parent(), f->pnlTop);
+        EXPECT_EQ(f->innerLabel->owner(), f->frmInner);
+        EXPECT_EQ(f->innerLabel->form(), f);
+        std::vector<std::string> names;
+        for (auto* c : f->components())
+            names.push_back(c->name());
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"pnlTop", "lblName", "edtName", "frmInner", "btnAdd",
+                                            "btnFree", "btnRename", "btnSame", "btnHide"}));
+        f->show();
+    };
+    auto d = open();
+    EXPECT_EQ(d->topForm(), "TreeForm");
+    EXPECT_EQ(d->text("TreeForm.lblName"), "Name");
+    EXPECT_EQ(d->text("TreeForm.frmInner.lblName"), "Inner");
+}
+
+TEST_F(WebTest, CreateAndFreeAtRunTime)
+{
+    mainForm<TreeForm>();
+    auto d = open();
+    d->click("TreeForm.btnAdd");
+    ASSERT_TRUE(d->exists("TreeForm.lblAdded1"));
+    EXPECT_EQ(d->text("TreeForm.lblAdded1"), "added");
+    d->click("TreeForm.btnFree");
+    EXPECT_FALSE(d->exists("TreeForm.lblAdded1"));
+    ASSERT_EQ(d->lastOps().size(), 1u);
+    EXPECT_EQ(d->lastOps()[0].as_object().at("op"), "destroy");
+    // The name is free again.
+    d->click("TreeForm.btnAdd");
+    EXPECT_TRUE(d->exists("TreeForm.lblAdded2"));
+}
+
+TEST_F(WebTest, OnlyChangedPropsTravel)
+{
+    mainForm<TreeForm>();
+    auto d = open();
+    d->click("TreeForm.btnRename");
+    ASSERT_EQ(d->lastOps().size(), 1u);
+    auto& op = d->lastOps()[0].as_object();
+    EXPECT_EQ(op.at("op"), "set");
+    EXPECT_EQ(op.at("props").as_object().size(), 1u);
+    EXPECT_EQ(d->text("TreeForm.lblName"), "Full name");
+    d->click("TreeForm.btnRename"); // the same value again: nothing to send
+    EXPECT_TRUE(d->lastOps().empty());
+    d->click("TreeForm.btnHide");
+    EXPECT_FALSE(d->visible("TreeForm.edtName")); // hidden with its container
+    EXPECT_THROW(d->type("TreeForm.edtName", "x"), platform::web::testing::DriverError);
+}
+
+TEST_F(WebTest, ArabicSessionSendsArabicTexts)
+{
+    build = [](Session& s) {
+        s.setArabic(true);
+        auto* f = s.create<TreeForm>();
+        f->show();
+    };
+    auto d = open();
+    EXPECT_EQ(d->lang(), "ar");
+    EXPECT_TRUE(d->rtl());
+    EXPECT_EQ(d->text("TreeForm.lblName"), "الاسم");
+    EXPECT_EQ(d->caption("TreeForm"), "نموذج");
+}
+
+TEST_F(WebTest, EditsTravelInChangedAndAreReadByHandlers)
+{
+    std::string seen;
+    build = [&](Session& s) {
+        auto* f = s.create<TreeForm>();
+        f->btnRename->onClick = [f, &seen] { seen = f->edtName->text(); };
+        f->show();
+    };
+    auto d = open();
+    d->type("TreeForm.edtName", "Layla");
+    EXPECT_EQ(d->seq(), 0); // no change handler: nothing sent yet
+    d->click("TreeForm.btnRename");
+    EXPECT_EQ(seen, "Layla");
+    EXPECT_TRUE(d->lastOps().empty()); // the browser's own value is not echoed back
+}

@@ -1,0 +1,387 @@
+// A grid that holds only the rows around the view: the server says how many rows there
+// are, and the grid asks for windows of them as the user scrolls.
+
+import { h, px, text } from './dom.js';
+import { t } from './texts.js';
+import { Control, cssColor } from './base.js';
+
+const BLOCK = 100; // rows per request
+const KEEP = 3000; // rows kept around the view before older ones are dropped
+const FETCH_DELAY_MS = 60;
+
+export class GridControl extends Control {
+  build() {
+    this.rowHeight = 30;
+    this.cache = new Map();
+    this.pending = new Set();
+    this.generation = 0;
+    this.selected = new Set();
+    this.anchor = -1;
+    this.head = h('div', { class: 'qm-grid-head', role: 'row' });
+    this.canvas = h('div', { class: 'qm-grid-canvas', role: 'rowgroup' });
+    this.scroller = h('div', { class: 'qm-grid-scroll', tabindex: '0', role: 'grid' }, this.head, this.canvas);
+    this.scroller.addEventListener('scroll', () => this.scheduleRender(), { passive: true });
+    this.scroller.addEventListener('keydown', (e) => this.onNavKey(e));
+    this.canvas.addEventListener('click', (e) => this.onClick(e));
+    this.canvas.addEventListener('dblclick', (e) => {
+      const row = this.rowOf(e.target);
+      if (row >= 0 && !e.target.closest('input')) this.app.sendIfHandled(this, 'dblclick', { row });
+    });
+    this.head.addEventListener('click', (e) => {
+      const cell = e.target.closest('[data-field]');
+      if (cell && this.isEnabled()) this.app.sendIfHandled(this, 'sort', { field: cell.dataset.field });
+    });
+    if ('ResizeObserver' in window) new ResizeObserver(() => this.scheduleRender()).observe(this.scroller);
+    return h('div', null, this.scroller);
+  }
+
+  update(props) {
+    const p = this.props;
+    if ('columns' in props || 'checkColumn' in props || 'sortField' in props || 'sortDesc' in props) this.renderHead();
+    if ('total' in props || 'columns' in props || 'sortField' in props || 'sortDesc' in props) this.dropRows();
+    if ('total' in props) this.setTotal(p.total);
+    if ('selected' in props) {
+      this.selected = new Set((p.selected || []).map(Number));
+      this.dirty = false;
+    }
+    if ('rowIndex' in props) {
+      this.dirty = false;
+      if (!('selected' in props) && !p.multiSelect) this.selected = new Set(p.rowIndex >= 0 ? [Number(p.rowIndex)] : []);
+      this.scrollToRow(Number(p.rowIndex));
+    }
+    if ('caption' in props || 'hint' in props) this.scroller.setAttribute('aria-label', text(p.caption || p.hint));
+    if ('multiSelect' in props) this.scroller.setAttribute('aria-multiselectable', p.multiSelect ? 'true' : 'false');
+    this.scheduleRender();
+  }
+
+  inputs() {
+    return [];
+  }
+
+  focusTarget() {
+    return this.scroller;
+  }
+
+  columns() {
+    return this.props.columns || [];
+  }
+
+  total() {
+    return Math.max(0, Number(this.props.total) || 0);
+  }
+
+  rowIndex() {
+    const i = Number(this.props.rowIndex);
+    return Number.isInteger(i) ? i : -1;
+  }
+
+  value() {
+    return { row: this.rowIndex(), selected: [...this.selected].sort((a, b) => a - b) };
+  }
+
+  // ---- rows ------------------------------------------------------------------------------
+
+  dropRows() {
+    this.generation++;
+    for (const { el } of this.drawn?.values() || []) el.remove();
+    this.drawn = new Map();
+    this.cache.clear();
+    this.pending.clear();
+  }
+
+  setTotal(total) {
+    this.props.total = Math.max(0, Number(total) || 0);
+    this.canvas.style.height = px(this.total() * this.rowHeight);
+    this.scroller.setAttribute('aria-rowcount', String(this.total() + 1));
+  }
+
+  rows(op, fresh = false) {
+    const start = Number(op.start) || 0;
+    if (fresh && start === 0) this.dropRows();
+    if (op.total !== undefined && Number(op.total) !== this.total()) this.setTotal(op.total);
+    (op.rows || []).forEach((row, i) => this.cache.set(start + i, row));
+    this.pending.delete(Math.floor(start / BLOCK));
+    this.scheduleRender();
+  }
+
+  fetchMissing() {
+    this.fetchTimer = null;
+    if (this.disposed || !this.el.isConnected) return;
+    const [first, last] = this.visibleRange();
+    if (last < first) return;
+    const total = this.total();
+    for (let b = Math.floor(first / BLOCK); b <= Math.floor(last / BLOCK); b++) {
+      const start = b * BLOCK;
+      const end = Math.min(start + BLOCK, total) - 1;
+      if (this.pending.has(b) || (this.cache.has(start) && this.cache.has(end))) continue;
+      this.pending.add(b);
+      const generation = this.generation;
+      this.app
+        .fetchRows(this.id, start, BLOCK)
+        .then((ops) => {
+          if (!ops || generation !== this.generation || this.disposed) return;
+          for (const op of ops) if (op.op === 'rows' && op.id === this.id) this.rows(op);
+        })
+        .catch((err) => {
+          this.pending.delete(b);
+          this.app.failure(err);
+        });
+    }
+    this.trimCache(first, last);
+  }
+
+  trimCache(first, last) {
+    if (this.cache.size <= KEEP) return;
+    for (const index of this.cache.keys()) {
+      if (index < first - KEEP / 2 || index > last + KEEP / 2) this.cache.delete(index);
+    }
+  }
+
+  // ---- drawing ---------------------------------------------------------------------------
+
+  visibleRange() {
+    const total = this.total();
+    const view = Math.max(this.scroller.clientHeight - this.head.offsetHeight, this.rowHeight);
+    const first = Math.max(0, Math.floor(this.scroller.scrollTop / this.rowHeight) - 2);
+    const last = Math.min(total - 1, Math.ceil((this.scroller.scrollTop + view) / this.rowHeight) + 2);
+    return [first, last];
+  }
+
+  scheduleRender() {
+    if (this.renderPending) return;
+    this.renderPending = true;
+    requestAnimationFrame(() => {
+      this.renderPending = false;
+      if (this.disposed) return;
+      this.renderRows();
+      if (!this.fetchTimer) this.fetchTimer = setTimeout(() => this.fetchMissing(), FETCH_DELAY_MS);
+    });
+  }
+
+  afterLayout() {
+    this.scheduleRender();
+  }
+
+  renderHead() {
+    const p = this.props;
+    const cells = [];
+    if (p.checkColumn) cells.push(h('div', { class: 'qm-grid-cell qm-grid-checkcell', role: 'columnheader' }));
+    for (const col of this.columns()) {
+      if (col.visible === false) continue;
+      const sorted = p.sortField && col.field === p.sortField;
+      const cell = h(
+        'div',
+        {
+          class: 'qm-grid-cell qm-grid-hcell',
+          role: 'columnheader',
+          'data-field': text(col.field),
+          'aria-sort': sorted ? (p.sortDesc ? 'descending' : 'ascending') : null,
+          style: { width: px(Number(col.width) || 120) },
+        },
+        h('span', { class: 'qm-grid-htext', text: text(col.title) }),
+      );
+      if (sorted) cell.append(h('span', { class: 'qm-sort-mark', 'aria-hidden': 'true', text: p.sortDesc ? '▼' : '▲' }));
+      cells.push(cell);
+    }
+    this.head.replaceChildren(...cells, h('div', { class: 'qm-grid-filler' }));
+  }
+
+  // Rows already drawn stay in place unless their data, selection or current state changed,
+  // so scrolling and answers do not rebuild the whole view.
+  renderRows() {
+    const [first, last] = this.visibleRange();
+    const p = this.props;
+    const cols = this.columns().map((col, i) => ({ col, i })).filter(({ col }) => col.visible !== false);
+    const current = this.rowIndex();
+    const drawn = this.drawn || new Map();
+    const next = new Map();
+    for (let r = first; r <= last; r++) {
+      const data = this.cache.get(r);
+      const selected = this.selected.has(r);
+      const state = { data, selected, current: r === current, cols: this.props.columns, check: !!p.checkColumn };
+      const old = drawn.get(r);
+      if (old && sameState(old.state, state)) {
+        next.set(r, old);
+        drawn.delete(r);
+        continue;
+      }
+      const row = h('div', {
+        class: `qm-grid-row${r % 2 ? ' qm-odd' : ''}${selected || (r === current && p.checkColumn) ? ' qm-selected' : ''}${r === current ? ' qm-current' : ''}`,
+        role: 'row',
+        'aria-rowindex': String(r + 2),
+        'aria-selected': selected ? 'true' : 'false',
+        'data-row': String(r),
+        style: { top: px(r * this.rowHeight) },
+      });
+      if (p.checkColumn) {
+        const box = h('input', { type: 'checkbox', class: 'qm-grid-check', tabindex: '-1', 'data-role': 'select' });
+        box.checked = selected;
+        row.append(h('div', { class: 'qm-grid-cell qm-grid-checkcell', role: 'gridcell' }, box));
+      }
+      if (!data) {
+        row.classList.add('qm-grid-loading');
+        row.append(h('div', { class: 'qm-grid-cell qm-grid-placeholder', role: 'gridcell', text: t('loading') }));
+      } else {
+        for (const { col, i } of cols) row.append(this.cell(col, data[i], r));
+      }
+      if (old) old.el.replaceWith(row);
+      else this.canvas.append(row);
+      if (old) drawn.delete(r);
+      next.set(r, { el: row, state });
+    }
+    for (const { el } of drawn.values()) el.remove();
+    this.drawn = next;
+  }
+
+  cell(col, value, row) {
+    const cell = h('div', {
+      class: 'qm-grid-cell',
+      role: 'gridcell',
+      style: { width: px(Number(col.width) || 120) },
+    });
+    const color = cssColor(col.color);
+    const fontColor = cssColor(col.fontColor);
+    if (color) cell.style.backgroundColor = color;
+    if (fontColor) cell.style.color = fontColor;
+    const kind = col.kind || 'text';
+    if (kind === 'bool') {
+      cell.classList.add('qm-grid-bool');
+      // The server may send the shown text itself ("X", "√"); true/false/1/0 become X/O.
+      cell.textContent = isFlag(value) ? (truthy(value) ? text(col.trueText ?? 'X') : text(col.falseText ?? 'O')) : text(value);
+    } else if (kind === 'check') {
+      cell.classList.add('qm-grid-bool');
+      const box = h('input', { type: 'checkbox', tabindex: '-1', 'data-role': 'check', 'data-field': text(col.field) });
+      box.checked = truthy(value);
+      box.disabled = !!this.props.readOnly || col.readOnly === true;
+      box.dataset.row = String(row);
+      cell.append(box);
+    } else {
+      cell.textContent = value === null || value === undefined ? '' : String(value);
+      if (typeof value === 'number') cell.classList.add('qm-grid-num');
+    }
+    return cell;
+  }
+
+  rowOf(node) {
+    const row = node.closest?.('[data-row]');
+    return row ? Number(row.dataset.row) : -1;
+  }
+
+  // ---- input -----------------------------------------------------------------------------
+
+  onClick(e) {
+    const row = this.rowOf(e.target);
+    if (row < 0 || !this.isEnabled()) return;
+    const role = e.target.dataset?.role;
+    if (role === 'check') {
+      const field = e.target.dataset.field;
+      const index = this.columns().findIndex((c) => c.field === field);
+      const data = this.cache.get(row);
+      if (data && index >= 0) data[index] = e.target.checked;
+      this.app.sendIfHandled(this, 'check', { row, field, value: e.target.checked });
+      return;
+    }
+    if (role === 'select') {
+      this.toggle(row, true);
+      return;
+    }
+    this.choose(row, e.ctrlKey || e.metaKey, e.shiftKey);
+  }
+
+  // The check column ticks rows one by one: `check {row, value}`.
+  toggle(row) {
+    const value = !this.selected.has(row);
+    if (value) this.selected.add(row);
+    else this.selected.delete(row);
+    this.anchor = row;
+    this.scheduleRender();
+    if (this.handles('check')) this.app.send(this.id, 'check', { row, value });
+    else this.dirty = true;
+  }
+
+  choose(row, toggle, extend) {
+    row = Math.min(Math.max(row, 0), this.total() - 1);
+    if (row < 0) return;
+    const multi = !!(this.props.multiSelect || this.props.checkColumn);
+    if (multi && toggle) {
+      if (this.selected.has(row)) this.selected.delete(row);
+      else this.selected.add(row);
+      this.anchor = row;
+    } else if (multi && extend && this.anchor >= 0) {
+      this.selected = new Set();
+      const [a, b] = this.anchor < row ? [this.anchor, row] : [row, this.anchor];
+      for (let i = a; i <= b; i++) this.selected.add(i);
+    } else if (!this.props.checkColumn) {
+      this.selected = new Set([row]);
+      this.anchor = row;
+    } else {
+      this.anchor = row; // the ticks of the check column stay as they are
+    }
+    if (row === this.rowIndex() && !multi) {
+      this.scheduleRender();
+      return;
+    }
+    this.props.rowIndex = row;
+    this.scrollToRow(row);
+    this.selectionChanged();
+  }
+
+  selectionChanged() {
+    this.dirty = true;
+    this.scheduleRender();
+    if (this.handles('select')) {
+      this.dirty = false;
+      this.app.send(this.id, 'select', this.value());
+    }
+  }
+
+  scrollToRow(row) {
+    if (!(row >= 0)) return;
+    const top = row * this.rowHeight;
+    const view = this.scroller.clientHeight - this.head.offsetHeight;
+    if (view <= 0) {
+      // Not laid out yet: try again once it is.
+      requestAnimationFrame(() => this.el.isConnected && this.scroller.clientHeight && this.scrollToRow(row));
+      return;
+    }
+    if (top < this.scroller.scrollTop) this.scroller.scrollTop = top;
+    else if (top + this.rowHeight > this.scroller.scrollTop + view) this.scroller.scrollTop = top + this.rowHeight - view;
+  }
+
+  onKey(e) {
+    super.onKey(e);
+    return e.key === 'ArrowUp' || e.key === 'ArrowDown';
+  }
+
+  onNavKey(e) {
+    const page = Math.max(1, Math.floor((this.scroller.clientHeight - this.head.offsetHeight) / this.rowHeight) - 1);
+    const current = this.rowIndex();
+    const moves = {
+      ArrowDown: current + 1,
+      ArrowUp: current - 1,
+      PageDown: current + page,
+      PageUp: current - page,
+      Home: 0,
+      End: this.total() - 1,
+    };
+    if (e.key in moves) {
+      e.preventDefault();
+      this.choose(current < 0 && e.key.startsWith('Arrow') ? 0 : moves[e.key], false, e.shiftKey);
+    } else if (e.key === ' ' && current >= 0 && (this.props.checkColumn || this.props.multiSelect)) {
+      e.preventDefault();
+      this.toggle(current);
+    }
+  }
+}
+
+function sameState(a, b) {
+  return a.data === b.data && a.selected === b.selected && a.current === b.current && a.cols === b.cols && a.check === b.check;
+}
+
+function isFlag(value) {
+  return typeof value === 'boolean' || typeof value === 'number' || ['1', '0', 'true', 'false', 'True', 'False', ''].includes(value);
+}
+
+function truthy(value) {
+  return value === true || value === 1 || value === '1' || value === 'true' || value === 'True';
+}
