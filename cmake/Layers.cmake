@@ -1,7 +1,27 @@
 # qm_layer(NAME DIR [DEPS ...]): one static library per folder under src/, made of every
 # .cpp below that folder. A folder without sources yet is an interface library.
+# Application layers (library and up) are linked whole wherever they appear: screens register
+# themselves from static initialisers and lower layers reach the session module above them.
+function(qm_link_item out dep)
+  if(TARGET ${dep})
+    get_target_property(type ${dep} TYPE)
+    get_target_property(app ${dep} QM_APP_LAYER)
+    if(app AND type STREQUAL "STATIC_LIBRARY")
+      set(${out} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>" PARENT_SCOPE)
+      return()
+    endif()
+  endif()
+  set(${out} ${dep} PARENT_SCOPE)
+endfunction()
+
 function(qm_layer name dir)
-  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(L "APP" "" "DEPS" ${ARGN})
+  set(deps)
+  foreach(d ${L_DEPS})
+    qm_link_item(item ${d})
+    list(APPEND deps ${item})
+  endforeach()
+  set(L_DEPS ${deps})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
@@ -14,6 +34,7 @@ function(qm_layer name dir)
     target_link_libraries(${name} INTERFACE ${L_DEPS})
     target_compile_definitions(${name} INTERFACE QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   endif()
+  set_target_properties(${name} PROPERTIES QM_APP_LAYER ${L_APP})
 endfunction()
 
 # qm_tests(NAME DIR LIBS...): one GoogleTest executable of every *_test.cpp below tests/DIR.
