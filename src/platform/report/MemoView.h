@@ -49,8 +49,9 @@ public:
     double gapY() const { return gapY_; }
     void setGapY(double v) { gapY_ = v; }
 
-    // Right-to-left reading: lines are laid out right to left whatever they hold. Without it a
-    // line takes the direction of its first letter (an Arabic line reads right to left).
+    // Right-to-left reading: mirrors the alignment (see hAlign) and lays out right to left the
+    // lines that hold no letter (numbers, dates). A line with letters always reads in the
+    // direction of its first letter: an Arabic line right to left, a Latin one left to right.
     bool rightToLeft() const { return rightToLeft_; }
     void setRightToLeft(bool v) { rightToLeft_ = v; }
 

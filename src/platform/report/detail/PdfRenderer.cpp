@@ -79,18 +79,24 @@ Scan scan(const std::string& s)
     return out;
 }
 
-// Wraps each number of a right-to-left text ("2024/01/05", "12:30", "1,250.75") in
-// left-to-right isolates, so the bidi algorithm cannot reorder its parts.
-std::string isolateNumbers(const std::string& s)
+// Wraps each number that follows right-to-left text ("2024/01/05", "05-01-2024", "1,250.75")
+// in left-to-right isolates, so the bidi algorithm cannot reorder its parts. A number after
+// Latin text is left alone: it already reads left to right with it ("Invoices 2024").
+std::string isolateNumbers(const std::string& s, bool rtlStart)
 {
     static const std::string lri = "\xE2\x81\xA6", pdi = "\xE2\x81\xA9";
     std::string out;
     out.reserve(s.size() + 16);
+    bool afterRtl = rtlStart;
     std::size_t i = 0;
     while (i < s.size()) {
         std::size_t start = i;
         char32_t c = nextCodePoint(s, i);
         if (!digit(c)) {
+            if (rtlLetter(c))
+                afterRtl = true;
+            else if (ltrLetter(c))
+                afterRtl = false;
             out.append(s, start, i - start);
             continue;
         }
@@ -114,9 +120,11 @@ std::string isolateNumbers(const std::string& s)
             }
             break;
         }
-        out += lri;
+        if (afterRtl)
+            out += lri;
         out.append(s, start, end - start);
-        out += pdi;
+        if (afterRtl)
+            out += pdi;
         i = end;
     }
     return out;
@@ -189,7 +197,7 @@ public:
             pango_layout_get_size(layout, &lw, &lh);
             double width = lw / double(PANGO_SCALE);
             double off = 0;
-            if (!st.wrap) {
+            if (pango_layout_get_width(layout) < 0) { // unbounded: align it ourselves
                 HAlign a = visual(st.align, st.rtl);
                 if (a == HAlign::Right)
                     off = w - width;
@@ -257,10 +265,12 @@ private:
 
     PangoLayout* makeLayout(const std::string& para, const TextStyle& st, double width)
     {
+        // A paragraph reads in the direction of its first letter; one without letters (numbers,
+        // dates) in the direction of the object.
         Scan sc = scan(para);
-        PangoDirection dir = st.rtl                                  ? PANGO_DIRECTION_RTL
-                             : sc.firstStrong == PANGO_DIRECTION_RTL ? PANGO_DIRECTION_RTL
-                                                                     : PANGO_DIRECTION_LTR;
+        PangoDirection dir = sc.firstStrong;
+        if (dir == PANGO_DIRECTION_NEUTRAL)
+            dir = st.rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
         bool rtlContext = dir == PANGO_DIRECTION_RTL;
         PangoLayout* layout = pango_layout_new(ctx_[rtlContext ? 1 : 0]);
         pango_layout_set_auto_dir(layout, FALSE);
@@ -269,7 +279,7 @@ private:
         if (sc.hasRtl && family.find("Arabic") == std::string::npos)
             family = std::string(kArabicFamily) + "," + family;
         pango_layout_set_font_description(layout, font(family, st));
-        const std::string shown = (sc.hasRtl || rtlContext) ? isolateNumbers(para) : para;
+        const std::string shown = sc.hasRtl ? isolateNumbers(para, rtlContext) : para;
         pango_layout_set_text(layout, shown.c_str(), static_cast<int>(shown.size()));
         if (st.underline) {
             PangoAttrList* attrs = pango_attr_list_new();
