@@ -242,6 +242,28 @@ TEST(ReportPrepare, HeaderRepeatsOnEveryPageWhenAsked)
     EXPECT_EQ(printedTexts(r, "N").size(), 30u);
 }
 
+TEST(ReportPrepare, GroupFooterOnANewPageTakesItsGroupHeaderAlong)
+{
+    auto rows = std::make_unique<MemoryRowSource>("db", std::vector<std::string>{"G", "N"});
+    for (int i = 0; i < 8; ++i)
+        rows->addRow({Value::ofText("x"), Value::ofNumber(i)});
+    Report r;
+    ASSERT_TRUE(r.loadFromString(R"(<report><page width="100" height="60" margins="5 5 5 5">
+        <groupHeader height="20" condition="db.G" reprintOnNewPage="true"><memo name="H" width="99" height="19">G=[db.G]</memo></groupHeader>
+        <masterData height="20" dataset="db"><memo name="N" width="99" height="19">[db.N]</memo></masterData>
+        <groupFooter height="20"><memo name="F" width="99" height="19">[COUNT()]</memo></groupFooter>
+        </page></report>)"));
+    r.addDataset(std::move(rows));
+    ASSERT_TRUE(r.prepare()) << r.lastError();
+    // The header and 8 rows fill the 189 px of the first page; the footer does not fit.
+    ASSERT_EQ(r.preparedPages().size(), 2u);
+    EXPECT_EQ(r.preparedPages()[0].objects.size(), 9u);
+    std::vector<std::string> second;
+    for (const auto& obj : r.preparedPages()[1].objects)
+        second.push_back(obj->as<MemoView>()->text());
+    EXPECT_EQ(second, (std::vector<std::string>{"G=x", "8"}));
+}
+
 TEST(ReportPrepare, BandTallerThanThePageDoesNotLoop)
 {
     Report r;

@@ -589,9 +589,9 @@ private:
         if (!any)
             return;
         resetOwnedBy(s.footer);
-        activeHeader_ = s.header;
         if (s.header)
             print(*s.header);
+        activeHeader_ = s.header;
         const std::size_t groups = s.groupHeaders.size();
         std::vector<std::string> last(groups);
         std::vector<Value> previousRow;
@@ -624,8 +624,8 @@ private:
             }
             for (std::size_t j = changed; j < groups; ++j) {
                 resetOwnedBy(s.groupFooters[j]);
-                activeGroups_[j] = s.groupHeaders[j];
                 print(*s.groupHeaders[j]);
+                activeGroups_[j] = s.groupHeaders[j];
             }
             last = std::move(now);
             ++line_;
@@ -638,17 +638,18 @@ private:
         }
         closeGroups(s, 0);
         activeGroups_.clear();
-        activeHeader_ = nullptr;
         if (s.footer)
             print(*s.footer);
+        activeHeader_ = nullptr;
     }
 
     void closeGroups(const Section& s, std::size_t from)
     {
+        // A group footer that moves to a new page takes its group's header along.
         for (std::size_t j = s.groupHeaders.size(); j-- > from;) {
-            activeGroups_[j] = nullptr;
             if (s.groupFooters[j])
                 print(*s.groupFooters[j]);
+            activeGroups_[j] = nullptr;
         }
     }
 
