@@ -7,6 +7,7 @@
 #include <cairo.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace platform::report;
 using namespace reporttest;
@@ -207,6 +208,34 @@ TEST(ReportPdf, PicturesFromFilesFieldsAndCode)
     EXPECT_NE(list.find("jpeg"), std::string::npos) << list; // passed through as it is
     EXPECT_NE(list.find("image       2     2"), std::string::npos) << list;
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 2 + 3) << list;
+}
+
+TEST(ReportPdf, SessionsExportInParallel)
+{
+    testenv::TempDir dir("report");
+    std::vector<std::thread> threads;
+    std::vector<int> ok(6, 0);
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            Report r;
+            if (!r.loadFromFile(dataFile(t % 2 ? "FolderDetails.fr3" : "DocList.fr3")))
+                return;
+            auto rows = std::make_unique<MemoryRowSource>(
+                "frxDBDataset1",
+                std::vector<std::string>{"Folder_id", "Caption", "Doc_name", "Doc_size", "Days",
+                                         "DocSize", "Doc_ver", "DocStatus", "CurrentUser",
+                                         "Class_name"});
+            for (int i = 0; i < 60; ++i)
+                rows->addRow({Value::ofNumber(i / 20),
+                              Value::ofText("مجلد " + std::to_string(i / 20)),
+                              Value::ofText("Doc-" + std::to_string(i))});
+            r.addDataset(std::move(rows));
+            const auto pdf = dir / ("R-" + std::to_string(t) + ".pdf");
+            ok[t] = r.prepare() && r.exportPdf(pdf) && pdfPageCount(pdf) >= 1;
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(ok, std::vector<int>(6, 1));
 }
 
 TEST(ReportPdf, ArabicReportUsesTheArabicFaceAndKeepsLatinText)

@@ -150,6 +150,11 @@ TEST(ReportPrepare, TemplateFaultsFailWithTheObjectNamed)
         {"division by zero",
          [](Report& r) { r.findObject("DocDays")->as<MemoView>()->setText("[1 / 0]"); },
          "division by zero"},
+        {"nested too deeply",
+         [](Report& r) {
+             r.findObject("Firm")->as<MemoView>()->setText("[" + std::string(100000, '(') + "1]");
+         },
+         "nested too deeply"},
         {"aggregate over unknown band",
          [](Report& r) { r.findObject("GrandTotal")->as<MemoView>()->setText("[COUNT(Nope)]"); },
          "no master data band named Nope"},

@@ -98,6 +98,7 @@ private:
     NodePtr notExpr()
     {
         if (eatWord("not")) {
+            Nesting guard(*this);
             auto n = std::make_unique<Node>();
             n->op = Node::Op::Unary;
             n->a = "not";
@@ -138,9 +139,21 @@ private:
                 return l;
         }
     }
+    // Bounds the recursion of nested parentheses, minus signs and nots.
+    struct Nesting {
+        explicit Nesting(Parser& p) : p(p)
+        {
+            if (++p.depth_ > 100)
+                p.fail("nested too deeply");
+        }
+        ~Nesting() { --p.depth_; }
+        Parser& p;
+    };
+
     NodePtr unary()
     {
         if (eat("-")) {
+            Nesting guard(*this);
             auto n = std::make_unique<Node>();
             n->op = Node::Op::Unary;
             n->a = "-";
@@ -186,6 +199,7 @@ private:
         auto n = std::make_unique<Node>();
         if (c == '(') {
             ++pos_;
+            Nesting guard(*this);
             NodePtr inner = orExpr();
             if (!eat(")"))
                 fail("\")\" expected");
@@ -244,6 +258,7 @@ private:
             static const char* known[] = {"IIF", "SUM", "AVG", "MIN", "MAX", "COUNT"};
             if (std::find(std::begin(known), std::end(known), n->a) == std::end(known))
                 fail("unknown function " + first);
+            Nesting guard(*this);
             if (!eat(")")) {
                 do
                     n->args.push_back(orExpr());
@@ -266,6 +281,7 @@ private:
 
     std::string_view s_;
     std::size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 // A text value that reads as a number counts as one in arithmetic and comparisons.

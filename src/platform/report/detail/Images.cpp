@@ -24,8 +24,20 @@ cairo_status_t readPng(void* closure, unsigned char* data, unsigned int length)
     return CAIRO_STATUS_SUCCESS;
 }
 
+// Pictures above this many pixels are refused: a small compressed file can claim a huge
+// canvas, and decoding it would take gigabytes.
+constexpr double kMaxPixels = 64e6;
+
+std::uint32_t be32(const unsigned char* p)
+{
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+
 cairo_surface_t* decodePng(const std::string& bytes)
 {
+    const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() < 24 || static_cast<double>(be32(d + 16)) * be32(d + 20) > kMaxPixels)
+        return nullptr;
     Reader r{bytes};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readPng, &r);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -63,9 +75,14 @@ cairo_surface_t* decodeJpeg(const std::string& bytes)
             return nullptr;
         i += 2 + len;
     }
-    if (width <= 0 || height <= 0 || width > 30000 || height > 30000)
+    if (width <= 0 || height <= 0 || static_cast<double>(width) * height > kMaxPixels)
         return nullptr;
+    // The pixels stay blank: the PDF embeds the JPEG bytes themselves.
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
     auto* copy = static_cast<unsigned char*>(std::malloc(n));
     if (!copy) {
         cairo_surface_destroy(s);
@@ -101,7 +118,7 @@ cairo_surface_t* decodeBmp(const std::string& bytes)
     if (topDown)
         height = -height;
     if ((bpp != 24 && bpp != 32) || (compression != 0 && compression != 3) || width <= 0 ||
-        height <= 0 || width > 30000 || height > 30000)
+        height <= 0 || static_cast<double>(width) * height > kMaxPixels)
         return nullptr;
     std::size_t stride = ((static_cast<std::size_t>(width) * bpp / 8) + 3) & ~std::size_t(3);
     if (offset > n || (n - offset) / stride < static_cast<std::size_t>(height))

@@ -566,7 +566,8 @@ private:
 
     void readRow(DatasetState& ds)
     {
-        ds.row.resize(ds.source->fieldNames().size());
+        if (ds.row.empty())
+            ds.row.resize(ds.source->fieldNames().size());
         for (int i : ds.usedFields)
             ds.row[i] = ds.source->value(i);
         ds.hasRow = true;
