@@ -8,6 +8,7 @@
 #include <cairo.h>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <pango/pangocairo.h>
 #include <system_error>
 #include <unistd.h>
@@ -560,6 +561,11 @@ void renderPdf(const std::vector<PreparedPage>& pages, const std::filesystem::pa
 {
     if (pages.empty())
         throw RenderError("the report has no prepared pages");
+    // One export at a time in the process: Cairo 1.16 shares its font caches between PDF
+    // surfaces without enough locking, and parallel exports crashed inside cairo_show_page.
+    // Preparing reports stays parallel.
+    static std::mutex cairoLock;
+    std::lock_guard<std::mutex> hold(cairoLock);
     std::filesystem::path temp = file;
     temp += ".part" + std::to_string(::getpid());
     cairo_surface_t* surface = cairo_pdf_surface_create(
