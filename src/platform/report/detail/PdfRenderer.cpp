@@ -176,8 +176,13 @@ public:
             pango_cairo_update_context(cr_, c);
     }
 
-    // Draws text into the box (x, y, w, h), one layout per paragraph.
-    void draw(const std::string& text, const TextStyle& st, double x, double y, double w, double h)
+    // Draws text into the box (x, y, w, h), one layout per paragraph. With a clip box, text
+    // that would leave it is cut at its edges (the PDF only gets a clip when one is needed).
+    struct Box {
+        double x, y, w, h;
+    };
+    void draw(const std::string& text, const TextStyle& st, double x, double y, double w, double h,
+              const Box* clip = nullptr)
     {
         if (text.empty() || w <= 0)
             return;
@@ -216,6 +221,24 @@ public:
             top = y + (h - total) / 2;
         else if (st.valign == VAlign::Bottom)
             top = y + h - total;
+        bool overflow = false;
+        if (clip) {
+            overflow = top < clip->y || top + total > clip->y + clip->h;
+            for (std::size_t i = 0; i < layouts.size() && !overflow; ++i) {
+                PangoRectangle ink, logical;
+                pango_layout_get_extents(layouts[i], &ink, &logical);
+                double left = x + offsets[i] + std::min(ink.x, logical.x) / double(PANGO_SCALE);
+                double right =
+                    x + offsets[i] +
+                    std::max(ink.x + ink.width, logical.x + logical.width) / double(PANGO_SCALE);
+                overflow = left < clip->x || right > clip->x + clip->w;
+            }
+        }
+        if (overflow) {
+            cairo_save(cr_);
+            cairo_rectangle(cr_, clip->x, clip->y, clip->w, clip->h);
+            cairo_clip(cr_);
+        }
         setColor(cr_, st.color);
         for (std::size_t i = 0; i < layouts.size(); ++i) {
             int lw, lh;
@@ -225,6 +248,8 @@ public:
             top += lh / double(PANGO_SCALE);
             g_object_unref(layouts[i]);
         }
+        if (overflow)
+            cairo_restore(cr_);
     }
 
     // Width and height of a one-line text.
@@ -355,9 +380,6 @@ private:
             cairo_fill(cr_);
         }
         if (!m.text().empty()) {
-            cairo_save(cr_);
-            cairo_rectangle(cr_, x, y, w, h);
-            cairo_clip(cr_);
             TextStyle st;
             const Font& f = m.font();
             st.family = f.family;
@@ -370,9 +392,9 @@ private:
             st.valign = m.vAlign();
             st.rtl = m.rightToLeft();
             st.wrap = m.wordWrap();
-            text_.draw(m.text(), st, x + m.gapX(), y + m.gapY(), w - 2 * m.gapX(),
-                       h - 2 * m.gapY());
-            cairo_restore(cr_);
+            const TextPainter::Box box{x, y, w, h};
+            text_.draw(m.text(), st, x + m.gapX(), y + m.gapY(), w - 2 * m.gapX(), h - 2 * m.gapY(),
+                       &box);
         }
         const Frame& fr = m.frame();
         if (fr.left || fr.right || fr.top || fr.bottom) {
