@@ -33,6 +33,7 @@ struct Report::Impl {
     std::vector<RowSource*> datasets;
     std::vector<std::unique_ptr<RowSource>> ownedDatasets;
     std::vector<PreparedPage> prepared;
+    bool isPrepared = false;
 
     Impl() { pages.push_back(std::make_unique<ReportPage>(true)); }
 };
@@ -51,6 +52,7 @@ bool Report::loadFromString(std::string_view text)
         impl_->variables = std::move(t.variables);
         impl_->pages = std::move(t.pages);
         impl_->prepared.clear();
+        impl_->isPrepared = false;
         impl_->lastError.clear();
         return true;
     } catch (const std::exception& e) {
@@ -125,6 +127,7 @@ void Report::clear()
     impl_->pages.clear();
     impl_->pages.push_back(std::make_unique<ReportPage>(true));
     impl_->prepared.clear();
+    impl_->isPrepared = false;
 }
 
 const std::string& Report::name() const
@@ -251,11 +254,13 @@ RowSource* Report::findDataset(std::string_view name) const
 bool Report::prepare()
 {
     impl_->prepared.clear();
+    impl_->isPrepared = false;
     try {
         detail::PrepareInput in{impl_->pages, impl_->variables,
                                 [this](std::string_view n) { return findDataset(n); },
                                 onBeforePrint};
         impl_->prepared = detail::prepareReport(in);
+        impl_->isPrepared = true;
         impl_->lastError.clear();
         return true;
     } catch (const std::exception& e) {
@@ -273,8 +278,10 @@ const std::vector<PreparedPage>& Report::preparedPages() const
 bool Report::exportPdf(const std::filesystem::path& file)
 {
     try {
-        if (impl_->prepared.empty())
+        if (!impl_->isPrepared)
             throw std::runtime_error("the report is not prepared");
+        if (impl_->prepared.empty())
+            throw std::runtime_error("the report has no page to print");
         detail::renderPdf(impl_->prepared, file, impl_->name);
         return true;
     } catch (const std::exception& e) {

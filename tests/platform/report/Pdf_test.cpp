@@ -116,6 +116,24 @@ TEST(ReportPdf, DocumentLabelIsFiftyByTwentyFiveWithAReadableCode128)
               std::string::npos);
 }
 
+TEST(ReportPdf, EachTemplatePageKeepsItsPaperSize)
+{
+    Report r;
+    ASSERT_TRUE(r.loadFromString(R"(<report>
+        <page width="297" height="210"><summary height="20"><memo width="300" height="20">Landscape A4</memo></summary></page>
+        <page width="50" height="25" margins="1 1 1 1"><summary height="20"><memo width="180" height="20">Small label</memo></summary></page>
+        </report>)"));
+    ASSERT_TRUE(r.prepare()) << r.lastError();
+    testenv::TempDir dir("report");
+    ASSERT_TRUE(r.exportPdf(dir / "sizes.pdf")) << r.lastError();
+    EXPECT_EQ(pdfPageCount(dir / "sizes.pdf"), 2);
+    EXPECT_EQ(pdfPageSize(dir / "sizes.pdf", 1).substr(0, 16), "841.89 x 595.276");
+    EXPECT_EQ(pdfPageSize(dir / "sizes.pdf", 2).substr(0, 16), "141.732 x 70.866");
+    const std::string text = pdfText(dir / "sizes.pdf");
+    EXPECT_NE(text.find("Landscape A4"), std::string::npos);
+    EXPECT_NE(text.find("Small label"), std::string::npos);
+}
+
 TEST(ReportPdf, CorrespondenceLabelQrCodeDecodes)
 {
     testenv::TempDir dir("report");

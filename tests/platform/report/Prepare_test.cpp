@@ -269,6 +269,24 @@ TEST(ReportPrepare, GroupFooterOnANewPageTakesItsGroupHeaderAlong)
     EXPECT_EQ(second, (std::vector<std::string>{"G=x", "8"}));
 }
 
+TEST(ReportPrepare, GroupStartingANewPagePutsEachGroupOnItsOwnPage)
+{
+    auto rows = std::make_unique<MemoryRowSource>("db", std::vector<std::string>{"G"});
+    for (const char* g : {"a", "a", "b", "c", "c"})
+        rows->addRow({Value::ofText(g)});
+    Report r;
+    ASSERT_TRUE(r.loadFromString(R"(<report><page>
+        <reportTitle height="30"><memo name="T" width="99" height="19">Title</memo></reportTitle>
+        <groupHeader height="20" condition="db.G" startNewPage="true"><memo name="H" width="99" height="19">[db.G]</memo></groupHeader>
+        <masterData height="20" dataset="db"/>
+        </page></report>)"));
+    r.addDataset(std::move(rows));
+    ASSERT_TRUE(r.prepare()) << r.lastError();
+    ASSERT_EQ(r.preparedPages().size(), 3u); // the first group stays under the title
+    EXPECT_EQ(r.preparedPages()[0].objects.size(), 2u);
+    EXPECT_EQ(printedTexts(r, "H"), (std::vector<std::string>{"a", "b", "c"}));
+}
+
 TEST(ReportPrepare, BandTallerThanThePageDoesNotLoop)
 {
     Report r;
