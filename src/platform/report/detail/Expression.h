@@ -36,10 +36,10 @@ using NodePtr = std::unique_ptr<Node>;
 
 NodePtr parseExpression(std::string_view text);
 
-// A text with bracketed expressions, cut into literal pieces and expressions.
+// A text with bracketed expressions, cut into literal parts and expressions.
 struct TextPart {
     std::string literal;
-    NodePtr expr; // null for a literal piece
+    NodePtr expr; // null for a literal part
 };
 std::vector<TextPart> parseText(std::string_view text);
 bool hasExpressions(const std::vector<TextPart>& parts);
