@@ -67,8 +67,9 @@ TEST(ReportPrepare, MasterDataOverThreePagesWithGroupSums)
     for (const auto& page : pages)
         for (const auto& obj : page.objects) {
             EXPECT_LE(obj->top() + obj->height(), bottom + 1e-6) << obj->name();
-            if (obj->name() == "PageNo")
+            if (obj->name() == "PageNo") {
                 EXPECT_NEAR(obj->top(), bottom - 20 + 2, 1e-6);
+            }
         }
 }
 
