@@ -158,6 +158,33 @@ TEST(ReportTemplate, BadTemplatesFailAndKeepWhatWasLoaded)
     }
 }
 
+TEST(ReportTemplate, EveryCutOrDamagedCopyOfATemplateLoadsOrFailsCleanly)
+{
+    std::ifstream in(dataFile("FolderDetails.fr3"), std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(whole.size(), 1000u);
+    int loaded = 0;
+    for (std::size_t cut = 0; cut < whole.rfind("</report>"); cut += 7) {
+        Report r;
+        if (r.loadFromString(whole.substr(0, cut)))
+            ++loaded;
+        else
+            EXPECT_FALSE(r.lastError().empty());
+    }
+    EXPECT_EQ(loaded, 0); // a cut file never passes for a whole one
+    unsigned seed = 12345;
+    for (int round = 0; round < 300; ++round) {
+        std::string damaged = whole;
+        for (int k = 0; k < 3; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            damaged[(seed >> 8) % damaged.size()] = static_cast<char>(seed >> 24);
+        }
+        Report r;
+        if (r.loadFromString(damaged))
+            r.prepare(); // whatever loads must also prepare or fail without crashing
+    }
+}
+
 TEST(ReportTemplate, MissingOrUnreadableFileFails)
 {
     testenv::TempDir dir("report");
