@@ -85,8 +85,10 @@ public:
     void clearDatasets();
     RowSource* findDataset(std::string_view name) const;
 
-    // Called for every object just before it is printed (once per band it is printed with),
-    // so a screen can put its pictures and QR texts in. Changes stay on the template object.
+    // Called for every band and object just before it is printed (each time its band is), so a
+    // screen can put its pictures and QR texts in. Changes stay on the template object. An
+    // exception thrown here ends prepare() with false; a hook whose errors must not stop the
+    // report catches them itself.
     std::function<void(ReportComponent&)> onBeforePrint;
 
     // --- Output ----------------------------------------------------------------------------------
