@@ -102,6 +102,9 @@ public:
     // ---- grid access by position (0-based), the edit buffer shown for the current record
     Variant valueAt(int position, int fieldIndex) const;
 
+    // Bytes held by the rows (shared with clones).
+    std::size_t memoryUsed() const { return store_ ? store_->bytes() : 0; }
+
     // ---- client-side order and indexes
     // "Name, Id DESC": stable, text ignoring case; "" restores the read order.
     void setSort(std::string_view sort);

@@ -24,7 +24,12 @@ void RowStore::clear()
 {
     chunks_.clear();
     starts_.clear();
-    chunkSize_ = used_ = rowStart_ = 0;
+    chunkSize_ = used_ = rowStart_ = allocated_ = 0;
+}
+
+std::size_t RowStore::bytes() const
+{
+    return allocated_ + starts_.capacity() * sizeof(const char*);
 }
 
 void RowStore::reserve(std::size_t rows, std::size_t bytes)
@@ -33,6 +38,7 @@ void RowStore::reserve(std::size_t rows, std::size_t bytes)
     if (chunks_.empty() && bytes > 0) {
         chunks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
         chunkSize_ = bytes;
+        allocated_ += bytes;
     }
 }
 
@@ -47,6 +53,7 @@ char* RowStore::reserveBytes(std::size_t n)
             std::memcpy(chunk.get(), chunks_.back().get() + rowStart_, partial);
         chunks_.push_back(std::move(chunk));
         chunkSize_ = size;
+        allocated_ += size;
         rowStart_ = 0;
         used_ = partial;
     }

@@ -146,6 +146,21 @@ TEST_P(ConnectionTest, OpenOtherReachesASecondDatabase)
     conn().dialect().dropDatabase(conn(), name);
 }
 
+TEST_P(ConnectionTest, SchemaChangesAreSeenByARepeatedStatement)
+{
+    conn().execute("CREATE TABLE S (a INTEGER)");
+    conn().execute("INSERT INTO S VALUES (1)");
+    EXPECT_EQ(conn().query("SELECT * FROM S").columns.size(), 1u);
+    auto other = connectAgain();
+    other->execute("DROP TABLE S");
+    other->execute("CREATE TABLE S (a INTEGER, b VARCHAR(5))");
+    other->execute("INSERT INTO S VALUES (2, 'x')");
+    const QueryResult r = conn().query("SELECT * FROM S");
+    ASSERT_EQ(r.columns.size(), 2u);
+    EXPECT_EQ(r.value(0, 1).toString(), "x");
+    EXPECT_EQ(r.columns[1].size, 5);
+}
+
 TEST(ConnectionParams, ConninfoIsParsedByLibpqNotSpliced)
 {
     const auto p =
