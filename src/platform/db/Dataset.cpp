@@ -700,18 +700,19 @@ void Dataset::remove()
     checkWritable();
     doBeforeDelete();
     doBeforeScroll();
+    if (!inMemory_)
+        writeDelete(); // a refusal leaves the record, and any pending edit, as they were
     if (state_ == DatasetState::Edit) {
         state_ = DatasetState::Browse;
         buffer_.clear();
         assigned_.clear();
         modified_ = false;
     }
-    if (!inMemory_)
-        writeDelete();
+    const bool wasLast = cur_ == recordCount() - 1;
     order_.erase(order_.begin() + cur_);
     if (cur_ >= recordCount())
         cur_ = recordCount() - 1;
-    eof_ = order_.empty();
+    eof_ = order_.empty() || wasLast;
     bof_ = order_.empty();
     doAfterDelete();
     doAfterScroll();

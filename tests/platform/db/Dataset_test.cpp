@@ -440,6 +440,17 @@ TEST_P(DatasetTest, ConnectionListsAndClosesItsDatasets)
     EXPECT_FALSE(a->active());
 }
 
+TEST_P(DatasetTest, DeletingInALoopEndsAtEofWithEveryRowGone)
+{
+    auto ds = openSql("SELECT * FROM Employees WHERE Dept_id = 1 ORDER BY Emp_id");
+    int deleted = 0;
+    for (ds->first(); !ds->eof(); ++deleted)
+        ds->remove();
+    EXPECT_EQ(deleted, 3);
+    EXPECT_TRUE(ds->isEmpty());
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM Employees").toInt(), 2);
+}
+
 TEST_P(DatasetTest, GeneratedNumbersAndBlobsComeBackAfterPost)
 {
     const Dialect& d = conn().dialect();
