@@ -47,7 +47,10 @@ char* RowStore::reserveBytes(std::size_t n)
     if (chunks_.empty() || used_ + n > chunkSize_) {
         // A row never spans chunks: the part already written moves to the new chunk.
         const std::size_t partial = chunks_.empty() ? 0 : used_ - rowStart_;
-        const std::size_t size = std::max<std::size_t>(std::size_t{1} << 20, 2 * (partial + n));
+        // Small datasets stay small (screens hold many); large ones grow to 1 MiB chunks.
+        const std::size_t grown =
+            chunks_.empty() ? 4096 : std::min<std::size_t>(chunkSize_ * 2, std::size_t{1} << 20);
+        const std::size_t size = std::max<std::size_t>(grown, 2 * (partial + n));
         auto chunk = std::make_unique_for_overwrite<char[]>(size);
         if (partial)
             std::memcpy(chunk.get(), chunks_.back().get() + rowStart_, partial);

@@ -71,16 +71,19 @@ public:
     explicit PostgresBackend(const ConnectionParams& p)
     {
         std::vector<const char*> keys, values;
-        bool hasEncoding = false;
+        bool hasTimeout = false;
         for (const auto& [k, v] : p.server) {
             if (k == "client_encoding")
-                hasEncoding = true;
+                continue; // always UTF-8: every string in the program is
+            hasTimeout = hasTimeout || k == "connect_timeout";
             keys.push_back(k.c_str());
             values.push_back(v.c_str());
         }
-        if (!hasEncoding) {
-            keys.push_back("client_encoding");
-            values.push_back("UTF8");
+        keys.push_back("client_encoding");
+        values.push_back("UTF8");
+        if (!hasTimeout) { // an unreachable server fails in seconds, not minutes
+            keys.push_back("connect_timeout");
+            values.push_back("10");
         }
         keys.push_back(nullptr);
         values.push_back(nullptr);
