@@ -440,6 +440,53 @@ TEST_P(DatasetTest, ConnectionListsAndClosesItsDatasets)
     EXPECT_FALSE(a->active());
 }
 
+TEST_P(DatasetTest, FilterHidesRowsAndRefusesBadText)
+{
+    auto ds = openSql("SELECT * FROM Employees ORDER BY Emp_id");
+    struct Case {
+        const char* filter;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"(Name_e Like '%a%')", {"Amal", "basil", "Carla", "dana", "Emad"}},
+        {"(Name_e Like 'a*')", {"Amal"}},
+        {"(Name_e Like '%r%a')", {"Carla"}},
+        {"(Dept_id = 2)", {"basil", "dana"}},
+        {"(Dept_id = '2') and (Name_e <> 'DANA')", {"basil"}},
+        {"(Salary >= 3.5) or (Name_e = 'amal')", {"Amal", "Carla", "dana", "Emad"}},
+        {"((Dept_id = 1) and (Salary < 3)) or Emp_id = 4", {"Amal", "dana"}},
+        {"[Employees].[Name_e] = 'Emad'", {"Emad"}},
+        {"Name_e = Null", {}},
+        {"Name_e <> Null", {"Amal", "basil", "Carla", "dana", "Emad"}},
+        {"Name_e Like 12", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        ds->setFilter(c.filter);
+        ds->setFiltered(true);
+        EXPECT_EQ(names(*ds), c.names);
+        ds->setFiltered(false);
+    }
+    ds->setFilter("Dept_id = 1");
+    ds->setFiltered(true);
+    EXPECT_EQ(ds->recordCount(), 3);
+    for (const char* bad : {"(Name_e ~ 'x')", "(Nope = 1)", "(Name_e = 'x'", "Name_e = 'it's'",
+                            "Name_e Like", "Salary > Null"}) {
+        EXPECT_THROW(ds->setFilter(bad), UsageError) << bad;
+        EXPECT_EQ(ds->filter(), "Dept_id = 1");
+        EXPECT_EQ(ds->recordCount(), 3);
+    }
+    // A posted record that no longer passes leaves the view; the filter survives a requery.
+    ds->first();
+    ds->edit();
+    ds->fieldByName("Dept_id").setValue(2);
+    ds->post();
+    EXPECT_EQ(ds->recordCount(), 2);
+    ds->requery();
+    EXPECT_EQ(ds->recordCount(), 2);
+    ds->setFiltered(false);
+    EXPECT_EQ(ds->recordCount(), 5);
+}
+
 TEST_P(DatasetTest, DeletingInALoopEndsAtEofWithEveryRowGone)
 {
     auto ds = openSql("SELECT * FROM Employees WHERE Dept_id = 1 ORDER BY Emp_id");
