@@ -81,6 +81,10 @@ ConnectionParams ConnectionParams::withDatabase(const std::string& database) con
     ConnectionParams p = *this;
     if (engine == Engine::SQLite) {
         std::filesystem::path f(database);
+        if (f.is_relative())
+            for (const auto& part : f)
+                if (part == "..")
+                    throw UsageError("'" + database + "' is not a valid database name");
         p.file = f.is_relative() ? file.parent_path() / f : f;
     } else
         p.set("dbname", database);

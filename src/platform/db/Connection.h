@@ -46,7 +46,7 @@ struct ConnectionParams {
     // The database: the file name on SQLite, "dbname" on PostgreSQL.
     std::string database() const;
     // The same server (or folder) with another database; a relative SQLite name is taken
-    // beside the current file.
+    // beside the current file and may not climb out of its folder (UsageError on "..").
     ConnectionParams withDatabase(const std::string& database) const;
     std::string get(std::string_view keyword) const; // a PostgreSQL keyword's value or ""
     void set(const std::string& keyword, const std::string& value);

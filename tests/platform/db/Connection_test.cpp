@@ -135,7 +135,7 @@ TEST_P(ConnectionTest, NotADatabaseFileIsRefused)
 
 TEST_P(ConnectionTest, OpenOtherReachesASecondDatabase)
 {
-    std::string name = isPostgres() ? testenv::uniqueName("qmother") : "other.db";
+    std::string name = isPostgres() ? testenv::uniqueName("QmOther") : "Other.db";
     conn().dialect().createDatabase(conn(), name);
     {
         auto other = conn().openOther(name);
@@ -144,6 +144,10 @@ TEST_P(ConnectionTest, OpenOtherReachesASecondDatabase)
     }
     EXPECT_FALSE(Catalog(conn()).hasTable("OnlyThere"));
     conn().dialect().dropDatabase(conn(), name);
+    if (!isPostgres()) {
+        EXPECT_THROW(conn().openOther("../escape.db"), UsageError);
+        EXPECT_THROW(conn().dialect().createDatabase(conn(), "sub/../../escape.db"), UsageError);
+    }
 }
 
 TEST_P(ConnectionTest, SchemaChangesAreSeenByARepeatedStatement)
