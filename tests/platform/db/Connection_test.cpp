@@ -196,6 +196,10 @@ TEST_P(ParameterTypingTest, ValuesTakeTheirTypeFromTheContextAsLiteralsWould)
     EXPECT_EQ(conn().scalar("SELECT n + ? FROM P", {2}).toInt(), 7);
     EXPECT_EQ(conn().scalar("SELECT COALESCE(MAX(n), ?) FROM P WHERE n > ?", {0, 100}).toInt(), 0);
     EXPECT_EQ(conn().scalar("SELECT ?", {"free text"}).toString(), "free text");
+    const double precise = 0.1 + 0.2; // needs 17 digits
+    conn().execute("CREATE TABLE F (x FLOAT)");
+    conn().execute("INSERT INTO F VALUES (?)", {precise});
+    EXPECT_EQ(conn().scalar("SELECT x FROM F").toDouble(), precise);
     EXPECT_TRUE(conn().scalar("SELECT t FROM P WHERE t = ?", {Variant::null()}).isEmpty());
 }
 

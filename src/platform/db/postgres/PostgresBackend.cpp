@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cstring>
 
 namespace platform::db::detail {
@@ -136,6 +137,14 @@ public:
                 if (!values[i])
                     values[i] = "";
                 break;
+            case VariantKind::Float: {
+                // Shortest text that reads back as the same double (not the display form).
+                char buf[32];
+                auto res = std::to_chars(buf, buf + sizeof buf, v.asDouble());
+                texts[i].assign(buf, res.ptr);
+                values[i] = texts[i].c_str();
+                break;
+            }
             case VariantKind::Boolean:
                 texts[i] = v.asBool() ? "1" : "0"; // reads as a bit/smallint and as a boolean
                 values[i] = texts[i].c_str();
