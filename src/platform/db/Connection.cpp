@@ -209,6 +209,8 @@ void Connection::ensureOpen() const
 {
     if (!impl_->backend)
         throw UsageError("the database connection is not open");
+    if (!impl_->backend->isAlive())
+        throw ConnectionError("the connection to the database server was lost");
 }
 
 std::int64_t Connection::execute(std::string_view sql, const Params& params)

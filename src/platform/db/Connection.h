@@ -65,7 +65,8 @@ public:
     Engine engine() const;
     const Dialect& dialect() const;
 
-    // Opening an open connection does nothing. Failures throw ConnectionError.
+    // Opening an open connection does nothing. Failures throw ConnectionError. A connection
+    // whose server went away reads as not open; open() then connects afresh.
     void open();
     void open(const std::string& user, const std::string& password); // PostgreSQL login
     void close();

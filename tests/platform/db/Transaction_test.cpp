@@ -118,7 +118,8 @@ TEST_P(TransactionTest, LostServerConnectionIsAConnectionError)
     auto admin = connectAgain();
     admin->query("SELECT pg_terminate_backend(?)", {pid});
     EXPECT_THROW(conn().query("SELECT 1"), ConnectionError);
-    conn().close();
+    EXPECT_FALSE(conn().isOpen());
+    EXPECT_THROW(conn().query("SELECT 1"), ConnectionError);
     conn().open();
     EXPECT_EQ(conn().scalar("SELECT 1").toInt(), 1);
 }

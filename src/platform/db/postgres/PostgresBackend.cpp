@@ -109,6 +109,8 @@ public:
         return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
     }
 
+    bool isAlive() const override { return PQstatus(conn_) == CONNECTION_OK; }
+
     bool inFailedTransaction() const override
     {
         return PQtransactionStatus(conn_) == PQTRANS_INERROR;
