@@ -178,7 +178,7 @@ void Connection::close()
 
 bool Connection::isOpen() const
 {
-    return impl_->backend != nullptr;
+    return impl_->backend && impl_->backend->isAlive();
 }
 
 void Connection::doConnect()

@@ -109,7 +109,7 @@ public:
         return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
     }
 
-    bool isAlive() const override { return PQstatus(conn_) == CONNECTION_OK; }
+    bool isAlive() const override { return !lost_ && PQstatus(conn_) == CONNECTION_OK; }
 
     bool inFailedTransaction() const override
     {
@@ -165,8 +165,15 @@ public:
             ~Clear() { PQclear(r); }
         } clear{res};
         const auto status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
-            raise(conn_, res, sql);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK &&
+            status != PGRES_EMPTY_QUERY) {
+            try {
+                raise(conn_, res, sql);
+            } catch (const ConnectionError&) {
+                lost_ = true; // the server ended this session; only a new connection helps
+                throw;
+            }
+        }
 
         QueryResult r;
         if (status == PGRES_COMMAND_OK) {
@@ -263,6 +270,7 @@ private:
     }
 
     PGconn* conn_ = nullptr;
+    bool lost_ = false;
 };
 
 } // namespace
