@@ -4,6 +4,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Error.h"
 #include "platform/db/detail/Backend.h"
+#include "platform/db/detail/SqlText.h"
 
 #include <libpq-fe.h>
 
@@ -223,6 +224,13 @@ QueryResult Connection::query(std::string_view sql, const Params& params)
     ensureOpen();
     if (!impl_->columnCache.empty() && changesSchema(sql))
         impl_->columnCache.clear();
+    if (engine() == Engine::PostgreSQL) {
+        // SQLite checks the count itself; the server would call a mismatch a protocol error.
+        const int expected = detail::countPlaceholders(sql);
+        if (expected != static_cast<int>(params.size()))
+            throw UsageError("statement expects " + std::to_string(expected) + " parameter(s), " +
+                             std::to_string(params.size()) + " given");
+    }
     std::string text = dialect().translate(sql);
     try {
         return impl_->backend->run(text, params, true);

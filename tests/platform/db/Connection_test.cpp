@@ -94,8 +94,9 @@ TEST_P(ConnectionTest, ErrorsAreClassedAndKeepTheSql)
 
     EXPECT_THROW(conn().query("SELECT nothing FROM nowhere"), SqlError);
     EXPECT_EQ(conn().lastErrorSql(), "SELECT nothing FROM nowhere");
-    EXPECT_THROW(conn().execute("SELECT ?", {}), Error);       // missing value
-    EXPECT_THROW(conn().execute("SELECT 1; SELECT 2"), Error); // one at a time
+    EXPECT_THROW(conn().execute("SELECT ?", {}), UsageError);     // missing value
+    EXPECT_THROW(conn().execute("SELECT ?", {1, 2}), UsageError); // one too many
+    EXPECT_THROW(conn().execute("SELECT 1; SELECT 2"), Error);    // one at a time
     // The connection stays usable after errors.
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM Items").toInt(), 1);
 }

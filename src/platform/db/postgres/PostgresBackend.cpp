@@ -46,8 +46,9 @@ void quietNotices(void*, const char*) {}
     while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' '))
         msg.pop_back();
     const std::string code = state ? state : "";
-    if (PQstatus(conn) == CONNECTION_BAD || code.rfind("08", 0) == 0 || code == "57P01" ||
-        code == "57P02" || code == "57P03")
+    // 08P01 (protocol violation) is a bad request on a healthy connection, not a lost one.
+    if (PQstatus(conn) == CONNECTION_BAD || (code.rfind("08", 0) == 0 && code != "08P01") ||
+        code == "57P01" || code == "57P02" || code == "57P03")
         throw ConnectionError(msg.empty() ? "connection to the server was lost" : msg, sql, code);
     if (code == "23505")
         throw UniqueViolation(msg, sql, code);
