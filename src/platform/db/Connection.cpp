@@ -206,14 +206,6 @@ void Connection::doDisconnect()
     impl_->columnCache.clear();
 }
 
-void Connection::ensureOpen() const
-{
-    if (!impl_->backend)
-        throw UsageError("the database connection is not open");
-    if (!impl_->backend->isAlive())
-        throw ConnectionError("the connection to the database server was lost");
-}
-
 std::int64_t Connection::execute(std::string_view sql, const Params& params)
 {
     return query(sql, params).affected;
@@ -221,19 +213,21 @@ std::int64_t Connection::execute(std::string_view sql, const Params& params)
 
 QueryResult Connection::query(std::string_view sql, const Params& params)
 {
-    ensureOpen();
-    if (!impl_->columnCache.empty() && changesSchema(sql))
-        impl_->columnCache.clear();
-    if (engine() == Engine::PostgreSQL) {
-        // SQLite checks the count itself; the server would call a mismatch a protocol error.
-        const int expected = detail::countPlaceholders(sql);
-        if (expected != static_cast<int>(params.size()))
-            throw UsageError("statement expects " + std::to_string(expected) + " parameter(s), " +
-                             std::to_string(params.size()) + " given");
-    }
-    std::string text = dialect().translate(sql);
+    if (!impl_->backend)
+        throw UsageError("the database connection is not open");
     try {
-        return impl_->backend->run(text, params, true);
+        if (!impl_->backend->isAlive())
+            throw ConnectionError("the connection to the database server was lost");
+        if (!impl_->columnCache.empty() && changesSchema(sql))
+            impl_->columnCache.clear();
+        if (engine() == Engine::PostgreSQL) {
+            // SQLite checks the count itself; the server would call a mismatch a protocol error.
+            const int expected = detail::countPlaceholders(sql);
+            if (expected != static_cast<int>(params.size()))
+                throw UsageError("statement expects " + std::to_string(expected) +
+                                 " parameter(s), " + std::to_string(params.size()) + " given");
+        }
+        return impl_->backend->run(dialect().translate(sql), params, true);
     } catch (const Error& e) {
         impl_->lastError = e.what();
         impl_->lastErrorSql = std::string(sql);

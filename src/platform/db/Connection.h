@@ -111,7 +111,6 @@ private:
     void detach(Dataset* ds);
     void setTransactionMode(bool active, TransactionMode mode);
     bool inFailedTransaction() const;
-    void ensureOpen() const;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
