@@ -877,17 +877,27 @@ void Dataset::addIndex(std::string name, std::string_view fieldNames, bool uniqu
     removeIndex(name);
     Index ix{std::move(name), fieldList(fieldNames), unique, caseInsensitive};
     if (unique) {
-        // Existing rows must already satisfy it.
-        for (int a = 0; a < recordCount(); ++a)
-            for (int b = a + 1; b < recordCount(); ++b) {
-                bool same = true;
-                for (int f : ix.fields)
-                    same = same &&
-                           Variant::compare(valueAt(a, f), valueAt(b, f), caseInsensitive) == 0;
-                if (same)
-                    throw UniqueViolation("Key violation: the rows already repeat index '" +
-                                          ix.name + "'");
-            }
+        // Existing rows must already satisfy it: sort their keys and compare neighbours.
+        const int n = recordCount(), k = static_cast<int>(ix.fields.size());
+        std::vector<Variant> keys(static_cast<std::size_t>(n) * k);
+        for (int r = 0; r < n; ++r)
+            for (int j = 0; j < k; ++j)
+                keys[static_cast<std::size_t>(r) * k + j] = valueAt(r, ix.fields[j]);
+        auto cmp = [&](int a, int b) {
+            for (int j = 0; j < k; ++j)
+                if (int c = Variant::compare(keys[static_cast<std::size_t>(a) * k + j],
+                                             keys[static_cast<std::size_t>(b) * k + j],
+                                             caseInsensitive))
+                    return c;
+            return 0;
+        };
+        std::vector<int> idx(n);
+        std::iota(idx.begin(), idx.end(), 0);
+        std::sort(idx.begin(), idx.end(), [&](int a, int b) { return cmp(a, b) < 0; });
+        for (int i = 1; i < n; ++i)
+            if (cmp(idx[i - 1], idx[i]) == 0)
+                throw UniqueViolation("Key violation: the rows already repeat index '" + ix.name +
+                                      "'");
     }
     indexes_.push_back(std::move(ix));
 }

@@ -349,7 +349,7 @@ TEST_P(DatasetTest, ClientSortKeepsTheCurrentRecord)
     EXPECT_THROW(ds->setSort("Missing"), UsageError);
 }
 
-TEST_P(DatasetTest, InMemoryDatasetWithUniqueIndex)
+TEST(InMemoryDataset, FieldsDefinedAtRunTimeWithUniqueIndexes)
 {
     Dataset mem;
     mem.addFieldDef({"Field_id", FieldType::Integer, 0, true});
@@ -372,6 +372,10 @@ TEST_P(DatasetTest, InMemoryDatasetWithUniqueIndex)
     mem.edit(); // an edit of the same row does not collide with itself
     mem.fieldByName("Field_name").setValue("date");
     mem.post();
+    mem.appendRecord({3, "Other", 2, false});
+    EXPECT_THROW(mem.addIndex("ByOrder", "Design_order", true), UniqueViolation); // 2 twice
+    mem.addIndex("ById", "Field_id", true);
+    EXPECT_THROW(mem.appendRecord({3, "Fourth", 4, false}), UniqueViolation);
     mem.emptyDataSet();
     EXPECT_EQ(mem.recordCount(), 0);
     EXPECT_THROW(mem.remove(), UsageError);
