@@ -37,11 +37,11 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr const char* kIcon =
-    "data:image/"
-    "png;base64,"
-    "iVBORw0KGgoAAAANSUhEUgAAADAAAAAwCAYAAABXAvmHAAAAcUlEQVR42u3Y0QnAMAgFQBfpbB01o7UrlETUwj3Ip4Tj4Y"
-    "8RH3Pd66l8kR0AAAAAAICRgN0PdpMOrQZkI1oAmYg2QBaiFZCBaAecIkYAThAAAFMA1fMaALADGgCwAxoAAAAAAPg/"
-    "wHUaAAAAAACgEfACZEwEu6n5r5cAAAAASUVORK5CYII=";
+    "data:image/png;base64,"
+    "iVBORw0KGgoAAAANSUhEUgAAADAAAAAwCAYAAABXAvmHAAAAmElEQVR42u3a2w2AIAyFYRZxNkd1NB3A"
+    "YLQ9oRf/JjySnC/AC+0YL2vbj3PlGt5aHVgGyhb8EyR7+EdElfBTRGlAtfA3BICKAGvJAdbNnpIiIgBK"
+    "RBhAhQgFKBDhAC8iBcCDAAAAAABbAE4AAAAeMScAAACPmCsEAAAAN2D1564SQH8AwJ/7ZP3arOUb3S1G"
+    "DVoMe1Qbt7kA1AKxscFOcTIAAAAASUVORK5CYII=";
 
 // A caption label at the start of a form row.
 Label* rowLabel(Control* parent, const char* name, Text caption, int top)
@@ -247,6 +247,16 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
         lblAnswer_->setCaption(Text("القائمة: لصق", "Menu: Paste"));
     };
     lblMenu->setPopupMenu(pmActions);
+
+    // A date without a value; its calendar button asks the server (here: a fixed pick).
+    auto* lblDue = new Label(grpActions, "lblDue", Text("الاستحقاق", "Due"));
+    lblDue->setBounds(16, 358, 60, 24);
+    auto* dtDue = new DatePicker(grpActions, "dtDue");
+    dtDue->setBounds(80, 354, 260, 34);
+    dtDue->onPick = [dtDue] {
+        dtDue->setDate(20241231);
+        dtDue->setHijriText(dtDue->session().choose("٢٩ جمادى الآخرة ١٤٤٦", "29 Jumada II 1446"));
+    };
 
     tmrTick_ = new Timer(this, "tmrTick", 300, false);
     tmrTick_->onTimer = [this] { tmrTickTimer(); };

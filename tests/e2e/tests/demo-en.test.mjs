@@ -91,6 +91,13 @@ describe('demo form in English', () => {
       await date.press('Tab');
       assert.equal(await date.getAttribute('aria-invalid'), 'true');
 
+      // An unset date is empty; its calendar button asks the server's calendar.
+      const due = byName('dtDue').locator('input.qm-date-text');
+      assert.equal(await due.inputValue(), '');
+      await byName('dtDue').locator('.qm-date-button').click();
+      await expectText(byName('dtDue').locator('.qm-date-hijri'), '29 Jumada II 1446');
+      assert.equal(await due.inputValue(), '2024-12-31');
+
       // Digits only in a digits edit.
       const copies = byName('edCopies').locator('input');
       await copies.fill('');
