@@ -90,10 +90,10 @@ void DatePicker::listenedEvents(std::vector<std::string_view>& out) const
 
 void DatePicker::applyClientValue(const boost::json::value& v)
 {
-    if (!v.is_string() || readOnly_)
+    if (!v.is_string())
         return;
     noteClientValue("value", v);
-    int d = parse(v.get_string());
+    int d = readOnly_ ? -1 : parse(v.get_string());
     if (d < 0) {
         changed(); // malformed: show the server's value again
         return;

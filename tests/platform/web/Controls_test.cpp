@@ -222,6 +222,16 @@ TEST_F(WebTest, ServerCleansWhatTheBrowserSends)
         if (std::string_view(c.sent) != c.kept)
             EXPECT_EQ(d->text("ControlsForm.edtDigits"), c.kept); // the page was corrected
     }
+    // A read-only edit keeps its text whatever the page sends.
+    form->edtName->setText("fixed");
+    form->edtName->setReadOnly(true);
+    d->send(d->idOf("ControlsForm.lblOut"), "click");
+    d->pendingChanges()[d->idOf("ControlsForm.edtName")] = "changed";
+    d->send(d->idOf("ControlsForm.lblOut"), "click");
+    EXPECT_EQ(form->edtName->text(), "fixed");
+    EXPECT_EQ(d->text("ControlsForm.edtName"), "fixed");
+    EXPECT_THROW(d->type("ControlsForm.edtName", "x"), platform::web::testing::DriverError);
+
     // The browser enforces maxLength itself; the driver does as the page does.
     d->type("ControlsForm.edtDigits", "98765");
     EXPECT_EQ(d->text("ControlsForm.edtDigits"), "9876");
