@@ -1,7 +1,7 @@
 // A grid that holds only the rows around the view: the server says how many rows there
 // are, and the grid asks for windows of them as the user scrolls.
 
-import { h, px, text } from './dom.js';
+import { h, index as toIndex, px, text } from './dom.js';
 import { t } from './texts.js';
 import { Control, cssColor } from './base.js';
 
@@ -46,8 +46,8 @@ export class GridControl extends Control {
     }
     if ('rowIndex' in props) {
       this.dirty = false;
-      if (!('selected' in props) && !p.multiSelect) this.selected = new Set(p.rowIndex >= 0 ? [Number(p.rowIndex)] : []);
-      this.scrollToRow(Number(p.rowIndex));
+      if (!('selected' in props) && !p.multiSelect) this.selected = new Set(toIndex(p.rowIndex) >= 0 ? [toIndex(p.rowIndex)] : []);
+      this.scrollToRow(toIndex(p.rowIndex));
     }
     if ('caption' in props || 'hint' in props) this.scroller.setAttribute('aria-label', text(p.caption || p.hint));
     if ('multiSelect' in props) this.scroller.setAttribute('aria-multiselectable', p.multiSelect ? 'true' : 'false');
@@ -71,8 +71,7 @@ export class GridControl extends Control {
   }
 
   rowIndex() {
-    const i = Number(this.props.rowIndex);
-    return Number.isInteger(i) ? i : -1;
+    return toIndex(this.props.rowIndex);
   }
 
   value() {
