@@ -31,7 +31,10 @@ export class GridControl extends Control {
       const cell = e.target.closest('[data-field]');
       if (cell && this.isEnabled()) this.app.sendIfHandled(this, 'sort', { field: cell.dataset.field });
     });
-    if ('ResizeObserver' in window) new ResizeObserver(() => this.scheduleRender()).observe(this.scroller);
+    if ('ResizeObserver' in window) {
+      this.resizeObserver = new ResizeObserver(() => this.scheduleRender());
+      this.resizeObserver.observe(this.scroller);
+    }
     return h('div', null, this.scroller);
   }
 
@@ -60,6 +63,12 @@ export class GridControl extends Control {
 
   focusTarget() {
     return this.scroller;
+  }
+
+  destroy() {
+    this.resizeObserver?.disconnect();
+    clearTimeout(this.fetchTimer);
+    super.destroy();
   }
 
   columns() {
@@ -256,7 +265,8 @@ export class GridControl extends Control {
       cell.append(box);
     } else {
       cell.textContent = value === null || value === undefined ? '' : String(value);
-      if (typeof value === 'number') cell.classList.add('qm-grid-num');
+      // Numbers line up at the end of the cell, as in the designer's numeric fields.
+      if (typeof value === 'number' || (typeof value === 'string' && /^[-+]?\d[\d,]*(\.\d+)?$/.test(value))) cell.classList.add('qm-grid-num');
     }
     return cell;
   }
