@@ -191,7 +191,7 @@ class App {
             args: item.args,
             changed: this.collectChanged(),
           };
-          answer = await this.post('/api/event', body);
+          answer = await this.postEvent(body, generation);
         } else {
           answer = await this.sendUpload(item);
         }
@@ -210,6 +210,27 @@ class App {
       }
     }
     if (generation === this.generation) this.sending = false;
+  }
+
+  // A lost connection gets one retry of the same event: the server answers a repeated seq
+  // with the answer it already gave, so nothing runs twice. When the retry fails too, the
+  // edited values go back to waiting for the next event.
+  async postEvent(body, generation) {
+    try {
+      return await this.post('/api/event', body);
+    } catch (err) {
+      if (!err.network || generation !== this.generation) throw err;
+      await new Promise((r) => setTimeout(r, 700));
+      try {
+        return await this.post('/api/event', body);
+      } catch (again) {
+        for (const id of Object.keys(body.changed)) {
+          const control = this.controls.get(id);
+          if (control) control.dirty = true;
+        }
+        throw again;
+      }
+    }
   }
 
   sendUpload(item) {

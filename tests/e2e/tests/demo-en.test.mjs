@@ -347,10 +347,23 @@ describe('demo form in English', () => {
       assert.equal(await page.evaluate(() => document.documentElement.classList.contains('qm-is-busy')), false);
       await page.unroute('**/api/event');
 
-      await page.route('**/api/event', (route) => route.abort('connectionrefused'));
+      // One lost request is retried with the same seq.
+      let dropped = 0;
+      await page.route('**/api/event', (route) => (dropped++ === 0 ? route.abort('connectionreset') : route.continue()));
       await byName('btnClick').locator('button').click();
+      await expectText(byName('lblClicks'), 'Clicked 2 times');
+      assert.equal(dropped, 2);
+      await page.unroute('**/api/event');
+
+      // A server out of reach is reported; the edited value is not lost.
+      await byName('edCopies').locator('input').fill('9');
+      await page.route('**/api/event', (route) => route.abort('connectionrefused'));
+      await byName('btnNew').locator('button').click();
       await expectText(page.locator('.qm-notice-error .qm-notice-text'), /server cannot be reached/);
       await page.unroute('**/api/event');
+      await byName('btnNew').locator('button').click();
+      await expectText(byName('sbMain').locator('.qm-status-panel').first(), 'New document, copies: 9');
+      assert.equal(await page.locator('.qm-notice-error').count(), 0);
 
       await page.route('**/api/event', (route) =>
         route.fulfill({ status: 410, contentType: 'application/json', body: JSON.stringify({ reason: 'timeout', text: 'The session timed out.' }) }),
