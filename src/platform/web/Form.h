@@ -57,6 +57,10 @@ public:
     void describe(boost::json::object& props) const override;
     void handleEvent(std::string_view type, const boost::json::object& args) override;
 
+    // Moves the focus to the next (or previous) control that takes input, in tab order
+    // (tabIndex, then creation order), wrapping around; what edits do on Enter and arrows.
+    void selectNext(Control* current, bool forward = true);
+
     // Key routing: preview, control, then default/cancel button.
     void routeKey(Control& target, Key& key);
 

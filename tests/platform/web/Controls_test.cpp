@@ -186,6 +186,28 @@ TEST_F(WebTest, KeyPreviewSeesKeysFirst)
     EXPECT_EQ(seen, (std::vector<std::string>{"form Enter", "edit Enter", "form Up"}));
 }
 
+TEST_F(WebTest, SelectNextMovesTheFocusInTabOrder)
+{
+    build = [](Session& s) {
+        auto* f = s.create<ControlsForm>();
+        f->edtDigits->onKeyDown = [f](Control& c, Key& k) {
+            if (k.key == "Enter" || k.key == "Down" || k.key == "Up") {
+                k.handled = true;
+                f->selectNext(&c, k.key != "Up");
+            }
+        };
+        f->chkActive->setEnabled(false); // skipped
+        f->show();
+    };
+    auto d = open();
+    d->key("ControlsForm.edtDigits", "Enter");
+    EXPECT_EQ(d->focused(), d->idOf("ControlsForm.edtName"));
+    d->key("ControlsForm.edtDigits", "Down");
+    EXPECT_EQ(d->focused(), d->idOf("ControlsForm.edtName"));
+    d->key("ControlsForm.edtDigits", "Up"); // before the first: wraps to the last
+    EXPECT_EQ(d->focused(), d->idOf("ControlsForm.grdCheck"));
+}
+
 TEST_F(WebTest, ControlKeyHandler)
 {
     mainForm<ControlsForm>();
