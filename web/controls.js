@@ -5,6 +5,7 @@
 import { h, index as toIndex, px, safeUrl, text } from './dom.js';
 import { clamp, Control } from './base.js';
 import { t } from './texts.js';
+import { glyph } from './icons.js';
 import { GridControl } from './grid.js';
 import { TreeControl } from './tree.js';
 import { DateControl, UploadControl } from './inputs.js';
@@ -346,11 +347,14 @@ class ButtonControl extends Control {
     if ('default' in props) this.button.classList.toggle('qm-btn-primary', !!p.default);
     if ('flat' in props) this.button.classList.toggle('qm-btn-flat', !!p.flat);
     if ('glyph' in props) {
-      const url = safeUrl(p.glyph);
+      // A name the renderer draws, else an image URL.
+      const name = text(p.glyph);
+      const icon = glyph(name);
+      const url = icon || !/^(\/|https?:|data:image\/)/i.test(name) ? '' : safeUrl(name);
       this.icon.replaceChildren();
-      if (url) this.icon.append(h('img', { src: url, alt: '' }));
-      else if (text(p.glyph)) this.icon.textContent = text(p.glyph);
-      this.icon.hidden = !text(p.glyph);
+      if (icon) this.icon.append(icon);
+      else if (url) this.icon.append(h('img', { src: url, alt: '' }));
+      this.icon.hidden = !icon && !url;
     }
   }
 }

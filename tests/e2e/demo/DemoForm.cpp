@@ -76,6 +76,7 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
     tbMain->setHeight(48);
     auto* btnNew = new SpeedButton(tbMain, "btnNew", Text("جديد", "New"));
     btnNew->setWidth(90);
+    btnNew->setGlyph("add");
     btnNew->onClick = [this] {
         // The copies edit has no change handler: its value arrives with this click.
         auto* copies = findAs<Edit>("edCopies");
@@ -210,12 +211,14 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
     btnClick->onClick = [this] { btnClickClick(); };
     auto* btnConfirm = button("btnConfirm", Text("حذف…", "Delete…"), 184, 8);
     btnConfirm->onClick = [this] { btnConfirmClick(); };
+    btnConfirm->setGlyph("delete");
     auto* btnPrompt = button("btnPrompt", Text("إعادة تسمية…", "Rename…"), 16, 52);
     btnPrompt->onClick = [this] { btnPromptClick(); };
     auto* btnModal = button("btnModal", Text("نافذة حوار…", "Dialog…"), 184, 52);
     btnModal->onClick = [this] { btnModalClick(); };
     auto* btnDownload = button("btnDownload", Text("تنزيل ملف", "Download"), 16, 96);
     btnDownload->onClick = [this] { btnDownloadClick(); };
+    btnDownload->setGlyph("download");
     btnTimer_ = button("btnTimer", Text("تشغيل المؤقت", "Start timer"), 184, 96);
     btnTimer_->onClick = [this] { btnTimerClick(); };
 

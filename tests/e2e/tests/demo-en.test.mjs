@@ -44,6 +44,8 @@ describe('demo form in English', () => {
       const name = await box(byName('edName'));
       assert.ok(Math.abs(name.x - group.x - 130) <= 1, `edName at ${name.x - group.x}`);
       await expectText(byName('lblTicks'), 'Ticks: 0');
+      // Named glyphs are drawn by the page.
+      assert.equal(await byName('btnNew').locator('svg.qm-icon').count(), 1);
       await screenshot(page, 'demo-en');
     }));
 
