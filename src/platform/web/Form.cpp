@@ -230,9 +230,4 @@ void Form::selectNext(Control* current, bool forward)
     order[i]->setFocus();
 }
 
-Frame::Frame(Control* parent, std::string name) : Control(parent, std::move(name), "frame")
-{
-    makeNameScope();
-}
-
 } // namespace platform::web

@@ -3,6 +3,7 @@
 // Forms start hidden. Closing a modal form calls its completion callback with ModalResult.
 #include "platform/web/Control.h"
 #include "platform/web/Dialogs.h"
+#include "platform/web/Frame.h"
 
 #include <functional>
 #include <string>
@@ -75,13 +76,6 @@ private:
     DialogCallback onModalClose_;
     Button* defaultButton_ = nullptr;
     Button* cancelButton_ = nullptr;
-};
-
-// A frame: a reusable group of controls with its own name scope, hosted in a form, a tab
-// page or a panel.
-class Frame : public Control {
-public:
-    Frame(Control* parent, std::string name);
 };
 
 } // namespace platform::web
