@@ -136,6 +136,11 @@ TEST_F(HttpTest, EventWithoutCookieIsGone)
     EXPECT_EQ(r.status, 410);
     EXPECT_EQ(c.request("POST", "/api/event", "not json", "application/json").status, 400);
     EXPECT_EQ(c.request("GET", "/api/start", "").status, 405);
+    // Only uploads may be large.
+    HttpClient big("127.0.0.1", server->port());
+    EXPECT_EQ(
+        big.request("POST", "/api/event", std::string(2 << 20, ' '), "application/json").status,
+        413);
 }
 
 TEST_F(HttpTest, StaticFilesFromTheWebRoot)

@@ -26,6 +26,7 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr std::size_t kGzipMin = 1024;
+constexpr std::uint64_t kSmallBody = 1 << 20;
 
 std::string cookieValue(std::string_view header, std::string_view name)
 {
@@ -134,9 +135,22 @@ private:
     void read()
     {
         parser_.emplace();
-        parser_->body_limit(server_.app.options().maxRequestBytes);
         parser_->header_limit(64 * 1024);
         stream_.expires_after(std::chrono::seconds(120));
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+    }
+
+    // Only uploads may be large; every other request is a small JSON body or none.
+    void onHeader(beast::error_code ec)
+    {
+        if (ec) {
+            onRead(ec);
+            return;
+        }
+        const bool upload = parser_->get().target().starts_with("/api/upload/");
+        parser_->body_limit(upload ? server_.app.options().maxRequestBytes : kSmallBody);
         http::async_read(
             stream_, buffer_, *parser_,
             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
