@@ -52,7 +52,10 @@ class App {
     try {
       answer = await this.post('/api/start', {});
     } catch (err) {
-      this.networkFailure(err, () => this.start());
+      if (generation !== this.generation) return;
+      // Never loop on a refused start: say why and let the user try again.
+      const message = err.network ? t('networkError') : text(err.reason).trim() || t('serverError', { status: err.status ?? '?' });
+      this.notice(message, 'error', 0, () => this.start());
       return;
     }
     if (generation !== this.generation) return;
@@ -139,14 +142,6 @@ class App {
       const detail = text(err.reason).trim();
       const key = err.status === 413 ? 'tooLarge' : 'serverError';
       this.notice(detail || t(key, { status: err.status ?? '?' }), 'error', 0);
-    }
-  }
-
-  networkFailure(err, retry) {
-    if (err.network) {
-      this.notice(t('networkError'), 'error', 0, retry);
-    } else {
-      this.failure(err);
     }
   }
 

@@ -2,7 +2,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { box, expectText, launch, openDemo, screenshot } from './helpers.mjs';
+import { box, demoUrl, expectText, launch, openDemo, screenshot } from './helpers.mjs';
 
 let browser;
 before(async () => {
@@ -379,6 +379,22 @@ describe('demo form in English', () => {
       await byName('btnClick').locator('button').click();
       await expectText(byName('lblClicks'), 'Clicked 1 times');
     }));
+
+  test('a page that cannot start a session says so and tries again on request', async () => {
+    const context = await browser.newContext();
+    try {
+      const page = await context.newPage();
+      await page.route('**/api/start', (route) => route.abort('connectionrefused'));
+      await page.goto(demoUrl('en'));
+      await expectText(page.locator('.qm-notice-error .qm-notice-text'), /server cannot be reached/);
+      await page.unroute('**/api/start');
+      await page.locator('.qm-notice-action').click();
+      await page.locator('[data-name="frmDemo"]').waitFor({ state: 'visible' });
+      assert.equal(await page.locator('.qm-notice-error').count(), 0);
+    } finally {
+      await context.close();
+    }
+  });
 
   test('the language button restarts the session in Arabic and back', () =>
     withDemo(async ({ page, byName }) => {
