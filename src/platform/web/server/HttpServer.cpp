@@ -10,6 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <array>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -165,6 +166,7 @@ private:
                 res.set(http::field::connection, "close");
                 res.body() = R"({"reason":"too large"})";
                 res.prepare_payload();
+                draining_ = true;
                 sendString(std::move(res), true);
                 return;
             }
@@ -209,13 +211,33 @@ private:
         if (ec || close) {
             beast::error_code ignored;
             stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            if (!ec && draining_)
+                drain(0);
             return;
         }
         read();
     }
 
+    // After refusing a body that is too large, read the rest of it for a while before the
+    // socket closes, so the client sees the answer and not a reset in mid-send.
+    void drain(std::size_t total)
+    {
+        constexpr std::size_t kMaxDrain = 64u << 20;
+        if (total > kMaxDrain)
+            return;
+        if (total == 0)
+            stream_.expires_after(std::chrono::seconds(5));
+        stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this(), total](
+                                                            beast::error_code ec, std::size_t n) {
+            if (!ec)
+                self->drain(total + n);
+        });
+    }
+
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
+    bool draining_ = false;
+    std::array<char, 16384> scratch_{};
     std::optional<http::request_parser<http::string_body>> parser_;
     HttpServer::Impl& server_;
     std::string client_;
