@@ -1,7 +1,7 @@
 // A grid that holds only the rows around the view: the server says how many rows there
 // are, and the grid asks for windows of them as the user scrolls.
 
-import { h, px, text } from './dom.js';
+import { h, index as toIndex, px, text } from './dom.js';
 import { t } from './texts.js';
 import { Control, cssColor } from './base.js';
 
@@ -31,7 +31,10 @@ export class GridControl extends Control {
       const cell = e.target.closest('[data-field]');
       if (cell && this.isEnabled()) this.app.sendIfHandled(this, 'sort', { field: cell.dataset.field });
     });
-    if ('ResizeObserver' in window) new ResizeObserver(() => this.scheduleRender()).observe(this.scroller);
+    if ('ResizeObserver' in window) {
+      this.resizeObserver = new ResizeObserver(() => this.scheduleRender());
+      this.resizeObserver.observe(this.scroller);
+    }
     return h('div', null, this.scroller);
   }
 
@@ -46,8 +49,8 @@ export class GridControl extends Control {
     }
     if ('rowIndex' in props) {
       this.dirty = false;
-      if (!('selected' in props) && !p.multiSelect) this.selected = new Set(p.rowIndex >= 0 ? [Number(p.rowIndex)] : []);
-      this.scrollToRow(Number(p.rowIndex));
+      if (!('selected' in props) && !p.multiSelect) this.selected = new Set(toIndex(p.rowIndex) >= 0 ? [toIndex(p.rowIndex)] : []);
+      this.scrollToRow(toIndex(p.rowIndex));
     }
     if ('caption' in props || 'hint' in props) this.scroller.setAttribute('aria-label', text(p.caption || p.hint));
     if ('multiSelect' in props) this.scroller.setAttribute('aria-multiselectable', p.multiSelect ? 'true' : 'false');
@@ -62,6 +65,12 @@ export class GridControl extends Control {
     return this.scroller;
   }
 
+  destroy() {
+    this.resizeObserver?.disconnect();
+    clearTimeout(this.fetchTimer);
+    super.destroy();
+  }
+
   columns() {
     return this.props.columns || [];
   }
@@ -71,8 +80,7 @@ export class GridControl extends Control {
   }
 
   rowIndex() {
-    const i = Number(this.props.rowIndex);
-    return Number.isInteger(i) ? i : -1;
+    return toIndex(this.props.rowIndex);
   }
 
   value() {
@@ -257,7 +265,8 @@ export class GridControl extends Control {
       cell.append(box);
     } else {
       cell.textContent = value === null || value === undefined ? '' : String(value);
-      if (typeof value === 'number') cell.classList.add('qm-grid-num');
+      // Numbers line up at the end of the cell, as in the designer's numeric fields.
+      if (typeof value === 'number' || (typeof value === 'string' && /^[-+]?\d[\d,]*(\.\d+)?$/.test(value))) cell.classList.add('qm-grid-num');
     }
     return cell;
   }

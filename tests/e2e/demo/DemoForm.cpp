@@ -9,6 +9,7 @@
 #include "platform/web/Edit.h"
 #include "platform/web/FileUpload.h"
 #include "platform/web/Grid.h"
+#include "platform/web/GroupBox.h"
 #include "platform/web/Image.h"
 #include "platform/web/Label.h"
 #include "platform/web/PageControl.h"
@@ -17,7 +18,10 @@
 #include "platform/web/ProgressBar.h"
 #include "platform/web/RadioGroup.h"
 #include "platform/web/Session.h"
+#include "platform/web/SpeedButton.h"
 #include "platform/web/StatusBar.h"
+#include "platform/web/TabSheet.h"
+#include "platform/web/TimePicker.h"
 #include "platform/web/Timer.h"
 #include "platform/web/ToolBar.h"
 #include "platform/web/TreeView.h"
@@ -37,11 +41,11 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr const char* kIcon =
-    "data:image/"
-    "png;base64,"
-    "iVBORw0KGgoAAAANSUhEUgAAADAAAAAwCAYAAABXAvmHAAAAcUlEQVR42u3Y0QnAMAgFQBfpbB01o7UrlETUwj3Ip4Tj4Y"
-    "8RH3Pd66l8kR0AAAAAAICRgN0PdpMOrQZkI1oAmYg2QBaiFZCBaAecIkYAThAAAFMA1fMaALADGgCwAxoAAAAAAPg/"
-    "wHUaAAAAAACgEfACZEwEu6n5r5cAAAAASUVORK5CYII=";
+    "data:image/png;base64,"
+    "iVBORw0KGgoAAAANSUhEUgAAADAAAAAwCAYAAABXAvmHAAAAmElEQVR42u3a2w2AIAyFYRZxNkd1NB3A"
+    "YLQ9oRf/JjySnC/AC+0YL2vbj3PlGt5aHVgGyhb8EyR7+EdElfBTRGlAtfA3BICKAGvJAdbNnpIiIgBK"
+    "RBhAhQgFKBDhAC8iBcCDAAAAAABbAE4AAAAeMScAAACPmCsEAAAAN2D1564SQH8AwJ/7ZP3arOUb3S1G"
+    "DVoMe1Qbt7kA1AKxscFOcTIAAAAASUVORK5CYII=";
 
 // A caption label at the start of a form row.
 Label* rowLabel(Control* parent, const char* name, Text caption, int top)
@@ -76,6 +80,7 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
     tbMain->setHeight(48);
     auto* btnNew = new SpeedButton(tbMain, "btnNew", Text("جديد", "New"));
     btnNew->setWidth(90);
+    btnNew->setGlyph("add");
     btnNew->onClick = [this] {
         // The copies edit has no change handler: its value arrives with this click.
         auto* copies = findAs<Edit>("edCopies");
@@ -210,12 +215,14 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
     btnClick->onClick = [this] { btnClickClick(); };
     auto* btnConfirm = button("btnConfirm", Text("حذف…", "Delete…"), 184, 8);
     btnConfirm->onClick = [this] { btnConfirmClick(); };
+    btnConfirm->setGlyph("delete");
     auto* btnPrompt = button("btnPrompt", Text("إعادة تسمية…", "Rename…"), 16, 52);
     btnPrompt->onClick = [this] { btnPromptClick(); };
     auto* btnModal = button("btnModal", Text("نافذة حوار…", "Dialog…"), 184, 52);
     btnModal->onClick = [this] { btnModalClick(); };
     auto* btnDownload = button("btnDownload", Text("تنزيل ملف", "Download"), 16, 96);
     btnDownload->onClick = [this] { btnDownloadClick(); };
+    btnDownload->setGlyph("download");
     btnTimer_ = button("btnTimer", Text("تشغيل المؤقت", "Start timer"), 184, 96);
     btnTimer_->onClick = [this] { btnTimerClick(); };
 
@@ -247,6 +254,16 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
         lblAnswer_->setCaption(Text("القائمة: لصق", "Menu: Paste"));
     };
     lblMenu->setPopupMenu(pmActions);
+
+    // A date without a value; its calendar button asks the server (here: a fixed pick).
+    auto* lblDue = new Label(grpActions, "lblDue", Text("الاستحقاق", "Due"));
+    lblDue->setBounds(16, 358, 60, 24);
+    auto* dtDue = new DatePicker(grpActions, "dtDue");
+    dtDue->setBounds(80, 354, 260, 34);
+    dtDue->onPick = [dtDue] {
+        dtDue->setDate(20241231);
+        dtDue->setHijriText(dtDue->session().choose("٢٩ جمادى الآخرة ١٤٤٦", "29 Jumada II 1446"));
+    };
 
     tmrTick_ = new Timer(this, "tmrTick", 300, false);
     tmrTick_->onTimer = [this] { tmrTickTimer(); };

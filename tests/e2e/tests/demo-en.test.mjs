@@ -2,7 +2,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { box, expectText, launch, openDemo, screenshot } from './helpers.mjs';
+import { box, demoUrl, expectText, launch, openDemo, screenshot } from './helpers.mjs';
 
 let browser;
 before(async () => {
@@ -44,6 +44,8 @@ describe('demo form in English', () => {
       const name = await box(byName('edName'));
       assert.ok(Math.abs(name.x - group.x - 130) <= 1, `edName at ${name.x - group.x}`);
       await expectText(byName('lblTicks'), 'Ticks: 0');
+      // Named glyphs are drawn by the page.
+      assert.equal(await byName('btnNew').locator('svg.qm-icon').count(), 1);
       await screenshot(page, 'demo-en');
     }));
 
@@ -90,6 +92,13 @@ describe('demo form in English', () => {
       await date.fill('31/02/2025');
       await date.press('Tab');
       assert.equal(await date.getAttribute('aria-invalid'), 'true');
+
+      // An unset date is empty; its calendar button asks the server's calendar.
+      const due = byName('dtDue').locator('input.qm-date-text');
+      assert.equal(await due.inputValue(), '');
+      await byName('dtDue').locator('.qm-date-button').click();
+      await expectText(byName('dtDue').locator('.qm-date-hijri'), '29 Jumada II 1446');
+      assert.equal(await due.inputValue(), '2024-12-31');
 
       // Digits only in a digits edit.
       const copies = byName('edCopies').locator('input');
@@ -340,10 +349,23 @@ describe('demo form in English', () => {
       assert.equal(await page.evaluate(() => document.documentElement.classList.contains('qm-is-busy')), false);
       await page.unroute('**/api/event');
 
-      await page.route('**/api/event', (route) => route.abort('connectionrefused'));
+      // One lost request is retried with the same seq.
+      let dropped = 0;
+      await page.route('**/api/event', (route) => (dropped++ === 0 ? route.abort('connectionreset') : route.continue()));
       await byName('btnClick').locator('button').click();
+      await expectText(byName('lblClicks'), 'Clicked 2 times');
+      assert.equal(dropped, 2);
+      await page.unroute('**/api/event');
+
+      // A server out of reach is reported; the edited value is not lost.
+      await byName('edCopies').locator('input').fill('9');
+      await page.route('**/api/event', (route) => route.abort('connectionrefused'));
+      await byName('btnNew').locator('button').click();
       await expectText(page.locator('.qm-notice-error .qm-notice-text'), /server cannot be reached/);
       await page.unroute('**/api/event');
+      await byName('btnNew').locator('button').click();
+      await expectText(byName('sbMain').locator('.qm-status-panel').first(), 'New document, copies: 9');
+      assert.equal(await page.locator('.qm-notice-error').count(), 0);
 
       await page.route('**/api/event', (route) =>
         route.fulfill({ status: 410, contentType: 'application/json', body: JSON.stringify({ reason: 'timeout', text: 'The session timed out.' }) }),
@@ -357,6 +379,22 @@ describe('demo form in English', () => {
       await byName('btnClick').locator('button').click();
       await expectText(byName('lblClicks'), 'Clicked 1 times');
     }));
+
+  test('a page that cannot start a session says so and tries again on request', async () => {
+    const context = await browser.newContext();
+    try {
+      const page = await context.newPage();
+      await page.route('**/api/start', (route) => route.abort('connectionrefused'));
+      await page.goto(demoUrl('en'));
+      await expectText(page.locator('.qm-notice-error .qm-notice-text'), /server cannot be reached/);
+      await page.unroute('**/api/start');
+      await page.locator('.qm-notice-action').click();
+      await page.locator('[data-name="frmDemo"]').waitFor({ state: 'visible' });
+      assert.equal(await page.locator('.qm-notice-error').count(), 0);
+    } finally {
+      await context.close();
+    }
+  });
 
   test('the language button restarts the session in Arabic and back', () =>
     withDemo(async ({ page, byName }) => {
