@@ -8,6 +8,7 @@
 #include "platform/web/Dialogs.h"
 #include "platform/web/Edit.h"
 #include "platform/web/FileUpload.h"
+#include "platform/web/Frame.h"
 #include "platform/web/Grid.h"
 #include "platform/web/GroupBox.h"
 #include "platform/web/Image.h"
@@ -17,6 +18,7 @@
 #include "platform/web/PopupMenu.h"
 #include "platform/web/ProgressBar.h"
 #include "platform/web/RadioGroup.h"
+#include "platform/web/ScrollBox.h"
 #include "platform/web/Session.h"
 #include "platform/web/SpeedButton.h"
 #include "platform/web/StatusBar.h"
@@ -309,6 +311,26 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
     lblUpload_->setBounds(16, 136, 520, 24);
     ufPreview_ = new UrlFrame(tsFiles, "ufPreview");
     ufPreview_->setBounds(16, 170, 520, 200);
+    // A frame (its own name scope) with an editable combo and a scroll box of many lines.
+    auto* fraNotes = new Frame(tsFiles, "fraNotes");
+    fraNotes->setBounds(556, 16, 300, 354);
+    auto* cbTag = new ComboBox(fraNotes, "cbTag", ComboStyle::Edit);
+    cbTag->setAlign(Align::Top);
+    cbTag->setHeight(34);
+    cbTag->setItems(ar ? std::vector<std::string>{"عاجل", "مالي", "إداري"}
+                       : std::vector<std::string>{"Urgent", "Finance", "Admin"});
+    cbTag->onChange = [this, cbTag] {
+        lblUpload_->setCaption(Text("الوسم: " + cbTag->text(), "Tag: " + cbTag->text()));
+    };
+    auto* sbLines = new ScrollBox(fraNotes, "sbLines");
+    sbLines->setAlign(Align::Client);
+    sbLines->setBorder(true);
+    for (int i = 1; i <= 30; ++i) {
+        auto* l = new Label(sbLines, "lblLine" + std::to_string(i),
+                            Text("السطر " + std::to_string(i), "Line " + std::to_string(i)));
+        l->setBounds(12, 8 + (i - 1) * 26, 240, 24);
+    }
+
     upFiles->onUpload = [this](const std::vector<UploadedFile>& files) {
         std::string list;
         for (auto& f : files) {

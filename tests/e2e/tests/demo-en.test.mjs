@@ -30,7 +30,7 @@ describe('demo form in English', () => {
       const kinds = [
         'form', 'toolbar', 'button', 'status', 'panel', 'tree', 'pages', 'page', 'group', 'label',
         'edit', 'date', 'time', 'combo', 'check', 'radio', 'progress', 'image', 'menu', 'timer',
-        'grid', 'upload', 'urlframe',
+        'grid', 'upload', 'urlframe', 'frame', 'scroll',
       ];
       for (const kind of kinds) {
         assert.ok((await page.locator(`[data-kind="${kind}"]`).count()) > 0, `no ${kind} drawn`);
@@ -296,6 +296,16 @@ describe('demo form in English', () => {
       assert.equal(await byName('upFiles').locator('.qm-upload-status').getAttribute('data-level'), 'error');
       assert.equal(posted, false);
       await expectText(byName('lblUpload'), 'Received: a.txt (3), b.txt (6)');
+
+      // A frame's scroll box scrolls its many lines; an editable combo takes free text.
+      const lines = byName('sbLines');
+      assert.ok(await lines.evaluate((el) => el.scrollHeight > el.clientHeight + 100));
+      await byName('lblLine30').scrollIntoViewIfNeeded();
+      assert.ok(await byName('lblLine30').isVisible());
+      const tag = byName('cbTag').locator('input');
+      await tag.fill('Legal');
+      await tag.press('Enter');
+      await expectText(byName('lblUpload'), 'Tag: Legal');
     }));
 
   test('timer ticks until stopped', () =>
