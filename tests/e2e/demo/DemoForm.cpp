@@ -228,6 +228,11 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
     btnTimer_ = button("btnTimer", Text("تشغيل المؤقت", "Start timer"), 184, 96);
     btnTimer_->onClick = [this] { btnTimerClick(); };
 
+    // Tab goes down the first column of buttons, then down the second.
+    int order = 0;
+    for (auto* b : {btnClick, btnPrompt, btnDownload, btnConfirm, btnModal, btnTimer_})
+        b->setTabIndex(order++);
+
     lblClicks_ = new Label(grpActions, "lblClicks", Text("لم يُضغط بعد", "Not clicked yet"));
     lblClicks_->setBounds(16, 146, 324, 24);
     lblAnswer_ = new Label(grpActions, "lblAnswer", Text("لا إجابة", "No answer"));

@@ -115,6 +115,16 @@ describe('demo form in English', () => {
       await page.keyboard.press('Tab'); // the calendar button
       await page.keyboard.press('Tab');
       assert.equal(await page.evaluate(() => document.activeElement.closest('[data-name]').dataset.name), 'tmTime');
+
+      // tabIndex orders the action buttons by column, not by creation.
+      const focused = () => page.evaluate(() => document.activeElement.closest('[data-name]').dataset.name);
+      await byName('btnClick').locator('button').focus();
+      const order = [];
+      for (let i = 0; i < 5; i++) {
+        await page.keyboard.press('Tab');
+        order.push(await focused());
+      }
+      assert.deepEqual(order, ['btnPrompt', 'btnDownload', 'btnConfirm', 'btnModal', 'btnTimer']);
     }));
 
   test('confirm dialog answers Yes and No', () =>
