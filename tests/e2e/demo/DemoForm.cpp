@@ -277,9 +277,25 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
 
     // ---- page 2: a grid of 100,000 rows ----
     auto* tsGrid = pcMain->addPage("tsGrid", Text("الجدول", "Grid"));
-    lblGrid_ = new Label(tsGrid, "lblGrid", Text("لا صف محدد", "No row selected"));
-    lblGrid_->setAlign(Align::Top);
-    lblGrid_->setHeight(36);
+    auto* pnlGridTop = new Panel(tsGrid, "pnlGridTop");
+    pnlGridTop->setAlign(Align::Top);
+    pnlGridTop->setHeight(48);
+    lblGrid_ = new Label(pnlGridTop, "lblGrid", Text("لا صف محدد", "No row selected"));
+    lblGrid_->setBounds(12, 12, 360, 24);
+    // Up to a million rows: the page still holds only the rows in view.
+    auto* cbRows = new ComboBox(pnlGridTop, "cbRows");
+    cbRows->setBounds(380, 7, 220, 34);
+    cbRows->setItems(ar ? std::vector<std::string>{"١٠٠٬٠٠٠ صف", "١٬٠٠٠٬٠٠٠ صف"}
+                        : std::vector<std::string>{"100,000 rows", "1,000,000 rows"});
+    cbRows->setItemIndex(0);
+    cbRows->onChange = [this, cbRows] {
+        auto rows = std::make_unique<GeneratedRows>(cbRows->itemIndex() == 1 ? 1000000 : kRows,
+                                                    this->session().arabic());
+        if (!grdDocs_->sortField().empty())
+            rows->sortBy(grdDocs_->sortField(), grdDocs_->sortDescending());
+        rows_ = rows.get();
+        grdDocs_->setSource(std::move(rows));
+    };
     grdDocs_ = new Grid(tsGrid, "grdDocs");
     grdDocs_->setAlign(Align::Client);
     auto rows = std::make_unique<GeneratedRows>(kRows, ar);

@@ -257,6 +257,28 @@ describe('demo form in English', () => {
       await page.keyboard.press('Space');
       await expectText(byName('lblGrid'), 'Checked: 3');
       await screenshot(page, 'demo-en-grid');
+
+      // A million rows: taller than a page can lay out, so the scroll bar maps onto them.
+      await byName('cbRows').locator('select').selectOption({ label: '1,000,000 rows' });
+      await page.waitForFunction(() => document.querySelector('[data-name="grdDocs"] .qm-grid-scroll').getAttribute('aria-rowcount') === '1000001');
+      await scroller.evaluate((el) => {
+        el.scrollTop = el.scrollHeight;
+      });
+      await expectText(grid.locator('[data-row="999999"] .qm-grid-cell').nth(1), '1');
+      await scroller.evaluate((el) => {
+        el.scrollTop = (el.scrollHeight - el.clientHeight) / 2;
+      });
+      await page.waitForFunction(() => {
+        const rows = [...document.querySelectorAll('[data-name="grdDocs"] [data-row]')].map((r) => Number(r.dataset.row));
+        return rows.some((r) => r > 490000 && r < 510000);
+      });
+      const middle = grid.locator('[data-row]').nth(5);
+      await expectText(middle.locator('.qm-grid-cell').nth(1), /^\d{6}$/);
+      // Keys still walk row by row there.
+      await middle.locator('.qm-grid-cell').nth(2).click();
+      const picked = Number((await expectText(byName('lblGrid'), /^Selected row: \d{6}$/)).match(/\d+/)[0]);
+      await page.keyboard.press('ArrowDown');
+      await expectText(byName('lblGrid'), `Selected row: ${picked - 1}`);
     }));
 
   test('tree: select, expand and double-click, with the keyboard too', () =>
