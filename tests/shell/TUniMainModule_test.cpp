@@ -6,6 +6,7 @@
 #include "common/SessionHarness.h"
 #include "library/LibPaths.h"
 #include "library/ServerBoxes.h"
+#include "library/Tx11Strings.h"
 #include "library/Tx60MsgHolder.h"
 #include "platform/db/Dataset.h"
 #include "schema/SchemaDescription.h"
@@ -107,6 +108,7 @@ TEST(TUniMainModule, ProvsTemplatesByName)
     EXPECT_EQ(unknown, "");
     EXPECT_EQ(userLog.rfind("Select [secLog].[Log_date]", 0), 0u);
     EXPECT_EQ(h.module->Provs.Count(), 19);
+    EXPECT_EQ(h.module->SQL.Strings().size(), schema::SchemaDescription::current().seedRowCount());
     EXPECT_EQ(h.module->MSG12.GetStrE(2),
               "The file already stored in the archive database under the following folder:");
     EXPECT_TRUE(SameTrimmedText(" Abc ", "aBC"));
