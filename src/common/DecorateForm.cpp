@@ -1,5 +1,7 @@
 #include "common/DecorateForm.h"
 
+#include "common/AppLog.h"
+#include "common/ScreenRegistry.h"
 #include "common/detail/SessionAccess.h"
 #include "library/Tx60MsgHolder.h"
 #include "platform/db/Dataset.h"
@@ -289,7 +291,7 @@ web::Control* FindFormComponent(web::Form* form, std::string_view name)
     if (!form)
         return nullptr;
     for (web::Control* c : form->components())
-        if (detail::sameTrimmedName(c->name(), name))
+        if (SameTrimmedName(c->name(), std::string(name)))
             return c;
     return nullptr;
 }
@@ -299,7 +301,7 @@ web::Control* FindFrameComponent(web::Frame* frame, std::string_view name)
     if (!frame)
         return nullptr;
     for (web::Control* c : frame->components())
-        if (detail::sameTrimmedName(c->name(), name))
+        if (SameTrimmedName(c->name(), std::string(name)))
             return c;
     return nullptr;
 }
@@ -315,7 +317,7 @@ bool CreateDataSetField(db::Dataset& dataset, std::string_view prefix, std::stri
 {
     try {
         for (int i = 0; i < dataset.fieldCount(); ++i)
-            if (detail::sameTrimmedName(dataset.field(i).name(), fieldName))
+            if (SameTrimmedName(dataset.field(i).name(), std::string(fieldName)))
                 return true;
         const bool server = detail::isServerEngine(dataset);
         std::string cls(className);
@@ -358,7 +360,7 @@ bool CreateDataSetField(db::Dataset& dataset, std::string_view prefix, std::stri
         dataset.addFieldDef(std::move(def));
         return true;
     } catch (const std::exception& e) {
-        detail::appendLogLine(std::string(e.what()) + " " + std::string(fieldName));
+        AppendLogLine(std::string(e.what()) + " " + std::string(fieldName));
         return false;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "common/DecorateForm.h"
 #include "common/TTUniFormCalendar.h"
+#include "common/TextUtils.h"
 #include "common/detail/CaptionPanel.h"
 #include "common/detail/SessionAccess.h"
 #include "common/detail/SessionDialog.h"
@@ -72,8 +73,9 @@ TAskForRangeF::TAskForRangeF(web::Session& session) : Form(session, kFormName)
 
 std::string TAskForRangeF::DateText(int d) const
 {
-    web::Session& s = session();
-    return detail::formatIntDate(d, detail::sessionRTL(s), detail::dateSeparator(s));
+    std::string s;
+    FormatIntDate(d, s);
+    return s;
 }
 
 void TAskForRangeF::PickDate(bool from)

@@ -1,7 +1,9 @@
 #include "common/TTUniFormCalendar.h"
 
+#include "common/AppTexts.h"
 #include "common/CalendarSteps.h"
 #include "common/DecorateForm.h"
+#include "common/TextUtils.h"
 #include "common/detail/CaptionPanel.h"
 #include "common/detail/SessionAccess.h"
 #include "common/detail/SessionDialog.h"
@@ -45,6 +47,13 @@ int weekdayRow(int gregorian)
 int today()
 {
     return DateToInt(Date());
+}
+
+web::Text DateBarText(int d)
+{
+    std::string s;
+    IntDateToText(d, s);
+    return web::Text(s);
 }
 
 int editValue(const web::Edit* e)
@@ -131,7 +140,7 @@ void TTUniFormCalendar::InitCalendar()
         SelectedDate = IsHijri ? SwitchIntDateCalendar(today()) : today();
     DecodeIntDate(SelectedDate, CalYear, CalMonth, CalDay);
     SetEdits();
-    ToolBar->setText(detail::intDateToText(SelectedDate, detail::sessionRTL(session())));
+    ToolBar->setText(DateBarText(SelectedDate));
     FillGrid();
 }
 
@@ -146,7 +155,7 @@ void TTUniFormCalendar::SetEdits()
 void TTUniFormCalendar::ShowSelected()
 {
     SetEdits();
-    ToolBar->setText(detail::intDateToText(SelectedDate, detail::sessionRTL(session())));
+    ToolBar->setText(DateBarText(SelectedDate));
     FillGrid();
 }
 
@@ -256,8 +265,7 @@ void TTUniFormCalendar::btnOkClick()
     const int first = EncodeIntDate(CalYear, CalMonth, 1);
     const bool yearOk = IsHijri ? IsHijriIntDate(first) : (CalYear >= 1 && !IsHijriIntDate(first));
     if (!yearOk || CalMonth < 1 || CalMonth > 12 || CalDay < 1)
-        detail::raiseErrorMsg(session().choose("التاريخ غير صحيح.", "The date is not valid."),
-                              this);
+        RaiseErrorMsg(ChooseText("التاريخ غير صحيح.", "The date is not valid."), this);
     // A typed 31 in a shorter month means its last day, not a date that does not exist.
     const int length = DaysInIntDateMonth(first);
     if (CalDay > length)

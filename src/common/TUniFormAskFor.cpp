@@ -1,5 +1,6 @@
 #include "common/TUniFormAskFor.h"
 
+#include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/detail/SessionAccess.h"
 #include "common/detail/SessionDialog.h"
@@ -46,7 +47,7 @@ void TUniFormAskFor::btnOkClick()
 {
     F1->setFocus();
     if (!AllowEmpty && IsBlank(F1->text()))
-        detail::raiseErrorMsg(Fx.GetItem(1), this);
+        RaiseErrorMsg(Fx.GetItem(1), this);
     setModalResult(web::mrOk);
 }
 

@@ -1,12 +1,14 @@
 #pragma once
-// A session with its module and a main page whose one button runs what the test asks, inside
-// an event (so Session::current() and the dialogs work), driven headless.
+// A session with its module (a user logged in unless userId is 0) and a main page whose one button
+// runs what the test asks, inside an event (so Session::current() and the dialogs work), driven
+// headless.
 #include "platform/web/Application.h"
 #include "platform/web/Button.h"
 #include "platform/web/Form.h"
 #include "platform/web/Label.h"
 #include "platform/web/Session.h"
 #include "platform/web/testing/HeadlessDriver.h"
+#include "shell/TUniMainModule.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +21,6 @@ namespace commontest {
 
 using namespace platform::web;
 using platform::web::testing::HeadlessDriver;
-
-class TestModule : public SessionModule {};
 
 class TestMainForm : public Form {
 public:
@@ -47,13 +47,16 @@ class CommonTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        std::filesystem::create_directories(home.path() / "files");
         ApplicationOptions o;
         o.home = home.path();
         app = std::make_unique<Application>(o);
         app->setLogger([](const std::string&) {});
         app->setSessionFactory([this](Session& s) {
+            TUniMainModule& m = CreateSessionModule(s);
+            m.LangRTL = arabic;
             s.setArabic(arabic);
-            s.setModule(std::make_unique<TestModule>());
+            m.LoginUserInfo.User_id = userId;
             auto* f = s.create<TestMainForm>(action);
             s.setMainForm(f);
             f->show();
@@ -75,6 +78,7 @@ protected:
     }
 
     bool arabic = false;
+    int userId = 1; // 0: nobody logged in
     testenv::TempDir home{"qmcommon"};
     std::unique_ptr<Application> app;
     std::function<void(TestMainForm&)> action;
