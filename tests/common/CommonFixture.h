@@ -43,9 +43,11 @@ private:
     std::function<void(TestMainForm&)>& action_;
 };
 
-class CommonTest : public ::testing::Test {
-protected:
-    void SetUp() override
+// The application and its session factory; tests take it in through CommonTest or beside
+// a database fixture.
+class CommonHarness {
+public:
+    void start()
     {
         std::filesystem::create_directories(home.path() / "files");
         ApplicationOptions o;
@@ -75,6 +77,7 @@ protected:
     {
         action = std::move(f);
         d.click("MainForm.btnGo");
+        action = nullptr;
     }
 
     bool arabic = false;
@@ -82,6 +85,11 @@ protected:
     testenv::TempDir home{"qmcommon"};
     std::unique_ptr<Application> app;
     std::function<void(TestMainForm&)> action;
+};
+
+class CommonTest : public ::testing::Test, public CommonHarness {
+protected:
+    void SetUp() override { start(); }
 };
 
 } // namespace commontest
