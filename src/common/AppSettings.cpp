@@ -341,8 +341,10 @@ void insertMissing(Connection& conn, const std::vector<Missing>& missing)
                 maxId = std::max<std::int64_t>(maxId, id);
             }
         }
+        std::set<RowKey> done;
         for (const Missing& m : missing) {
-            if (now.count(RowKey{m.user, m.dept, m.name}))
+            const RowKey key{m.user, m.dept, m.name};
+            if (now.count(key) || !done.insert(key).second)
                 continue;
             std::int64_t id = m.fixedId;
             if (id <= 0 || ids.count({m.fixedId, m.user, m.dept}))
