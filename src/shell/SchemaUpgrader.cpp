@@ -622,6 +622,12 @@ const std::vector<SchemaUpgrader::Step>& SchemaUpgrader::steps()
              // upgraded database has every table a new one has.
              for (const std::string& t : schema::SchemaInstaller::missingTables(u.conn_))
                  u.createTable(t);
+             // The lookup indexes of columns earlier steps added; unique ones are left to the
+             // steps that define them, since rows made before might not satisfy them.
+             for (const schema::Table& t : description().tables())
+                 for (const schema::Index& i : t.indexes)
+                     if (!i.unique)
+                         u.createIndex(t.name, i.name);
          }},
     };
     return list;
