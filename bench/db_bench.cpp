@@ -75,13 +75,16 @@ void openDataset(benchmark::State& state, Engine engine)
         return;
     const int rows = static_cast<int>(state.range(0));
     auto c = filled(*db, rows);
+    std::size_t bytes = 0;
     for (auto _ : state) {
         Dataset ds(c.get());
         ds.setCommandText("SELECT * FROM Doc_Store");
         ds.open();
         benchmark::DoNotOptimize(ds.recordCount());
+        bytes = ds.memoryUsed();
     }
     state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["bytes/row"] = static_cast<double>(bytes) / rows;
 }
 
 void sortAndLocate(benchmark::State& state, Engine engine)

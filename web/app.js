@@ -52,7 +52,10 @@ class App {
     try {
       answer = await this.post('/api/start', {});
     } catch (err) {
-      this.networkFailure(err, () => this.start());
+      if (generation !== this.generation) return;
+      // Never loop on a refused start: say why and let the user try again.
+      const message = err.network ? t('networkError') : text(err.reason).trim() || t('serverError', { status: err.status ?? '?' });
+      this.notice(message, 'error', 0, () => this.start());
       return;
     }
     if (generation !== this.generation) return;
@@ -142,14 +145,6 @@ class App {
     }
   }
 
-  networkFailure(err, retry) {
-    if (err.network) {
-      this.notice(t('networkError'), 'error', 0, retry);
-    } else {
-      this.failure(err);
-    }
-  }
-
   // Events go out one at a time in the order they happened.
   send(id, type, args = {}) {
     if (!this.token) return;
@@ -191,7 +186,7 @@ class App {
             args: item.args,
             changed: this.collectChanged(),
           };
-          answer = await this.post('/api/event', body);
+          answer = await this.postEvent(body, generation);
         } else {
           answer = await this.sendUpload(item);
         }
@@ -210,6 +205,27 @@ class App {
       }
     }
     if (generation === this.generation) this.sending = false;
+  }
+
+  // A lost connection gets one retry of the same event: the server answers a repeated seq
+  // with the answer it already gave, so nothing runs twice. When the retry fails too, the
+  // edited values go back to waiting for the next event.
+  async postEvent(body, generation) {
+    try {
+      return await this.post('/api/event', body);
+    } catch (err) {
+      if (!err.network || generation !== this.generation) throw err;
+      await new Promise((r) => setTimeout(r, 700));
+      try {
+        return await this.post('/api/event', body);
+      } catch (again) {
+        for (const id of Object.keys(body.changed)) {
+          const control = this.controls.get(id);
+          if (control) control.dirty = true;
+        }
+        throw again;
+      }
+    }
   }
 
   sendUpload(item) {
@@ -382,8 +398,10 @@ class App {
       if (!dialog.box.contains(document.activeElement)) e.preventDefault();
       return;
     }
-    const form = this.topForm();
-    if (!form) return;
+    // Keys belong to the top form when it is modal, else to the form holding the focus.
+    const top = this.topForm();
+    if (!top) return;
+    const form = top.modal ? top : this.controlOf(document.activeElement)?.form() || top;
     const key = e.key;
     if (key === 'Tab' && form.modal) {
       trapTab(e, form.el);

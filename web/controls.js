@@ -2,9 +2,10 @@
 // sets, and reports what the user did: edited values through `dirty`/`value()`, actions as
 // events.
 
-import { h, px, safeUrl, text } from './dom.js';
+import { h, index as toIndex, px, safeUrl, text } from './dom.js';
 import { clamp, Control } from './base.js';
 import { t } from './texts.js';
+import { glyph } from './icons.js';
 import { GridControl } from './grid.js';
 import { TreeControl } from './tree.js';
 import { DateControl, UploadControl } from './inputs.js';
@@ -68,8 +69,7 @@ class FormControl extends Control {
     this.el.hidden = true;
     this.overlay.hidden = true;
     this.app.removeForm(this);
-    const back = this.returnFocus;
-    if (back && back.isConnected && !back.closest('[inert]')) back.focus();
+    this.restoreFocus();
   }
 
   bringToFront() {
@@ -82,8 +82,15 @@ class FormControl extends Control {
   }
 
   destroy() {
+    const shown = this.app.stack.includes(this);
     this.overlay.remove();
     super.destroy();
+    if (shown) this.restoreFocus();
+  }
+
+  restoreFocus() {
+    const back = this.returnFocus;
+    if (back && back.isConnected && !back.closest('[inert]')) back.focus();
   }
 
   firstFocusable() {
@@ -346,11 +353,14 @@ class ButtonControl extends Control {
     if ('default' in props) this.button.classList.toggle('qm-btn-primary', !!p.default);
     if ('flat' in props) this.button.classList.toggle('qm-btn-flat', !!p.flat);
     if ('glyph' in props) {
-      const url = safeUrl(p.glyph);
+      // A name the renderer draws, else an image URL.
+      const name = text(p.glyph);
+      const icon = glyph(name);
+      const url = icon || !/^(\/|https?:|data:image\/)/i.test(name) ? '' : safeUrl(name);
       this.icon.replaceChildren();
-      if (url) this.icon.append(h('img', { src: url, alt: '' }));
-      else if (text(p.glyph)) this.icon.textContent = text(p.glyph);
-      this.icon.hidden = !text(p.glyph);
+      if (icon) this.icon.append(icon);
+      else if (url) this.icon.append(h('img', { src: url, alt: '' }));
+      this.icon.hidden = !icon && !url;
     }
   }
 }
@@ -512,7 +522,7 @@ class RadioControl extends Control {
     }
     if ('items' in props || 'columns' in props) this.renderItems();
     if ('itemIndex' in props) {
-      this.boxes.forEach((box, i) => (box.checked = i === Number(p.itemIndex)));
+      this.boxes.forEach((box, i) => (box.checked = i === toIndex(p.itemIndex)));
       this.dirty = false;
     }
   }
@@ -522,7 +532,7 @@ class RadioControl extends Control {
     this.list.style.gridTemplateColumns = `repeat(${Math.max(1, Number(p.columns) || 1)}, minmax(0, 1fr))`;
     this.boxes = (p.items || []).map((item, i) => {
       const box = h('input', { type: 'radio', name: `${this.id}-radio`, id: `${this.id}-r${i}`, value: String(i) });
-      box.checked = i === Number(p.itemIndex);
+      box.checked = i === toIndex(p.itemIndex);
       box.disabled = p.enabled === false;
       box.addEventListener('change', () => {
         if (!box.checked) return;
@@ -562,7 +572,7 @@ class ComboControl extends Control {
     if ('style' in props || !this.input) this.makeInput();
     if ('items' in props) this.fillItems();
     if ('itemIndex' in props || 'items' in props) {
-      const index = Number(p.itemIndex);
+      const index = toIndex(p.itemIndex);
       if (this.isList()) this.input.value = String(Number.isInteger(index) ? index : -1);
       else this.input.value = index >= 0 ? text((p.items || [])[index]) : text(p.text);
       this.dirty = false;
@@ -603,7 +613,7 @@ class ComboControl extends Control {
     if (this.isList()) {
       const blank = h('option', { value: '-1' });
       this.input.replaceChildren(blank, ...items.map((item, i) => h('option', { value: String(i), text: text(item) })));
-      const index = Number(this.props.itemIndex);
+      const index = toIndex(this.props.itemIndex);
       this.input.value = String(Number.isInteger(index) && index < items.length ? index : -1);
     } else {
       this.datalist.replaceChildren(...items.map((item) => h('option', { value: text(item) })));

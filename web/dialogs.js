@@ -2,9 +2,10 @@
 // server as the event `dialog {result, value?}` on the dialog's id.
 
 import { h, text } from './dom.js';
+import { glyph } from './icons.js';
 
 const OPEN = [];
-const ICONS = { error: '!', warning: '!', info: 'i', confirm: '?', prompt: '✎' };
+const ICONS = { error: 'cancel', warning: 'warning', info: 'info', confirm: 'help', prompt: 'edit' };
 const CANCEL = 2;
 const NO = 7;
 
@@ -70,7 +71,7 @@ export function showDialog(app, op) {
     h(
       'div',
       { class: 'qm-dialog-main' },
-      h('div', { class: 'qm-dialog-icon', 'aria-hidden': 'true', text: ICONS[kind] }),
+      h('div', { class: 'qm-dialog-icon', 'aria-hidden': 'true' }, glyph(ICONS[kind])),
       h(
         'div',
         { class: 'qm-dialog-content' },

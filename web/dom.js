@@ -51,3 +51,9 @@ export function keyArgs(e) {
 }
 
 export const SERVER_KEYS = new Set(['Enter', 'Escape', 'ArrowUp', 'ArrowDown']);
+
+// An item or row index from the server; null (the default) and anything else not an
+// integer mean none (-1).
+export function index(value) {
+  return Number.isInteger(value) ? value : -1;
+}

@@ -304,7 +304,7 @@ void TDGCompressor::compressFd(int inFd, int outFd, std::int64_t inSize, const s
     const bool par = parallel();
     const std::size_t perBatch = batchBlocks(par);
     auto progressMax = static_cast<std::int32_t>(static_cast<std::uint32_t>(inSize));
-    std::int32_t progress = 0;
+    std::uint32_t progress = 0; // 32 bits as the event has them; wraps beyond 4 GB
 
     auto pieceLen = [&](std::size_t b) {
         return static_cast<std::size_t>(
@@ -347,10 +347,10 @@ void TDGCompressor::compressFd(int inFd, int outFd, std::int64_t inSize, const s
             iov[i] = iovec{bt.out[i].data(), bt.len[i]};
         writevAll(outFd, iov, inName);
         for (std::size_t i = 0; i < bt.count; ++i) {
-            progress += static_cast<std::int32_t>(pieceLen(bt.first + i));
+            progress += static_cast<std::uint32_t>(pieceLen(bt.first + i));
             outStreamSize_ += static_cast<std::int64_t>(bt.len[i]);
             if (OnProgress)
-                OnProgress(progress, progressMax);
+                OnProgress(static_cast<std::int32_t>(progress), progressMax);
         }
     };
 
@@ -398,7 +398,7 @@ void TDGCompressor::CompressStream(std::istream& in, std::ostream& out)
     inStreamSize_ = (start >= 0 && end >= start) ? static_cast<std::int64_t>(end - start) : 0;
     outStreamSize_ = 0;
     auto progressMax = static_cast<std::int32_t>(static_cast<std::uint32_t>(inStreamSize_));
-    std::int32_t progress = 0;
+    std::uint32_t progress = 0; // 32 bits as the event has them; wraps beyond 4 GB
     std::vector<unsigned char> buf(static_cast<std::size_t>(bufferSize_));
     std::vector<unsigned char> blk(blockBound(buf.size()));
     for (;;) {
@@ -420,10 +420,10 @@ void TDGCompressor::CompressStream(std::istream& in, std::ostream& out)
         }
         if (!out)
             throw EDocFileError("Cannot write the compressed stream");
-        progress += static_cast<std::int32_t>(n);
+        progress += static_cast<std::uint32_t>(n);
         outStreamSize_ += static_cast<std::int64_t>(len);
         if (OnProgress)
-            OnProgress(progress, progressMax);
+            OnProgress(static_cast<std::int32_t>(progress), progressMax);
         if (n < buf.size())
             break;
     }
@@ -484,7 +484,7 @@ void TDGCompressor::decompressFd(int inFd, int outFd, std::int64_t inSize,
     const bool par = parallel();
     const std::size_t perBatch = batchBlocks(par);
     auto progressMax = static_cast<std::int32_t>(static_cast<std::uint32_t>(inSize));
-    std::int32_t progress = 0;
+    std::uint32_t progress = 0; // 32 bits as the event has them; wraps beyond 4 GB
 
     // Large outputs are unpacked straight into a shared mapping of the output file, so the
     // cores neither copy nor queue on the file's write lock. The space is reserved first, so a
@@ -576,11 +576,10 @@ void TDGCompressor::decompressFd(int inFd, int outFd, std::int64_t inSize,
             }
         }
         for (std::size_t i = first; i < first + count; ++i) {
-            progress +=
-                static_cast<std::int32_t>(entries[i].h.Size + static_cast<std::int32_t>(kHeader));
+            progress += static_cast<std::uint32_t>(entries[i].h.Size) + kHeader;
             outStreamSize_ += entries[i].h.InitialSize;
             if (OnProgress)
-                OnProgress(progress, progressMax);
+                OnProgress(static_cast<std::int32_t>(progress), progressMax);
         }
     };
     for (std::size_t first = 0; first < entries.size(); first += perBatch) {
@@ -624,7 +623,7 @@ void TDGCompressor::DecompressStream(std::istream& in, std::ostream& out)
     inStreamSize_ = size;
     outStreamSize_ = 0;
     auto progressMax = static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
-    std::int32_t progress = 0;
+    std::uint32_t progress = 0; // 32 bits as the event has them; wraps beyond 4 GB
     std::int64_t pos = 0;
     std::vector<unsigned char> data, plain;
     for (std::size_t block = 0; pos < size; ++block) {
@@ -657,9 +656,9 @@ void TDGCompressor::DecompressStream(std::istream& in, std::ostream& out)
         if (!out)
             throw EDocFileError("Cannot write the decompressed stream");
         pos += static_cast<std::int64_t>(kHeader) + h.Size;
-        progress += h.Size + static_cast<std::int32_t>(kHeader);
+        progress += static_cast<std::uint32_t>(h.Size) + kHeader;
         outStreamSize_ += h.InitialSize;
         if (OnProgress)
-            OnProgress(progress, progressMax);
+            OnProgress(static_cast<std::int32_t>(progress), progressMax);
     }
 }

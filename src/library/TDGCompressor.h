@@ -13,7 +13,8 @@
 // when complete; on any failure the temporary file is removed and an existing destination is
 // left as it was. Reading validates every header before anything is allocated and fails on a
 // truncated file, a damaged header, a corrupt zlib stream or a block that unpacks to a length
-// other than its InitialSize.
+// other than its InitialSize. Large stored files are read through a mapping, so they must not
+// be truncated in place while being read (stored files are only ever replaced by rename).
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -67,7 +68,8 @@ public:
     void SetBufferSize(std::int32_t size);
 
     TDGCipherBase* Cipher = nullptr; // not owned
-    // Threads to code with: 0 = every core of the shared pool, 1 = the calling thread only.
+    // Threads to code with: 1 = the calling thread only, any other value = every core of the
+    // shared pool.
     unsigned Threads = 0;
     // Flush the output to disk before it is renamed into place.
     bool SyncOutput = false;
@@ -87,7 +89,6 @@ public:
     void DecompressStream(std::istream& in, std::ostream& out);
 
 private:
-    struct FileJob;
     void compressFd(int inFd, int outFd, std::int64_t inSize, const std::string& inName);
     void decompressFd(int inFd, int outFd, std::int64_t inSize, const std::string& inName);
     bool parallel() const { return Threads != 1 && Cipher == nullptr; }

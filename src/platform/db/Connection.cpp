@@ -4,6 +4,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Error.h"
 #include "platform/db/detail/Backend.h"
+#include "platform/db/detail/SqlText.h"
 
 #include <libpq-fe.h>
 
@@ -81,6 +82,10 @@ ConnectionParams ConnectionParams::withDatabase(const std::string& database) con
     ConnectionParams p = *this;
     if (engine == Engine::SQLite) {
         std::filesystem::path f(database);
+        if (f.is_relative())
+            for (const auto& part : f)
+                if (part == "..")
+                    throw UsageError("'" + database + "' is not a valid database name");
         p.file = f.is_relative() ? file.parent_path() / f : f;
     } else
         p.set("dbname", database);
@@ -174,7 +179,7 @@ void Connection::close()
 
 bool Connection::isOpen() const
 {
-    return impl_->backend != nullptr;
+    return impl_->backend && impl_->backend->isAlive();
 }
 
 void Connection::doConnect()
@@ -201,12 +206,6 @@ void Connection::doDisconnect()
     impl_->columnCache.clear();
 }
 
-void Connection::ensureOpen() const
-{
-    if (!impl_->backend)
-        throw UsageError("the database connection is not open");
-}
-
 std::int64_t Connection::execute(std::string_view sql, const Params& params)
 {
     return query(sql, params).affected;
@@ -214,12 +213,21 @@ std::int64_t Connection::execute(std::string_view sql, const Params& params)
 
 QueryResult Connection::query(std::string_view sql, const Params& params)
 {
-    ensureOpen();
-    if (!impl_->columnCache.empty() && changesSchema(sql))
-        impl_->columnCache.clear();
-    std::string text = dialect().translate(sql);
+    if (!impl_->backend)
+        throw UsageError("the database connection is not open");
     try {
-        return impl_->backend->run(text, params, true);
+        if (!impl_->backend->isAlive())
+            throw ConnectionError("the connection to the database server was lost");
+        if (!impl_->columnCache.empty() && changesSchema(sql))
+            impl_->columnCache.clear();
+        if (engine() == Engine::PostgreSQL) {
+            // SQLite checks the count itself; the server would call a mismatch a protocol error.
+            const int expected = detail::countPlaceholders(sql);
+            if (expected != static_cast<int>(params.size()))
+                throw UsageError("statement expects " + std::to_string(expected) +
+                                 " parameter(s), " + std::to_string(params.size()) + " given");
+        }
+        return impl_->backend->run(dialect().translate(sql), params, true);
     } catch (const Error& e) {
         impl_->lastError = e.what();
         impl_->lastErrorSql = std::string(sql);

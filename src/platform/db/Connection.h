@@ -46,7 +46,7 @@ struct ConnectionParams {
     // The database: the file name on SQLite, "dbname" on PostgreSQL.
     std::string database() const;
     // The same server (or folder) with another database; a relative SQLite name is taken
-    // beside the current file.
+    // beside the current file and may not climb out of its folder (UsageError on "..").
     ConnectionParams withDatabase(const std::string& database) const;
     std::string get(std::string_view keyword) const; // a PostgreSQL keyword's value or ""
     void set(const std::string& keyword, const std::string& value);
@@ -65,7 +65,8 @@ public:
     Engine engine() const;
     const Dialect& dialect() const;
 
-    // Opening an open connection does nothing. Failures throw ConnectionError.
+    // Opening an open connection does nothing. Failures throw ConnectionError. A connection
+    // whose server went away reads as not open; open() then connects afresh.
     void open();
     void open(const std::string& user, const std::string& password); // PostgreSQL login
     void close();
@@ -110,7 +111,6 @@ private:
     void detach(Dataset* ds);
     void setTransactionMode(bool active, TransactionMode mode);
     bool inFailedTransaction() const;
-    void ensureOpen() const;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -3,6 +3,7 @@
 #include "platform/db/Catalog.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Error.h"
+#include "platform/db/detail/FilterExpression.h"
 #include "platform/db/detail/SqlText.h"
 
 #include <algorithm>
@@ -216,19 +217,31 @@ void Dataset::load(QueryResult&& r)
         defs.push_back({c.name, c.type, c.size, false});
     buildFields(std::move(defs));
     store_ = std::make_shared<RowStore>(std::move(r.rows));
-    order_.resize(store_->size());
-    std::iota(order_.begin(), order_.end(), 0u);
+    live_.assign(store_->size(), true);
     buffer_.clear();
     assigned_.clear();
     target_.reset();
-    if (!sortText_.empty()) {
+    // Sort and filter name fields: bind them again to the (possibly new) field list.
+    try {
+        sortKeys_ = parseSort(sortText_);
+    } catch (const UsageError&) {
+        sortKeys_.clear();
+        sortText_.clear();
+    }
+    filter_.reset();
+    if (!filterText_.empty()) {
         try {
-            setSort(sortText_);
+            filter_ =
+                std::make_unique<detail::FilterExpression>(filterText_, [this](std::string_view n) {
+                    const Field* f = findField(n);
+                    return f ? f->index() : -1;
+                });
         } catch (const UsageError&) {
-            sortKeys_.clear();
-            sortText_.clear();
+            filterText_.clear();
+            filtered_ = false;
         }
     }
+    rebuildOrder();
     cur_ = order_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = order_.empty();
@@ -265,6 +278,7 @@ void Dataset::close()
     modified_ = false;
     store_.reset();
     order_.clear();
+    live_.clear();
     cur_ = -1;
     bof_ = eof_ = true;
     target_.reset();
@@ -310,6 +324,7 @@ void Dataset::createDataSet()
     buildFields(defs_);
     store_ = std::make_shared<RowStore>(static_cast<int>(defs_.size()));
     order_.clear();
+    live_.clear();
     cur_ = -1;
     bof_ = eof_ = true;
     state_ = DatasetState::Browse;
@@ -329,6 +344,7 @@ void Dataset::emptyDataSet()
     state_ = DatasetState::Browse;
     store_ = std::make_shared<RowStore>(fieldCount());
     order_.clear();
+    live_.clear();
     cur_ = -1;
     bof_ = eof_ = true;
     notify(DatasetNotice::DataChanged);
@@ -598,6 +614,8 @@ void Dataset::insertRecord(bool atEnd)
     doBeforeScroll();
     const std::vector<Variant> blank(fields_.size(), Variant::null());
     const auto id = static_cast<std::uint32_t>(store_->append(blank));
+    live_.resize(store_->size(), false);
+    live_[id] = true;
     const int pos = atEnd || cur_ < 0 ? recordCount() : cur_;
     order_.insert(order_.begin() + pos, id);
     cur_ = pos;
@@ -609,6 +627,7 @@ void Dataset::insertRecord(bool atEnd)
     try {
         doOnNewRecord();
     } catch (...) {
+        live_[order_[cur_]] = false;
         order_.erase(order_.begin() + cur_);
         state_ = DatasetState::Browse;
         buffer_.clear();
@@ -654,9 +673,15 @@ void Dataset::post()
     buffer_.clear();
     assigned_.clear();
     modified_ = false;
-    if (!sortKeys_.empty()) {
-        applySort();
-        cur_ = static_cast<int>(std::find(order_.begin(), order_.end(), id) - order_.begin());
+    if (!sortKeys_.empty() || (filtered_ && filter_)) {
+        const int was = cur_;
+        rebuildOrder();
+        const auto it = std::find(order_.begin(), order_.end(), id);
+        // A record the filter now hides leaves the view; its neighbour becomes current.
+        cur_ = it != order_.end() ? static_cast<int>(it - order_.begin())
+                                  : std::min(was, recordCount() - 1);
+        bof_ = cur_ <= 0;
+        eof_ = order_.empty();
     }
     doAfterPost();
     notify(DatasetNotice::StateChanged);
@@ -670,6 +695,7 @@ void Dataset::cancel()
     doBeforeCancel();
     const bool wasInsert = state_ == DatasetState::Insert;
     if (wasInsert) {
+        live_[order_[cur_]] = false;
         order_.erase(order_.begin() + cur_);
         if (cur_ >= recordCount())
             cur_ = recordCount() - 1;
@@ -700,18 +726,20 @@ void Dataset::remove()
     checkWritable();
     doBeforeDelete();
     doBeforeScroll();
+    if (!inMemory_)
+        writeDelete(); // a refusal leaves the record, and any pending edit, as they were
     if (state_ == DatasetState::Edit) {
         state_ = DatasetState::Browse;
         buffer_.clear();
         assigned_.clear();
         modified_ = false;
     }
-    if (!inMemory_)
-        writeDelete();
+    const bool wasLast = cur_ == recordCount() - 1;
+    live_[order_[cur_]] = false;
     order_.erase(order_.begin() + cur_);
     if (cur_ >= recordCount())
         cur_ = recordCount() - 1;
-    eof_ = order_.empty();
+    eof_ = order_.empty() || wasLast;
     bof_ = order_.empty();
     doAfterDelete();
     doAfterScroll();
@@ -721,10 +749,8 @@ void Dataset::remove()
 
 // ---------------------------------------------------------------- sort and indexes
 
-void Dataset::setSort(std::string_view sort)
+std::vector<Dataset::SortKey> Dataset::parseSort(std::string_view sort) const
 {
-    checkActive();
-    checkBrowseMode();
     std::vector<SortKey> keys;
     std::string_view rest = sort;
     while (!rest.empty()) {
@@ -746,6 +772,14 @@ void Dataset::setSort(std::string_view sort)
             break;
         rest.remove_prefix(comma + 1);
     }
+    return keys;
+}
+
+void Dataset::setSort(std::string_view sort)
+{
+    checkActive();
+    checkBrowseMode();
+    auto keys = parseSort(sort);
     const std::uint32_t current = cur_ >= 0 ? order_[cur_] : 0;
     sortKeys_ = std::move(keys);
     sortText_ = std::string(trimView(sort));
@@ -754,6 +788,55 @@ void Dataset::setSort(std::string_view sort)
         cur_ = static_cast<int>(std::find(order_.begin(), order_.end(), current) - order_.begin());
     notify(DatasetNotice::DataChanged);
     notify(DatasetNotice::RecordMoved);
+}
+
+void Dataset::rebuildOrder()
+{
+    order_.clear();
+    for (std::size_t id = 0; id < live_.size(); ++id) {
+        if (!live_[id])
+            continue;
+        if (filtered_ && filter_ && !filter_->matches([&](int f) { return store_->get(id, f); }))
+            continue;
+        order_.push_back(static_cast<std::uint32_t>(id));
+    }
+    if (!sortKeys_.empty())
+        applySort();
+}
+
+void Dataset::setFilter(std::string_view expression)
+{
+    std::unique_ptr<detail::FilterExpression> parsed;
+    if (!trimView(expression).empty())
+        parsed = std::make_unique<detail::FilterExpression>(expression, [this](std::string_view n) {
+            const Field* f = findField(n);
+            return f ? f->index() : -1;
+        });
+    if (active())
+        checkBrowseMode();
+    filterText_ = std::string(trimView(expression));
+    filter_ = std::move(parsed);
+    if (active() && filtered_) {
+        rebuildOrder();
+        notify(DatasetNotice::DataChanged);
+        cur_ = -1;
+        first();
+    }
+}
+
+void Dataset::setFiltered(bool on)
+{
+    if (on == filtered_)
+        return;
+    if (active())
+        checkBrowseMode();
+    filtered_ = on;
+    if (active()) {
+        rebuildOrder();
+        notify(DatasetNotice::DataChanged);
+        cur_ = -1;
+        first();
+    }
 }
 
 void Dataset::applySort()
@@ -794,17 +877,27 @@ void Dataset::addIndex(std::string name, std::string_view fieldNames, bool uniqu
     removeIndex(name);
     Index ix{std::move(name), fieldList(fieldNames), unique, caseInsensitive};
     if (unique) {
-        // Existing rows must already satisfy it.
-        for (int a = 0; a < recordCount(); ++a)
-            for (int b = a + 1; b < recordCount(); ++b) {
-                bool same = true;
-                for (int f : ix.fields)
-                    same = same &&
-                           Variant::compare(valueAt(a, f), valueAt(b, f), caseInsensitive) == 0;
-                if (same)
-                    throw UniqueViolation("Key violation: the rows already repeat index '" +
-                                          ix.name + "'");
-            }
+        // Existing rows must already satisfy it: sort their keys and compare neighbours.
+        const int n = recordCount(), k = static_cast<int>(ix.fields.size());
+        std::vector<Variant> keys(static_cast<std::size_t>(n) * k);
+        for (int r = 0; r < n; ++r)
+            for (int j = 0; j < k; ++j)
+                keys[static_cast<std::size_t>(r) * k + j] = valueAt(r, ix.fields[j]);
+        auto cmp = [&](int a, int b) {
+            for (int j = 0; j < k; ++j)
+                if (int c = Variant::compare(keys[static_cast<std::size_t>(a) * k + j],
+                                             keys[static_cast<std::size_t>(b) * k + j],
+                                             caseInsensitive))
+                    return c;
+            return 0;
+        };
+        std::vector<int> idx(n);
+        std::iota(idx.begin(), idx.end(), 0);
+        std::sort(idx.begin(), idx.end(), [&](int a, int b) { return cmp(a, b) < 0; });
+        for (int i = 1; i < n; ++i)
+            if (cmp(idx[i - 1], idx[i]) == 0)
+                throw UniqueViolation("Key violation: the rows already repeat index '" + ix.name +
+                                      "'");
     }
     indexes_.push_back(std::move(ix));
 }
@@ -845,8 +938,11 @@ std::unique_ptr<Dataset> Dataset::cloneReadOnly() const
     c->buildFields(std::move(defs));
     c->store_ = store_;
     c->order_ = order_;
-    if (state_ == DatasetState::Insert)
+    c->live_ = live_;
+    if (state_ == DatasetState::Insert) {
+        c->live_[order_[cur_]] = false;
         c->order_.erase(c->order_.begin() + cur_);
+    }
     c->state_ = DatasetState::Browse;
     c->cur_ = c->order_.empty() ? -1 : 0;
     c->bof_ = true;

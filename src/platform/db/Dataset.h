@@ -16,6 +16,10 @@
 
 namespace platform::db {
 
+namespace detail {
+class FilterExpression;
+}
+
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
 struct LocateOptions {
@@ -102,6 +106,9 @@ public:
     // ---- grid access by position (0-based), the edit buffer shown for the current record
     Variant valueAt(int position, int fieldIndex) const;
 
+    // Bytes held by the rows (shared with clones).
+    std::size_t memoryUsed() const { return store_ ? store_->bytes() : 0; }
+
     // ---- client-side order and indexes
     // "Name, Id DESC": stable, text ignoring case; "" restores the read order.
     void setSort(std::string_view sort);
@@ -110,6 +117,15 @@ public:
     void addIndex(std::string name, std::string_view fieldNames, bool unique,
                   bool caseInsensitive = false);
     void removeIndex(std::string_view name);
+
+    // ---- filtering: rows that do not satisfy the filter are hidden while filtered() is on.
+    // Text form: "(Name Like 'A%') and (Price >= 10)" (=, <>, <, >, <=, >=, Like with % or *
+    // wildcards, And, Or, parentheses, "Field = Null"); text compares ignoring case.
+    // Both setters throw UsageError, and change nothing, when the text is refused.
+    void setFilter(std::string_view expression);
+    const std::string& filter() const { return filterText_; }
+    void setFiltered(bool on);
+    bool filtered() const { return filtered_; }
 
     // A read-only dataset over the same rows with its own cursor (sums without moving this one).
     std::unique_ptr<Dataset> cloneReadOnly() const;
@@ -186,7 +202,9 @@ private:
     bool matches(int position, const std::vector<int>& fields, const Params& values,
                  LocateOptions options) const;
     std::vector<int> fieldList(std::string_view names) const;
+    std::vector<SortKey> parseSort(std::string_view sort) const;
     void applySort();
+    void rebuildOrder(); // visible rows: live, passing the filter, in sort order
     void checkIndexes() const;
     const Target& target();
     void writeInsert();
@@ -216,8 +234,12 @@ private:
     std::vector<bool> assigned_;
     bool modified_ = false;
 
+    std::vector<bool> live_; // per row id: not deleted, not a cancelled insert
     std::vector<SortKey> sortKeys_;
     std::string sortText_;
+    std::string filterText_;
+    bool filtered_ = false;
+    std::unique_ptr<detail::FilterExpression> filter_;
     std::vector<Index> indexes_;
     std::optional<Target> target_;
 

@@ -24,7 +24,12 @@ void RowStore::clear()
 {
     chunks_.clear();
     starts_.clear();
-    chunkSize_ = used_ = rowStart_ = 0;
+    chunkSize_ = used_ = rowStart_ = allocated_ = 0;
+}
+
+std::size_t RowStore::bytes() const
+{
+    return allocated_ + starts_.capacity() * sizeof(const char*);
 }
 
 void RowStore::reserve(std::size_t rows, std::size_t bytes)
@@ -33,6 +38,7 @@ void RowStore::reserve(std::size_t rows, std::size_t bytes)
     if (chunks_.empty() && bytes > 0) {
         chunks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
         chunkSize_ = bytes;
+        allocated_ += bytes;
     }
 }
 
@@ -41,12 +47,16 @@ char* RowStore::reserveBytes(std::size_t n)
     if (chunks_.empty() || used_ + n > chunkSize_) {
         // A row never spans chunks: the part already written moves to the new chunk.
         const std::size_t partial = chunks_.empty() ? 0 : used_ - rowStart_;
-        const std::size_t size = std::max<std::size_t>(std::size_t{1} << 20, 2 * (partial + n));
+        // Small datasets stay small (screens hold many); large ones grow to 1 MiB chunks.
+        const std::size_t grown =
+            chunks_.empty() ? 4096 : std::min<std::size_t>(chunkSize_ * 2, std::size_t{1} << 20);
+        const std::size_t size = std::max<std::size_t>(grown, 2 * (partial + n));
         auto chunk = std::make_unique_for_overwrite<char[]>(size);
         if (partial)
             std::memcpy(chunk.get(), chunks_.back().get() + rowStart_, partial);
         chunks_.push_back(std::move(chunk));
         chunkSize_ = size;
+        allocated_ += size;
         rowStart_ = 0;
         used_ = partial;
     }

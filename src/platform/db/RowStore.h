@@ -22,6 +22,7 @@ public:
     int columnCount() const { return columns_; }
     std::size_t size() const { return starts_.size(); } // rows ever stored (ids 0..size-1)
     void clear();
+    std::size_t bytes() const; // memory held by the arena
     void reserve(std::size_t rows, std::size_t bytes);
 
     // Building a row cell by cell, in column order (used by the engines while fetching).
@@ -56,7 +57,7 @@ private:
 
     int columns_;
     std::vector<std::unique_ptr<char[]>> chunks_;
-    std::size_t chunkSize_ = 0, used_ = 0, rowStart_ = 0;
+    std::size_t chunkSize_ = 0, used_ = 0, rowStart_ = 0, allocated_ = 0;
     std::vector<const char*> starts_;
 };
 

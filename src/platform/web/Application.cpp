@@ -103,11 +103,16 @@ struct Application::Impl {
             if (auto it = tombs.find(sid); it != tombs.end())
                 t = it->second;
         }
-        Text text{"انتهت الجلسة. سيتم بدء جلسة جديدة.", "The session has ended. A new one starts."};
+        // The page adds "a new session starts"; the text says only why this one ended.
         if (t.reason == "timeout")
-            text = {"انتهت الجلسة لعدم النشاط. سيتم بدء جلسة جديدة.",
-                    "The session timed out. A new one starts."};
-        return failure(410, t.reason, t.arabic ? text.ar : text.en);
+            return failure(410, t.reason,
+                           t.arabic ? "انتهت مهلة الجلسة لعدم النشاط."
+                                    : "The session timed out after a period without activity.");
+        if (t.reason == "ended")
+            return failure(410, t.reason, t.arabic ? "أُغلقت الجلسة." : "The session was closed.");
+        // Unknown: the language is unknown too.
+        return failure(410, t.reason,
+                       "الخادم لا يعرف هذه الجلسة. / The server does not know this session.");
     }
 
     // Runs application code of a session: a silent abort ends it quietly, any other error

@@ -111,9 +111,4 @@ void Button::handleEvent(std::string_view type, const boost::json::object& args)
         Control::handleEvent(type, args);
 }
 
-SpeedButton::SpeedButton(Control* parent, std::string name, Text caption)
-    : Button(parent, std::move(name), std::move(caption), true)
-{
-}
-
 } // namespace platform::web

@@ -35,10 +35,7 @@ private:
     int modalResult_ = 0;
 };
 
-// A flat tool-bar style button with a glyph.
-class SpeedButton : public Button {
-public:
-    SpeedButton(Control* parent, std::string name, Text caption = {});
-};
-
 } // namespace platform::web
+
+// Tool-bar buttons come with it.
+#include "platform/web/SpeedButton.h"

@@ -94,6 +94,7 @@ public:
     bool rightToLeft() const;
 
     void setTabIndex(int i);
+    int tabIndex() const { return tabIndex_; }
     void setColor(std::string cssColor);
     void setFontColor(std::string cssColor);
     void setFontBold(bool b);

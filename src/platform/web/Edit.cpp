@@ -121,6 +121,10 @@ void Edit::applyClientValue(const boost::json::value& v)
         return;
     std::string raw(v.get_string());
     noteClientValue("value", v);
+    if (readOnly_) {
+        changed(); // a read-only edit keeps the server's text; the page shows it again
+        return;
+    }
     std::string t = clean(raw);
     text_ = std::move(t);
     if (text_ != raw)
@@ -130,11 +134,10 @@ void Edit::applyClientValue(const boost::json::value& v)
 void Edit::handleEvent(std::string_view type, const boost::json::object& args)
 {
     if (type == "change") {
-        if (readOnly_)
-            return;
         if (auto* v = args.if_contains("value"))
             applyClientValue(*v);
-        onChange(*this);
+        if (!readOnly_)
+            onChange(*this);
         return;
     }
     Control::handleEvent(type, args);

@@ -5,6 +5,7 @@
 #include "platform/web/detail/SessionState.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace platform::web {
 namespace json = boost::json;
@@ -197,9 +198,36 @@ void Form::routeKey(Control& target, Key& key)
     }
 }
 
-Frame::Frame(Control* parent, std::string name) : Control(parent, std::move(name), "frame")
+void Form::selectNext(Control* current, bool forward)
 {
-    makeNameScope();
+    static constexpr std::string_view kInput[] = {"edit",  "date",   "time", "check", "radio",
+                                                  "combo", "button", "grid", "tree"};
+    std::vector<Control*> order;
+    std::vector<const Control*> stack{this};
+    while (!stack.empty()) {
+        const Control* c = stack.back();
+        stack.pop_back();
+        if (!c->visible() || !c->enabled())
+            continue;
+        if (std::find(std::begin(kInput), std::end(kInput), c->kind()) != std::end(kInput))
+            order.push_back(const_cast<Control*>(c));
+        for (auto it = c->children().rbegin(); it != c->children().rend(); ++it)
+            stack.push_back(*it);
+    }
+    std::stable_sort(order.begin(), order.end(), [](Control* a, Control* b) {
+        // Controls without a tab index keep their creation order after indexed ones.
+        auto key = [](Control* c) { return c->tabIndex() < 0 ? INT_MAX : c->tabIndex(); };
+        return key(a) < key(b);
+    });
+    if (order.empty())
+        return;
+    auto it = std::find(order.begin(), order.end(), current);
+    std::size_t i = 0;
+    if (it != order.end()) {
+        const std::size_t at = static_cast<std::size_t>(it - order.begin());
+        i = forward ? (at + 1) % order.size() : (at + order.size() - 1) % order.size();
+    }
+    order[i]->setFocus();
 }
 
 } // namespace platform::web

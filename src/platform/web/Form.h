@@ -3,6 +3,7 @@
 // Forms start hidden. Closing a modal form calls its completion callback with ModalResult.
 #include "platform/web/Control.h"
 #include "platform/web/Dialogs.h"
+#include "platform/web/Frame.h"
 
 #include <functional>
 #include <string>
@@ -57,6 +58,10 @@ public:
     void describe(boost::json::object& props) const override;
     void handleEvent(std::string_view type, const boost::json::object& args) override;
 
+    // Moves the focus to the next (or previous) control that takes input, in tab order
+    // (tabIndex, then creation order), wrapping around; what edits do on Enter and arrows.
+    void selectNext(Control* current, bool forward = true);
+
     // Key routing: preview, control, then default/cancel button.
     void routeKey(Control& target, Key& key);
 
@@ -71,13 +76,6 @@ private:
     DialogCallback onModalClose_;
     Button* defaultButton_ = nullptr;
     Button* cancelButton_ = nullptr;
-};
-
-// A frame: a reusable group of controls with its own name scope, hosted in a form, a tab
-// page or a panel.
-class Frame : public Control {
-public:
-    Frame(Control* parent, std::string name);
 };
 
 } // namespace platform::web

@@ -31,11 +31,6 @@ private:
     int active_ = 0;
 };
 
-class TabSheet : public Control {
-public:
-    TabSheet(PageControl* parent, std::string name, Text caption = {});
-    PageControl* pageControl() const;
-    int pageIndex() const;
-};
-
 } // namespace platform::web
+
+#include "platform/web/TabSheet.h"

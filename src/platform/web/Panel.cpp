@@ -26,14 +26,4 @@ void Panel::describe(boost::json::object& p) const
         p["border"] = true;
 }
 
-GroupBox::GroupBox(Control* parent, std::string name, Text caption)
-    : Panel(parent, std::move(name), "group")
-{
-    setCaption(caption);
-}
-
-ScrollBox::ScrollBox(Control* parent, std::string name) : Panel(parent, std::move(name), "scroll")
-{
-}
-
 } // namespace platform::web

@@ -1,6 +1,5 @@
 #pragma once
-// Containers: a panel (children aligned), a group box (a captioned panel) and a scroll box
-// (children placed absolutely, scrolling when they overflow).
+// A container whose children are aligned (top, bottom, left, right, client) or placed.
 #include "platform/web/Control.h"
 
 namespace platform::web {
@@ -18,14 +17,8 @@ private:
     bool border_ = false;
 };
 
-class GroupBox : public Panel {
-public:
-    GroupBox(Control* parent, std::string name, Text caption = {});
-};
-
-class ScrollBox : public Panel {
-public:
-    ScrollBox(Control* parent, std::string name);
-};
-
 } // namespace platform::web
+
+// The other containers come with it.
+#include "platform/web/GroupBox.h"
+#include "platform/web/ScrollBox.h"

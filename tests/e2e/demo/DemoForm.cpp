@@ -8,7 +8,9 @@
 #include "platform/web/Dialogs.h"
 #include "platform/web/Edit.h"
 #include "platform/web/FileUpload.h"
+#include "platform/web/Frame.h"
 #include "platform/web/Grid.h"
+#include "platform/web/GroupBox.h"
 #include "platform/web/Image.h"
 #include "platform/web/Label.h"
 #include "platform/web/PageControl.h"
@@ -16,8 +18,12 @@
 #include "platform/web/PopupMenu.h"
 #include "platform/web/ProgressBar.h"
 #include "platform/web/RadioGroup.h"
+#include "platform/web/ScrollBox.h"
 #include "platform/web/Session.h"
+#include "platform/web/SpeedButton.h"
 #include "platform/web/StatusBar.h"
+#include "platform/web/TabSheet.h"
+#include "platform/web/TimePicker.h"
 #include "platform/web/Timer.h"
 #include "platform/web/ToolBar.h"
 #include "platform/web/TreeView.h"
@@ -37,11 +43,11 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr const char* kIcon =
-    "data:image/"
-    "png;base64,"
-    "iVBORw0KGgoAAAANSUhEUgAAADAAAAAwCAYAAABXAvmHAAAAcUlEQVR42u3Y0QnAMAgFQBfpbB01o7UrlETUwj3Ip4Tj4Y"
-    "8RH3Pd66l8kR0AAAAAAICRgN0PdpMOrQZkI1oAmYg2QBaiFZCBaAecIkYAThAAAFMA1fMaALADGgCwAxoAAAAAAPg/"
-    "wHUaAAAAAACgEfACZEwEu6n5r5cAAAAASUVORK5CYII=";
+    "data:image/png;base64,"
+    "iVBORw0KGgoAAAANSUhEUgAAADAAAAAwCAYAAABXAvmHAAAAmElEQVR42u3a2w2AIAyFYRZxNkd1NB3A"
+    "YLQ9oRf/JjySnC/AC+0YL2vbj3PlGt5aHVgGyhb8EyR7+EdElfBTRGlAtfA3BICKAGvJAdbNnpIiIgBK"
+    "RBhAhQgFKBDhAC8iBcCDAAAAAABbAE4AAAAeMScAAACPmCsEAAAAN2D1564SQH8AwJ/7ZP3arOUb3S1G"
+    "DVoMe1Qbt7kA1AKxscFOcTIAAAAASUVORK5CYII=";
 
 // A caption label at the start of a form row.
 Label* rowLabel(Control* parent, const char* name, Text caption, int top)
@@ -76,6 +82,7 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
     tbMain->setHeight(48);
     auto* btnNew = new SpeedButton(tbMain, "btnNew", Text("جديد", "New"));
     btnNew->setWidth(90);
+    btnNew->setGlyph("add");
     btnNew->onClick = [this] {
         // The copies edit has no change handler: its value arrives with this click.
         auto* copies = findAs<Edit>("edCopies");
@@ -210,14 +217,21 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
     btnClick->onClick = [this] { btnClickClick(); };
     auto* btnConfirm = button("btnConfirm", Text("حذف…", "Delete…"), 184, 8);
     btnConfirm->onClick = [this] { btnConfirmClick(); };
+    btnConfirm->setGlyph("delete");
     auto* btnPrompt = button("btnPrompt", Text("إعادة تسمية…", "Rename…"), 16, 52);
     btnPrompt->onClick = [this] { btnPromptClick(); };
     auto* btnModal = button("btnModal", Text("نافذة حوار…", "Dialog…"), 184, 52);
     btnModal->onClick = [this] { btnModalClick(); };
     auto* btnDownload = button("btnDownload", Text("تنزيل ملف", "Download"), 16, 96);
     btnDownload->onClick = [this] { btnDownloadClick(); };
+    btnDownload->setGlyph("download");
     btnTimer_ = button("btnTimer", Text("تشغيل المؤقت", "Start timer"), 184, 96);
     btnTimer_->onClick = [this] { btnTimerClick(); };
+
+    // Tab goes down the first column of buttons, then down the second.
+    int order = 0;
+    for (auto* b : {btnClick, btnPrompt, btnDownload, btnConfirm, btnModal, btnTimer_})
+        b->setTabIndex(order++);
 
     lblClicks_ = new Label(grpActions, "lblClicks", Text("لم يُضغط بعد", "Not clicked yet"));
     lblClicks_->setBounds(16, 146, 324, 24);
@@ -248,14 +262,40 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
     };
     lblMenu->setPopupMenu(pmActions);
 
+    // A date without a value; its calendar button asks the server (here: a fixed pick).
+    auto* lblDue = new Label(grpActions, "lblDue", Text("الاستحقاق", "Due"));
+    lblDue->setBounds(16, 358, 60, 24);
+    auto* dtDue = new DatePicker(grpActions, "dtDue");
+    dtDue->setBounds(80, 354, 260, 34);
+    dtDue->onPick = [dtDue] {
+        dtDue->setDate(20241231);
+        dtDue->setHijriText(dtDue->session().choose("٢٩ جمادى الآخرة ١٤٤٦", "29 Jumada II 1446"));
+    };
+
     tmrTick_ = new Timer(this, "tmrTick", 300, false);
     tmrTick_->onTimer = [this] { tmrTickTimer(); };
 
     // ---- page 2: a grid of 100,000 rows ----
     auto* tsGrid = pcMain->addPage("tsGrid", Text("الجدول", "Grid"));
-    lblGrid_ = new Label(tsGrid, "lblGrid", Text("لا صف محدد", "No row selected"));
-    lblGrid_->setAlign(Align::Top);
-    lblGrid_->setHeight(36);
+    auto* pnlGridTop = new Panel(tsGrid, "pnlGridTop");
+    pnlGridTop->setAlign(Align::Top);
+    pnlGridTop->setHeight(48);
+    lblGrid_ = new Label(pnlGridTop, "lblGrid", Text("لا صف محدد", "No row selected"));
+    lblGrid_->setBounds(12, 12, 360, 24);
+    // Up to a million rows: the page still holds only the rows in view.
+    auto* cbRows = new ComboBox(pnlGridTop, "cbRows");
+    cbRows->setBounds(380, 7, 220, 34);
+    cbRows->setItems(ar ? std::vector<std::string>{"١٠٠٬٠٠٠ صف", "١٬٠٠٠٬٠٠٠ صف"}
+                        : std::vector<std::string>{"100,000 rows", "1,000,000 rows"});
+    cbRows->setItemIndex(0);
+    cbRows->onChange = [this, cbRows] {
+        auto rows = std::make_unique<GeneratedRows>(cbRows->itemIndex() == 1 ? 1000000 : kRows,
+                                                    this->session().arabic());
+        if (!grdDocs_->sortField().empty())
+            rows->sortBy(grdDocs_->sortField(), grdDocs_->sortDescending());
+        rows_ = rows.get();
+        grdDocs_->setSource(std::move(rows));
+    };
     grdDocs_ = new Grid(tsGrid, "grdDocs");
     grdDocs_->setAlign(Align::Client);
     auto rows = std::make_unique<GeneratedRows>(kRows, ar);
@@ -292,6 +332,26 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
     lblUpload_->setBounds(16, 136, 520, 24);
     ufPreview_ = new UrlFrame(tsFiles, "ufPreview");
     ufPreview_->setBounds(16, 170, 520, 200);
+    // A frame (its own name scope) with an editable combo and a scroll box of many lines.
+    auto* fraNotes = new Frame(tsFiles, "fraNotes");
+    fraNotes->setBounds(556, 16, 300, 354);
+    auto* cbTag = new ComboBox(fraNotes, "cbTag", ComboStyle::Edit);
+    cbTag->setAlign(Align::Top);
+    cbTag->setHeight(34);
+    cbTag->setItems(ar ? std::vector<std::string>{"عاجل", "مالي", "إداري"}
+                       : std::vector<std::string>{"Urgent", "Finance", "Admin"});
+    cbTag->onChange = [this, cbTag] {
+        lblUpload_->setCaption(Text("الوسم: " + cbTag->text(), "Tag: " + cbTag->text()));
+    };
+    auto* sbLines = new ScrollBox(fraNotes, "sbLines");
+    sbLines->setAlign(Align::Client);
+    sbLines->setBorder(true);
+    for (int i = 1; i <= 30; ++i) {
+        auto* l = new Label(sbLines, "lblLine" + std::to_string(i),
+                            Text("السطر " + std::to_string(i), "Line " + std::to_string(i)));
+        l->setBounds(12, 8 + (i - 1) * 26, 240, 24);
+    }
+
     upFiles->onUpload = [this](const std::vector<UploadedFile>& files) {
         std::string list;
         for (auto& f : files) {

@@ -2,7 +2,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { box, expectText, launch, openDemo, screenshot } from './helpers.mjs';
+import { box, demoUrl, expectText, launch, openDemo, screenshot } from './helpers.mjs';
 
 let browser;
 before(async () => {
@@ -30,7 +30,7 @@ describe('demo form in English', () => {
       const kinds = [
         'form', 'toolbar', 'button', 'status', 'panel', 'tree', 'pages', 'page', 'group', 'label',
         'edit', 'date', 'time', 'combo', 'check', 'radio', 'progress', 'image', 'menu', 'timer',
-        'grid', 'upload', 'urlframe',
+        'grid', 'upload', 'urlframe', 'frame', 'scroll',
       ];
       for (const kind of kinds) {
         assert.ok((await page.locator(`[data-kind="${kind}"]`).count()) > 0, `no ${kind} drawn`);
@@ -44,6 +44,8 @@ describe('demo form in English', () => {
       const name = await box(byName('edName'));
       assert.ok(Math.abs(name.x - group.x - 130) <= 1, `edName at ${name.x - group.x}`);
       await expectText(byName('lblTicks'), 'Ticks: 0');
+      // Named glyphs are drawn by the page.
+      assert.equal(await byName('btnNew').locator('svg.qm-icon').count(), 1);
       await screenshot(page, 'demo-en');
     }));
 
@@ -91,6 +93,13 @@ describe('demo form in English', () => {
       await date.press('Tab');
       assert.equal(await date.getAttribute('aria-invalid'), 'true');
 
+      // An unset date is empty; its calendar button asks the server's calendar.
+      const due = byName('dtDue').locator('input.qm-date-text');
+      assert.equal(await due.inputValue(), '');
+      await byName('dtDue').locator('.qm-date-button').click();
+      await expectText(byName('dtDue').locator('.qm-date-hijri'), '29 Jumada II 1446');
+      assert.equal(await due.inputValue(), '2024-12-31');
+
       // Digits only in a digits edit.
       const copies = byName('edCopies').locator('input');
       await copies.fill('');
@@ -106,6 +115,16 @@ describe('demo form in English', () => {
       await page.keyboard.press('Tab'); // the calendar button
       await page.keyboard.press('Tab');
       assert.equal(await page.evaluate(() => document.activeElement.closest('[data-name]').dataset.name), 'tmTime');
+
+      // tabIndex orders the action buttons by column, not by creation.
+      const focused = () => page.evaluate(() => document.activeElement.closest('[data-name]').dataset.name);
+      await byName('btnClick').locator('button').focus();
+      const order = [];
+      for (let i = 0; i < 5; i++) {
+        await page.keyboard.press('Tab');
+        order.push(await focused());
+      }
+      assert.deepEqual(order, ['btnPrompt', 'btnDownload', 'btnConfirm', 'btnModal', 'btnTimer']);
     }));
 
   test('confirm dialog answers Yes and No', () =>
@@ -238,6 +257,28 @@ describe('demo form in English', () => {
       await page.keyboard.press('Space');
       await expectText(byName('lblGrid'), 'Checked: 3');
       await screenshot(page, 'demo-en-grid');
+
+      // A million rows: taller than a page can lay out, so the scroll bar maps onto them.
+      await byName('cbRows').locator('select').selectOption({ label: '1,000,000 rows' });
+      await page.waitForFunction(() => document.querySelector('[data-name="grdDocs"] .qm-grid-scroll').getAttribute('aria-rowcount') === '1000001');
+      await scroller.evaluate((el) => {
+        el.scrollTop = el.scrollHeight;
+      });
+      await expectText(grid.locator('[data-row="999999"] .qm-grid-cell').nth(1), '1');
+      await scroller.evaluate((el) => {
+        el.scrollTop = (el.scrollHeight - el.clientHeight) / 2;
+      });
+      await page.waitForFunction(() => {
+        const rows = [...document.querySelectorAll('[data-name="grdDocs"] [data-row]')].map((r) => Number(r.dataset.row));
+        return rows.some((r) => r > 490000 && r < 510000);
+      });
+      const middle = grid.locator('[data-row]').nth(5);
+      await expectText(middle.locator('.qm-grid-cell').nth(1), /^\d{6}$/);
+      // Keys still walk row by row there.
+      await middle.locator('.qm-grid-cell').nth(2).click();
+      const picked = Number((await expectText(byName('lblGrid'), /^Selected row: \d{6}$/)).match(/\d+/)[0]);
+      await page.keyboard.press('ArrowDown');
+      await expectText(byName('lblGrid'), `Selected row: ${picked - 1}`);
     }));
 
   test('tree: select, expand and double-click, with the keyboard too', () =>
@@ -287,6 +328,16 @@ describe('demo form in English', () => {
       assert.equal(await byName('upFiles').locator('.qm-upload-status').getAttribute('data-level'), 'error');
       assert.equal(posted, false);
       await expectText(byName('lblUpload'), 'Received: a.txt (3), b.txt (6)');
+
+      // A frame's scroll box scrolls its many lines; an editable combo takes free text.
+      const lines = byName('sbLines');
+      assert.ok(await lines.evaluate((el) => el.scrollHeight > el.clientHeight + 100));
+      await byName('lblLine30').scrollIntoViewIfNeeded();
+      assert.ok(await byName('lblLine30').isVisible());
+      const tag = byName('cbTag').locator('input');
+      await tag.fill('Legal');
+      await tag.press('Enter');
+      await expectText(byName('lblUpload'), 'Tag: Legal');
     }));
 
   test('timer ticks until stopped', () =>
@@ -340,10 +391,23 @@ describe('demo form in English', () => {
       assert.equal(await page.evaluate(() => document.documentElement.classList.contains('qm-is-busy')), false);
       await page.unroute('**/api/event');
 
-      await page.route('**/api/event', (route) => route.abort('connectionrefused'));
+      // One lost request is retried with the same seq.
+      let dropped = 0;
+      await page.route('**/api/event', (route) => (dropped++ === 0 ? route.abort('connectionreset') : route.continue()));
       await byName('btnClick').locator('button').click();
+      await expectText(byName('lblClicks'), 'Clicked 2 times');
+      assert.equal(dropped, 2);
+      await page.unroute('**/api/event');
+
+      // A server out of reach is reported; the edited value is not lost.
+      await byName('edCopies').locator('input').fill('9');
+      await page.route('**/api/event', (route) => route.abort('connectionrefused'));
+      await byName('btnNew').locator('button').click();
       await expectText(page.locator('.qm-notice-error .qm-notice-text'), /server cannot be reached/);
       await page.unroute('**/api/event');
+      await byName('btnNew').locator('button').click();
+      await expectText(byName('sbMain').locator('.qm-status-panel').first(), 'New document, copies: 9');
+      assert.equal(await page.locator('.qm-notice-error').count(), 0);
 
       await page.route('**/api/event', (route) =>
         route.fulfill({ status: 410, contentType: 'application/json', body: JSON.stringify({ reason: 'timeout', text: 'The session timed out.' }) }),
@@ -357,6 +421,22 @@ describe('demo form in English', () => {
       await byName('btnClick').locator('button').click();
       await expectText(byName('lblClicks'), 'Clicked 1 times');
     }));
+
+  test('a page that cannot start a session says so and tries again on request', async () => {
+    const context = await browser.newContext();
+    try {
+      const page = await context.newPage();
+      await page.route('**/api/start', (route) => route.abort('connectionrefused'));
+      await page.goto(demoUrl('en'));
+      await expectText(page.locator('.qm-notice-error .qm-notice-text'), /server cannot be reached/);
+      await page.unroute('**/api/start');
+      await page.locator('.qm-notice-action').click();
+      await page.locator('[data-name="frmDemo"]').waitFor({ state: 'visible' });
+      assert.equal(await page.locator('.qm-notice-error').count(), 0);
+    } finally {
+      await context.close();
+    }
+  });
 
   test('the language button restarts the session in Arabic and back', () =>
     withDemo(async ({ page, byName }) => {

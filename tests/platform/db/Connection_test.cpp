@@ -94,8 +94,9 @@ TEST_P(ConnectionTest, ErrorsAreClassedAndKeepTheSql)
 
     EXPECT_THROW(conn().query("SELECT nothing FROM nowhere"), SqlError);
     EXPECT_EQ(conn().lastErrorSql(), "SELECT nothing FROM nowhere");
-    EXPECT_THROW(conn().execute("SELECT ?", {}), Error);       // missing value
-    EXPECT_THROW(conn().execute("SELECT 1; SELECT 2"), Error); // one at a time
+    EXPECT_THROW(conn().execute("SELECT ?", {}), UsageError);     // missing value
+    EXPECT_THROW(conn().execute("SELECT ?", {1, 2}), UsageError); // one too many
+    EXPECT_THROW(conn().execute("SELECT 1; SELECT 2"), Error);    // one at a time
     // The connection stays usable after errors.
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM Items").toInt(), 1);
 }
@@ -135,7 +136,7 @@ TEST_P(ConnectionTest, NotADatabaseFileIsRefused)
 
 TEST_P(ConnectionTest, OpenOtherReachesASecondDatabase)
 {
-    std::string name = isPostgres() ? testenv::uniqueName("qmother") : "other.db";
+    std::string name = isPostgres() ? testenv::uniqueName("QmOther") : "Other.db";
     conn().dialect().createDatabase(conn(), name);
     {
         auto other = conn().openOther(name);
@@ -144,6 +145,25 @@ TEST_P(ConnectionTest, OpenOtherReachesASecondDatabase)
     }
     EXPECT_FALSE(Catalog(conn()).hasTable("OnlyThere"));
     conn().dialect().dropDatabase(conn(), name);
+    if (!isPostgres()) {
+        EXPECT_THROW(conn().openOther("../escape.db"), UsageError);
+        EXPECT_THROW(conn().dialect().createDatabase(conn(), "sub/../../escape.db"), UsageError);
+    }
+}
+
+TEST_P(ConnectionTest, SchemaChangesAreSeenByARepeatedStatement)
+{
+    conn().execute("CREATE TABLE S (a INTEGER)");
+    conn().execute("INSERT INTO S VALUES (1)");
+    EXPECT_EQ(conn().query("SELECT * FROM S").columns.size(), 1u);
+    auto other = connectAgain();
+    other->execute("DROP TABLE S");
+    other->execute("CREATE TABLE S (a INTEGER, b VARCHAR(5))");
+    other->execute("INSERT INTO S VALUES (2, 'x')");
+    const QueryResult r = conn().query("SELECT * FROM S");
+    ASSERT_EQ(r.columns.size(), 2u);
+    EXPECT_EQ(r.value(0, 1).toString(), "x");
+    EXPECT_EQ(r.columns[1].size, 5);
 }
 
 TEST(ConnectionParams, ConninfoIsParsedByLibpqNotSpliced)
@@ -177,6 +197,10 @@ TEST_P(ParameterTypingTest, ValuesTakeTheirTypeFromTheContextAsLiteralsWould)
     EXPECT_EQ(conn().scalar("SELECT n + ? FROM P", {2}).toInt(), 7);
     EXPECT_EQ(conn().scalar("SELECT COALESCE(MAX(n), ?) FROM P WHERE n > ?", {0, 100}).toInt(), 0);
     EXPECT_EQ(conn().scalar("SELECT ?", {"free text"}).toString(), "free text");
+    const double precise = 0.1 + 0.2; // needs 17 digits
+    conn().execute("CREATE TABLE F (x FLOAT)");
+    conn().execute("INSERT INTO F VALUES (?)", {precise});
+    EXPECT_EQ(conn().scalar("SELECT x FROM F").toDouble(), precise);
     EXPECT_TRUE(conn().scalar("SELECT t FROM P WHERE t = ?", {Variant::null()}).isEmpty());
 }
 

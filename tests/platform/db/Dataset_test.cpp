@@ -349,7 +349,7 @@ TEST_P(DatasetTest, ClientSortKeepsTheCurrentRecord)
     EXPECT_THROW(ds->setSort("Missing"), UsageError);
 }
 
-TEST_P(DatasetTest, InMemoryDatasetWithUniqueIndex)
+TEST(InMemoryDataset, FieldsDefinedAtRunTimeWithUniqueIndexes)
 {
     Dataset mem;
     mem.addFieldDef({"Field_id", FieldType::Integer, 0, true});
@@ -372,6 +372,10 @@ TEST_P(DatasetTest, InMemoryDatasetWithUniqueIndex)
     mem.edit(); // an edit of the same row does not collide with itself
     mem.fieldByName("Field_name").setValue("date");
     mem.post();
+    mem.appendRecord({3, "Other", 2, false});
+    EXPECT_THROW(mem.addIndex("ByOrder", "Design_order", true), UniqueViolation); // 2 twice
+    mem.addIndex("ById", "Field_id", true);
+    EXPECT_THROW(mem.appendRecord({3, "Fourth", 4, false}), UniqueViolation);
     mem.emptyDataSet();
     EXPECT_EQ(mem.recordCount(), 0);
     EXPECT_THROW(mem.remove(), UsageError);
@@ -438,6 +442,64 @@ TEST_P(DatasetTest, ConnectionListsAndClosesItsDatasets)
     EXPECT_EQ(conn().datasets().size(), 1u);
     conn().close();
     EXPECT_FALSE(a->active());
+}
+
+TEST_P(DatasetTest, FilterHidesRowsAndRefusesBadText)
+{
+    auto ds = openSql("SELECT * FROM Employees ORDER BY Emp_id");
+    struct Case {
+        const char* filter;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"(Name_e Like '%a%')", {"Amal", "basil", "Carla", "dana", "Emad"}},
+        {"(Name_e Like 'a*')", {"Amal"}},
+        {"(Name_e Like '%r%a')", {"Carla"}},
+        {"(Dept_id = 2)", {"basil", "dana"}},
+        {"(Dept_id = '2') and (Name_e <> 'DANA')", {"basil"}},
+        {"(Salary >= 3.5) or (Name_e = 'amal')", {"Amal", "Carla", "dana", "Emad"}},
+        {"((Dept_id = 1) and (Salary < 3)) or Emp_id = 4", {"Amal", "dana"}},
+        {"[Employees].[Name_e] = 'Emad'", {"Emad"}},
+        {"Name_e = Null", {}},
+        {"Name_e <> Null", {"Amal", "basil", "Carla", "dana", "Emad"}},
+        {"Name_e Like 12", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        ds->setFilter(c.filter);
+        ds->setFiltered(true);
+        EXPECT_EQ(names(*ds), c.names);
+        ds->setFiltered(false);
+    }
+    ds->setFilter("Dept_id = 1");
+    ds->setFiltered(true);
+    EXPECT_EQ(ds->recordCount(), 3);
+    for (const char* bad : {"(Name_e ~ 'x')", "(Nope = 1)", "(Name_e = 'x'", "Name_e = 'it's'",
+                            "Name_e Like", "Salary > Null"}) {
+        EXPECT_THROW(ds->setFilter(bad), UsageError) << bad;
+        EXPECT_EQ(ds->filter(), "Dept_id = 1");
+        EXPECT_EQ(ds->recordCount(), 3);
+    }
+    // A posted record that no longer passes leaves the view; the filter survives a requery.
+    ds->first();
+    ds->edit();
+    ds->fieldByName("Dept_id").setValue(2);
+    ds->post();
+    EXPECT_EQ(ds->recordCount(), 2);
+    ds->requery();
+    EXPECT_EQ(ds->recordCount(), 2);
+    ds->setFiltered(false);
+    EXPECT_EQ(ds->recordCount(), 5);
+}
+
+TEST_P(DatasetTest, DeletingInALoopEndsAtEofWithEveryRowGone)
+{
+    auto ds = openSql("SELECT * FROM Employees WHERE Dept_id = 1 ORDER BY Emp_id");
+    int deleted = 0;
+    for (ds->first(); !ds->eof(); ++deleted)
+        ds->remove();
+    EXPECT_EQ(deleted, 3);
+    EXPECT_TRUE(ds->isEmpty());
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM Employees").toInt(), 2);
 }
 
 TEST_P(DatasetTest, GeneratedNumbersAndBlobsComeBackAfterPost)

@@ -1,4 +1,7 @@
+#include "platform/db/Catalog.h"
+#include "platform/db/Connection.h"
 #include "platform/db/ScriptSplitter.h"
+#include "support/DbFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -57,5 +60,30 @@ TEST(ScriptSplitter, CutsOnlyAtStatementBoundaries)
         EXPECT_EQ(splitSqlScript(c.script), c.pieces);
     }
 }
+
+} // namespace
+
+
+namespace {
+
+class ScriptRunTest : public testenv::DbTest {};
+
+TEST_P(ScriptRunTest, AGeneratedTableScriptRunsStatementByStatement)
+{
+    const std::string script = "Create table  [Obj_Books](\n"
+                               "  [AutoNo] integer not null, -- numbered; by the program\n"
+                               "  [Title] varchar(50), [Note] varchar(20) default 'a;b');\n"
+                               "Create Unique Index AutoNo_Ko\tOn [Obj_Books]([AutoNo]);\n"
+                               "/* rows; none yet */ ;\n"
+                               "Insert into [Obj_Books] ([AutoNo], [Title]) values (1, 'x;y');";
+    const auto pieces = platform::db::splitSqlScript(script);
+    ASSERT_EQ(pieces.size(), 3u);
+    for (const auto& piece : pieces)
+        conn().execute(piece);
+    EXPECT_EQ(conn().scalar("SELECT [Title] || [Note] FROM [Obj_Books]").toString(), "x;ya;b");
+    EXPECT_TRUE(platform::db::Catalog(conn()).indexes("obj_books").at(0).unique);
+}
+
+QM_DB_TEST_SUITE(ScriptRunTest);
 
 } // namespace

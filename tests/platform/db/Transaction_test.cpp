@@ -87,6 +87,43 @@ TEST_P(TransactionTest, ImmediateTransactionsOfTwoSessionsSerialise)
     EXPECT_EQ(other->scalar("SELECT COUNT(*) FROM T").toInt(), 1);
 }
 
+TEST_P(TransactionTest, WaitingTooLongForAWriterIsASerializationFailure)
+{
+    ConnectionParams p = database().params();
+    p.busyTimeout = std::chrono::milliseconds(50);
+    Connection impatient(p);
+    impatient.open();
+    if (isPostgres())
+        impatient.execute("SET lock_timeout = '50ms'");
+    Transaction holder(conn(), TransactionMode::Immediate);
+    conn().execute("INSERT INTO T VALUES (1)");
+    if (isPostgres())
+        conn().execute("LOCK TABLE T IN EXCLUSIVE MODE");
+    EXPECT_THROW(
+        {
+            Transaction tx(impatient, TransactionMode::Immediate);
+            impatient.execute("INSERT INTO T VALUES (2)");
+            if (isPostgres())
+                impatient.execute("LOCK TABLE T IN EXCLUSIVE MODE");
+        },
+        SerializationFailure);
+    holder.commit();
+}
+
+TEST_P(TransactionTest, LostServerConnectionIsAConnectionError)
+{
+    if (!isPostgres())
+        return; // an open SQLite file cannot go away underneath
+    const Variant pid = conn().scalar("SELECT pg_backend_pid()");
+    auto admin = connectAgain();
+    admin->query("SELECT pg_terminate_backend(?)", {pid});
+    EXPECT_THROW(conn().query("SELECT 1"), ConnectionError);
+    EXPECT_FALSE(conn().isOpen());
+    EXPECT_THROW(conn().query("SELECT 1"), ConnectionError);
+    conn().open();
+    EXPECT_EQ(conn().scalar("SELECT 1").toInt(), 1);
+}
+
 QM_DB_TEST_SUITE(TransactionTest);
 
 } // namespace

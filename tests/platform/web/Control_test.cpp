@@ -3,8 +3,11 @@
 
 #include "platform/web/Button.h"
 #include "platform/web/Edit.h"
+#include "platform/web/Image.h"
 #include "platform/web/Label.h"
 #include "platform/web/Panel.h"
+#include "platform/web/ProgressBar.h"
+#include "platform/web/ToolBar.h"
 
 using namespace webtest;
 
@@ -137,4 +140,57 @@ TEST_F(WebTest, EditsTravelInChangedAndAreReadByHandlers)
     d->click("TreeForm.btnRename");
     EXPECT_EQ(seen, "Layla");
     EXPECT_TRUE(d->lastOps().empty()); // the browser's own value is not echoed back
+}
+
+namespace {
+
+class PropsForm : public Form {
+public:
+    explicit PropsForm(Session& s) : Form(s, "PropsForm")
+    {
+        setRightToLeft(false); // an English form inside an Arabic session
+        auto* pnl = new Panel(this, "pnlArabic");
+        pnl->setRightToLeft(true);
+        auto* lbl = new Label(pnl, "lblHint", "x");
+        lbl->setHint(Text("تلميح", "Hint"));
+        lbl->setTag(77);
+        auto* bar = new ProgressBar(this, "pbLoad");
+        bar->setRange(0, 10);
+        bar->setPosition(42); // clamped
+        new ToolBar(this, "tbMain");
+        auto* grp = new GroupBox(this, "grpBox", Text("مجموعة", "Group"));
+        auto* scr = new ScrollBox(grp, "sbxBox");
+        auto* img = new Image(scr, "imgLogo");
+        img->setUrl("/web/logo.png");
+        img->setBounds(5, 6, 70, 80);
+    }
+};
+
+} // namespace
+
+TEST_F(WebTest, PropsAsTheProtocolNamesThem)
+{
+    build = [](Session& s) {
+        s.setArabic(true);
+        auto* f = s.create<PropsForm>();
+        EXPECT_FALSE(f->rightToLeft());
+        EXPECT_TRUE(f->find("lblHint")->rightToLeft()); // from its container
+        EXPECT_EQ(f->find("lblHint")->tag(), 77);
+        f->show();
+    };
+    auto d = open();
+    EXPECT_EQ(d->props("PropsForm").at("rtl"), false);
+    EXPECT_EQ(d->props("PropsForm.pnlArabic").at("rtl"), true);
+    EXPECT_FALSE(d->props("PropsForm.lblHint").contains("rtl")); // inherits
+    EXPECT_FALSE(d->props("PropsForm.lblHint").contains("tag")); // server-only
+    EXPECT_EQ(d->props("PropsForm.lblHint").at("hint").as_string(), "تلميح");
+    EXPECT_EQ(d->props("PropsForm.pbLoad").at("position").as_int64(), 10);
+    EXPECT_EQ(d->props("PropsForm.tbMain").at("align").as_string(), "top");
+    EXPECT_EQ(d->kind("PropsForm.grpBox"), "group");
+    EXPECT_EQ(d->caption("PropsForm.grpBox"), "مجموعة");
+    EXPECT_EQ(d->kind("PropsForm.sbxBox"), "scroll");
+    const auto& img = d->props("PropsForm.imgLogo");
+    EXPECT_EQ(img.at("url").as_string(), "/web/logo.png");
+    EXPECT_EQ(img.at("left").as_int64(), 5);
+    EXPECT_EQ(img.at("height").as_int64(), 80);
 }

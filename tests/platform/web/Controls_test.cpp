@@ -186,6 +186,28 @@ TEST_F(WebTest, KeyPreviewSeesKeysFirst)
     EXPECT_EQ(seen, (std::vector<std::string>{"form Enter", "edit Enter", "form Up"}));
 }
 
+TEST_F(WebTest, SelectNextMovesTheFocusInTabOrder)
+{
+    build = [](Session& s) {
+        auto* f = s.create<ControlsForm>();
+        f->edtDigits->onKeyDown = [f](Control& c, Key& k) {
+            if (k.key == "Enter" || k.key == "Down" || k.key == "Up") {
+                k.handled = true;
+                f->selectNext(&c, k.key != "Up");
+            }
+        };
+        f->chkActive->setEnabled(false); // skipped
+        f->show();
+    };
+    auto d = open();
+    d->key("ControlsForm.edtDigits", "Enter");
+    EXPECT_EQ(d->focused(), d->idOf("ControlsForm.edtName"));
+    d->key("ControlsForm.edtDigits", "Down");
+    EXPECT_EQ(d->focused(), d->idOf("ControlsForm.edtName"));
+    d->key("ControlsForm.edtDigits", "Up"); // before the first: wraps to the last
+    EXPECT_EQ(d->focused(), d->idOf("ControlsForm.grdCheck"));
+}
+
 TEST_F(WebTest, ControlKeyHandler)
 {
     mainForm<ControlsForm>();
@@ -222,6 +244,16 @@ TEST_F(WebTest, ServerCleansWhatTheBrowserSends)
         if (std::string_view(c.sent) != c.kept)
             EXPECT_EQ(d->text("ControlsForm.edtDigits"), c.kept); // the page was corrected
     }
+    // A read-only edit keeps its text whatever the page sends.
+    form->edtName->setText("fixed");
+    form->edtName->setReadOnly(true);
+    d->send(d->idOf("ControlsForm.lblOut"), "click");
+    d->pendingChanges()[d->idOf("ControlsForm.edtName")] = "changed";
+    d->send(d->idOf("ControlsForm.lblOut"), "click");
+    EXPECT_EQ(form->edtName->text(), "fixed");
+    EXPECT_EQ(d->text("ControlsForm.edtName"), "fixed");
+    EXPECT_THROW(d->type("ControlsForm.edtName", "x"), platform::web::testing::DriverError);
+
     // The browser enforces maxLength itself; the driver does as the page does.
     d->type("ControlsForm.edtDigits", "98765");
     EXPECT_EQ(d->text("ControlsForm.edtDigits"), "9876");

@@ -26,6 +26,8 @@ public:
         btnBye->onClick = [this] { session().restart(); };
         btnGrow = new Button(this, "btnGrow", "Grow");
         btnGrow->onClick = [this] { lblHello->setCaption(std::string(5000, 'a')); };
+        btnSave = new Button(this, "btnSave", "Save");
+        btnSave->onClick = [this] { session().download("<script>alert(1)</script>", "x.html"); };
         upFiles = new FileUpload(this, "upFiles");
         upFiles->setMultiple(true);
         upFiles->onUpload = [this](const std::vector<UploadedFile>& files) {
@@ -36,6 +38,7 @@ public:
         };
     }
     FileUpload* upFiles;
+    Button* btnSave;
     Label* lblHello;
     Button *btnBye, *btnGrow;
 };
@@ -100,6 +103,31 @@ TEST_F(HttpTest, SessionCookieAndTokenOverHttp)
     EXPECT_EQ(d->lastStatus(), 200);
 }
 
+TEST_F(HttpTest, DownloadsOnlyForTheirSessionWithSafeHeaders)
+{
+    auto d = HeadlessDriver::overHttp("127.0.0.1", server->port());
+    auto other = HeadlessDriver::overHttp("127.0.0.1", server->port());
+    d->open();
+    other->open();
+    d->click("HelloForm.btnSave");
+    ASSERT_EQ(d->downloads().size(), 1u);
+    auto r = d->fetch(d->downloads()[0].url);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.contentType, "application/octet-stream");
+    std::string disposition, nosniff;
+    for (auto& [k, v] : r.headers) {
+        if (k == "Content-Disposition")
+            disposition = v;
+        if (k == "X-Content-Type-Options")
+            nosniff = v;
+    }
+    EXPECT_TRUE(disposition.starts_with("attachment; filename=\"x.html\""));
+    EXPECT_EQ(nosniff, "nosniff");
+    EXPECT_EQ(other->fetch(d->downloads()[0].url).status, 404);
+    HttpClient anonymous("127.0.0.1", server->port());
+    EXPECT_EQ(anonymous.request("GET", d->downloads()[0].url, "").status, 404);
+}
+
 TEST_F(HttpTest, EventWithoutCookieIsGone)
 {
     HttpClient c("127.0.0.1", server->port());
@@ -108,6 +136,11 @@ TEST_F(HttpTest, EventWithoutCookieIsGone)
     EXPECT_EQ(r.status, 410);
     EXPECT_EQ(c.request("POST", "/api/event", "not json", "application/json").status, 400);
     EXPECT_EQ(c.request("GET", "/api/start", "").status, 405);
+    // Only uploads may be large.
+    HttpClient big("127.0.0.1", server->port());
+    EXPECT_EQ(
+        big.request("POST", "/api/event", std::string(2 << 20, ' '), "application/json").status,
+        413);
 }
 
 TEST_F(HttpTest, StaticFilesFromTheWebRoot)

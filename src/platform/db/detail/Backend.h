@@ -13,6 +13,8 @@ public:
     virtual QueryResult run(const std::string& sql, std::span<const Variant> params,
                             bool wantRows) = 0;
     virtual bool inTransaction() const = 0;
+    // False once the server connection is known to be lost.
+    virtual bool isAlive() const { return true; }
     // Inside a transaction that an error has spoiled (PostgreSQL): only ROLLBACK can follow.
     virtual bool inFailedTransaction() const { return false; }
 };

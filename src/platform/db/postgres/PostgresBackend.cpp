@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cstring>
 
 namespace platform::db::detail {
@@ -45,8 +46,9 @@ void quietNotices(void*, const char*) {}
     while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' '))
         msg.pop_back();
     const std::string code = state ? state : "";
-    if (PQstatus(conn) == CONNECTION_BAD || code.rfind("08", 0) == 0 || code == "57P01" ||
-        code == "57P02" || code == "57P03")
+    // 08P01 (protocol violation) is a bad request on a healthy connection, not a lost one.
+    if (PQstatus(conn) == CONNECTION_BAD || (code.rfind("08", 0) == 0 && code != "08P01") ||
+        code == "57P01" || code == "57P02" || code == "57P03")
         throw ConnectionError(msg.empty() ? "connection to the server was lost" : msg, sql, code);
     if (code == "23505")
         throw UniqueViolation(msg, sql, code);
@@ -71,16 +73,19 @@ public:
     explicit PostgresBackend(const ConnectionParams& p)
     {
         std::vector<const char*> keys, values;
-        bool hasEncoding = false;
+        bool hasTimeout = false;
         for (const auto& [k, v] : p.server) {
             if (k == "client_encoding")
-                hasEncoding = true;
+                continue; // always UTF-8: every string in the program is
+            hasTimeout = hasTimeout || k == "connect_timeout";
             keys.push_back(k.c_str());
             values.push_back(v.c_str());
         }
-        if (!hasEncoding) {
-            keys.push_back("client_encoding");
-            values.push_back("UTF8");
+        keys.push_back("client_encoding");
+        values.push_back("UTF8");
+        if (!hasTimeout) { // an unreachable server fails in seconds, not minutes
+            keys.push_back("connect_timeout");
+            values.push_back("10");
         }
         keys.push_back(nullptr);
         values.push_back(nullptr);
@@ -104,6 +109,8 @@ public:
         const auto s = PQtransactionStatus(conn_);
         return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
     }
+
+    bool isAlive() const override { return !lost_ && PQstatus(conn_) == CONNECTION_OK; }
 
     bool inFailedTransaction() const override
     {
@@ -133,6 +140,14 @@ public:
                 if (!values[i])
                     values[i] = "";
                 break;
+            case VariantKind::Float: {
+                // Shortest text that reads back as the same double (not the display form).
+                char buf[32];
+                auto res = std::to_chars(buf, buf + sizeof buf, v.asDouble());
+                texts[i].assign(buf, res.ptr);
+                values[i] = texts[i].c_str();
+                break;
+            }
             case VariantKind::Boolean:
                 texts[i] = v.asBool() ? "1" : "0"; // reads as a bit/smallint and as a boolean
                 values[i] = texts[i].c_str();
@@ -151,8 +166,15 @@ public:
             ~Clear() { PQclear(r); }
         } clear{res};
         const auto status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
-            raise(conn_, res, sql);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK &&
+            status != PGRES_EMPTY_QUERY) {
+            try {
+                raise(conn_, res, sql);
+            } catch (const ConnectionError&) {
+                lost_ = true; // the server ended this session; only a new connection helps
+                throw;
+            }
+        }
 
         QueryResult r;
         if (status == PGRES_COMMAND_OK) {
@@ -249,6 +271,7 @@ private:
     }
 
     PGconn* conn_ = nullptr;
+    bool lost_ = false;
 };
 
 } // namespace

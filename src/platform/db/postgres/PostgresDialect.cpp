@@ -109,13 +109,14 @@ std::vector<std::string> PostgresDialect::listDatabases(Connection& conn) const
 void PostgresDialect::createDatabase(Connection& conn, const std::string& name) const
 {
     checkIdentifier(name);
-    conn.execute("CREATE DATABASE " + quoteIdentifier(name) + " ENCODING 'UTF8'");
+    // Database names keep their case: connections name them exactly (libpq "dbname").
+    conn.execute("CREATE DATABASE " + quoteExact(name) + " ENCODING 'UTF8'");
 }
 
 void PostgresDialect::dropDatabase(Connection& conn, const std::string& name) const
 {
     checkIdentifier(name);
-    conn.execute("DROP DATABASE " + quoteIdentifier(name));
+    conn.execute("DROP DATABASE " + quoteExact(name));
 }
 
 void PostgresDialect::vacuum(Connection& conn) const

@@ -94,22 +94,30 @@ public:
             bind(st, i + 1, params[i]);
 
         QueryResult r;
-        const int cols = sqlite3_column_count(st);
-        r.columns.resize(cols);
-        for (int c = 0; c < cols; ++c) {
-            r.columns[c].name = sqlite3_column_name(st, c);
-            const char* decl = sqlite3_column_decltype(st, c);
-            auto [t, size] = sqliteDeclaredType(decl ? decl : "");
-            r.columns[c].type = t;
-            r.columns[c].size = size;
-        }
-        r.rows = RowStore(cols);
-        std::vector<bool> typeFromValues(cols);
-        for (int c = 0; c < cols; ++c)
-            typeFromValues[c] = r.columns[c].type == FieldType::Unknown;
-
-        for (;;) {
+        int cols = 0;
+        std::vector<bool> typeFromValues;
+        auto describe = [&] {
+            cols = sqlite3_column_count(st);
+            r.columns.assign(cols, {});
+            typeFromValues.assign(cols, false);
+            for (int c = 0; c < cols; ++c) {
+                r.columns[c].name = sqlite3_column_name(st, c);
+                const char* decl = sqlite3_column_decltype(st, c);
+                auto [t, size] = sqliteDeclaredType(decl ? decl : "");
+                r.columns[c].type = t;
+                r.columns[c].size = size;
+                typeFromValues[c] = t == FieldType::Unknown;
+            }
+            r.rows = RowStore(cols);
+        };
+        describe();
+        // A cached statement is compiled again inside the first step when the schema changed
+        // (by this or another connection); its columns may then differ ("SELECT *").
+        const int compiled = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+        for (bool firstStep = true;; firstStep = false) {
             const int rc = sqlite3_step(st);
+            if (firstStep && sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) != compiled)
+                describe();
             if (rc == SQLITE_DONE)
                 break;
             if (rc != SQLITE_ROW)

@@ -15,8 +15,15 @@ namespace {
 std::filesystem::path databasePath(Connection& conn, const std::string& name)
 {
     std::filesystem::path p(name);
-    if (p.is_relative())
+    if (name.empty())
+        throw UsageError("no database name given");
+    if (p.is_relative()) {
+        // A name taken beside the open database never leads out of its folder.
+        for (const auto& part : p)
+            if (part == "..")
+                throw UsageError("'" + name + "' is not a valid database name");
         p = conn.params().file.parent_path() / p;
+    }
     return p;
 }
 

@@ -10,6 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <array>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -26,6 +27,7 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr std::size_t kGzipMin = 1024;
+constexpr std::uint64_t kSmallBody = 1 << 20;
 
 std::string cookieValue(std::string_view header, std::string_view name)
 {
@@ -134,9 +136,22 @@ private:
     void read()
     {
         parser_.emplace();
-        parser_->body_limit(server_.app.options().maxRequestBytes);
         parser_->header_limit(64 * 1024);
         stream_.expires_after(std::chrono::seconds(120));
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+    }
+
+    // Only uploads may be large; every other request is a small JSON body or none.
+    void onHeader(beast::error_code ec)
+    {
+        if (ec) {
+            onRead(ec);
+            return;
+        }
+        const bool upload = parser_->get().target().starts_with("/api/upload/");
+        parser_->body_limit(upload ? server_.app.options().maxRequestBytes : kSmallBody);
         http::async_read(
             stream_, buffer_, *parser_,
             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
@@ -151,6 +166,7 @@ private:
                 res.set(http::field::connection, "close");
                 res.body() = R"({"reason":"too large"})";
                 res.prepare_payload();
+                draining_ = true;
                 sendString(std::move(res), true);
                 return;
             }
@@ -195,13 +211,33 @@ private:
         if (ec || close) {
             beast::error_code ignored;
             stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            if (!ec && draining_)
+                drain(0);
             return;
         }
         read();
     }
 
+    // After refusing a body that is too large, read the rest of it for a while before the
+    // socket closes, so the client sees the answer and not a reset in mid-send.
+    void drain(std::size_t total)
+    {
+        constexpr std::size_t kMaxDrain = 64u << 20;
+        if (total > kMaxDrain)
+            return;
+        if (total == 0)
+            stream_.expires_after(std::chrono::seconds(5));
+        stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this(), total](
+                                                            beast::error_code ec, std::size_t n) {
+            if (!ec)
+                self->drain(total + n);
+        });
+    }
+
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
+    bool draining_ = false;
+    std::array<char, 16384> scratch_{};
     std::optional<http::request_parser<http::string_body>> parser_;
     HttpServer::Impl& server_;
     std::string client_;
