@@ -476,6 +476,10 @@ void SaveAppSettings(Connection& conn, const TAppSetupDataRec& settings, int Use
         }
         if (!it->second.value.isNullOrEmpty() && it->second.value.toString() == value)
             continue;
+        // The schema version is the upgrade chain's stamp: a record loaded before an upgrade
+        // (or never loaded) must not move it.
+        if (e.id == 1)
+            continue;
         try {
             conn.execute("UPDATE Settings SET Setting_value = ? WHERE Setting_id = ? AND "
                          "User_ID = ? AND Dept_ID = ?",

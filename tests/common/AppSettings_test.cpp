@@ -132,7 +132,9 @@ TEST_P(AppSettingsTest, ArabicValuesSurviveSaveAndAFreshConnection)
     rec.Orignal_File_Name = false;
     rec.SMSLang = 2;
     rec.Storage_path = "/elsewhere/"; // written, but the load derives it again
+    rec.Version = "1.0.30";           // the upgrade chain's stamp is not the record's to move
     save(rec);
+    EXPECT_EQ(stored("VERSION"), "1.0.47");
     EXPECT_TRUE(log.empty()) << log.front();
     EXPECT_EQ(stored("AUTOMAILSENDLASTDATE"), "43590");
     EXPECT_EQ(stored("DOBACKUP"), "True");

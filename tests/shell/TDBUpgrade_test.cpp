@@ -376,6 +376,23 @@ TEST_P(TDBUpgradeTest, FailingStepIsReportedAndLeavesTheLastGoodVersion)
     EXPECT_EQ(version(), "1.0.47");
 }
 
+TEST_P(TDBUpgradeTest, SecondSessionClimbingMeanwhileIsFollowedNotRepeated)
+{
+    buildVersion(30);
+    SchemaUpgrader first(conn());
+    auto other = connectAgain();
+    std::vector<std::string> reached;
+    first.onStep = [&](const std::string& v) {
+        reached.push_back(v);
+        if (v == "1.0.33")
+            SchemaUpgrader(*other).run(); // another session connects and finishes the climb
+    };
+    const auto outcome = first.run();
+    EXPECT_EQ(outcome.toVersion, "1.0.47");
+    EXPECT_EQ(reached, (std::vector<std::string>{"1.0.33"}));
+    EXPECT_EQ(version(), "1.0.47");
+}
+
 TEST_P(TDBUpgradeTest, FolderCodesFollowTheNumberingRule)
 {
     buildVersion(30);
