@@ -2,8 +2,13 @@
 
 #include "common/Permissions.h"
 #include "library/LibUtils.h"
+#include "platform/web/Application.h"
+#include "platform/web/Session.h"
+#include "platform/web/testing/HeadlessDriver.h"
 #include "security/RightsFixture.h"
 #include "security/TFolderDocSecurity.h"
+#include "shell/TUniMainModule.h"
+#include "support/TestEnv.h"
 
 #include <sodium.h>
 
@@ -204,6 +209,33 @@ TEST_P(DocSecurity, Accounts)
                 "(20260110, 1, 12), (20260120, 1, 11)");
     EXPECT_TRUE(sec.CLearUserLog(*db, U, 20260101, 20260110));
     EXPECT_EQ(count("secLog"), 1);
+}
+
+TEST_P(DocSecurity, LoginWritesTheUserLogRow)
+{
+    // The user log is written on the session's connection: run the login inside a session.
+    testenv::TempDir home("qmlogin");
+    platform::web::ApplicationOptions o;
+    o.home = home.path();
+    platform::web::Application app(o);
+    bool ran = false;
+    app.setSessionFactory([&](platform::web::Session& s) {
+        TUniMainModule& m = CreateSessionModule(s);
+        m.Conn.setParams(database().params());
+        m.Conn.Open();
+        EXPECT_TRUE(sec.Login_User(m.Conn, "huda", "S3cret!"));
+        EXPECT_FALSE(sec.Login_User(m.Conn, "huda", "nope"));
+        ran = true;
+    });
+    platform::web::testing::HeadlessDriver driver(app);
+    driver.open();
+    app.endAll();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(count("secLog", "User_id = 11 And Op_security = 128 And Op_folder = 0 And Op_doc = "
+                              "0 And OP_Remarks = 'Log in  success of User Name :huda'"),
+              1);
+    EXPECT_EQ(count("secLog", "User_id = 0 And OP_Remarks = 'Log in Failed of User Name :huda'"),
+              1);
 }
 
 TEST_P(DocSecurity, FailedChecksNeverAnswerYes)
