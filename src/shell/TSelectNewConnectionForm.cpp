@@ -171,7 +171,7 @@ TSelectNewConnectionForm::TSelectNewConnectionForm(Session& session)
         labelledEdit(gbNewDB, "xNewDBName", Text("اسم قاعدة البيانات", "Database Name"), 16);
     gbExistedDB = group(tsDatabase, "gbExistedDB", 206, 50);
     new Label(gbExistedDB, "lbExistingSQLDbName", Text("اسم قاعدة البيانات", "Database Name"));
-    ExistingSQLDbName = new ComboBox(gbExistedDB, "ExistingSQLDbName", ComboStyle::Edit);
+    ExistingSQLDbName = new ComboBox(gbExistedDB, "ExistingSQLDbName", ComboStyle::List);
     ExistingSQLDbName->setBounds(170, 16, 260, 24);
     gbMigration = group(tsDatabase, "gbMigration", 260, 170);
     fuMigration = new FileUpload(gbMigration, "fuMigration");
@@ -504,7 +504,8 @@ void TSelectNewConnectionForm::Uploaded(Edit* target, Edit* nameEdit,
     uploads_.push_back(files[0].path);
     target->setText(files[0].path.string());
     target->setHint(Text(files[0].originalName));
-    if (nameEdit && trimmed(nameEdit->text()).empty())
+    // A new file suggests its own name; the user may change it before Finish.
+    if (nameEdit)
         nameEdit->setText(nameFromUpload(files[0].originalName));
 }
 
@@ -744,6 +745,8 @@ void TSelectNewConnectionForm::btnFinishClick()
         return;
     // The password of the first administrator is in the database (hashed) and nowhere else.
     ConnSettings.AdminUserPass.clear();
+    std::error_code ec;
+    fs::create_directories(ConnService->DataFolder(), ec);
     if (!ConnSettings.SaveDBSettings()) {
         Refuse(ChooseText("تعذر حفظ الاتصال في Database.ini.",
                           "The connection could not be saved to Database.ini."));

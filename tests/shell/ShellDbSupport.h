@@ -48,6 +48,8 @@ struct ServerDbGuard {
     std::string name;
     ~ServerDbGuard()
     {
+        if (name.empty())
+            return;
         try {
             if (serverHas(login, name))
                 DropServerDatabase(login, name);
