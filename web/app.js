@@ -398,8 +398,10 @@ class App {
       if (!dialog.box.contains(document.activeElement)) e.preventDefault();
       return;
     }
-    const form = this.topForm();
-    if (!form) return;
+    // Keys belong to the top form when it is modal, else to the form holding the focus.
+    const top = this.topForm();
+    if (!top) return;
+    const form = top.modal ? top : this.controlOf(document.activeElement)?.form() || top;
     const key = e.key;
     if (key === 'Tab' && form.modal) {
       trapTab(e, form.el);

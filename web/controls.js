@@ -69,8 +69,7 @@ class FormControl extends Control {
     this.el.hidden = true;
     this.overlay.hidden = true;
     this.app.removeForm(this);
-    const back = this.returnFocus;
-    if (back && back.isConnected && !back.closest('[inert]')) back.focus();
+    this.restoreFocus();
   }
 
   bringToFront() {
@@ -83,8 +82,15 @@ class FormControl extends Control {
   }
 
   destroy() {
+    const shown = this.app.stack.includes(this);
     this.overlay.remove();
     super.destroy();
+    if (shown) this.restoreFocus();
+  }
+
+  restoreFocus() {
+    const back = this.returnFocus;
+    if (back && back.isConnected && !back.closest('[inert]')) back.focus();
   }
 
   firstFocusable() {

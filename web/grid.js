@@ -8,6 +8,9 @@ import { Control, cssColor } from './base.js';
 const BLOCK = 100; // rows per request
 const KEEP = 3000; // rows kept around the view before older ones are dropped
 const FETCH_DELAY_MS = 60;
+// Browsers cannot lay out elements much taller than 30 million pixels; past this height the
+// scroll bar maps onto the rows proportionally instead of one pixel per pixel.
+const MAX_CANVAS = 8000000;
 
 export class GridControl extends Control {
   build() {
@@ -99,7 +102,7 @@ export class GridControl extends Control {
 
   setTotal(total) {
     this.props.total = Math.max(0, Number(total) || 0);
-    this.canvas.style.height = px(this.total() * this.rowHeight);
+    this.canvas.style.height = px(Math.min(this.total() * this.rowHeight, MAX_CANVAS));
     this.scroller.setAttribute('aria-rowcount', String(this.total() + 1));
   }
 
@@ -147,11 +150,36 @@ export class GridControl extends Control {
 
   // ---- drawing ---------------------------------------------------------------------------
 
+  // Heights in pixels: `full` is what all rows would need, `canvas` what the page holds.
+  metrics() {
+    const view = Math.max(this.scroller.clientHeight - this.head.offsetHeight, this.rowHeight);
+    const full = this.total() * this.rowHeight;
+    const canvas = Math.min(full, MAX_CANVAS);
+    return { view, full, canvas, scaled: full > canvas };
+  }
+
+  // The offset into all rows that the top of the view shows.
+  viewTop() {
+    const m = this.metrics();
+    const top = this.scroller.scrollTop;
+    if (!m.scaled) return top;
+    const range = Math.max(m.canvas - m.view, 1);
+    return (Math.min(top, range) / range) * Math.max(m.full - m.view, 0);
+  }
+
+  // Where row r sits in the canvas.
+  rowTop(r) {
+    const m = this.metrics();
+    if (!m.scaled) return r * this.rowHeight;
+    return this.scroller.scrollTop + r * this.rowHeight - this.viewTop();
+  }
+
   visibleRange() {
     const total = this.total();
-    const view = Math.max(this.scroller.clientHeight - this.head.offsetHeight, this.rowHeight);
-    const first = Math.max(0, Math.floor(this.scroller.scrollTop / this.rowHeight) - 2);
-    const last = Math.min(total - 1, Math.ceil((this.scroller.scrollTop + view) / this.rowHeight) + 2);
+    const { view } = this.metrics();
+    const top = this.viewTop();
+    const first = Math.max(0, Math.floor(top / this.rowHeight) - 2);
+    const last = Math.min(total - 1, Math.ceil((top + view) / this.rowHeight) + 2);
     return [first, last];
   }
 
@@ -209,6 +237,7 @@ export class GridControl extends Control {
       const state = { data, selected, current: r === current, cols: this.props.columns, check: !!p.checkColumn };
       const old = drawn.get(r);
       if (old && sameState(old.state, state)) {
+        old.el.style.top = px(this.rowTop(r));
         next.set(r, old);
         drawn.delete(r);
         continue;
@@ -219,7 +248,7 @@ export class GridControl extends Control {
         'aria-rowindex': String(r + 2),
         'aria-selected': selected ? 'true' : 'false',
         'data-row': String(r),
-        style: { top: px(r * this.rowHeight) },
+        style: { top: px(this.rowTop(r)) },
       });
       if (p.checkColumn) {
         const box = h('input', { type: 'checkbox', class: 'qm-grid-check', tabindex: '-1', 'data-role': 'select' });
@@ -353,8 +382,15 @@ export class GridControl extends Control {
       requestAnimationFrame(() => this.el.isConnected && this.scroller.clientHeight && this.scrollToRow(row));
       return;
     }
-    if (top < this.scroller.scrollTop) this.scroller.scrollTop = top;
-    else if (top + this.rowHeight > this.scroller.scrollTop + view) this.scroller.scrollTop = top + this.rowHeight - view;
+    const m = this.metrics();
+    const now = this.viewTop();
+    let want = now;
+    if (top < now) want = top;
+    else if (top + this.rowHeight > now + view) want = top + this.rowHeight - view;
+    if (want === now) return;
+    if (!m.scaled) this.scroller.scrollTop = want;
+    else this.scroller.scrollTop = (want / Math.max(m.full - m.view, 1)) * Math.max(m.canvas - m.view, 1);
+    this.scheduleRender();
   }
 
   onKey(e) {

@@ -23,7 +23,18 @@ export class TreeControl extends Control {
   update(props) {
     const p = this.props;
     if ('nodes' in props) {
-      this.expanded = new Map((p.nodes || []).map((n) => [String(n.id), !!n.expanded]));
+      // The user's own expanding survives a new node list unless the server changed that
+      // node's state itself.
+      const before = this.serverExpanded || new Map();
+      const next = new Map();
+      this.serverExpanded = new Map();
+      for (const n of p.nodes || []) {
+        const id = String(n.id);
+        const server = !!n.expanded;
+        this.serverExpanded.set(id, server);
+        next.set(id, before.has(id) && before.get(id) === server && this.expanded.has(id) ? this.expanded.get(id) : server);
+      }
+      this.expanded = next;
     }
     if ('selected' in props) {
       this.dirty = false;

@@ -3,6 +3,7 @@
 #include "common/AppLog.h"
 #include "common/AppTexts.h"
 #include "common/SessionConnection.h"
+#include "common/TextUtils.h"
 #include "library/DateTimeUtils.h"
 #include "library/IntDates.h"
 #include "library/LibPaths.h"
@@ -12,11 +13,13 @@
 #include "library/Tx60MsgHolder.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/ScriptSplitter.h"
 #include "platform/db/Transaction.h"
 #include "platform/ini/IniFile.h"
 #include "platform/web/Application.h"
 #include "platform/web/Dialogs.h"
 #include "platform/web/Session.h"
+#include "schema/DdlGenerator.h"
 #include "schema/SchemaDescription.h"
 
 #include <algorithm>
@@ -247,9 +250,51 @@ TUniMainModule::TUniMainModule(Session& session, std::filesystem::path startFold
 {
     Provs.LoadItems(provItems());
     MSG12.LoadItems(msg12Items());
+    // The seed rows of the correspondence lookups as statements (RepairDB inserts the missing
+    // ones with bound values). The routines of the former server engine (XStrPR, msg) are not
+    // part of this schema: nothing calls them, so both stay empty.
+    std::vector<std::string> seeds;
+    for (const std::string& name : lookupTables()) {
+        const schema::Table& t = schema::SchemaDescription::current().table(name);
+        std::string cols;
+        for (const auto& c : t.seedColumns)
+            cols += (cols.empty() ? "[" : ",[") + c + "]";
+        for (const auto& row : t.seedRows) {
+            std::string values;
+            for (const auto& v : row)
+                values += (values.empty() ? "" : ",") + schema::DdlGenerator::literal(v);
+            seeds.push_back("INSERT INTO [" + t.name + "] (" + cols + ") VALUES (" + values + ");");
+        }
+    }
+    SQL.SetStrings(seeds);
 }
 
-TUniMainModule::~TUniMainModule() = default;
+TUniMainModule::~TUniMainModule()
+{
+    if (!cacheFolder_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(cacheFolder_, ec);
+    }
+}
+
+const std::string& TUniMainModule::CacheFolder()
+{
+    if (cacheFolder_.empty()) {
+        const std::string folder = StartFolder + "files/cache/" + NewGuidDigits() + "/";
+        std::filesystem::create_directories(folder);
+        cacheFolder_ = folder;
+    }
+    return cacheFolder_;
+}
+
+bool TUniMainModule::AddTreatmentRelation(int, int, TCurrencyId, TCurrencyId, int,
+                                          const std::string&, const std::string&)
+{
+    // Completed with the relation services; until then the call fails plainly.
+    LastErrorText = ChooseText("ربط المعاملات غير متاح في هذا الإصدار",
+                               "Relating correspondence is not available in this version");
+    return false;
+}
 
 std::string TUniMainModule::ResolveDataFolder(const std::string& startFolder,
                                               const std::string& value)
@@ -458,11 +503,9 @@ bool TUniMainModule::Exec_1(const std::string& script)
 {
     if (!Conn.isOpen())
         return false;
-    std::string rest = script;
-    while (!IsBlank(rest)) {
-        const std::string piece = trimmed(CutToken(rest, ";"));
-        if (piece.empty())
-            continue;
+    // Cut where statements end: a ";" inside quoted text or a routine body stays in its
+    // statement.
+    for (const std::string& piece : platform::db::splitSqlScript(script)) {
         try {
             Conn.execute(piece);
         } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 //
 // Kept light on purpose: the shared procedures of common/ include it from their .cpp files
 // (application layers are linked whole, so common may call into the shell's module).
+#include "library/CurrencyId.h"
 #include "library/TAppSetupDataRec.h"
 #include "library/TzSecUserInfo.h"
 #include "platform/db/Variant.h"
@@ -132,6 +133,16 @@ public:
     // outcome in a box.
     void ShrinkDatabase();
 
+    // The session's own cache folder (files/cache/<random>/ under the start folder), made on
+    // first use and removed with its files when the session ends.
+    const std::string& CacheFolder();
+
+    // --- Store services of later layers (declared here, completed with their layers) --------
+    // A new Treatment_RelationShips row; False with LastErrorText on failure.
+    bool AddTreatmentRelation(int folderId, int userId, TCurrencyId treatmentId,
+                              TCurrencyId relTreatmentId, int relId, const std::string& relName,
+                              const std::string& relRemark);
+
     // The data folder resolved from a "current" value of DatabasePath.ini against the start
     // folder (both with "/"); ends with "/".
     static std::string ResolveDataFolder(const std::string& startFolder, const std::string& value);
@@ -142,6 +153,7 @@ private:
 
     platform::web::Session& session_;
     std::filesystem::path startPath_;
+    std::string cacheFolder_;
 };
 
 // The session module of the session whose event the calling thread runs. Throws

@@ -8,6 +8,7 @@
 #include "platform/web/Dialogs.h"
 #include "platform/web/Edit.h"
 #include "platform/web/FileUpload.h"
+#include "platform/web/Frame.h"
 #include "platform/web/Grid.h"
 #include "platform/web/GroupBox.h"
 #include "platform/web/Image.h"
@@ -17,6 +18,7 @@
 #include "platform/web/PopupMenu.h"
 #include "platform/web/ProgressBar.h"
 #include "platform/web/RadioGroup.h"
+#include "platform/web/ScrollBox.h"
 #include "platform/web/Session.h"
 #include "platform/web/SpeedButton.h"
 #include "platform/web/StatusBar.h"
@@ -226,6 +228,11 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
     btnTimer_ = button("btnTimer", Text("تشغيل المؤقت", "Start timer"), 184, 96);
     btnTimer_->onClick = [this] { btnTimerClick(); };
 
+    // Tab goes down the first column of buttons, then down the second.
+    int order = 0;
+    for (auto* b : {btnClick, btnPrompt, btnDownload, btnConfirm, btnModal, btnTimer_})
+        b->setTabIndex(order++);
+
     lblClicks_ = new Label(grpActions, "lblClicks", Text("لم يُضغط بعد", "Not clicked yet"));
     lblClicks_->setBounds(16, 146, 324, 24);
     lblAnswer_ = new Label(grpActions, "lblAnswer", Text("لا إجابة", "No answer"));
@@ -270,9 +277,25 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
 
     // ---- page 2: a grid of 100,000 rows ----
     auto* tsGrid = pcMain->addPage("tsGrid", Text("الجدول", "Grid"));
-    lblGrid_ = new Label(tsGrid, "lblGrid", Text("لا صف محدد", "No row selected"));
-    lblGrid_->setAlign(Align::Top);
-    lblGrid_->setHeight(36);
+    auto* pnlGridTop = new Panel(tsGrid, "pnlGridTop");
+    pnlGridTop->setAlign(Align::Top);
+    pnlGridTop->setHeight(48);
+    lblGrid_ = new Label(pnlGridTop, "lblGrid", Text("لا صف محدد", "No row selected"));
+    lblGrid_->setBounds(12, 12, 360, 24);
+    // Up to a million rows: the page still holds only the rows in view.
+    auto* cbRows = new ComboBox(pnlGridTop, "cbRows");
+    cbRows->setBounds(380, 7, 220, 34);
+    cbRows->setItems(ar ? std::vector<std::string>{"١٠٠٬٠٠٠ صف", "١٬٠٠٠٬٠٠٠ صف"}
+                        : std::vector<std::string>{"100,000 rows", "1,000,000 rows"});
+    cbRows->setItemIndex(0);
+    cbRows->onChange = [this, cbRows] {
+        auto rows = std::make_unique<GeneratedRows>(cbRows->itemIndex() == 1 ? 1000000 : kRows,
+                                                    this->session().arabic());
+        if (!grdDocs_->sortField().empty())
+            rows->sortBy(grdDocs_->sortField(), grdDocs_->sortDescending());
+        rows_ = rows.get();
+        grdDocs_->setSource(std::move(rows));
+    };
     grdDocs_ = new Grid(tsGrid, "grdDocs");
     grdDocs_->setAlign(Align::Client);
     auto rows = std::make_unique<GeneratedRows>(kRows, ar);
@@ -309,6 +332,26 @@ DemoForm::DemoForm(Session& session, std::function<void(bool)> switchLanguage)
     lblUpload_->setBounds(16, 136, 520, 24);
     ufPreview_ = new UrlFrame(tsFiles, "ufPreview");
     ufPreview_->setBounds(16, 170, 520, 200);
+    // A frame (its own name scope) with an editable combo and a scroll box of many lines.
+    auto* fraNotes = new Frame(tsFiles, "fraNotes");
+    fraNotes->setBounds(556, 16, 300, 354);
+    auto* cbTag = new ComboBox(fraNotes, "cbTag", ComboStyle::Edit);
+    cbTag->setAlign(Align::Top);
+    cbTag->setHeight(34);
+    cbTag->setItems(ar ? std::vector<std::string>{"عاجل", "مالي", "إداري"}
+                       : std::vector<std::string>{"Urgent", "Finance", "Admin"});
+    cbTag->onChange = [this, cbTag] {
+        lblUpload_->setCaption(Text("الوسم: " + cbTag->text(), "Tag: " + cbTag->text()));
+    };
+    auto* sbLines = new ScrollBox(fraNotes, "sbLines");
+    sbLines->setAlign(Align::Client);
+    sbLines->setBorder(true);
+    for (int i = 1; i <= 30; ++i) {
+        auto* l = new Label(sbLines, "lblLine" + std::to_string(i),
+                            Text("السطر " + std::to_string(i), "Line " + std::to_string(i)));
+        l->setBounds(12, 8 + (i - 1) * 26, 240, 24);
+    }
+
     upFiles->onUpload = [this](const std::vector<UploadedFile>& files) {
         std::string list;
         for (auto& f : files) {

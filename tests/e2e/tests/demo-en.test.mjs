@@ -30,7 +30,7 @@ describe('demo form in English', () => {
       const kinds = [
         'form', 'toolbar', 'button', 'status', 'panel', 'tree', 'pages', 'page', 'group', 'label',
         'edit', 'date', 'time', 'combo', 'check', 'radio', 'progress', 'image', 'menu', 'timer',
-        'grid', 'upload', 'urlframe',
+        'grid', 'upload', 'urlframe', 'frame', 'scroll',
       ];
       for (const kind of kinds) {
         assert.ok((await page.locator(`[data-kind="${kind}"]`).count()) > 0, `no ${kind} drawn`);
@@ -115,6 +115,16 @@ describe('demo form in English', () => {
       await page.keyboard.press('Tab'); // the calendar button
       await page.keyboard.press('Tab');
       assert.equal(await page.evaluate(() => document.activeElement.closest('[data-name]').dataset.name), 'tmTime');
+
+      // tabIndex orders the action buttons by column, not by creation.
+      const focused = () => page.evaluate(() => document.activeElement.closest('[data-name]').dataset.name);
+      await byName('btnClick').locator('button').focus();
+      const order = [];
+      for (let i = 0; i < 5; i++) {
+        await page.keyboard.press('Tab');
+        order.push(await focused());
+      }
+      assert.deepEqual(order, ['btnPrompt', 'btnDownload', 'btnConfirm', 'btnModal', 'btnTimer']);
     }));
 
   test('confirm dialog answers Yes and No', () =>
@@ -247,6 +257,28 @@ describe('demo form in English', () => {
       await page.keyboard.press('Space');
       await expectText(byName('lblGrid'), 'Checked: 3');
       await screenshot(page, 'demo-en-grid');
+
+      // A million rows: taller than a page can lay out, so the scroll bar maps onto them.
+      await byName('cbRows').locator('select').selectOption({ label: '1,000,000 rows' });
+      await page.waitForFunction(() => document.querySelector('[data-name="grdDocs"] .qm-grid-scroll').getAttribute('aria-rowcount') === '1000001');
+      await scroller.evaluate((el) => {
+        el.scrollTop = el.scrollHeight;
+      });
+      await expectText(grid.locator('[data-row="999999"] .qm-grid-cell').nth(1), '1');
+      await scroller.evaluate((el) => {
+        el.scrollTop = (el.scrollHeight - el.clientHeight) / 2;
+      });
+      await page.waitForFunction(() => {
+        const rows = [...document.querySelectorAll('[data-name="grdDocs"] [data-row]')].map((r) => Number(r.dataset.row));
+        return rows.some((r) => r > 490000 && r < 510000);
+      });
+      const middle = grid.locator('[data-row]').nth(5);
+      await expectText(middle.locator('.qm-grid-cell').nth(1), /^\d{6}$/);
+      // Keys still walk row by row there.
+      await middle.locator('.qm-grid-cell').nth(2).click();
+      const picked = Number((await expectText(byName('lblGrid'), /^Selected row: \d{6}$/)).match(/\d+/)[0]);
+      await page.keyboard.press('ArrowDown');
+      await expectText(byName('lblGrid'), `Selected row: ${picked - 1}`);
     }));
 
   test('tree: select, expand and double-click, with the keyboard too', () =>
@@ -296,6 +328,16 @@ describe('demo form in English', () => {
       assert.equal(await byName('upFiles').locator('.qm-upload-status').getAttribute('data-level'), 'error');
       assert.equal(posted, false);
       await expectText(byName('lblUpload'), 'Received: a.txt (3), b.txt (6)');
+
+      // A frame's scroll box scrolls its many lines; an editable combo takes free text.
+      const lines = byName('sbLines');
+      assert.ok(await lines.evaluate((el) => el.scrollHeight > el.clientHeight + 100));
+      await byName('lblLine30').scrollIntoViewIfNeeded();
+      assert.ok(await byName('lblLine30').isVisible());
+      const tag = byName('cbTag').locator('input');
+      await tag.fill('Legal');
+      await tag.press('Enter');
+      await expectText(byName('lblUpload'), 'Tag: Legal');
     }));
 
   test('timer ticks until stopped', () =>
