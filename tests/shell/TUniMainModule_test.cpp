@@ -61,6 +61,11 @@ TEST(TUniMainModule, CreationSetsFoldersAndLibraryPaths)
     EXPECT_TRUE(plain.module->DBSchem.active());
     EXPECT_NE(plain.module->DBSchem.findField("Design_order"), nullptr);
     EXPECT_TRUE(plain.module->DBList.isEmpty());
+    EXPECT_NE(plain.module->FolderDocSecurity, nullptr);
+    EXPECT_NE(plain.module->DocSecurity, nullptr);
+    EXPECT_FALSE(plain.module->IsConnected());
+    plain.run([] { UniMainModule().UpgradeDB(); }); // closed: nothing to do
+    EXPECT_FALSE(plain.driver->hasDialog());
 
     SessionHarness beside("127.0.0.1", [](const std::filesystem::path& home) {
         std::filesystem::create_directories(home / "files");
