@@ -38,7 +38,7 @@ void NewTempFileName(const std::string& ext, bool withPath, std::string& name);
 void NewGUIDFileName(const std::string& ext, std::string& s);
 // "Temp" + n + ext for the first n whose folder + "Temp" + n + ".Temp" did not exist; that
 // ".Temp" file is created empty at once (exclusively), so two sessions never get the same n.
-// folder "" means the program folder's "files/temp/". With withPath the folder is prefixed.
+// folder "" means the program folder's "files/Temp/". With withPath the folder is prefixed.
 // Throws std::system_error when the folder is unusable.
 void NumberedTempFileName(const std::string& ext, const std::string& folder, bool withPath,
                           std::string& name);

@@ -115,7 +115,7 @@ private:
 
     // The uploaded file behind a path edit (the edit shows only the file's original name, so
     // nothing the browser sends can name another file of the server). The files wait in
-    // files/temp/ and are removed when the wizard ends, whatever happened.
+    // files/Temp/ and are removed when the wizard ends, whatever happened.
     std::filesystem::path UploadOf(const platform::web::Edit* edit) const;
     std::map<const platform::web::Edit*, std::filesystem::path> uploads_;
 };

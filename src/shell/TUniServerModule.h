@@ -32,10 +32,10 @@ public:
 
     const std::string& Title() const { return title_; }
     std::uint16_t Port() const { return port_; }
-    // The program folder, files/ and files/temp/ under it (each with a trailing "/").
+    // The program folder, files/ and files/Temp/ under it (each with a trailing "/").
     const std::filesystem::path& StartPath() const { return startPath_; }
     std::filesystem::path FilesFolderPath() const { return startPath_ / "files/"; }
-    std::filesystem::path TempFolderPath() const { return startPath_ / "files/temp/"; }
+    std::filesystem::path TempFolderPath() const { return startPath_ / "files/Temp/"; }
     // The ini named after the program, in the program folder.
     std::filesystem::path IniPath() const { return startPath_ / "Quarrimel.ini"; }
 

@@ -216,7 +216,7 @@ TEST(TextUtils, TempNamesAreFreshAndNumberedNamesReservedAtomically)
     EXPECT_EQ(bare.size(), 32u);
     EXPECT_EQ(bare.find_first_not_of("0123456789ABCDEF"), std::string::npos);
     EXPECT_EQ(n0, "Temp0.pdf");
-    EXPECT_EQ(n1, (h.home.path() / "files/temp/Temp1.pdf").string());
+    EXPECT_EQ(n1, (h.home.path() / "files/Temp/Temp1.pdf").string());
 
     // Many threads asking at once never get the same number.
     testenv::TempDir folder("qmnum");

@@ -105,7 +105,7 @@ protected:
     {
         std::vector<fs::path> out;
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator(home / "files/temp", ec))
+        for (const auto& e : fs::directory_iterator(home / "files/Temp", ec))
             out.push_back(e.path());
         return out;
     }
@@ -330,7 +330,7 @@ TEST_F(WizardTest, AdoptsAnUploadedFileAndRefusesForeignOnes)
     const fs::path adopted = dataFolder() + "old_archive.db";
     ASSERT_TRUE(fs::exists(adopted));
     EXPECT_EQ(bytesOf(adopted), bytesOf(good));
-    EXPECT_TRUE(tempFiles().empty()); // nothing is left in files/temp
+    EXPECT_TRUE(tempFiles().empty()); // nothing is left in files/Temp
     EXPECT_EQ(iniValue("Connection", "DataSource"), "old_archive");
     driver->open();
     EXPECT_FALSE(wizardShown());

@@ -17,7 +17,7 @@ namespace platform::web {
 class Session;
 
 struct ApplicationOptions {
-    std::filesystem::path home = "."; // program folder; uploads go to files/temp/ under it
+    std::filesystem::path home = "."; // program folder; uploads go to files/Temp/ under it
     std::chrono::milliseconds sessionTimeout{600000};
     std::string title = "Quarrimel";
     std::uint64_t maxRequestBytes = 256ull << 20;

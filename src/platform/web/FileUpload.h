@@ -1,6 +1,6 @@
 #pragma once
 // File upload: the browser posts one or many files; each lands under a random name in the
-// program folder's files/temp/ and the control's onUpload receives them. The name the user's
+// program folder's files/Temp/ and the control's onUpload receives them. The name the user's
 // file had is kept as data only (never part of a path).
 #include "platform/web/Control.h"
 
@@ -12,7 +12,7 @@ namespace platform::web {
 
 struct UploadedFile {
     std::string originalName;   // cleaned for display: no folders, no control characters
-    std::filesystem::path path; // files/temp/<32 hex digits>[.ext]
+    std::filesystem::path path; // files/Temp/<32 hex digits>[.ext]
     std::uint64_t size = 0;
 };
 
@@ -30,7 +30,7 @@ public:
     void setTitle(Text t);
 
     // Runs with the stored files; the files are the handler's to move or delete (whatever
-    // is left in files/temp/ is removed when the session ends).
+    // is left in files/Temp/ is removed when the session ends).
     Event<const std::vector<UploadedFile>&> onUpload;
 
     void describe(boost::json::object& props) const override;

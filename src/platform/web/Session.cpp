@@ -222,7 +222,7 @@ void Session::prompt(std::string title, std::string text, std::string value, Pro
 
 std::filesystem::path Session::tempFolder() const
 {
-    return d_->app->options().home / "files" / "temp";
+    return d_->app->options().home / "files" / "Temp";
 }
 
 std::string Session::cacheFile(std::string_view bytes, std::string_view name)

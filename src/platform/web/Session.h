@@ -70,7 +70,7 @@ public:
     // Lets the browser fetch the file (a download op).
     void download(std::string_view bytes, std::string_view name);
     void downloadFile(const std::filesystem::path& file, std::string_view name);
-    // The program folder's files/temp/ (uploads land here under random names).
+    // The program folder's files/Temp/ (uploads land here under random names).
     std::filesystem::path tempFolder() const;
 
     // Ends this session after the running event; the browser reloads into a new one.

@@ -89,7 +89,7 @@ TEST_F(FilesTest, UploadNamesNeverBecomePaths)
         {"name. ", "name"},
     };
     auto d = open();
-    const fs::path temp = home.path() / "files" / "temp";
+    const fs::path temp = home.path() / "files" / "Temp";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kept);
         form->received.clear();
@@ -114,8 +114,8 @@ TEST_F(FilesTest, UploadSizeLimitAndMultipleFiles)
     EXPECT_EQ(d->dialog().kind, "error");
     EXPECT_NE(d->dialog().text.find("big.bin"), std::string::npos);
     d->answer(mrOk);
-    EXPECT_TRUE(!fs::exists(home.path() / "files" / "temp") ||
-                fs::is_empty(home.path() / "files" / "temp")); // nothing kept
+    EXPECT_TRUE(!fs::exists(home.path() / "files" / "Temp") ||
+                fs::is_empty(home.path() / "files" / "Temp")); // nothing kept
 
     // A single-file control keeps the first file; a multiple one keeps all.
     d->upload("FilesForm.upOne", {{"a.txt", "a"}, {"b.txt", "b"}});
@@ -185,7 +185,7 @@ TEST_F(FilesTest, CacheFilesEndWithTheSession)
     d->click("FilesForm.btnReport");
     app->endAll();
     EXPECT_EQ(d->fetch(url).status, 404);
-    EXPECT_TRUE(fs::is_empty(home.path() / "files" / "temp" / "cache"));
+    EXPECT_TRUE(fs::is_empty(home.path() / "files" / "Temp" / "cache"));
 }
 
 TEST(FileUploadName, CleanNameTable)
