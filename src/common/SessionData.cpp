@@ -1,0 +1,320 @@
+#include "common/SessionData.h"
+
+#include "common/AppLog.h"
+#include "common/AppTexts.h"
+#include "common/SessionConnection.h"
+#include "library/LibUtils.h"
+#include "platform/db/Catalog.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Field.h"
+#include "shell/TUniMainModule.h"
+
+#include <cmath>
+
+using platform::db::Currency;
+using platform::db::Variant;
+
+namespace {
+
+Tx11AdoConnection* sessionConn()
+{
+    TUniMainModule* m = UniMainModuleOrNull();
+    return m && m->Conn.isOpen() ? &m->Conn : nullptr;
+}
+
+std::string firstLine(const std::string& s)
+{
+    const auto n = s.find_first_of("\r\n");
+    return n == std::string::npos ? s : s.substr(0, n);
+}
+
+// The box says what failed in the user's language with the database's own words; the SQL
+// goes to the log only.
+void reportOpenFailure(const std::string& where, const std::string& message, const std::string& sql)
+{
+    AppendLogLine(where + ":" + message + "\r\n" + sql);
+    ShowErrorMsg(nullptr, ChooseText("تعذر فتح البيانات:", "The data could not be opened:") +
+                              "\r\n" + firstLine(message));
+}
+
+bool openDataset(platform::db::Dataset& ds, platform::db::Connection& conn, const std::string& tag,
+                 const std::string& sql, const std::string& fullSql, bool readOnly)
+{
+    try {
+        if (ds.active())
+            ds.close();
+        ds.setConnection(&conn);
+        ds.setCommandText(fullSql);
+        ds.setReadOnly(readOnly);
+    } catch (const std::exception& e) {
+        reportOpenFailure(tag, std::string("Error: ") + e.what(), sql);
+        return false;
+    }
+    try {
+        ds.open();
+        return true;
+    } catch (const std::exception& e) {
+        reportOpenFailure(tag, e.what(), sql);
+        return false;
+    }
+}
+
+std::string trimmed(const std::string& s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
+// Variant text: Booleans as "TRUE"/"FALSE", null and empty as "".
+std::string variantText(const Variant& v)
+{
+    switch (v.kind()) {
+    case platform::db::VariantKind::Empty:
+    case platform::db::VariantKind::Null:
+        return {};
+    case platform::db::VariantKind::Boolean:
+        return VariantToText(v.asBool());
+    case platform::db::VariantKind::Integer:
+        return VariantToText(static_cast<long long>(v.asInt64()));
+    case platform::db::VariantKind::Float:
+        return VariantToText(v.toDouble());
+    default:
+        return v.toString();
+    }
+}
+
+Currency roundedCurrency(double d)
+{
+    return Currency::fromDouble(d); // four decimals, half away from zero
+}
+
+} // namespace
+
+// --- Openers
+// ------------------------------------------------------------------------------------------
+
+bool SessionConnected()
+{
+    return sessionConn() != nullptr;
+}
+
+void OpenQueryWhere(platform::web::Control*, platform::db::Dataset& dataSet, const std::string& tag,
+                    const std::string& sql, const std::string& where, bool readOnly)
+{
+    Tx11AdoConnection* conn = sessionConn();
+    if (!conn)
+        return;
+    std::string full = sql;
+    if (!where.empty())
+        full += " where " + where;
+    openDataset(dataSet, *conn, "OpenQueryWhere(" + tag + ")", sql, full, readOnly);
+}
+
+void OpenServerQueryWhere(platform::web::Control* owner,
+                          std::unique_ptr<platform::db::Dataset>& dataSet, const std::string& tag,
+                          const std::string& sql, const std::string& where, bool readOnly)
+{
+    OpenQueryWhere(owner, dataSet, tag, sql, where, readOnly);
+}
+
+platform::db::Dataset* OpenLookupQuery(platform::web::Control*,
+                                       std::unique_ptr<platform::db::Dataset>& dataSet,
+                                       const std::string& sql, bool readOnly)
+{
+    Tx11AdoConnection* conn = sessionConn();
+    if (!conn)
+        return nullptr;
+    if (!dataSet)
+        dataSet = std::make_unique<platform::db::Dataset>();
+    return openDataset(*dataSet, *conn, "OpenLookupQuery", sql, sql, readOnly) ? dataSet.get()
+                                                                               : nullptr;
+}
+
+std::unique_ptr<platform::db::Dataset> OpenADOQuery(platform::db::Connection& connection,
+                                                    const std::string& sql, bool readOnly)
+{
+    auto ds = std::make_unique<platform::db::Dataset>();
+    if (!openDataset(*ds, connection, "OpenRecordset", sql, sql, readOnly))
+        return nullptr;
+    return ds;
+}
+
+// --- Single values and statements -------------------------------------------------------------
+
+Variant SessionDLookup(const std::string& tableName, const std::string& fieldName,
+                       const std::string& criteria)
+{
+    TUniMainModule* m = UniMainModuleOrNull();
+    return m ? m->Conn.DLookup(tableName, fieldName, criteria) : Variant();
+}
+
+Variant SessionDLookup(const std::string& tableName, const std::string& fieldName,
+                       const std::string& criteria, const std::vector<Variant>& params)
+{
+    TUniMainModule* m = UniMainModuleOrNull();
+    return m ? m->Conn.DLookup(tableName, fieldName, criteria, params) : Variant();
+}
+
+Variant SessionGetNextID(const std::string& tableName, const std::string& fieldName,
+                         const std::string& criteria)
+{
+    TUniMainModule* m = UniMainModuleOrNull();
+    return m ? m->Conn.GetNextID(tableName, fieldName, criteria) : Variant();
+}
+
+Variant GetNextIDValue(const std::string& tableName, const std::string& fieldName,
+                       const std::string& criteria)
+{
+    return SessionGetNextID(tableName, fieldName, criteria);
+}
+
+int SessionDCount(const std::string& tableName, const std::string& criteria)
+{
+    TUniMainModule* m = UniMainModuleOrNull();
+    return m ? m->Conn.DCount(tableName, criteria) : 0;
+}
+
+int SessionDCount(const std::string& tableName, const std::string& criteria,
+                  const std::vector<Variant>& params)
+{
+    TUniMainModule* m = UniMainModuleOrNull();
+    return m ? m->Conn.DCount(tableName, criteria, params) : 0;
+}
+
+bool SessionExec(const std::string& sql)
+{
+    TUniMainModule* m = UniMainModuleOrNull();
+    return m && m->Conn.Exec(sql);
+}
+
+bool SessionExec(const std::string& sql, const std::vector<Variant>& params)
+{
+    TUniMainModule* m = UniMainModuleOrNull();
+    return m && m->Conn.Exec(sql, params);
+}
+
+// --- Other operations ---------------------------------------------------------------------------
+
+bool DataSetSaved(platform::db::Dataset*, const std::string&, bool)
+{
+    return true;
+}
+
+bool TableHasField(platform::db::Connection& connection, const std::string& tableName,
+                   const std::string& fieldName)
+{
+    try {
+        for (const auto& c : platform::db::Catalog(connection).columns(tableName))
+            if (c.name == fieldName)
+                return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+// --- Converters ---------------------------------------------------------------------------------
+
+int FieldAsInt(const platform::db::Field* field, bool useOldValue)
+{
+    try {
+        if (!field)
+            return 0;
+        if (useOldValue)
+            return StrToIntOrZero(variantText(field->oldValue()));
+        return field->isNull() ? 0 : field->asInteger();
+    } catch (...) {
+        return 0;
+    }
+}
+
+void FieldAsIntText(const platform::db::Field* field, std::string& s)
+{
+    s = std::to_string(FieldAsInt(field));
+}
+
+void FieldAsTrimText(const platform::db::Field* field, std::string& s)
+{
+    try {
+        s = field && !field->isNull() ? trimmed(field->asString()) : std::string();
+    } catch (...) {
+        s.clear();
+    }
+}
+
+void FieldAsTextOrZero(const platform::db::Field* field, std::string& s)
+{
+    try {
+        s = field && !field->isNull() ? field->asString() : std::string();
+        if (trimmed(s).empty())
+            s = "0";
+    } catch (...) {
+        s = "0";
+    }
+}
+
+bool FieldAsBool(const platform::db::Field* field)
+{
+    try {
+        return field && !field->isNull() && field->asBoolean();
+    } catch (...) {
+        return false;
+    }
+}
+
+Currency FieldAsCurr(const platform::db::Field* field, bool useOldValue)
+{
+    try {
+        if (!field)
+            return {};
+        if (useOldValue)
+            return roundedCurrency(StrToFloatOrZero(trimmed(variantText(field->oldValue()))));
+        return field->isNull() ? Currency() : field->asCurrency();
+    } catch (...) {
+        return {};
+    }
+}
+
+void FieldAsCurrText(const platform::db::Field* field, std::string& s)
+{
+    try {
+        s = FieldAsCurr(field).toString();
+    } catch (...) {
+        s = "0";
+    }
+}
+
+void VarAsTextOrZero(const Variant& v, std::string& s)
+{
+    try {
+        s = variantText(v);
+        if (trimmed(s).empty())
+            s = "0";
+    } catch (...) {
+        s = "0";
+    }
+}
+
+int VarAsInt(const Variant& v)
+{
+    std::string s;
+    VarAsTextOrZero(v, s);
+    return StrToIntOrZero(trimmed(s));
+}
+
+void VarAsIntText(const Variant& v, std::string& s)
+{
+    s = std::to_string(VarAsInt(v));
+}
+
+Currency VarAsCurr(const Variant& v)
+{
+    try {
+        return roundedCurrency(StrToFloatOrZero(trimmed(variantText(v))));
+    } catch (...) {
+        return {};
+    }
+}

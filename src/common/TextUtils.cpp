@@ -1,0 +1,593 @@
+#include "common/TextUtils.h"
+
+#include "library/IntDates.h"
+#include "library/LibUtils.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Field.h"
+#include "platform/web/CheckBox.h"
+#include "platform/web/Control.h"
+#include "platform/web/Session.h"
+#include "shell/TUniMainModule.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The Windows-1256 code of an Arabic letter of U+0621..U+064A, or 0.
+unsigned char cp1256ArabicLetter(char32_t c)
+{
+    static const unsigned char table[] = {
+        // U+0621 .. U+063A
+        0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF,
+        0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD8, 0xD9, 0xDA, 0xDB,
+        // U+063B .. U+063F are not in the code page
+        0, 0, 0, 0, 0,
+        // U+0640 .. U+064A
+        0xDC, 0xDD, 0xDE, 0xDF, 0xE1, 0xE3, 0xE4, 0xE5, 0xE6, 0xEC, 0xED};
+    if (c < 0x0621 || c > 0x064A)
+        return 0;
+    return table[c - 0x0621];
+}
+
+// Windows-1256 code of c, or 0 when c is outside the keyword alphabet's reach.
+unsigned char keywordCode(char32_t c)
+{
+    if (c < 0x80)
+        return static_cast<unsigned char>(c);
+    if (c == 0x00D7)
+        return 0xD7;
+    return cp1256ArabicLetter(c);
+}
+
+bool inKeywordAlphabet(unsigned char b)
+{
+    return (b >= 0x30 && b <= 0x39) || (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) ||
+           (b >= 0xC1 && b <= 0xDF) || b == 0xE1 || (b >= 0xE3 && b <= 0xE6) || b == 0xEC ||
+           b == 0xED;
+}
+
+std::string trimSpaces(const std::string& s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
+std::string pad(int v, int width)
+{
+    std::string s = std::to_string(v);
+    if (static_cast<int>(s.size()) < width)
+        s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
+    return s;
+}
+
+bool arabicSession()
+{
+    TUniMainModule* m = UniMainModuleOrNull();
+    return m && m->LangRTL;
+}
+
+std::string dataFolder()
+{
+    TUniMainModule* m = UniMainModuleOrNull();
+    return m ? m->DataFolder : std::string();
+}
+
+std::string sessionTempFolder()
+{
+    const std::string df = dataFolder();
+    if (df.empty())
+        throw std::logic_error("no session data folder");
+    const std::string folder = df + "Temp/";
+    fs::create_directories(folder);
+    return folder;
+}
+
+struct LocalTime {
+    int year, month, day, hour, minute, second, millisecond;
+};
+
+LocalTime localNow()
+{
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t t = system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900,
+            tm.tm_mon + 1,
+            tm.tm_mday,
+            tm.tm_hour,
+            tm.tm_min,
+            tm.tm_sec,
+            static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000)};
+}
+
+std::string withThousands(long long v)
+{
+    std::string digits = std::to_string(v < 0 ? -v : v);
+    std::string r;
+    const int n = static_cast<int>(digits.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            r += ',';
+        r += digits[static_cast<std::size_t>(i)];
+    }
+    return v < 0 ? "-" + r : r;
+}
+
+} // namespace
+
+// --- Keyword text -------------------------------------------------------------------------------
+
+void NormalizeArabicText(const std::string& s, std::string& r)
+{
+    r = trimSpaces(s);
+    if (r.empty())
+        return;
+    std::u32string kept;
+    for (char32_t c : Utf8ToCodePoints(r))
+        if (inKeywordAlphabet(keywordCode(c)))
+            kept += c;
+    r = CodePointsToUtf8(kept);
+}
+
+// --- File names ---------------------------------------------------------------------------------
+
+std::string NewGuidDigits()
+{
+    unsigned char bytes[16];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::system_error(errno, std::generic_category(), "getrandom");
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // variant
+    static const char hex[] = "0123456789ABCDEF";
+    std::string r;
+    for (unsigned char b : bytes) {
+        r += hex[b >> 4];
+        r += hex[b & 15];
+    }
+    return r;
+}
+
+void NewTempFileName(const std::string& ext, bool withPath, std::string& name)
+{
+    const std::string folder = sessionTempFolder();
+    name = withPath ? folder + NewGuidDigits() + ext : NewGuidDigits();
+}
+
+void NewGUIDFileName(const std::string& ext, std::string& s)
+{
+    s += NewGuidDigits() + ext;
+}
+
+void NumberedTempFileName(const std::string& ext, const std::string& folder, bool withPath,
+                          std::string& name)
+{
+    std::string f = folder;
+    if (f.empty()) {
+        TUniMainModule* m = UniMainModuleOrNull();
+        if (!m)
+            throw std::logic_error("NumberedTempFileName: no session");
+        f = m->StartFolder + "files/temp/";
+    }
+    std::replace(f.begin(), f.end(), '\\', '/');
+    if (f.back() != '/')
+        f += '/';
+    fs::create_directories(f);
+    for (unsigned n = 0;; ++n) {
+        const std::string stem = "Temp" + std::to_string(n);
+        const std::string reserve = f + stem + ".Temp";
+        // Created exclusively: the name belongs to this caller even when another session
+        // looks for a free number at the same moment.
+        const int fd = ::open(reserve.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+        if (fd >= 0) {
+            ::close(fd);
+            name = withPath ? f + stem + ext : stem + ext;
+            return;
+        }
+        if (errno != EEXIST)
+            throw std::system_error(errno, std::generic_category(), reserve);
+    }
+}
+
+void ClearTempFolder()
+{
+    try {
+        const std::string folder = sessionTempFolder();
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code fileEc;
+            if (it->is_regular_file(fileEc) || it->is_symlink(fileEc))
+                fs::remove(it->path(), fileEc);
+        }
+    } catch (...) {
+    }
+}
+
+void CacheFilePath(const std::string& name, const std::string& ext, std::string& path)
+{
+    path = UniMainModule().CacheFolder() + name;
+    if (!ext.empty())
+        path += "." + ext;
+}
+
+std::string FileToMemoryStream(const std::string& fileName)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in)
+        throw std::system_error(errno ? errno : ENOENT, std::generic_category(), fileName);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw std::system_error(EIO, std::generic_category(), fileName);
+    return data;
+}
+
+void FormatDocFileName(const std::string& fileName, const std::string& userIdText,
+                       std::string& name)
+{
+    TUniMainModule* m = UniMainModuleOrNull();
+    if (!m || !m->AppSettings.Enable_File_Name_Format) {
+        name = fileName;
+        return;
+    }
+    const TAppSetupDataRec& a = m->AppSettings;
+    const std::string& sep = a.NameSeparator;
+    std::string n = trimSpaces(a.NamePrefix).empty() ? std::string() : a.NamePrefix;
+    if (a.Orignal_File_Name)
+        n = (n.empty() ? n : n + sep) + fileName;
+    if (a.Add_Date) {
+        std::string d;
+        FileNameDatePart(d);
+        n += sep + d;
+    }
+    if (a.Add_Time) {
+        std::string t;
+        FileNameTimePart(t);
+        n += sep + t;
+    }
+    if (a.User_id)
+        n += sep + userIdText;
+    if (!a.NamePostfix.empty())
+        n += sep + a.NamePostfix;
+    name = n;
+}
+
+void FileNameDatePart(std::string& s)
+{
+    s.clear();
+    TUniMainModule* m = UniMainModuleOrNull();
+    if (!m)
+        return;
+    const LocalTime now = localNow();
+    std::string format = m->AppSettings.DateFormat;
+    while (!IsBlank(format)) {
+        const std::string token = CutToken(format, "_");
+        std::string part;
+        if (token == "dd")
+            part = pad(now.day, 2);
+        else if (token == "mm")
+            part = pad(now.month, 2);
+        else if (token == "yyyy")
+            part = pad(now.year, 4);
+        else
+            continue;
+        if (!s.empty())
+            s += m->AppSettings.DateSeparator;
+        s += part;
+    }
+}
+
+void FileNameTimePart(std::string& s)
+{
+    s.clear();
+    TUniMainModule* m = UniMainModuleOrNull();
+    if (!m)
+        return;
+    const LocalTime now = localNow();
+    std::string format = m->AppSettings.TimeFormat;
+    int tokens = 0;
+    while (!IsBlank(format) && tokens < 4) {
+        CutToken(format, "_");
+        ++tokens;
+    }
+    const int parts[] = {now.hour, now.minute, now.second, now.millisecond};
+    for (int i = 0; i < tokens; ++i)
+        s += (i == 0 ? "" : "_") + pad(parts[i], 2);
+}
+
+// --- Sizes --------------------------------------------------------------------------------------
+
+std::string FileSizeText(double size)
+{
+    if (size > 1048576.0)
+        return withThousands(static_cast<long long>(std::nearbyint(size / 1048576.0))) + " MB";
+    if (size > 1024.0)
+        return withThousands(static_cast<long long>(std::nearbyint(size / 1024.0))) + " KB";
+    return size != 0 ? "1 KB" : "0 KB";
+}
+
+double SizeTextToKB(const std::string& s)
+{
+    try {
+        auto number = [](std::string_view t) -> double {
+            const std::string n = trimSpaces(std::string(t));
+            if (n.empty())
+                return 0;
+            double v = 0;
+            const auto [p, ec] = std::from_chars(n.data(), n.data() + n.size(), v);
+            if (ec != std::errc() || p != n.data() + n.size())
+                return 0;
+            return v;
+        };
+        if (s.size() >= 2 && s.compare(s.size() - 2, 2, "KB") == 0)
+            return number(std::string_view(s).substr(0, s.size() - 2));
+        if (s.size() >= 2 && s.compare(s.size() - 2, 2, "MB") == 0)
+            return number(std::string_view(s).substr(0, s.size() - 2)) * 1024;
+    } catch (...) {
+    }
+    return 0;
+}
+
+// --- Text and SQL pieces ------------------------------------------------------------------------
+
+void AppendSQLCondition(const std::string& cond, std::string& where, bool useAnd)
+{
+    if (IsBlank(cond))
+        return;
+    if (!IsBlank(where))
+        where += useAnd ? " And " : " Or ";
+    where += "(" + cond + ")";
+}
+
+void AppendDelimited(const std::string& item, std::string& list, const std::string& separator)
+{
+    if (IsBlank(item))
+        return;
+    if (!IsBlank(list))
+        list += separator;
+    list += item;
+}
+
+void StripSQLComments(const std::string& sql, std::string& s)
+{
+    s = sql;
+    for (;;) {
+        const auto open = s.find("/*");
+        if (open == std::string::npos)
+            break;
+        const auto close = s.find("*/", open + 2);
+        if (close == std::string::npos)
+            break;
+        s.erase(open, close + 2 - open);
+    }
+    for (std::size_t i = 0; (i = s.find("//", i)) != std::string::npos;) {
+        const auto eol = s.find_first_of("\r\n", i);
+        s.erase(i, eol == std::string::npos ? std::string::npos : eol - i);
+    }
+}
+
+void TokenBefore(const std::string& s, std::string_view delims, std::string& token)
+{
+    std::string copy = s;
+    token = CutToken(copy, delims);
+}
+
+void CutTokenText(std::string& s, std::string_view delims, std::string& token)
+{
+    token = CutToken(s, delims);
+}
+
+TCurrencyId CutTokenCurr(std::string& s, std::string_view delims)
+{
+    return StrToIntOrZero(CutToken(s, delims));
+}
+
+bool IsIntegerText(const std::string& s)
+{
+    try {
+        int v = 0;
+        const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (ec != std::errc() || p != s.data() + s.size())
+            return false;
+        return std::to_string(v) == s;
+    } catch (...) {
+        return false;
+    }
+}
+
+void IntToZeroPadded(int digits, std::string& s, std::int64_t value)
+{
+    s = std::to_string(value);
+    if (digits > 0) {
+        const std::size_t width = static_cast<std::size_t>(digits & 15);
+        if (s.size() < width)
+            s.insert(0, width - s.size(), '0');
+    }
+}
+
+int FindStringIndex(const std::vector<std::string>& list, const std::string& s)
+{
+    const auto it = std::find(list.begin(), list.end(), s);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+// --- Dates and times ----------------------------------------------------------------------------
+
+void IntDateToText(int d, std::string& s)
+{
+    int y = 0, m = 0, day = 0;
+    DecodeIntDate(d, y, m, day);
+    s = arabicSession() ? pad(y, 4) + "-" + pad(m, 2) + "-" + pad(day, 2)
+                        : pad(day, 2) + "-" + pad(m, 2) + "-" + pad(y, 4);
+}
+
+void FormatIntDate(int d, std::string& s)
+{
+    int y = 0, m = 0, day = 0;
+    DecodeIntDate(d, y, m, day);
+    s = arabicSession() ? pad(y, 4) + "/" + pad(m, 2) + "/" + pad(day, 2)
+                        : pad(day, 2) + "/" + pad(m, 2) + "/" + pad(y, 4);
+}
+
+int DateTextToIntDate(const std::string& s)
+{
+    std::string rest = s;
+    const std::string_view delims = " -./:\\";
+    const int day = StrToIntOrZero(CutToken(rest, delims));
+    const int month = StrToIntOrZero(CutToken(rest, delims));
+    const int year = StrToIntOrZero(CutToken(rest, delims));
+    return year * 10000 + month * 100 + day;
+}
+
+void IntTimeToText(int t, std::string& s)
+{
+    const int hour = t / 100;
+    const int minute = t % 100;
+    TUniMainModule* m = UniMainModuleOrNull();
+    if (m && m->AppSettings.TimeAM_PM) {
+        const int h12 = hour % 12 == 0 ? 12 : hour % 12;
+        s = std::to_string(h12) + ":" + pad(minute, 2) + (hour < 12 ? " AM" : " PM");
+    } else {
+        s = std::to_string(hour) + ":" + pad(minute, 2);
+    }
+}
+
+int TimeToIntHMS(TDateTime t)
+{
+    int h = 0, m = 0, sec = 0, ms = 0;
+    if (!TryDecodeTime(t, h, m, sec, ms))
+        return 0;
+    return h * 10000 + m * 100 + sec;
+}
+
+int DayOfDate(TDateTime d)
+{
+    int y = 0, m = 0, day = 0;
+    TryDecodeDate(d, y, m, day);
+    return day;
+}
+
+TDateTime IncDays(int days, TDateTime d)
+{
+    return d + days;
+}
+
+// --- Dataset order ------------------------------------------------------------------------------
+
+bool SetUniqueIndex(platform::db::Dataset& dataSet, const std::string& fieldName)
+{
+    if (!dataSet.findField(fieldName))
+        return false;
+    const std::string name = fieldName + "__IdxUnique";
+    try {
+        dataSet.removeIndex(name);
+        dataSet.addIndex(name, fieldName, true);
+        dataSet.setSort(fieldName);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ToggleSortIndex(platform::db::Dataset& dataSet, const std::string& fieldName)
+{
+    const platform::db::Field* f = dataSet.findField(fieldName);
+    if (!f || f->type() == platform::db::FieldType::Blob)
+        return false;
+    const bool ascending = SameTrimmedText(dataSet.sort(), f->name());
+    dataSet.setSort(ascending ? f->name() + " DESC" : f->name());
+    return true;
+}
+
+// --- Column catalogue ---------------------------------------------------------------------------
+
+void BuildColumnCatalog(const platform::web::Control& form, TColumnCatalog& catalog)
+{
+    catalog = {};
+    for (platform::web::Control* c : form.components()) {
+        auto* box = dynamic_cast<platform::web::CheckBox*>(c);
+        if (!box)
+            continue;
+        std::string hint = box->hint();
+        std::string field;
+        if (const auto bar = hint.find('|'); bar != std::string::npos) {
+            field = hint.substr(bar + 1);
+            if (const auto second = field.find('|'); second != std::string::npos)
+                field.erase(second);
+        }
+        catalog.Positions.push_back("0");
+        catalog.FieldNames.push_back(field);
+        catalog.TitlesA.push_back(box->captionText().ar);
+        catalog.TitlesE.push_back(box->captionText().en);
+    }
+}
+
+void LookupColumnTitle(TColumnCatalog& catalog, const std::string& fieldName, int& colIndex,
+                       std::string& title)
+{
+    auto lower = [](std::string s) {
+        for (char& ch : s)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return s;
+    };
+    const std::string wanted = lower(fieldName);
+    for (std::size_t i = 0; i < catalog.FieldNames.size(); ++i) {
+        if (lower(catalog.FieldNames[i]) != wanted)
+            continue;
+        title = arabicSession() ? catalog.TitlesA[i] : catalog.TitlesE[i];
+        if (colIndex < 0)
+            colIndex = static_cast<int>(i);
+        else if (i < catalog.Positions.size())
+            catalog.Positions[i] = std::to_string(colIndex);
+        break;
+    }
+    if (title.empty())
+        title = fieldName;
+}
+
+// --- Forwarders and hooks
+// -------------------------------------------------------------------------
+
+bool AddTreatmentRelationship(int folderId, int userId, int relId, TCurrencyId treatmentId,
+                              TCurrencyId relTreatmentId, const std::string& relName,
+                              const std::string& relRemark)
+{
+    return UniMainModule().AddTreatmentRelation(folderId, userId, treatmentId, relTreatmentId,
+                                                relId, relName, relRemark);
+}
+
+void ActivateForm(const std::string&) {}
+
+bool PickObjectTableFields(void*, platform::web::ComboBox*&, platform::web::ComboBox*&,
+                           std::string&, bool)
+{
+    return false;
+}

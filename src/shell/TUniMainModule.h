@@ -1,0 +1,170 @@
+#pragma once
+// The per-session module: one per browser session, made before the main page and freed with
+// the session. It owns the session's connection, language, logged-in user, settings record and
+// security helpers, and offers the session's own SQL calls. Every other part of the program
+// reaches the session through UniMainModule().
+//
+// Kept light on purpose: the shared procedures of common/ include it from their .cpp files
+// (application layers are linked whole, so common may call into the shell's module).
+#include "library/CurrencyId.h"
+#include "library/TAppSetupDataRec.h"
+#include "library/TzSecUserInfo.h"
+#include "platform/db/Variant.h"
+#include "platform/web/Session.h"
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::db {
+class Dataset;
+}
+class Tx11AdoConnection;
+class Tx11Strings;
+class Tx60MsgHolder;
+class TFolderDocSecurity;
+class TdocSecurity;
+class TUserSecurity;
+class TOvikAdoConnection;
+
+// The translation dispatcher: the session's screens follow its language.
+struct TLangDispatcher {
+    std::array<std::string, 2> Languages{"English", "Arabic"};
+    int ActiveIndex = 0; // 0 English (the default), 1 Arabic
+    const std::string& ActiveLanguage() const { return Languages[ActiveIndex]; }
+};
+
+class TUniMainModule : public platform::web::SessionModule {
+    // Declared first: the reference fields below are bound to these parts.
+    struct Parts;
+    std::unique_ptr<Parts> parts_holder_;
+
+public:
+    // startFolder: the program folder (holds Quarrimel.ini and files/).
+    TUniMainModule(platform::web::Session& session, std::filesystem::path startFolder);
+    ~TUniMainModule() override;
+    TUniMainModule(const TUniMainModule&) = delete;
+    TUniMainModule& operator=(const TUniMainModule&) = delete;
+
+    platform::web::Session& session() const { return session_; }
+
+    // --- Fields, in the order the rest of the program knows them -----------------------------
+    bool LangRTL = false; // True: Arabic
+    Tx11AdoConnection& Conn;
+    TLangDispatcher siLangDispatcher1;
+    Tx60MsgHolder& msg;   // the routine bodies that RepairDB re-applies
+    Tx11Strings& SQL;     // seed rows of the correspondence lookups
+    Tx11Strings& XStrPR;  // the routines script of a server database
+    Tx60MsgHolder& Provs; // the named SQL templates (GetProvSQL)
+    Tx60MsgHolder& MSG12; // 1: cannot connect; 2: file already stored under a folder
+    std::string LastErrorText;
+    std::array<std::string, 4> LangKeyParts;
+    // Security helpers and the connection service come from the layers that define them; the
+    // module holds them for its whole life.
+    std::shared_ptr<TFolderDocSecurity> FolderDocSecurity;
+    TzSecUserInfo ActingUserInfo;
+    bool IsEmployeeLogin = false;
+    std::shared_ptr<TUserSecurity> UserSecurity;
+    TzSecUserInfo LoginUserInfo; // User_id 0: nobody is logged in
+    TSecEmp LoginEmp;
+    std::vector<TzSecUsersFormPreviliges> ScreenRights;
+    std::string DataFolder;  // with a trailing "/"
+    std::string StartFolder; // with a trailing "/"
+    TAppSetupDataRec AppSettings;
+    std::shared_ptr<TOvikAdoConnection> ConnectionService;
+    std::shared_ptr<TdocSecurity> DocSecurity;
+
+    // In-memory datasets of the object-table designer (empty until the schema services fill
+    // them). Owned by the module.
+    platform::db::Dataset& DBSchem;
+    platform::db::Dataset& DBList;
+    platform::db::Dataset& DBQDataType;
+
+    // --- Life cycle ---------------------------------------------------------------------------
+    // The creation handler: data folder, library paths, language by client address, datasets,
+    // security helpers. Touches no database.
+    void UniGUIMainModuleCreate();
+    // Runs the schema upgrade chain on Conn.
+    void UpgradeDB();
+    // Ends this session; the browser reloads into a new one.
+    void Restart();
+
+    // --- Language -----------------------------------------------------------------------------
+    void GetLangKey(const std::string& a, const std::string& b, const std::string& c,
+                    const std::string& d, std::string& key);
+    void LoadLanguage(const std::string& a, const std::string& b, const std::string& c,
+                      const std::string& d);
+    void SaveLanguageAndRestart(bool arabic);
+    void ArEnText(const std::string& arabicText, const std::string& englishText,
+                  std::string& text) const;
+
+    // --- Session SQL calls (never raise, never show; failures in LastErrorText and the log) ---
+    bool IsConnected() const;
+    // Opens sql into query (replacing it); a closed connection leaves query as it was; a
+    // failure leaves it empty.
+    void OpenQuerySet(const std::string& callerName, std::unique_ptr<platform::db::Dataset>& query,
+                      const std::string& sql, bool readOnly);
+    // The first field of the first row, or the integer 0.
+    void DLookup_1(const std::string& tableName, const std::string& fieldExpr,
+                   const std::string& criteria, platform::db::Variant& value);
+    int DCount_1(const std::string& tableName, const std::string& criteria);
+    int CountRecords(const std::string& tableName, const std::string& criteria);
+    // Runs the ";"-separated statements in order; False at the first failure.
+    bool Exec_1(const std::string& script);
+    // Exec_1 with any escaping exception caught; False whenever a statement failed.
+    bool Exec(const std::string& script);
+    void GetLastErrorText(std::string& text) const { text = LastErrorText; }
+    bool FreeF_List(std::vector<std::string>& fileList);
+    // The template whose name matches (case and surrounding blanks ignored); "" when none.
+    void GetProvSQL(const std::string& name, std::string& sql) const;
+
+    int TodayInt() const;
+    int NowTimeInt() const;
+
+    // --- Main-page operations -----------------------------------------------------------------
+    // The archive's root folder (id 1) with all rights for users 1 and 2; False on failure
+    // (the message in LastErrorText).
+    bool CreateRootFolder(const std::string& caption);
+    // Inserts the correspondence lookup seed rows that are missing; rows in use are kept.
+    bool RepairDB();
+    // Asks the user, then compacts the database with the engine's own command and reports the
+    // outcome in a box.
+    void ShrinkDatabase();
+
+    // The session's own cache folder (files/cache/<random>/ under the start folder), made on
+    // first use and removed with its files when the session ends.
+    const std::string& CacheFolder();
+
+    // --- Store services of later layers (declared here, completed with their layers) --------
+    // A new Treatment_RelationShips row; False with LastErrorText on failure.
+    bool AddTreatmentRelation(int folderId, int userId, TCurrencyId treatmentId,
+                              TCurrencyId relTreatmentId, int relId, const std::string& relName,
+                              const std::string& relRemark);
+
+    // The data folder resolved from a "current" value of DatabasePath.ini against the start
+    // folder (both with "/"); ends with "/".
+    static std::string ResolveDataFolder(const std::string& startFolder, const std::string& value);
+
+private:
+    // Makes FolderDocSecurity and DocSecurity on Conn (the security layer's classes).
+    void MakeSecurityHelpers();
+
+    platform::web::Session& session_;
+    std::filesystem::path startPath_;
+    std::string cacheFolder_;
+};
+
+// The session module of the session whose event the calling thread runs. Throws
+// std::logic_error outside a session event or when the session has no module.
+TUniMainModule& UniMainModule();
+// The same, or nullptr (for code that must never raise, such as logs and boxes).
+TUniMainModule* UniMainModuleOrNull();
+
+// Makes the session's module, installs it in the session and runs its creation handler; the
+// start folder is the application's program folder. Every session factory calls it first.
+TUniMainModule& CreateSessionModule(platform::web::Session& session);
+
+// Trimmed, upper-cased comparison.
+bool SameTrimmedText(const std::string& a, const std::string& b);
