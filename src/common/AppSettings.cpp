@@ -1,0 +1,487 @@
+#include "common/AppSettings.h"
+
+#include "library/LibUtils.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/Variant.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+
+using platform::db::Connection;
+using platform::db::Transaction;
+using platform::db::TransactionMode;
+using platform::db::Variant;
+using R = TAppSetupDataRec;
+
+namespace {
+
+std::string trim(std::string_view s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string settingName(std::string_view key)
+{
+    std::string n = trim(key);
+    for (char& c : n)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return n;
+}
+
+// --- conversions of stored texts; nullopt when the text is not of the type --------------------
+
+std::optional<int> toInt(std::string_view text)
+{
+    const std::string t = trim(text);
+    std::int64_t v = 0;
+    if (!platform::db::parseInt64(t, v) || v < INT_MIN || v > INT_MAX)
+        return std::nullopt;
+    return static_cast<int>(v);
+}
+
+std::optional<bool> toBool(std::string_view text)
+{
+    const std::string t = trim(text);
+    if (platform::db::equalsNoCase(t, "True"))
+        return true;
+    if (platform::db::equalsNoCase(t, "False"))
+        return false;
+    std::int64_t v = 0;
+    if (platform::db::parseInt64(t, v))
+        return v != 0;
+    return std::nullopt;
+}
+
+std::optional<double> toDouble(std::string_view text)
+{
+    const std::string t = trim(text);
+    double v = 0;
+    if (!platform::db::parseDouble(t, v))
+        return std::nullopt;
+    return v;
+}
+
+// --- the key table ------------------------------------------------------------------------------
+
+enum class Scope { Program, User };
+
+struct Entry {
+    std::string key;
+    int id = 0;
+    Scope scope = Scope::Program;
+    bool load = true; // Storage_path and BackupPath are only written
+    std::function<std::string(const R&)> text;
+    std::function<bool(R&, std::string_view)> assign; // false: not of the field's type
+    std::function<void(R&)> reset;                    // the default
+    std::string defaultText;
+};
+
+template <class Get>
+Entry str(std::string key, Get get, std::string def, int id = 0, Scope scope = Scope::Program)
+{
+    Entry e;
+    e.key = std::move(key);
+    e.id = id;
+    e.scope = scope;
+    e.defaultText = def;
+    e.text = [get](const R& r) { return get(const_cast<R&>(r)); };
+    e.assign = [get](R& r, std::string_view t) {
+        get(r) = std::string(t);
+        return true;
+    };
+    e.reset = [get, def](R& r) { get(r) = def; };
+    return e;
+}
+
+template <class Get> Entry integer(std::string key, Get get, int def, int id = 0)
+{
+    Entry e;
+    e.key = std::move(key);
+    e.id = id;
+    e.defaultText = std::to_string(def);
+    e.text = [get](const R& r) { return std::to_string(get(const_cast<R&>(r))); };
+    e.assign = [get](R& r, std::string_view t) {
+        const auto v = toInt(t);
+        if (v)
+            get(r) = *v;
+        return v.has_value();
+    };
+    e.reset = [get, def](R& r) { get(r) = def; };
+    return e;
+}
+
+template <class Get> Entry boolean(std::string key, Get get, bool def, int id = 0)
+{
+    Entry e;
+    e.key = std::move(key);
+    e.id = id;
+    e.defaultText = def ? "True" : "False";
+    e.text = [get](const R& r) { return std::string(get(const_cast<R&>(r)) ? "True" : "False"); };
+    e.assign = [get](R& r, std::string_view t) {
+        const auto v = toBool(t);
+        if (v)
+            get(r) = *v;
+        return v.has_value();
+    };
+    e.reset = [get, def](R& r) { get(r) = def; };
+    return e;
+}
+
+template <class Get> Entry floating(std::string key, Get get, double def)
+{
+    Entry e;
+    e.key = std::move(key);
+    e.defaultText = platform::db::formatFloat(def);
+    e.text = [get](const R& r) { return platform::db::formatFloat(get(const_cast<R&>(r))); };
+    e.assign = [get](R& r, std::string_view t) {
+        const auto v = toDouble(t);
+        if (v)
+            get(r) = *v;
+        return v.has_value();
+    };
+    e.reset = [get, def](R& r) { get(r) = def; };
+    return e;
+}
+
+Entry writeOnly(Entry e)
+{
+    e.load = false;
+    return e;
+}
+
+#define F(field)                                                                                   \
+    [](R & r) -> auto&                                                                             \
+    {                                                                                              \
+        return r.field;                                                                            \
+    }
+
+const std::vector<Entry>& entries()
+{
+    static const std::vector<Entry> list = [] {
+        std::vector<Entry> v;
+        v.push_back(str("Version", F(Version), "1.0.47", 1));
+        v.push_back(writeOnly(str("Storage_path", F(Storage_path), "", 2)));
+        v.push_back(boolean("DoBackup", F(DoBackup), false, 3));
+        v.push_back(writeOnly(str("BackupPath", F(BackupPath), "", 4)));
+        v.push_back(integer("BackupCount", F(BackupCount), 10, 5));
+        v.push_back(integer("BackupLastDate", F(BackupLastDate), 0, 6));
+        v.push_back(str("LastBarcodeDocSerial", F(LastBarcodeDocSerial), "0", 7));
+        v.push_back(boolean("Enable_File_Name_Format", F(Enable_File_Name_Format), false));
+        v.push_back(str("NamePrefix", F(NamePrefix), ""));
+        v.push_back(str("NamePostfix", F(NamePostfix), ""));
+        v.push_back(str("DateFormat", F(DateFormat), "dd/mm/yyyy"));
+        v.push_back(str("DateSeparator", F(DateSeparator), "-"));
+        v.push_back(str("TimeFormat", F(TimeFormat), "hh:mm:ss"));
+        v.push_back(boolean("Orignal_File_Name", F(Orignal_File_Name), true));
+        v.push_back(boolean("Add_Date", F(Add_Date), false));
+        v.push_back(boolean("Add_Time", F(Add_Time), false));
+        v.push_back(boolean("Numbering", F(Numbering), false));
+        v.push_back(boolean("User_ID", F(User_id), false));
+        v.push_back(str("NameSeparator", F(NameSeparator), ""));
+        v.push_back(floating("AutoMailSendLastDate", F(AutoMailSendLastDate), 0));
+        v.push_back(boolean("AllowMailSender", F(AllowMailSender), false));
+        v.push_back(str("Mail.SenderAdress", F(Mail.SenderAdress), "0"));
+        v.push_back(str("Mail.SenderPassword", F(Mail.SenderPassword), "0"));
+        v.push_back(str("Mail.Host", F(Mail.Host), std::string(DefaultMailHost)));
+        v.push_back(integer("Mail.Port", F(Mail.Port), 587));
+        v.push_back(integer("Mail.AbsenceDay", F(Mail.AbsenceDay), 3));
+        v.push_back(str("Mail.BCC", F(Mail.BCC), ""));
+        v.push_back(str("Mail.CC", F(Mail.CC), ""));
+        v.push_back(boolean("Mail.Automatic", F(Mail.Automatic), false));
+        v.push_back(str("Mail.sendTime", F(Mail.sendTime), "00:00"));
+        v.push_back(boolean("Mail.SendAutoToManager", F(Mail.SendAutoToManager), false));
+        v.push_back(integer("Mail.DayNumber", F(Mail.DayNumber), 1));
+        v.push_back(boolean("Mail.SendPrevMonthReport", F(Mail.SendPrevMonthReport), true));
+        v.push_back(boolean("Mail.IsSentEmail", F(Mail.IsSentEmail), false));
+        v.push_back(integer("Dept_Table_Id", F(Dept_Table_Id), 0));
+        v.push_back(integer("Emp_Table_Id", F(Emp_Table_Id), 0));
+        v.push_back(str("Dept_Table", F(Dept_Table), ""));
+        v.push_back(str("Dept_Field_Key", F(Dept_Field_Key), ""));
+        v.push_back(str("Emp_Table", F(Emp_Table), ""));
+        v.push_back(str("Emp_Field_Key", F(Emp_Field_Key), ""));
+        v.push_back(str("Dept_Field_Name", F(Dept_Field_Name), ""));
+        v.push_back(str("Emp_Field_Name", F(Emp_Field_Name), ""));
+        v.push_back(boolean("Each_treatment_type_has_a_separate_arrangement",
+                            F(Each_treatment_type_has_a_separate_arrangement), false));
+        v.push_back(boolean("Disallow_edit_treatment_ID", F(Disallow_edit_treatment_ID), false));
+        v.push_back(integer("DepartmentClass_Id", F(DepartmentClass_Id), 0));
+        v.push_back(integer("EmployeeClass_Id", F(EmployeeClass_Id), 0));
+        v.push_back(str("DepartmentClass_Name", F(DepartmentClass_Name), ""));
+        v.push_back(str("EmployeeClass_Name", F(EmployeeClass_Name), ""));
+        v.push_back(str("TreatPart1", F(TreatPart1), "Treatment_id"));
+        v.push_back(str("TreatPart2", F(TreatPart2), "0"));
+        v.push_back(str("TreatPart3", F(TreatPart3), "0"));
+        v.push_back(boolean("UseCustomSerial", F(UseCustomSerial), false));
+        v.push_back(integer("TreatPart1Digits", F(TreatPart1Digits), 0));
+        v.push_back(integer("TreatPart2Digits", F(TreatPart2Digits), 0));
+        v.push_back(integer("TreatPart3Digits", F(TreatPart3Digits), 0));
+        v.push_back(boolean("UseHijri", F(UseHijri), false));
+        v.push_back(
+            boolean("Each_dept_has_separate_Order", F(Each_dept_has_separate_Order), false));
+        v.push_back(str("TreatSerialSepartor", F(TreatSerialSepartor), "/"));
+        v.push_back(boolean("SMSSendHeader", F(SMSSendHeader), false));
+        v.push_back(boolean("SMSSendPatient", F(SMSSendPatient), false));
+        v.push_back(boolean("SMSSendDoctor", F(SMSSendDoctor), true));
+        v.push_back(boolean("SMSSendClinic", F(SMSSendClinic), true));
+        v.push_back(boolean("SMSSendReservations", F(SMSSendReservations), true));
+        v.push_back(boolean("SMSSendFooter", F(SMSSendFooter), false));
+        v.push_back(str("SMSHeaderStr", F(SMSHeaderStr), ""));
+        v.push_back(str("SMSfooterStr", F(SMSfooterStr), ""));
+        v.push_back(str("SMSDomainName", F(SMSDomainName), std::string(DefaultSmsDomain)));
+        v.push_back(str("SMSUserName", F(SMSUserName), ""));
+        v.push_back(str("SMSPassword", F(SMSPassword), ""));
+        v.push_back(boolean("SMSAllow", F(SMSAllow), false));
+        v.push_back(integer("SMSLang", F(SMSLang), 1));
+        v.push_back(boolean("smsUniFormat", F(smsUniFormat), false));
+        v.push_back(str("SMSSenderName", F(SMSSenderName), ""));
+        v.push_back(str("LogoPath", F(Logopath), ""));
+        // The user's own date format replaces the program-wide one.
+        v.push_back(str("DateFormat", F(DateFormat), "dd/mm/yyyy", 0, Scope::User));
+        v.push_back(str("DateSeparator", F(DateSeparator), "-", 0, Scope::User));
+        v.push_back(boolean("AllowSharePoint", F(AllowSharePoint), false));
+        v.push_back(str("SP_MainSiteUrl", F(SP_MainSiteUrl), ""));
+        v.push_back(str("SP_USERNAME", F(SP_USERNAME), ""));
+        v.push_back(str("SP_PASSWORD", F(SP_PASSWORD), ""));
+        v.push_back(str("SpUser_DOMAIN", F(SpUser_DOMAIN), ""));
+        v.push_back(str("Upload_File_FolderName", F(Upload_File_FolderName), ""));
+        // The firm data, kept for the options screen and the main page.
+        v.push_back(str("FirmInfo.FirmName", F(FirmInfo.FirmName), ""));
+        v.push_back(str("FirmInfo.Address", F(FirmInfo.Address), ""));
+        v.push_back(str("FirmInfo.Phone", F(FirmInfo.Phone), ""));
+        v.push_back(str("FirmInfo.Fax", F(FirmInfo.Fax), ""));
+        return v;
+    }();
+    return list;
+}
+
+#undef F
+
+void writeLog(const TSettingsLog& log, const std::string& line)
+{
+    if (log) {
+        log(line);
+        return;
+    }
+    try {
+        DebugLog(line);
+    } catch (...) {
+        // The log itself is unwritable: nothing more to do.
+    }
+}
+
+// The rows of the table, found by (user, department, upper-cased name); the first row of a
+// name wins, as a locate would find it.
+struct Row {
+    int id = 0;
+    int user = 0;
+    int dept = 0;
+    std::string name;
+    Variant value;
+};
+
+using RowKey = std::tuple<int, int, std::string>;
+
+std::map<RowKey, Row> readRows(Connection& conn)
+{
+    std::map<RowKey, Row> rows;
+    const auto r = conn.query("SELECT Setting_id, User_ID, Dept_ID, Setting_name, Setting_value "
+                              "FROM Settings ORDER BY Setting_id, User_ID, Dept_ID");
+    for (std::size_t i = 0; i < r.rowCount(); ++i) {
+        Row row;
+        row.id = static_cast<int>(r.value(i, 0).toInt64());
+        row.user = r.value(i, 1).isNullOrEmpty() ? 0 : static_cast<int>(r.value(i, 1).toInt64());
+        row.dept = r.value(i, 2).isNullOrEmpty() ? 0 : static_cast<int>(r.value(i, 2).toInt64());
+        row.name = r.value(i, 3).isNullOrEmpty() ? std::string() : r.value(i, 3).toString();
+        row.value = r.value(i, 4);
+        rows.emplace(RowKey{row.user, row.dept, settingName(row.name)}, row);
+    }
+    return rows;
+}
+
+struct Missing {
+    std::string name;
+    std::string value;
+    int user = 0;
+    int dept = 0;
+    int fixedId = 0;
+};
+
+// Inserts rows not yet there, in one write transaction that also serialises the ids. Rows
+// another session added meanwhile are left as that session wrote them. Throws the database's
+// error; nothing is then inserted.
+void insertMissing(Connection& conn, const std::vector<Missing>& missing)
+{
+    if (missing.empty())
+        return;
+    {
+        Transaction tx(conn, TransactionMode::Immediate);
+        conn.dialect().lockKey(conn, "Settings", "Setting_id");
+        const auto now = readRows(conn);
+        std::set<std::tuple<int, int, int>> ids; // (id, user, dept)
+        std::int64_t maxId = 0;
+        {
+            const auto r = conn.query("SELECT Setting_id, User_ID, Dept_ID FROM Settings");
+            for (std::size_t i = 0; i < r.rowCount(); ++i) {
+                const int id = static_cast<int>(r.value(i, 0).toInt64());
+                ids.emplace(id, static_cast<int>(r.value(i, 1).toInt64()),
+                            static_cast<int>(r.value(i, 2).toInt64()));
+                maxId = std::max<std::int64_t>(maxId, id);
+            }
+        }
+        std::set<RowKey> done;
+        for (const Missing& m : missing) {
+            const RowKey key{m.user, m.dept, m.name};
+            if (now.count(key) || !done.insert(key).second)
+                continue;
+            std::int64_t id = m.fixedId;
+            if (id <= 0 || ids.count({m.fixedId, m.user, m.dept}))
+                id = maxId + 1;
+            conn.execute("INSERT INTO Settings (Setting_id, Dept_ID, User_ID, Setting_name, "
+                         "Setting_value) VALUES (?, ?, ?, ?, ?)",
+                         {id, m.dept, m.user, m.name, m.value});
+            ids.emplace(static_cast<int>(id), m.user, m.dept);
+            maxId = std::max(maxId, id);
+        }
+        tx.commit();
+    }
+}
+
+} // namespace
+
+std::vector<std::string> AppSettingKeys()
+{
+    std::vector<std::string> keys;
+    for (const Entry& e : entries())
+        keys.push_back(e.key);
+    return keys;
+}
+
+void LoadAppSettings(Connection& conn, TAppSetupDataRec& settings, int UserID, int DeptID,
+                     const std::string& startFolder, const TSettingsLog& log)
+{
+    std::map<RowKey, Row> rows;
+    bool readable = false;
+    try {
+        if (conn.isOpen()) {
+            rows = readRows(conn);
+            readable = true;
+        }
+    } catch (const std::exception& e) {
+        writeLog(log, std::string("Settings: the settings could not be read: ") + e.what());
+    }
+
+    std::vector<Missing> missing;
+    for (const Entry& e : entries()) {
+        if (!e.load)
+            continue;
+        const int user = e.scope == Scope::User ? UserID : 0;
+        const int dept = e.scope == Scope::User ? DeptID : 0;
+        const std::string name = settingName(e.key);
+        e.reset(settings);
+        const auto it = rows.find(RowKey{user, dept, name});
+        if (it == rows.end()) {
+            if (readable)
+                missing.push_back({name, e.defaultText, user, dept, e.id});
+            continue;
+        }
+        const Variant& v = it->second.value;
+        if (v.isNullOrEmpty())
+            continue;
+        const std::string text = v.toString();
+        if (text.empty())
+            continue;
+        if (!e.assign(settings, text))
+            e.reset(settings); // not of the field's type: the default, and on to the next key
+    }
+    settings.Storage_path = startFolder + "files/Archive/";
+    settings.BackupPath = startFolder + "files/BackUp/";
+    try {
+        insertMissing(conn, missing);
+    } catch (const std::exception& e) {
+        writeLog(log,
+                 std::string("Settings: the missing settings could not be added: ") + e.what());
+    }
+}
+
+bool StoreSetting(Connection& conn, std::string_view key, std::string_view value, int UserID,
+                  int settingId, int DeptID, const TSettingsLog& log)
+{
+    const std::string name = settingName(key);
+    try {
+        const auto rows = readRows(conn);
+        const auto it = rows.find(RowKey{UserID, DeptID, name});
+        if (it != rows.end()) {
+            if (!it->second.value.isNullOrEmpty() && it->second.value.toString() == value)
+                return true;
+            conn.execute("UPDATE Settings SET Setting_value = ? WHERE Setting_id = ? AND "
+                         "User_ID = ? AND Dept_ID = ?",
+                         {std::string(value), it->second.id, UserID, DeptID});
+            return true;
+        }
+        insertMissing(conn, {{name, std::string(value), UserID, DeptID, settingId}});
+        const auto after = readRows(conn);
+        const auto found = after.find(RowKey{UserID, DeptID, name});
+        if (found == after.end())
+            throw std::runtime_error("the row could not be added");
+        if (found->second.value.isNullOrEmpty() || found->second.value.toString() != value)
+            conn.execute("UPDATE Settings SET Setting_value = ? WHERE Setting_id = ? AND "
+                         "User_ID = ? AND Dept_ID = ?",
+                         {std::string(value), found->second.id, UserID, DeptID});
+        return true;
+    } catch (const std::exception& e) {
+        writeLog(log, "Settings: \"" + name + "\" was not saved (value of " +
+                          std::to_string(Utf8ToCodePoints(value).size()) +
+                          " characters): " + e.what());
+        return false;
+    }
+}
+
+void SaveAppSettings(Connection& conn, const TAppSetupDataRec& settings, int UserID,
+                     const TSettingsLog& log)
+{
+    std::map<RowKey, Row> rows;
+    try {
+        rows = readRows(conn);
+    } catch (const std::exception& e) {
+        writeLog(log, std::string("Settings: the settings could not be saved: ") + e.what());
+        return;
+    }
+    std::vector<Missing> missing;
+    for (const Entry& e : entries()) {
+        const int user = e.scope == Scope::User ? UserID : 0;
+        const std::string name = settingName(e.key);
+        const std::string value = e.text(settings);
+        const auto it = rows.find(RowKey{user, 0, name});
+        if (it == rows.end()) {
+            missing.push_back({name, value, user, 0, e.id});
+            continue;
+        }
+        if (!it->second.value.isNullOrEmpty() && it->second.value.toString() == value)
+            continue;
+        try {
+            conn.execute("UPDATE Settings SET Setting_value = ? WHERE Setting_id = ? AND "
+                         "User_ID = ? AND Dept_ID = ?",
+                         {value, it->second.id, user, 0});
+        } catch (const std::exception& ex) {
+            writeLog(log, "Settings: \"" + name + "\" was not saved (value of " +
+                              std::to_string(Utf8ToCodePoints(value).size()) +
+                              " characters): " + ex.what());
+        }
+    }
+    // New rows one by one, so that one refused value does not keep the others out.
+    for (const Missing& m : missing)
+        StoreSetting(conn, m.name, m.value, m.user, m.fixedId, m.dept, log);
+}
