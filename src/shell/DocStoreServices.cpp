@@ -304,9 +304,11 @@ int commitNewDoc(TStoreContext& ctx, const FolderRow& folder, const std::string&
         tx.commit();
     }
     try {
+        // No directory sync here: the data was synced under the temporary name (with its
+        // directory entry, in the same journal commit), and a rename lost to a power cut is
+        // redone by RecoverStoreFiles from the committed row.
         renameNoReplace(tmp, dir + name);
         guard.release();
-        syncDir(dir);
     } catch (...) {
         if (guard.armed()) {
             dropRows(ctx, docId);
@@ -583,9 +585,8 @@ bool TDocStore::DocCheckIn(int, int docId, TCurrencyId treatmentId, std::int32_t
             tx.commit();
         }
         try {
-            renameNoReplace(tmp, dir + name);
+            renameNoReplace(tmp, dir + name); // no directory sync: see commitNewDoc
             guard.release();
-            syncDir(dir);
         } catch (...) {
             if (guard.armed()) {
                 try {
