@@ -9,22 +9,16 @@
 #include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 #include "platform/web/server/HttpServer.h"
+#include "shell/TUniMainModule.h"
 #include "shell/TUniServerModule.h"
 
 #include <iostream>
-#include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 namespace {
 
 using namespace platform::web;
-
-// The language each browser chose on the placeholder page, until the session module keeps
-// it in the ini per client address.
-std::mutex languageMutex;
-std::map<std::string, bool> arabicByClient;
 
 // Shown until the main page is part of the program.
 class TPlaceholderForm : public Form {
@@ -51,22 +45,14 @@ public:
         auto* btnLanguage = new Button(pnlBody, "btnLanguage", Text("English", "عربي"));
         btnLanguage->setBounds(24, 136, 120, 32);
         btnLanguage->onClick = [this] {
-            {
-                std::lock_guard lock(languageMutex);
-                arabicByClient[session().clientAddress()] = !session().arabic();
-            }
-            session().restart();
+            UniMainModule().SaveLanguageAndRestart(!session().arabic());
         };
     }
 };
 
 void placeholderSession(Session& s)
 {
-    {
-        std::lock_guard lock(languageMutex);
-        auto it = arabicByClient.find(s.clientAddress());
-        s.setArabic(it != arabicByClient.end() && it->second);
-    }
+    CreateSessionModule(s); // the session module keeps the language per client address
     auto* f = s.create<TPlaceholderForm>();
     s.setMainForm(f);
     f->show();

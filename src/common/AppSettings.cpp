@@ -1,10 +1,14 @@
 #include "common/AppSettings.h"
 
+#include "common/AppLog.h"
+#include "common/AppTexts.h"
+#include "common/SessionConnection.h"
 #include "library/LibUtils.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Variant.h"
+#include "shell/TUniMainModule.h"
 
 #include <algorithm>
 #include <cctype>
@@ -369,7 +373,7 @@ std::vector<std::string> AppSettingKeys()
     return keys;
 }
 
-void LoadAppSettings(Connection& conn, TAppSetupDataRec& settings, int UserID, int DeptID,
+bool LoadAppSettings(Connection& conn, TAppSetupDataRec& settings, int UserID, int DeptID,
                      const std::string& startFolder, const TSettingsLog& log)
 {
     std::map<RowKey, Row> rows;
@@ -414,6 +418,7 @@ void LoadAppSettings(Connection& conn, TAppSetupDataRec& settings, int UserID, i
         writeLog(log,
                  std::string("Settings: the missing settings could not be added: ") + e.what());
     }
+    return readable || !conn.isOpen();
 }
 
 bool StoreSetting(Connection& conn, std::string_view key, std::string_view value, int UserID,
@@ -471,6 +476,10 @@ void SaveAppSettings(Connection& conn, const TAppSetupDataRec& settings, int Use
         }
         if (!it->second.value.isNullOrEmpty() && it->second.value.toString() == value)
             continue;
+        // The schema version is the upgrade chain's stamp: a record loaded before an upgrade
+        // (or never loaded) must not move it.
+        if (e.id == 1)
+            continue;
         try {
             conn.execute("UPDATE Settings SET Setting_value = ? WHERE Setting_id = ? AND "
                          "User_ID = ? AND Dept_ID = ?",
@@ -484,4 +493,34 @@ void SaveAppSettings(Connection& conn, const TAppSetupDataRec& settings, int Use
     // New rows one by one, so that one refused value does not keep the others out.
     for (const Missing& m : missing)
         StoreSetting(conn, m.name, m.value, m.user, m.fixedId, m.dept, log);
+}
+
+void LoadAppSettings(int UserID, int DeptID)
+{
+    try {
+        TUniMainModule* m = UniMainModuleOrNull();
+        if (!m)
+            return;
+        std::string failure;
+        const bool read = LoadAppSettings(m->Conn, m->AppSettings, UserID, DeptID, m->StartFolder,
+                                          [&](const std::string& line) {
+                                              AppendLogLine(line);
+                                              if (failure.empty())
+                                                  failure = line;
+                                          });
+        if (!read)
+            ShowMainErrorMsg(failure + "\r\nSelect * from Settings");
+    } catch (...) {
+        // The settings keep what they were given; the store never ends the caller's work.
+    }
+}
+
+void SaveAppSettings(int UserID, int)
+{
+    try {
+        if (TUniMainModule* m = UniMainModuleOrNull())
+            SaveAppSettings(m->Conn, m->AppSettings, UserID,
+                            [](const std::string& line) { AppendLogLine(line); });
+    } catch (...) {
+    }
 }

@@ -26,9 +26,16 @@ using TSettingsLog = std::function<void(const std::string& line)>;
 // (made with the defaults when the user has none); every other key is read program-wide
 // (user 0). startFolder is the server's start folder (with a trailing "/"): Storage_path and
 // BackupPath are derived from it, whatever is stored. A closed connection or an unreadable
-// table leaves every field at its default. Never throws.
-void LoadAppSettings(platform::db::Connection& conn, TAppSetupDataRec& settings, int UserID,
+// table leaves every field at its default. Never throws; false when the table could not be
+// read (the reason is logged).
+bool LoadAppSettings(platform::db::Connection& conn, TAppSetupDataRec& settings, int UserID,
                      int DeptID, const std::string& startFolder, const TSettingsLog& log = {});
+
+// The session's forms: AppSettings of the current session (UniMainModule()) on its connection,
+// its start folder, lines to the application log. A table that cannot be read shows the error
+// on the main page. Outside a session they do nothing. Never throw.
+void LoadAppSettings(int UserID, int DeptID);
+void SaveAppSettings(int UserID, int /*unused*/);
 
 // Writes every key of the record program-wide and DateFormat/DateSeparator for UserID.
 // Rows whose stored text already equals the value are left alone. Never throws.

@@ -192,12 +192,8 @@ void NumberedTempFileName(const std::string& ext, const std::string& folder, boo
                           std::string& name)
 {
     std::string f = folder;
-    if (f.empty()) {
-        TUniMainModule* m = UniMainModuleOrNull();
-        if (!m)
-            throw std::logic_error("NumberedTempFileName: no session");
-        f = m->StartFolder + "files/temp/";
-    }
+    if (f.empty()) // the folder uploads land in
+        f = platform::web::Session::current().tempFolder().string();
     std::replace(f.begin(), f.end(), '\\', '/');
     if (f.back() != '/')
         f += '/';

@@ -200,8 +200,18 @@ SchemaUpgrader::Outcome SchemaUpgrader::run()
         if (!step)
             throw std::logic_error("upgrade chain has no step from " + versionText(patch));
         const std::string to = versionText(step->to);
+        std::optional<std::vector<int>> movedTo;
         try {
             runInTransaction([&] {
+                // Another session connecting at the same time may have climbed meanwhile: the
+                // lock makes the sessions take turns, and the version read under it decides.
+                conn_.dialect().lockKey(conn_, "Settings", "Setting_value");
+                const auto now = storedVersion();
+                const auto nowParsed = now ? parseVersion(*now) : std::nullopt;
+                if (nowParsed != std::optional<std::vector<int>>(std::vector<int>{1, 0, patch})) {
+                    movedTo = nowParsed ? *nowParsed : std::vector<int>{};
+                    return;
+                }
                 step->work(*this);
                 stampVersion(to);
             });
@@ -211,6 +221,17 @@ SchemaUpgrader::Outcome SchemaUpgrader::run()
                 "فشل فى التحديث." + std::string(" ") + e.what() + "\n(" + from + " → " + to + ")",
                 "Upgrade Fail." + std::string(" ") + e.what() + "\n(" + from + " → " + to + ")",
                 from);
+        }
+        if (movedTo) {
+            const bool known = movedTo->size() == 3 && (*movedTo)[0] == 1 && (*movedTo)[1] == 0 &&
+                               (*movedTo)[2] > patch && (*movedTo)[2] <= target[2];
+            if (!known)
+                throw TUpgradeError("تغير إصدار قاعدة البيانات أثناء التحديث.",
+                                    "The database version changed during the upgrade.",
+                                    storedVersion().value_or(""));
+            patch = (*movedTo)[2];
+            out.toVersion = versionText(patch);
+            continue;
         }
         patch = step->to;
         out.toVersion = to;

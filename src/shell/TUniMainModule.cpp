@@ -19,6 +19,7 @@
 #include "platform/web/Application.h"
 #include "platform/web/Dialogs.h"
 #include "platform/web/Session.h"
+#include "schema/DdlGenerator.h"
 #include "schema/SchemaDescription.h"
 
 #include <algorithm>
@@ -249,6 +250,23 @@ TUniMainModule::TUniMainModule(Session& session, std::filesystem::path startFold
 {
     Provs.LoadItems(provItems());
     MSG12.LoadItems(msg12Items());
+    // The seed rows of the correspondence lookups as statements (RepairDB inserts the missing
+    // ones with bound values). The routines of the former server engine (XStrPR, msg) are not
+    // part of this schema: nothing calls them, so both stay empty.
+    std::vector<std::string> seeds;
+    for (const std::string& name : lookupTables()) {
+        const schema::Table& t = schema::SchemaDescription::current().table(name);
+        std::string cols;
+        for (const auto& c : t.seedColumns)
+            cols += (cols.empty() ? "[" : ",[") + c + "]";
+        for (const auto& row : t.seedRows) {
+            std::string values;
+            for (const auto& v : row)
+                values += (values.empty() ? "" : ",") + schema::DdlGenerator::literal(v);
+            seeds.push_back("INSERT INTO [" + t.name + "] (" + cols + ") VALUES (" + values + ");");
+        }
+    }
+    SQL.SetStrings(seeds);
 }
 
 TUniMainModule::~TUniMainModule()

@@ -1,5 +1,7 @@
 #include "common/AppSettings.h"
 
+#include "common/SessionHarness.h"
+
 #include "platform/db/Connection.h"
 #include "schema/DdlGenerator.h"
 #include "schema/SchemaDescription.h"
@@ -130,7 +132,9 @@ TEST_P(AppSettingsTest, ArabicValuesSurviveSaveAndAFreshConnection)
     rec.Orignal_File_Name = false;
     rec.SMSLang = 2;
     rec.Storage_path = "/elsewhere/"; // written, but the load derives it again
+    rec.Version = "1.0.30";           // the upgrade chain's stamp is not the record's to move
     save(rec);
+    EXPECT_EQ(stored("VERSION"), "1.0.47");
     EXPECT_TRUE(log.empty()) << log.front();
     EXPECT_EQ(stored("AUTOMAILSENDLASTDATE"), "43590");
     EXPECT_EQ(stored("DOBACKUP"), "True");
@@ -261,6 +265,32 @@ TEST_P(AppSettingsTest, ClosedConnectionGivesDefaultsAndWritesNothing)
     EXPECT_FALSE(log.empty()) << "a failed save is logged";
     conn().open();
     EXPECT_EQ(rowCount(), 0);
+}
+
+TEST_P(AppSettingsTest, SessionFormsUseTheSessionRecordAndConnection)
+{
+    sessiontest::SessionHarness h;
+    h.connect(database().params());
+    h.run([] {
+        LoadAppSettings(0, 0);
+        UniMainModule().AppSettings.FirmInfo.FirmName = "شركة الوثائق";
+        UniMainModule().AppSettings.Mail.Port = 465;
+        SaveAppSettings(0, 0);
+        UniMainModule().AppSettings = TAppSetupDataRec{};
+        LoadAppSettings(0, 0);
+    });
+    EXPECT_EQ(h.module->AppSettings.FirmInfo.FirmName, "شركة الوثائق");
+    EXPECT_EQ(h.module->AppSettings.Mail.Port, 465);
+    EXPECT_EQ(h.module->AppSettings.Storage_path, h.module->StartFolder + "files/Archive/");
+    EXPECT_TRUE(h.takeDialogs().empty());
+
+    // An unreadable table: defaults, and the error on the main page.
+    conn().execute("DROP TABLE Settings");
+    h.run([] { LoadAppSettings(0, 0); });
+    EXPECT_EQ(h.module->AppSettings.Mail.Port, 587);
+    const auto boxes = h.takeDialogs();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Select * from Settings"), std::string::npos) << boxes[0];
 }
 
 QM_DB_TEST_SUITE(AppSettingsTest);

@@ -1,5 +1,8 @@
 #include "shell/SchemaUpgrader.h"
 
+#include "common/SessionHarness.h"
+#include "shell/TDBUpgrade.h"
+
 #include "platform/db/Catalog.h"
 #include "platform/db/Connection.h"
 #include "schema/DdlGenerator.h"
@@ -373,6 +376,23 @@ TEST_P(TDBUpgradeTest, FailingStepIsReportedAndLeavesTheLastGoodVersion)
     EXPECT_EQ(version(), "1.0.47");
 }
 
+TEST_P(TDBUpgradeTest, SecondSessionClimbingMeanwhileIsFollowedNotRepeated)
+{
+    buildVersion(30);
+    SchemaUpgrader first(conn());
+    auto other = connectAgain();
+    std::vector<std::string> reached;
+    first.onStep = [&](const std::string& v) {
+        reached.push_back(v);
+        if (v == "1.0.33")
+            SchemaUpgrader(*other).run(); // another session connects and finishes the climb
+    };
+    const auto outcome = first.run();
+    EXPECT_EQ(outcome.toVersion, "1.0.47");
+    EXPECT_EQ(reached, (std::vector<std::string>{"1.0.33"}));
+    EXPECT_EQ(version(), "1.0.47");
+}
+
 TEST_P(TDBUpgradeTest, FolderCodesFollowTheNumberingRule)
 {
     buildVersion(30);
@@ -385,6 +405,25 @@ TEST_P(TDBUpgradeTest, FolderCodesFollowTheNumberingRule)
                                                        "0 . 1. 3 . 1", "0"}));
     EXPECT_EQ(upgrader.GetNextFolderCode(1), "0 . 1. 4");
     EXPECT_EQ(upgrader.GetNextFolderCode(5), "0 . 1. 3 . 1 . 1");
+}
+
+TEST_P(TDBUpgradeTest, UpgradeDatabaseInASessionClimbsOrShowsTheRefusal)
+{
+    buildVersion(38);
+    sessiontest::SessionHarness h;
+    h.connect(database().params());
+    h.run([] { UpgradeDatabase(UniMainModule().Conn); });
+    EXPECT_EQ(version(), "1.0.47");
+    EXPECT_TRUE(h.takeDialogs().empty());
+    const auto forms = h.driver->shownForms();
+    EXPECT_EQ(std::count(forms.begin(), forms.end(), "DBUpgrade"), 0) << "the form is closed";
+
+    setVersion("1.0.50");
+    h.run([] { UpgradeDatabase(UniMainModule().Conn); });
+    const auto boxes = h.takeDialogs();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("newer version (1.0.50)"), std::string::npos) << boxes[0];
+    EXPECT_EQ(version(), "1.0.50");
 }
 
 TEST(SchemaUpgraderVersion, ParsesDottedNumbersOnly)

@@ -1,0 +1,142 @@
+#include "common/TGeneralSearch.h"
+
+#include "common/AppTexts.h"
+#include "common/DecorateForm.h"
+#include "common/SessionConnection.h"
+#include "common/detail/CaptionPanel.h"
+#include "common/detail/DatasetRows.h"
+#include "common/detail/SessionAccess.h"
+#include "common/detail/SessionDialog.h"
+#include "library/Tx60ADODataSet.h"
+#include "platform/web/Button.h"
+#include "platform/web/Grid.h"
+#include "platform/web/Session.h"
+#include "shell/TUniMainModule.h"
+
+#include <boost/core/demangle.hpp>
+
+#include <cmath>
+#include <typeinfo>
+
+namespace web = platform::web;
+namespace detail = common::detail;
+
+namespace {
+constexpr int kGridWidth = 460;
+}
+
+TGeneralSearch::TGeneralSearch(web::Session& session) : Form(session, kFormName)
+{
+    setCaption(web::Text("شاشة البحث", "General search"));
+    setWidth(480);
+    setHeight(420);
+    dbgen = std::make_unique<Tx60ADODataSet>(nullptr, this, "dbgen");
+
+    FormCap = new detail::CaptionPanel(this, "FormCap", web::Text("شاشة البحث", "General search"));
+    FormCap->setAlign(web::Align::Top);
+    FormCap->setHeight(32);
+    auto* pnlButtons = new web::Panel(this, "pnlButtons");
+    pnlButtons->setAlign(web::Align::Bottom);
+    pnlButtons->setHeight(44);
+    btnOk = new web::Button(pnlButtons, "btnOk", web::Text("موافق", "Ok"));
+    btnOk->setBounds(8, 8, 100, 28);
+    btnOk->setDefault(true);
+    btnOk->onClick = [this] { Choose(); };
+    btnCancel = new web::Button(pnlButtons, "btnCancel", web::Text("إلغاء", "Cancel"));
+    btnCancel->setBounds(116, 8, 100, 28);
+    btnCancel->setCancel(true);
+    btnCancel->setModalResult(web::mrCancel);
+    GValueList = new web::Grid(this, "GValueList");
+    GValueList->setAlign(web::Align::Client);
+    GValueList->setWidth(kGridWidth);
+    GValueList->setSource(std::make_unique<detail::DatasetRows>(*dbgen));
+    GValueList->onDblClickRow = [this](int row) {
+        GValueList->setRowIndex(row);
+        Choose();
+    };
+
+    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
+    if (detail::loggedInUserId(session) == 0)
+        close();
+}
+
+// The grid's row source only refers to dbgen; neither touches the other while they go.
+TGeneralSearch::~TGeneralSearch() = default;
+
+void TGeneralSearch::OpenSearch()
+{
+    try {
+        TUniMainModule& m = UniMainModule();
+        if (m.Conn.isOpen()) {
+            dbgen->close();
+            dbgen->setConnection(&m.Conn);
+            dbgen->setCommandText(SearchSQL);
+            dbgen->setReadOnly(true);
+            try {
+                dbgen->open();
+            } catch (const std::exception& e) {
+                ShowErrorMsg(nullptr, std::string(e.what()) + "\r\n" + SearchSQL);
+            }
+        }
+        std::vector<web::GridColumn> cols;
+        for (int i = 0; dbgen->active() && i < dbgen->fieldCount(); ++i) {
+            web::GridColumn c;
+            c.field = dbgen->field(i).name();
+            c.title = web::Text(c.field);
+            c.fontColor = "";
+            c.color = "#ffffff";
+            cols.push_back(std::move(c));
+        }
+        if (cols.size() > 0)
+            cols[0].title = web::Text(KeyTitle);
+        if (cols.size() > 1)
+            cols[1].title = web::Text(NameTitle);
+        if (!cols.empty()) {
+            const int w =
+                static_cast<int>(std::lround(double(GValueList->width()) / double(cols.size())));
+            for (auto& c : cols)
+                c.width = w;
+        }
+        GValueList->setColumns(std::move(cols));
+        GValueList->refresh();
+        if (dbgen->active() && !dbgen->isEmpty())
+            GValueList->setRowIndex(0);
+    } catch (const std::exception& e) {
+        ShowErrorMsg(this, boost::core::demangle(typeid(e).name()) + ": " + e.what());
+    }
+}
+
+void TGeneralSearch::Choose()
+{
+    SelectedKey = 0;
+    SelectedName = "0";
+    if (dbgen->active() && !dbgen->isEmpty()) {
+        if (auto* key = dbgen->findField(KeyField); key && !key->isNull())
+            try {
+                SelectedKey = static_cast<int>(key->value().toDouble());
+            } catch (const std::exception&) {
+                SelectedKey = 0; // not a number: as good as none
+            }
+        if (auto* name = dbgen->findField(NameField); name && !name->isNull())
+            SelectedName = name->asString();
+    }
+    setModalResult(web::mrOk);
+}
+
+void ShowGeneralSearch(TGeneralSearchCallback callBack, const std::string& sql,
+                       const std::string& keyField, const std::string& nameField,
+                       const std::string& keyTitle, const std::string& nameTitle)
+{
+    web::Session& s = web::Session::current();
+    TGeneralSearch* f = detail::sessionDialog<TGeneralSearch>(s);
+    f->SearchSQL = sql;
+    f->KeyField = keyField;
+    f->NameField = nameField;
+    f->KeyTitle = keyTitle;
+    f->NameTitle = nameTitle;
+    f->OpenSearch();
+    f->showModal([f, cb = std::move(callBack)](int result) {
+        if (cb)
+            cb(*f, result);
+    });
+}

@@ -1,0 +1,38 @@
+#include "common/detail/SessionAccess.h"
+
+#include "platform/db/Dataset.h"
+#include "platform/web/Session.h"
+#include "shell/TUniMainModule.h"
+
+namespace common::detail {
+
+namespace {
+TUniMainModule* moduleOf(platform::web::Session& s)
+{
+    return dynamic_cast<TUniMainModule*>(s.module());
+}
+} // namespace
+
+bool hasSessionModule(platform::web::Session& s)
+{
+    return moduleOf(s) != nullptr;
+}
+
+bool sessionRTL(platform::web::Session& s)
+{
+    auto* m = moduleOf(s);
+    return m ? m->LangRTL : s.arabic();
+}
+
+int loggedInUserId(platform::web::Session& s)
+{
+    auto* m = moduleOf(s);
+    return m ? m->LoginUserInfo.User_id : 0;
+}
+
+bool isServerEngine(const platform::db::Dataset& ds)
+{
+    return ds.connection() && ds.connection()->engine() == platform::db::Engine::PostgreSQL;
+}
+
+} // namespace common::detail
