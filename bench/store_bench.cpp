@@ -244,10 +244,10 @@ void BM_BareDecompress1GB(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBig));
 }
 
-BENCHMARK(BM_BareCompress1GB)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Store1GB)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BareDecompress1GB)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CheckOut1GB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareCompress1GB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Store1GB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BareDecompress1GB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CheckOut1GB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // A folder of 100,000 documents, each with its current version and its user.
 struct BigFolder {
@@ -321,10 +321,12 @@ void BM_FolderListBareQuery(benchmark::State& state)
 BENCHMARK(BM_FolderListBareQuery)
     ->Arg(static_cast<int>(Engine::SQLite))
     ->Arg(static_cast<int>(Engine::PostgreSQL))
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_FolderListDataset)
     ->Arg(static_cast<int>(Engine::SQLite))
     ->Arg(static_cast<int>(Engine::PostgreSQL))
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -198,6 +198,16 @@ TModuleStoreContext::TModuleStoreContext(TUniMainModule& m)
 
 TModuleStoreContext::~TModuleStoreContext() = default;
 
+TDocStore TModuleStoreContext::docs()
+{
+    return TDocStore(*ctx_);
+}
+
+TFolderStore TModuleStoreContext::folders()
+{
+    return TFolderStore(*ctx_);
+}
+
 // --- Shared steps ------------------------------------------------------------------------------
 
 namespace {

@@ -79,6 +79,9 @@ public:
     explicit TModuleStoreContext(TUniMainModule& module);
     ~TModuleStoreContext();
     TStoreContext& context() { return *ctx_; }
+    // The services on this context: TModuleStoreContext(module).docs().InsertNewDoc(...).
+    class TDocStore docs();
+    class TFolderStore folders();
 
 private:
     std::unique_ptr<IStoreRights> rights_;
