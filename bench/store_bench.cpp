@@ -86,7 +86,7 @@ bool haveEngine(Engine e, benchmark::State& state)
 void writeMixed(const std::string& path, std::size_t size, unsigned seed)
 {
     std::mt19937_64 rng(seed);
-    static const char* words[] = {"archive ", "folder ",  "وثيقة ",   "document ",
+    static const char* words[] = {"archive ",    "folder ",    "وثيقة ",   "document ",
                                   "version\r\n", "المراسلات ", "0001234 ", "<row id=\"17\"/> "};
     std::ofstream out(path, std::ios::binary);
     std::string chunk;
