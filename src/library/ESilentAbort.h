@@ -1,12 +1,10 @@
 #pragma once
-// The silent abort: ends the current event handler without any message. The event dispatcher
-// of the web platform catches it and shows nothing; every other exception becomes an error box.
-#include <exception>
+// The silent abort: ends the current event handler without any message. It is the web
+// platform's own abort, so the event dispatcher swallows it; every other exception becomes
+// an error box.
+#include "platform/web/Dialogs.h"
 
-class ESilentAbort : public std::exception {
-public:
-    const char* what() const noexcept override { return "Operation aborted"; }
-};
+using ESilentAbort = platform::web::SilentAbort;
 
 // Ends the current operation silently.
 [[noreturn]] inline void SilentAbort()
