@@ -422,8 +422,16 @@ void TUniMainModule::SaveLanguageAndRestart(bool arabic)
 {
     const std::string key = "RTL_" + LangKeyParts[0] + "_" + LangKeyParts[1] + "_" +
                             LangKeyParts[2] + "_" + LangKeyParts[3];
-    platform::ini::IniFile ini(StartFolder + "Quarrimel.ini");
-    ini.writeBool("Lang", key, arabic);
+    try {
+        platform::ini::IniFile ini(StartFolder + "Quarrimel.ini");
+        ini.writeBool("Lang", key, arabic);
+    } catch (const std::exception& e) {
+        // The session stays as it is, so the user sees why nothing changed.
+        AppendLogLine(std::string("SaveLanguageAndRestart:") + e.what());
+        ShowErrorMsg(nullptr, ChooseText("تعذر حفظ اللغة المختارة",
+                                         "The chosen language could not be saved"));
+        return;
+    }
     Restart();
 }
 

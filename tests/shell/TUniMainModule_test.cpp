@@ -95,6 +95,16 @@ TEST(TUniMainModule, LanguageIsKeptPerClientAddress)
     EXPECT_FALSE(other.rtl());
 }
 
+TEST(TUniMainModule, ALanguageThatCannotBeSavedKeepsTheSession)
+{
+    SessionHarness h;
+    std::filesystem::create_directories(h.home.path() / "Quarrimel.ini"); // not a writable file
+    h.run([] { UniMainModule().SaveLanguageAndRestart(true); });
+    EXPECT_FALSE(h.driver->reloadRequested());
+    EXPECT_EQ(h.takeDialogs(), std::vector<std::string>{"The chosen language could not be saved"});
+    EXPECT_NE(h.logFileText().find("SaveLanguageAndRestart:"), std::string::npos);
+}
+
 TEST(TUniMainModule, ProvsTemplatesByName)
 {
     SessionHarness h;
