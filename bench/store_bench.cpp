@@ -1,0 +1,332 @@
+// The document store under load, each beside what it stands on:
+// - documents per second through InsertNewDoc for 20 KB files (SQLite, PostgreSQL);
+// - MB/s storing a 1 GB original (InsertOriginalDoc: checksum, compression straight into the
+//   folder, sync, rows, rename) beside the bare coder on all cores on the same file;
+// - MB/s checking out the 1 GB document and unpacking it, beside the bare decoder;
+// - opening a folder's document list at 100,000 documents as a screen dataset, beside the
+//   bare query.
+// PostgreSQL cases need QM_TEST_PG (scripts/services.sh start_postgres).
+#include "library/DocCompression.h"
+#include "library/TDGCompressor.h"
+#include "library/Tx11AdoConnection.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Transaction.h"
+#include "schema/SchemaInstaller.h"
+#include "shell/DocStoreServices.h"
+#include "shell/FolderServices.h"
+#include "support/DbFixture.h"
+#include "support/TestEnv.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <random>
+
+namespace fs = std::filesystem;
+using platform::db::Engine;
+
+namespace {
+
+class AllRights : public IStoreRights {
+public:
+    TzSecUserInfo GetUserFolderDocPermissions(int, int, int, TCurrencyId) override
+    {
+        TzSecUserInfo r;
+        r.secDoc.CanAdd = r.secDoc.CanCheck = true;
+        r.secFolder.CanAdd = true;
+        return r;
+    }
+    bool IntilizeUserFolderPerm(int, int) override { return true; }
+    bool DelUserDocPermAfetrDeleteDoc(int, int, int, TCurrencyId) override { return true; }
+    bool DelUserFolderPermAfetrDeleteFolder(int, int) override { return true; }
+    bool ChangeDocParentIDPerm(int, int, int, int) override { return true; }
+    std::string ErrorMsg() const override { return {}; }
+};
+
+// A database with the schema, a storage root and one folder.
+struct Store {
+    testenv::TestDatabase db;
+    testenv::TempDir dir{"store_bench"};
+    std::unique_ptr<Tx11AdoConnection> conn;
+    std::string lastError, root;
+    TzSecUserInfo acting;
+    AllRights rights;
+    std::unique_ptr<TStoreContext> ctx;
+    int folder = 0;
+
+    explicit Store(Engine engine) : db(engine)
+    {
+        conn = std::make_unique<Tx11AdoConnection>(db.params());
+        conn->Open();
+        schema::SchemaInstaller::create(*conn);
+        root = (dir / "Archive").string() + "/";
+        ctx.reset(new TStoreContext{*conn, lastError, acting, rights, false});
+        ctx->StorageRoot = [this] { return root; };
+        conn->execute("Insert Into Folders (Folder_id, Parent_id, Caption, Map, Folder_Code) "
+                      "Values (1, 0, 'Archive', '', '0 . 1')");
+        folder = TFolderStore(*ctx).NewFolder(1, "Bench", "", 1);
+        if (folder == 0)
+            throw std::runtime_error(lastError);
+    }
+};
+
+bool haveEngine(Engine e, benchmark::State& state)
+{
+    if (e == Engine::PostgreSQL && !std::getenv("QM_TEST_PG")) {
+        state.SkipWithError("QM_TEST_PG is not set");
+        return false;
+    }
+    return true;
+}
+
+void writeMixed(const std::string& path, std::size_t size, unsigned seed)
+{
+    std::mt19937_64 rng(seed);
+    static const char* words[] = {"archive ",    "folder ",    "وثيقة ",   "document ",
+                                  "version\r\n", "المراسلات ", "0001234 ", "<row id=\"17\"/> "};
+    std::ofstream out(path, std::ios::binary);
+    std::string chunk;
+    std::size_t written = 0;
+    while (written < size) {
+        chunk.clear();
+        if (rng() % 3 == 0)
+            for (int i = 0; i < 4096; ++i)
+                chunk += static_cast<char>(rng());
+        else
+            for (int i = 0; i < 600; ++i)
+                chunk += words[rng() % 8];
+        std::size_t n = std::min(chunk.size(), size - written);
+        out.write(chunk.data(), static_cast<std::streamsize>(n));
+        written += n;
+    }
+}
+
+// One database and folder per engine, shared by the benchmark's threads; each thread is a
+// session with its own connection.
+struct InsertTarget {
+    Store store;
+    std::string plain, packed;
+    std::int64_t size = 0;
+    std::int32_t crc = 0;
+    explicit InsertTarget(Engine e) : store(e)
+    {
+        plain = (store.dir / "doc.txt").string();
+        packed = plain + ".Temp";
+        writeMixed(plain, 20 * 1024, 7);
+        CompressDocFile(plain, packed);
+        size = static_cast<std::int64_t>(fs::file_size(packed));
+        crc = CalcFileCrc32(plain);
+    }
+    static InsertTarget& get(Engine e)
+    {
+        static std::mutex m;
+        static std::unique_ptr<InsertTarget> t[2];
+        std::lock_guard lock(m);
+        auto& p = t[static_cast<int>(e)];
+        if (!p)
+            p = std::make_unique<InsertTarget>(e);
+        return *p;
+    }
+};
+
+void BM_InsertNewDoc20KB(benchmark::State& state)
+{
+    const Engine engine = static_cast<Engine>(state.range(0));
+    if (!haveEngine(engine, state))
+        return;
+    InsertTarget& t = InsertTarget::get(engine);
+    Tx11AdoConnection conn(t.store.db.params());
+    conn.Open();
+    std::string lastError;
+    TzSecUserInfo acting;
+    AllRights rights;
+    TStoreContext ctx{conn, lastError, acting, rights, false};
+    ctx.StorageRoot = [&] { return t.store.root; };
+    TDocStore docs(ctx);
+    for (auto _ : state) {
+        if (docs.InsertNewDoc("doc.txt", "", 0, t.store.folder, t.size, t.crc, 1, t.packed) == 0) {
+            state.SkipWithError(lastError.c_str());
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(std::string(platform::db::engineName(engine)) + ", documents/s");
+}
+BENCHMARK(BM_InsertNewDoc20KB)
+    ->Arg(static_cast<int>(Engine::SQLite))
+    ->Arg(static_cast<int>(Engine::PostgreSQL))
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(3.0)
+    ->UseRealTime()
+    ->Threads(1)
+    ->Threads(16)
+    ->Threads(50);
+
+constexpr std::size_t kBig = 1024ull * 1024 * 1024;
+
+struct BigFile {
+    Store store{Engine::SQLite};
+    std::string plain, packed, unpacked;
+    int docId = 0;
+    BigFile()
+    {
+        plain = (store.dir / "big.bin").string();
+        packed = (store.dir / "big.packed").string();
+        unpacked = (store.dir / "big.out").string();
+        writeMixed(plain, kBig, 2026);
+    }
+    static BigFile& get()
+    {
+        static BigFile f;
+        return f;
+    }
+};
+
+void BM_Store1GB(benchmark::State& state)
+{
+    BigFile& f = BigFile::get();
+    TDocStore docs(*f.store.ctx);
+    for (auto _ : state) {
+        int id = docs.InsertOriginalDoc("big.bin", "", 0, f.store.folder, 1, f.plain);
+        if (id == 0) {
+            state.SkipWithError(f.store.lastError.c_str());
+            break;
+        }
+        f.docId = id;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBig));
+}
+
+void BM_BareCompress1GB(benchmark::State& state)
+{
+    BigFile& f = BigFile::get();
+    for (auto _ : state) {
+        TDGCompressor c;
+        c.CompressFile(f.plain, f.packed);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBig));
+}
+
+void BM_CheckOut1GB(benchmark::State& state)
+{
+    BigFile& f = BigFile::get();
+    if (f.docId == 0) {
+        state.SkipWithError("no stored document");
+        return;
+    }
+    TDocStore docs(*f.store.ctx);
+    for (auto _ : state) {
+        std::string stored;
+        docs.DocCheckOut(f.store.folder, f.docId, 1, "", stored);
+        if (stored.empty() || !DecompressDocFile(stored, f.unpacked)) {
+            state.SkipWithError("check-out failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBig));
+}
+
+void BM_BareDecompress1GB(benchmark::State& state)
+{
+    BigFile& f = BigFile::get();
+    if (!fs::exists(f.packed)) {
+        TDGCompressor c;
+        c.CompressFile(f.plain, f.packed);
+    }
+    for (auto _ : state) {
+        TDGCompressor c;
+        c.DecompressFile(f.packed, f.unpacked);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBig));
+}
+
+BENCHMARK(BM_BareCompress1GB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Store1GB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BareDecompress1GB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CheckOut1GB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A folder of 100,000 documents, each with its current version and its user.
+struct BigFolder {
+    std::unique_ptr<Store> store;
+    static constexpr int kDocs = 100000;
+    explicit BigFolder(Engine e) : store(std::make_unique<Store>(e))
+    {
+        auto& c = *store->conn;
+        c.execute("Insert Into secUsers (User_id, User_name, Parent_id) Values (1, 'admin', 0)");
+        platform::db::Transaction tx(c, platform::db::TransactionMode::Immediate);
+        for (int i = 1; i <= kDocs; ++i) {
+            c.execute("Insert Into Doc_Store (Doc_id, Doc_name, Folder_id, User_id, Doc_ver) "
+                      "Values (?, ?, ?, 1, 0)",
+                      {i, "document " + std::to_string(i) + ".pdf", store->folder});
+            c.execute("Insert Into Doc_Ver (Folder_ID, Doc_id, Doc_ver, Doc_map, Doc_size, "
+                      "User_id) Values (?, ?, 0, ?, ?, 1)",
+                      {store->folder, i, NewStorageFileName(), 20000 + i});
+        }
+        tx.commit();
+    }
+    static BigFolder& get(Engine e)
+    {
+        static std::unique_ptr<BigFolder> f[2];
+        auto& p = f[static_cast<int>(e)];
+        if (!p)
+            p = std::make_unique<BigFolder>(e);
+        return *p;
+    }
+};
+
+const char* kListSql =
+    "Select Doc_Store.Doc_id, Doc_Store.Doc_type, Doc_Store.Doc_name, Doc_Store.Class_id, "
+    "Doc_Store.Status_id, Doc_Store.Status_date, Doc_Store.Doc_path, Doc_Store.Locked, "
+    "Doc_Store.User_id, Doc_Store.Doc_ver, Doc_Ver.Doc_size, secUsers.User_name "
+    "From (Doc_Store Inner Join Doc_Ver On Doc_Store.Doc_id = Doc_Ver.Doc_id And "
+    "Doc_Store.Doc_ver = Doc_Ver.Doc_ver) Left Join secUsers On Doc_Ver.User_id = "
+    "secUsers.User_id Where Doc_Store.Folder_id=?";
+
+void BM_FolderListDataset(benchmark::State& state)
+{
+    const Engine engine = static_cast<Engine>(state.range(0));
+    if (!haveEngine(engine, state))
+        return;
+    BigFolder& f = BigFolder::get(engine);
+    for (auto _ : state) {
+        auto ds = f.store->conn->OpenRecordSet(kListSql, {f.store->folder}, true);
+        if (!ds || ds->recordCount() != BigFolder::kDocs) {
+            state.SkipWithError("wrong row count");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * BigFolder::kDocs);
+}
+
+void BM_FolderListBareQuery(benchmark::State& state)
+{
+    const Engine engine = static_cast<Engine>(state.range(0));
+    if (!haveEngine(engine, state))
+        return;
+    BigFolder& f = BigFolder::get(engine);
+    for (auto _ : state) {
+        auto r = f.store->conn->query(kListSql, {f.store->folder});
+        if (r.rowCount() != static_cast<std::size_t>(BigFolder::kDocs)) {
+            state.SkipWithError("wrong row count");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * BigFolder::kDocs);
+}
+
+BENCHMARK(BM_FolderListBareQuery)
+    ->Arg(static_cast<int>(Engine::SQLite))
+    ->Arg(static_cast<int>(Engine::PostgreSQL))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FolderListDataset)
+    ->Arg(static_cast<int>(Engine::SQLite))
+    ->Arg(static_cast<int>(Engine::PostgreSQL))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace

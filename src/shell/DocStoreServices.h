@@ -1,0 +1,163 @@
+#pragma once
+// The session module's store services for documents: the checksum lookup before an upload,
+// inserting a document, storing object-table files, check-out, copy-out, check-in, undo,
+// move, lock, unlock and delete.
+//
+// Every service answers 0, False or an empty name on refusal or failure and leaves the reason
+// in LastErrorText; none raises. How files and rows change together:
+// - A new version is written (copied, or compressed straight) into "<name>.tmp" inside its
+//   folder's storage directory and synced; the rows go in one write transaction (keys taken
+//   inside it); after the commit the file is renamed to its stored name. A failure before the
+//   commit removes the temporary file and leaves no row.
+// - A delete renames each version's file to "<name>.del" first (a failed rename restores the
+//   others and changes nothing), commits the row deletions, then unlinks the ".del" files.
+// - A move renames the current version's file into the new folder and checks it there before
+//   the rows change; a failed row update moves it back.
+// - Names read from the database are checked before any file operation: 32 hexadecimal digits
+//   for versions, the braced GUID form (or '' for the root) for folder storage names.
+// - Services act on the folder the document really is in (read from Doc_Store), whatever
+//   folder the caller names, and test rights there.
+// A crash can leave files only under temporary names (".tmp", ".del", the coder's ".~");
+// RecoverStoreFiles, run at server start, finishes or undoes them.
+#include "library/CurrencyId.h"
+#include "library/TzSecUserInfo.h"
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <string>
+
+class Tx11AdoConnection;
+class TUniMainModule;
+namespace platform::web {
+class ProgressBar;
+}
+
+// The rights questions and rights-row upkeep the store services need (the session's
+// TFolderDocSecurity on the session connection).
+class IStoreRights {
+public:
+    virtual ~IStoreRights() = default;
+    virtual TzSecUserInfo GetUserFolderDocPermissions(int userId, int folderId, int docId,
+                                                      TCurrencyId treatmentId) = 0;
+    virtual bool IntilizeUserFolderPerm(int userId, int folderId) = 0;
+    virtual bool DelUserDocPermAfetrDeleteDoc(int userId, int folderId, int docId,
+                                              TCurrencyId treatmentId) = 0;
+    virtual bool DelUserFolderPermAfetrDeleteFolder(int userId, int folderId) = 0;
+    virtual bool ChangeDocParentIDPerm(int userId, int oldFolderId, int newFolderId, int docId) = 0;
+    // The message of the last failed operation.
+    virtual std::string ErrorMsg() const = 0;
+};
+
+// What the store services use of a session.
+struct TStoreContext {
+    Tx11AdoConnection& Conn;
+    std::string& LastErrorText;
+    TzSecUserInfo& ActingUserInfo;
+    IStoreRights& Rights;
+    bool Arabic = false;
+    // Reloads the settings and answers the storage root with a trailing "/".
+    std::function<std::string()> StorageRoot;
+    // One user-log row: user, security, folder and document operation, remark.
+    std::function<void(int, int, int, int, const std::string&)> SecLog;
+    // One application-log line.
+    std::function<void(const std::string&)> AppLog;
+    // The stored name of an uploaded file by the file-name settings (name, user id text, out).
+    std::function<void(const std::string&, const std::string&, std::string&)> FormatName;
+
+    std::string text(const std::string& arabic, const std::string& english) const
+    {
+        return Arabic ? arabic : english;
+    }
+};
+
+// The store context of a session module: its connection, texts, rights object, settings,
+// and logs. Keeps the adapter objects it needs alive.
+class TModuleStoreContext {
+public:
+    explicit TModuleStoreContext(TUniMainModule& module);
+    ~TModuleStoreContext();
+    TStoreContext& context() { return *ctx_; }
+    // The services on this context: TModuleStoreContext(module).docs().InsertNewDoc(...).
+    class TDocStore docs();
+    class TFolderStore folders();
+
+private:
+    std::unique_ptr<IStoreRights> rights_;
+    std::unique_ptr<TStoreContext> ctx_;
+};
+
+class TDocStore {
+public:
+    explicit TDocStore(TStoreContext& ctx) : ctx_(ctx) {}
+
+    // True with the document id and its folder's path ("\"-joined captions) when a stored
+    // version has this checksum and, when uploadedFile is given, the same content; otherwise
+    // False with docName replaced by its form under the file-name settings. No rights test.
+    bool FindDocByCRC(std::int32_t crc, std::string& docName, int& docId, std::string& folderPath,
+                      int userId, const std::string& uploadedFile = {});
+
+    // Stores an already compressed file as version 0 of a new document in the folder; the new
+    // Doc_id, or 0. size: the compressed file's size; crc: the original's CRC-32.
+    int InsertNewDoc(const std::string& docName, const std::string& docPath,
+                     TCurrencyId treatmentId, int folderId, std::int64_t size, std::int32_t crc,
+                     int userId, const std::string& sourceFile,
+                     platform::web::ProgressBar* progressBar = nullptr);
+    // The same from the original file: compressed straight into the folder's storage, its
+    // CRC-32 and the stored size computed here.
+    int InsertOriginalDoc(const std::string& docName, const std::string& docPath,
+                          TCurrencyId treatmentId, int folderId, int userId,
+                          const std::string& originalFile);
+
+    // Copies a file of an object table unchanged into the storage root; the stored name, or
+    // '' (also in storedName).
+    std::string SaveFileToStorage(int rowId, int userId, const std::string& tableName,
+                                  const std::string& fieldName, const std::string& sourceFile,
+                                  platform::web::ProgressBar* progressBar, const std::string& kind,
+                                  std::string& storedName);
+
+    // The full path of the current version's stored (compressed) file, '' on refusal or
+    // failure. Check-out marks the document checked out; copy-out for preview does not.
+    void DocCheckOut(int folderId, int docId, int userId, const std::string& checkOutPath,
+                     std::string& storedFile);
+    void DocCopyOutForPreview(int folderId, int docId, int userId, const std::string& checkOutPath,
+                              std::string& storedFile);
+    // Stores an already compressed file as the document's next version and ends the check-out.
+    // size: the compressed file's size; crc: the original's CRC-32.
+    bool DocCheckIn(int folderId, int docId, TCurrencyId treatmentId, std::int32_t crc,
+                    std::int64_t size, int userId, const std::string& sourceFile,
+                    const std::string& remarks, platform::web::ProgressBar* progressBar = nullptr);
+    bool DocUndoCheckOut(int folderId, int docId, int userId);
+    // A stream on the stored file of an object-table row, or nullptr.
+    std::unique_ptr<std::istream> TableFileCopyOutForPreview(int rowId, int userId,
+                                                             const std::string& tableName,
+                                                             const std::string& fieldName,
+                                                             const std::string& storedName);
+
+    // oldFolderId and folderId name the caller's idea of the document's folder; the services
+    // use the folder Doc_Store holds.
+    bool MoveDoc(int docId, int oldFolderId, int newFolderId, int userId);
+    bool LockDoc(int folderId, int docId, int userId);
+    bool UnlockDoc(int folderId, int docId, int userId);
+    bool DeleteDoc(int docId, int folderId, int userId);
+
+private:
+    TStoreContext& ctx_;
+};
+
+// 32 upper-case hexadecimal digits from a new random GUID (version 4).
+std::string NewStorageFileName();
+// A stored version's file name: exactly 32 hexadecimal digits.
+bool IsStoredFileName(const std::string& name);
+// A folder's storage name: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in hexadecimal digits.
+bool IsFolderMapName(const std::string& map);
+// A new folder storage name in that form (upper case).
+std::string NewFolderMapName();
+
+// Finishes or undoes what a crash left under temporary names in the storage root and in each
+// folder's storage directory: "<name>.tmp" is renamed into place when a Doc_Ver row of that
+// folder names it, "<name>.del" is restored when a row still names it; other temporary files
+// (and the coder's ".~" files) older than minAgeSeconds are removed. Run it at server start
+// (minAgeSeconds 0) or with a margin while sessions are writing. Returns the files changed.
+int RecoverStoreFiles(Tx11AdoConnection& conn, const std::string& storageRoot, int minAgeSeconds);

@@ -1,0 +1,62 @@
+// The store services through a real session module: rights from the rights rows, the storage
+// root from the settings (program folder + "files/Archive/"), user-log rows in secLog.
+#include "common/SessionHarness.h"
+#include "library/DocCompression.h"
+#include "library/Tx11AdoConnection.h"
+#include "schema/SchemaInstaller.h"
+#include "shell/DocStoreServices.h"
+#include "shell/FolderServices.h"
+#include "support/DbFixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+class DocStoreModule : public testenv::DbTest {};
+QM_DB_TEST_SUITE(DocStoreModule);
+
+TEST_P(DocStoreModule, AddDocumentRoad)
+{
+    schema::SchemaInstaller::createWithInitialData(conn(), {"Admins", "admin", "hash", "/tmp/"});
+    sessiontest::SessionHarness h;
+    h.connect(database().params());
+    const fs::path up = h.home.path() / "files" / "temp";
+    fs::create_directories(up);
+    std::ofstream(up / "a.txt") << "hello archive";
+    ASSERT_TRUE(CompressDocFile((up / "a.txt").string(), (up / "a.Temp").string()));
+    const auto size = static_cast<std::int64_t>(fs::file_size(up / "a.Temp"));
+    const std::int32_t crc = CalcFileCrc32((up / "a.txt").string());
+
+    int folder = 0, doc = 0, refused = -1;
+    std::string err, stored;
+    h.run([&] {
+        TUniMainModule& m = UniMainModule();
+        ASSERT_TRUE(m.CreateRootFolder("Archive")) << m.LastErrorText;
+        TModuleStoreContext store(m);
+        folder = store.folders().NewFolder(1, "Letters", "", 2);
+        doc = store.docs().InsertNewDoc("a.txt", "C:/", 0, folder, size, crc, 2,
+                                        (up / "a.Temp").string());
+        err = m.LastErrorText;
+        store.docs().DocCheckOut(0, doc, 2, "D:/", stored);
+        refused = store.docs().InsertNewDoc("b.txt", "", 0, folder, size, crc, 77,
+                                            (up / "a.Temp").string());
+    });
+    ASSERT_GT(folder, 0);
+    ASSERT_GT(doc, 0) << err;
+    EXPECT_EQ(refused, 0);
+    const std::string map =
+        conn().scalar("Select Map From Folders Where Folder_id=?", {folder}).toString();
+    const fs::path archive = h.home.path() / "files" / "Archive";
+    EXPECT_EQ(fs::path(stored).parent_path(), archive / map);
+    const std::string out = (h.home.path() / "out.txt").string();
+    ASSERT_TRUE(DecompressDocFile(stored, out));
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "hello archive");
+    EXPECT_EQ(conn()
+                  .scalar("Select Count(*) From secLog Where Op_doc=1 And OP_Remarks=?",
+                          {"New Doc :a.txt"})
+                  .toInt(),
+              1);
+}

@@ -1,0 +1,123 @@
+// A child process inserts, checks in and deletes documents and is killed with SIGKILL at
+// random moments. Afterwards only temporary names may be out of step with the rows; the
+// recovery pass then leaves every Doc_Ver row with its file, every stored file with its row,
+// and every file unpacking to the checksum its row holds.
+#include "shell/DocStoreFixture.h"
+
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace storetest;
+namespace fs = std::filesystem;
+
+class StoreCrash : public StoreTest {};
+QM_DB_TEST_SUITE(StoreCrash);
+
+namespace {
+
+[[noreturn]] void ingest(const platform::db::ConnectionParams& params, const std::string& root,
+                         const std::vector<int>& folders, const std::vector<Upload>& uploads,
+                         unsigned seed)
+{
+    try {
+        StoreSession s(params, root);
+        std::mt19937 rng(seed);
+        std::vector<int> docs;
+        for (unsigned n = 0;; ++n) {
+            const Upload& u = uploads[rng() % uploads.size()];
+            if (n % 5 == 4 && !docs.empty()) {
+                const Upload& v = uploads[rng() % uploads.size()];
+                s.docs().DocCheckIn(0, docs[rng() % docs.size()], 0, v.crc, v.size, 1, v.compressed,
+                                    "");
+            } else if (n % 7 == 6 && !docs.empty()) {
+                std::size_t i = rng() % docs.size();
+                if (s.docs().DeleteDoc(docs[i], 0, 1))
+                    docs.erase(docs.begin() + static_cast<long>(i));
+            } else {
+                int id = s.docs().InsertNewDoc("d.bin", "", 0, folders[rng() % folders.size()],
+                                               u.size, u.crc, 1, u.compressed);
+                if (id > 0)
+                    docs.push_back(id);
+            }
+        }
+    } catch (...) {
+    }
+    ::_exit(3);
+}
+
+bool isTempName(const std::string& file)
+{
+    return file.ends_with(".tmp") || file.ends_with(".del") || file.find(".~") != std::string::npos;
+}
+
+} // namespace
+
+TEST_P(StoreCrash, KilledIngestLeavesRowsAndFilesInStep)
+{
+    std::vector<int> folders{1, newFolder(1, "A"), newFolder(1, "B")};
+    std::vector<Upload> uploads;
+    std::mt19937 rng(GetParam() == platform::db::Engine::SQLite ? 11 : 12);
+    for (int i = 0; i < 12; ++i) {
+        std::string content(1000 + rng() % 60000, '\0');
+        for (auto& c : content)
+            c = static_cast<char>(rng() % 7 == 0 ? rng() : 'a' + i);
+        uploads.push_back(makeUpload(tmp.path(), "u" + std::to_string(i), content));
+    }
+
+    for (int round = 0; round < 10; ++round) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            ingest(database().params(), root, folders, uploads, 100u + round);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40 + rng() % 250));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
+    }
+
+    auto rows = conn().query("Select Doc_Ver.Folder_ID, Doc_map, Doc_CRC, Map From Doc_Ver "
+                             "Inner Join Folders On Folders.Folder_id=Doc_Ver.Folder_ID");
+    ASSERT_GT(rows.rowCount(), 0u);
+    auto check = [&](bool recovered) {
+        std::set<std::string> expected;
+        for (std::size_t i = 0; i < rows.rowCount(); ++i) {
+            std::string map = rows.value(i, 3).isNullOrEmpty() ? "" : rows.value(i, 3).toString();
+            std::string rel = (map.empty() ? "" : map + "/") + rows.value(i, 1).toString();
+            expected.insert(rel);
+            if (!recovered && !fs::exists(root + rel)) {
+                // Committed but not yet renamed, or set aside by a delete that did not commit:
+                // the complete file waits under a temporary name.
+                EXPECT_TRUE(fs::exists(root + rel + ".tmp") || fs::exists(root + rel + ".del"))
+                    << rel;
+            }
+        }
+        for (const auto& f : filesBelow(root)) {
+            if (isTempName(f)) {
+                EXPECT_FALSE(recovered) << "left after recovery: " << f;
+                continue;
+            }
+            EXPECT_TRUE(expected.count(f)) << "file without row: " << f;
+        }
+        return expected;
+    };
+    check(false);
+    RecoverStoreFiles(*s->conn, root, 0);
+    auto expected = check(true);
+    for (std::size_t i = 0; i < rows.rowCount(); ++i) {
+        std::string map = rows.value(i, 3).isNullOrEmpty() ? "" : rows.value(i, 3).toString();
+        std::string rel = (map.empty() ? "" : map + "/") + rows.value(i, 1).toString();
+        ASSERT_TRUE(fs::exists(root + rel)) << "row without file: " << rel;
+        ASSERT_TRUE(DecompressDocFile(root + rel, (tmp / "check").string())) << rel;
+        EXPECT_EQ(CalcFileCrc32((tmp / "check").string()), rows.value(i, 2).toInt()) << rel;
+    }
+    // Document counts agree with the rows.
+    for (int f : folders)
+        EXPECT_EQ(one("Select Doc_count From Folders Where Folder_id=?", {f}).toInt(),
+                  count("Doc_Store", "Folder_id=?", {f}))
+            << f;
+}
