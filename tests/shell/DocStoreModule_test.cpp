@@ -21,7 +21,7 @@ TEST_P(DocStoreModule, AddDocumentRoad)
     schema::SchemaInstaller::createWithInitialData(conn(), {"Admins", "admin", "hash", "/tmp/"});
     sessiontest::SessionHarness h;
     h.connect(database().params());
-    const fs::path up = h.home.path() / "files" / "temp";
+    const fs::path up = h.home.path() / "files" / "Temp";
     fs::create_directories(up);
     std::ofstream(up / "a.txt") << "hello archive";
     ASSERT_TRUE(CompressDocFile((up / "a.txt").string(), (up / "a.Temp").string()));
