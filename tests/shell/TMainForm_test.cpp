@@ -107,7 +107,6 @@ TEST_F(MainPageTest, FreshInstallationToLoggedInMainPage)
     EXPECT_FALSE(driver->visible(L + "ch_EmpLog"));
     login("Admin", "first-admin-pw");
     EXPECT_FALSE(shown("SecLogin"));
-    EXPECT_EQ(driver->text(L + "XPassword"), "") << "no password goes back to the browser";
 
     // The archive has no folder yet: its name is asked for and the root folder made.
     ASSERT_TRUE(driver->hasDialog());
@@ -179,6 +178,7 @@ TEST_F(MainPageTest, ThreeFailedAttemptsCloseTheLoginForm)
         login("Admin", "wrong");
         EXPECT_EQ(boxText(), "Incorrect user name or password.");
         EXPECT_TRUE(shown("SecLogin"));
+        EXPECT_EQ(driver->text(L + "XPassword"), "") << "no password goes back to the browser";
     }
     login("Admin", "wrong");
     EXPECT_EQ(boxText(), "Incorrect user name or password.");
