@@ -11,6 +11,7 @@
 #include "platform/web/Label.h"
 #include "platform/web/Panel.h"
 #include "platform/web/SpeedButton.h"
+#include "shell/TOvikAdoConnection.h"
 
 #include <boost/json.hpp>
 
@@ -319,7 +320,8 @@ bool CreateDataSetField(db::Dataset& dataset, std::string_view prefix, std::stri
         for (int i = 0; i < dataset.fieldCount(); ++i)
             if (SameTrimmedName(dataset.field(i).name(), std::string(fieldName)))
                 return true;
-        const bool server = detail::isServerEngine(dataset);
+        // The engine of the last login, as the connection service keeps it for the process.
+        const bool server = !AppIsAccess.load();
         std::string cls(className);
         if (!serverClassName.empty() && server)
             cls = serverClassName;

@@ -78,9 +78,9 @@ void LocalizeFileUpload(platform::web::FileUpload* upload);
 
 // Adds a field to a closed dataset by the class name a screen was designed with
 // ("TIntegerField", "TWideStringField", ...); serverClassName, when given, is used on the
-// server engine. True when the field exists already, was added, or the class is unknown;
-// false (and a log line) when the field's component name is no valid name or the dataset
-// refuses the field (open, duplicate).
+// server engine (the engine of the last login, AppIsAccess). True when the field exists already,
+// was added, or the class is unknown; false (and a log line) when the field's component name is no
+// valid name or the dataset refuses the field (open, duplicate).
 bool CreateDataSetField(platform::db::Dataset& dataset, std::string_view prefix,
                         std::string_view fieldName, std::string_view className,
                         std::string_view serverClassName, int size);

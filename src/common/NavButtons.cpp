@@ -5,6 +5,7 @@
 #include "library/LibUtils.h"
 #include "library/Tx60ADODataSet.h"
 #include "platform/web/CheckBox.h"
+#include "platform/web/DBEdit.h"
 #include "platform/web/Dialogs.h"
 #include "platform/web/Form.h"
 #include "platform/web/ScrollBox.h"
@@ -234,6 +235,30 @@ void UpdateFrameNavButtons(web::Frame* frame, const TNavDataSets& dataSets)
     for (web::Control* c : frame->components())
         if (auto* b = dynamic_cast<web::SpeedButton*>(c))
             refreshButton(*b, dataSets);
+}
+
+namespace {
+void bindByHint(web::Control* owner)
+{
+    if (!owner)
+        return;
+    for (web::Control* c : owner->components())
+        if (auto* e = dynamic_cast<web::DBEdit*>(c); e && e->dataField().empty()) {
+            const std::string hint = e->hint();
+            if (!hint.empty())
+                e->setDataField(hint);
+        }
+}
+} // namespace
+
+void BindDBEditsByHint(web::Form* form)
+{
+    bindByHint(form);
+}
+
+void BindFrameDBEditsByHint(web::Frame* frame)
+{
+    bindByHint(frame);
 }
 
 int IndexOfCheckBox(web::ScrollBox* box, std::string_view caption)

@@ -8,7 +8,7 @@
 // Datasets are not controls of the page, so a screen passes the datasets its buttons may name;
 // a dataset is matched by its Name (trimmed, ignoring case).
 //
-// Also here: the check-box lists of scroll boxes.
+// Also here: data edits bound by their hints and the check-box lists of scroll boxes.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +49,11 @@ void Button_BDClick_(platform::web::Frame* frame, platform::web::Control& sender
 void UpdateNavButtons(platform::web::Form* form, const TNavDataSets& dataSets);
 // The same for a frame's speed buttons.
 void UpdateFrameNavButtons(platform::web::Frame* frame, const TNavDataSets& dataSets);
+
+// Every data-aware edit of the window (or frame) without a data field and with a hint gets its
+// hint as data field.
+void BindDBEditsByHint(platform::web::Form* form);
+void BindFrameDBEditsByHint(platform::web::Frame* frame);
 
 // Index among the box's children of the last check box whose caption equals caption,
 // ignoring case; -1 when none.

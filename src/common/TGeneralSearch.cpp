@@ -4,11 +4,11 @@
 #include "common/DecorateForm.h"
 #include "common/SessionConnection.h"
 #include "common/detail/CaptionPanel.h"
-#include "common/detail/DatasetRows.h"
 #include "common/detail/SessionAccess.h"
 #include "common/detail/SessionDialog.h"
 #include "library/Tx60ADODataSet.h"
 #include "platform/web/Button.h"
+#include "platform/web/DatasetRowSource.h"
 #include "platform/web/Grid.h"
 #include "platform/web/Session.h"
 #include "shell/TUniMainModule.h"
@@ -49,7 +49,7 @@ TGeneralSearch::TGeneralSearch(web::Session& session) : Form(session, kFormName)
     GValueList = new web::Grid(this, "GValueList");
     GValueList->setAlign(web::Align::Client);
     GValueList->setWidth(kGridWidth);
-    GValueList->setSource(std::make_unique<detail::DatasetRows>(*dbgen));
+    GValueList->setSource(std::make_unique<web::DatasetRowSource>(dbgen.get()));
     GValueList->onDblClickRow = [this](int row) {
         GValueList->setRowIndex(row);
         Choose();

@@ -173,7 +173,7 @@ std::vector<Table> buildTables()
                              {
                                  notNull(integer("Setting_id")),
                                  varchar("Setting_name", 50),
-                                 varchar("Setting_value", 128),
+                                 varcharMax("Setting_value"), // option texts (addresses, footers) can be long
                                  zero(integer("Dept_ID")),
                                  zero(integer("User_ID")),
                              })

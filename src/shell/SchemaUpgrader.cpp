@@ -186,8 +186,13 @@ SchemaUpgrader::Outcome SchemaUpgrader::run()
                             *stored);
 
     // Statements that must precede any table work and cannot run inside it.
-    for (const std::string& sql : schema::SchemaInstaller::generatorFor(conn_).prelude())
-        conn_.execute(sql);
+    try {
+        for (const std::string& sql : schema::SchemaInstaller::generatorFor(conn_).prelude())
+            conn_.execute(sql);
+    } catch (const std::exception& e) {
+        throw TUpgradeError("فشل فى التحديث." + std::string(" ") + e.what(),
+                            "Upgrade Fail." + std::string(" ") + e.what(), *stored);
+    }
 
     int patch = (*parsed)[2];
     while (patch < target[2]) {

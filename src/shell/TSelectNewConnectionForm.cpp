@@ -450,6 +450,7 @@ void TSelectNewConnectionForm::ResetDatabasePage()
                     MigrationSQLDBName})
         e->setText({});
     ExistingSQLDbName->setText({});
+    RemoveUploads();
     pbMigration->setPosition(0);
     rgDbChoice->setItemIndex(chNew);
     ChoiceChanged();
@@ -472,6 +473,7 @@ void TSelectNewConnectionForm::ResetAccessPage()
          {XDBDesc_A, xNewDBName_A, xDBPath_A, ExistedAccessDBName, xAdoptDBName_A,
           MigrationDBAccessName2, MigrationAccessAdminPassword2, xNewDBName_A_2, xDBPath_A_2})
         e->setText({});
+    RemoveUploads();
     pbMigration_A->setPosition(0);
     rgDbChoice_A->setItemIndex(chNew);
     ChoiceChanged_A();
@@ -491,27 +493,29 @@ void TSelectNewConnectionForm::Uploaded(Edit* target, Edit* nameEdit,
     if (files.empty())
         return;
     // Only the last upload of a field is kept; earlier ones go at once.
-    const fs::path previous = target->text();
-    if (!previous.empty()) {
-        std::error_code ec;
-        fs::remove(previous, ec);
-        uploads_.erase(std::remove(uploads_.begin(), uploads_.end(), previous), uploads_.end());
+    std::error_code ec;
+    if (auto it = uploads_.find(target); it != uploads_.end()) {
+        fs::remove(it->second, ec);
+        uploads_.erase(it);
     }
-    for (std::size_t i = 1; i < files.size(); ++i) {
-        std::error_code ec;
+    for (std::size_t i = 1; i < files.size(); ++i)
         fs::remove(files[i].path, ec);
-    }
-    uploads_.push_back(files[0].path);
-    target->setText(files[0].path.string());
-    target->setHint(Text(files[0].originalName));
+    uploads_[target] = files[0].path;
+    target->setText(files[0].originalName);
     // A new file suggests its own name; the user may change it before Finish.
     if (nameEdit)
         nameEdit->setText(nameFromUpload(files[0].originalName));
 }
 
+fs::path TSelectNewConnectionForm::UploadOf(const Edit* edit) const
+{
+    const auto it = uploads_.find(edit);
+    return it == uploads_.end() ? fs::path() : it->second;
+}
+
 void TSelectNewConnectionForm::RemoveUploads()
 {
-    for (const fs::path& p : uploads_) {
+    for (const auto& [edit, p] : uploads_) {
         std::error_code ec;
         fs::remove(p, ec);
     }
@@ -592,7 +596,7 @@ bool TSelectNewConnectionForm::FinishServer()
         return true;
     }
     case chMigrate: {
-        const std::string file = MigrationDBAccessName->text();
+        const std::string file = UploadOf(MigrationDBAccessName).string();
         if (file.empty()) {
             Refuse(Msg(20));
             return false;
@@ -680,7 +684,7 @@ bool TSelectNewConnectionForm::FinishEmbedded()
         return ConnService->CreateNewAccessDatabase(ConnSettings);
     }
     case chExisting: {
-        const std::string file = ExistedAccessDBName->text();
+        const std::string file = UploadOf(ExistedAccessDBName).string();
         if (file.empty()) {
             Refuse(Msg(10));
             return false;
@@ -713,7 +717,7 @@ bool TSelectNewConnectionForm::FinishEmbedded()
             Refuse(Msg(11));
             return false;
         }
-        const std::string file = MigrationDBAccessName2->text();
+        const std::string file = UploadOf(MigrationDBAccessName2).string();
         if (file.empty()) {
             Refuse(Msg(20));
             return false;

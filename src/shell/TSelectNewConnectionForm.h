@@ -12,6 +12,7 @@
 #include "platform/web/Form.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -112,8 +113,11 @@ private:
     void RemoveUploads();
     void DockButtons();
 
-    // Uploaded files waiting in files/temp/: removed when the wizard ends, whatever happened.
-    std::vector<std::filesystem::path> uploads_;
+    // The uploaded file behind a path edit (the edit shows only the file's original name, so
+    // nothing the browser sends can name another file of the server). The files wait in
+    // files/temp/ and are removed when the wizard ends, whatever happened.
+    std::filesystem::path UploadOf(const platform::web::Edit* edit) const;
+    std::map<const platform::web::Edit*, std::filesystem::path> uploads_;
 };
 
 // The session's wizard, created on first use (and again after it was closed).

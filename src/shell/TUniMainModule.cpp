@@ -21,6 +21,10 @@
 #include "platform/web/Session.h"
 #include "schema/DdlGenerator.h"
 #include "schema/SchemaDescription.h"
+#include "security/TFolderDocSecurity.h"
+#include "security/TdocSecurity.h"
+#include "shell/TDBUpgrade.h"
+#include "shell/TOvikAdoConnection.h"
 
 #include <algorithm>
 #include <cctype>
@@ -375,17 +379,19 @@ void TUniMainModule::UniGUIMainModuleCreate()
     DBQDataType.addFieldDef({"DataType", FieldType::String});
     DBQDataType.createDataSet();
 
-    // FolderDocSecurity and DocSecurity are made on Conn by the security layer once it is
-    // part of the program (MakeSecurityHelpers).
     MakeSecurityHelpers();
 }
 
-void TUniMainModule::MakeSecurityHelpers() {}
+void TUniMainModule::MakeSecurityHelpers()
+{
+    FolderDocSecurity = std::make_shared<TFolderDocSecurity>(Conn);
+    DocSecurity = std::make_shared<TdocSecurity>(Conn);
+}
 
 void TUniMainModule::UpgradeDB()
 {
-    // The schema upgrade chain is not part of the program yet; a database created by this
-    // version is current.
+    if (Conn.isOpen())
+        UpgradeDatabase(Conn);
 }
 
 void TUniMainModule::Restart()
@@ -422,8 +428,16 @@ void TUniMainModule::SaveLanguageAndRestart(bool arabic)
 {
     const std::string key = "RTL_" + LangKeyParts[0] + "_" + LangKeyParts[1] + "_" +
                             LangKeyParts[2] + "_" + LangKeyParts[3];
-    platform::ini::IniFile ini(StartFolder + "Quarrimel.ini");
-    ini.writeBool("Lang", key, arabic);
+    try {
+        platform::ini::IniFile ini(StartFolder + "Quarrimel.ini");
+        ini.writeBool("Lang", key, arabic);
+    } catch (const std::exception& e) {
+        // The session stays as it is, so the user sees why nothing changed.
+        AppendLogLine(std::string("SaveLanguageAndRestart:") + e.what());
+        ShowErrorMsg(nullptr, ChooseText("تعذر حفظ اللغة المختارة",
+                                         "The chosen language could not be saved"));
+        return;
+    }
     Restart();
 }
 

@@ -61,8 +61,9 @@ public:
     Tx60MsgHolder& MSG12; // 1: cannot connect; 2: file already stored under a folder
     std::string LastErrorText;
     std::array<std::string, 4> LangKeyParts;
-    // Security helpers and the connection service come from the layers that define them; the
-    // module holds them for its whole life.
+    // Security helpers and the connection service, held for the module's whole life. Shared
+    // pointers so that this header needs only their declarations (the login form makes
+    // UserSecurity, the first connect makes ConnectionService).
     std::shared_ptr<TFolderDocSecurity> FolderDocSecurity;
     TzSecUserInfo ActingUserInfo;
     bool IsEmployeeLogin = false;
@@ -84,9 +85,10 @@ public:
 
     // --- Life cycle ---------------------------------------------------------------------------
     // The creation handler: data folder, library paths, language by client address, datasets,
-    // security helpers. Touches no database.
+    // FolderDocSecurity and DocSecurity on Conn. Touches no database.
     void UniGUIMainModuleCreate();
-    // Runs the schema upgrade chain on Conn.
+    // Runs the schema upgrade chain on Conn (nothing when it is closed); a refused or failed
+    // upgrade throws the chain's error, in the session's language.
     void UpgradeDB();
     // Ends this session; the browser reloads into a new one.
     void Restart();

@@ -214,11 +214,17 @@ TEST_P(AppSettingsTest, UserDateFormatReplacesTheProgramWideOne)
     EXPECT_EQ(stored("DATESEPARATOR", 5), "/");
 }
 
-// Setting_value is limited by the schema at 1.0.47 (128 characters): a longer value is refused
-// by the database, the refusal is logged with the key, and the other keys are saved. Once the
-// column is widened, long values round-trip.
-TEST_P(AppSettingsTest, LongValueRefusedByTheSchemaIsLoggedAndTheRestSaved)
+// A value the database refuses (here an older, narrow Setting_value column) is logged with its
+// key, and the other keys are still saved.
+TEST_P(AppSettingsTest, LongValueRefusedByANarrowColumnIsLoggedAndTheRestSaved)
 {
+    conn().execute("DROP TABLE Settings");
+    schema::Table narrow = schema::SchemaDescription::current().table("Settings");
+    for (auto& c : narrow.columns)
+        if (schema::sameName(c.name, "Setting_value"))
+            c = schema::Column(c.name, schema::ColumnType::Varchar, 128);
+    createSettings(narrow);
+
     TAppSetupDataRec rec = load();
     rec.Mail.CC = std::string(300, 'c');
     rec.Mail.BCC = "bcc@example.test";
@@ -230,15 +236,8 @@ TEST_P(AppSettingsTest, LongValueRefusedByTheSchemaIsLoggedAndTheRestSaved)
     EXPECT_EQ(stored("MAIL.BCC"), "bcc@example.test");
 }
 
-TEST_P(AppSettingsTest, LongValuesRoundTripInAWideSettingValueColumn)
+TEST_P(AppSettingsTest, LongValuesRoundTrip)
 {
-    conn().execute("DROP TABLE Settings");
-    schema::Table wide = schema::SchemaDescription::current().table("Settings");
-    for (auto& c : wide.columns)
-        if (schema::sameName(c.name, "Setting_value"))
-            c = schema::Column(c.name, schema::ColumnType::VarcharMax);
-    createSettings(wide);
-
     TAppSetupDataRec rec = load();
     std::string longText;
     for (int i = 0; i < 100; ++i)

@@ -8,6 +8,7 @@
 #include "platform/web/Grid.h"
 #include "platform/web/Panel.h"
 #include "platform/web/SpeedButton.h"
+#include "shell/TOvikAdoConnection.h"
 
 #include <fstream>
 
@@ -237,6 +238,7 @@ TEST_F(CommonTest, FindComponentByTrimmedNameAndFreeFrameComponents)
 TEST(CreateDataSetField, ByClassName)
 {
     using namespace platform::db;
+    AppIsAccess = true; // the last login was on the embedded engine
     Dataset ds;
     // A name that makes no component is refused; the same field as an integer is fine.
     EXPECT_FALSE(CreateDataSetField(ds, "q", "Doc Id", "TSmallintField", "", 0));
@@ -258,4 +260,26 @@ TEST(CreateDataSetField, ByClassName)
     // An existing field is found by trimmed name; an open dataset takes no new field.
     EXPECT_TRUE(CreateDataSetField(ds, "q", " name ", "TStringField", "", 40));
     EXPECT_FALSE(CreateDataSetField(ds, "q", "Extra", "TStringField", "", 40));
+
+    // After a login on the server engine the server class counts.
+    AppIsAccess = false;
+    Dataset server;
+    EXPECT_TRUE(CreateDataSetField(server, "q", "Amount", "TIntegerField", "TBCDField", 0));
+    server.createDataSet();
+    EXPECT_EQ(server.fieldByName("Amount").type(), FieldType::Currency);
+}
+
+TEST_F(CommonTest, AFieldThatCannotBeMadeIsLogged)
+{
+    auto d = open();
+    bool made = true;
+    std::string log;
+    run(*d, [&](TestMainForm&) {
+        platform::db::Dataset ds;
+        made = CreateDataSetField(ds, "q", "Doc Id", "TSmallintField", "", 0);
+        std::ifstream in(UniMainModule().DataFolder + "Velmora.LOG");
+        log.assign(std::istreambuf_iterator<char>(in), {});
+    });
+    EXPECT_FALSE(made);
+    EXPECT_NE(log.find("Doc Id"), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include "library/Tx11AdoConnection.h"
 #include "library/Tx60ADODataSet.h"
 #include "platform/web/CheckBox.h"
+#include "platform/web/DBEdit.h"
 #include "platform/web/ScrollBox.h"
 #include "platform/web/SpeedButton.h"
 #include "support/DbFixture.h"
@@ -227,4 +228,26 @@ TEST_F(CommonTest, ScrollBoxCheckBoxes)
     EXPECT_EQ(index, 2); // the later of two equal captions
     EXPECT_EQ(missing, -1);
     EXPECT_EQ(after, 0);
+}
+
+TEST_F(CommonTest, DataEditsTakeTheirHintAsField)
+{
+    auto d = open();
+    std::string bound, kept, none;
+    run(*d, [&](TestMainForm& m) {
+        auto* f = m.session().create<Form>("Edits");
+        auto* byHint = new DBEdit(f, "edtName");
+        byHint->setHint(Text("Doc_Name"));
+        auto* own = new DBEdit(f, "edtId");
+        own->setDataField("Doc_id");
+        own->setHint(Text("Other"));
+        auto* noHint = new DBEdit(f, "edtNote");
+        BindDBEditsByHint(f);
+        bound = byHint->dataField();
+        kept = own->dataField();
+        none = noHint->dataField();
+    });
+    EXPECT_EQ(bound, "Doc_Name");
+    EXPECT_EQ(kept, "Doc_id");
+    EXPECT_EQ(none, "");
 }

@@ -87,7 +87,7 @@ TEST(SchemaDescription, KeepsTheSystemsSpellingsTypesAndDefaults)
         {"secUsers", "Features", ColumnType::Integer, 0, "4095"},
         {"secUsers", "Dept_ID", ColumnType::Money, 0, "0"},
         {"secUsers", "Expires", ColumnType::Tinyint, 0, "0"},
-        {"Settings", "Setting_value", ColumnType::Varchar, 128, nullptr},
+        {"Settings", "Setting_value", ColumnType::VarcharMax, 0, nullptr},
         {"Folders", "Folder_Code", ColumnType::VarcharMax, 0, nullptr},
         {"Doc_Store", "State", ColumnType::Varchar, 1024, "''"},
         {"Doc_Store", "Doc_Archived", ColumnType::Bit, 0, "0"},

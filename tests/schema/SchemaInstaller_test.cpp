@@ -198,16 +198,16 @@ TEST_P(SchemaInstallerTest, OverlongInitialTextsAreRefusedBeforeAnythingIsWritte
 {
     auto longName = initialData();
     longName.adminUserName = repeat("م", 51);
-    auto longPath = initialData();
-    longPath.backupPath = "/" + repeat("d", 120) + "/BackUp/";
-    for (const auto& data : {longName, longPath}) {
-        EXPECT_THROW(SchemaInstaller::createWithInitialData(conn(), data), std::invalid_argument);
-        EXPECT_TRUE(db::Catalog(conn()).tables().empty());
-    }
+    EXPECT_THROW(SchemaInstaller::createWithInitialData(conn(), longName), std::invalid_argument);
+    EXPECT_TRUE(db::Catalog(conn()).tables().empty());
+
+    // Setting values have no length limit, so a long backup path is kept whole.
     auto fits = initialData();
     fits.adminUserName = repeat("م", 50);
+    fits.backupPath = "/" + repeat("d", 120) + "/BackUp/";
     SchemaInstaller::createWithInitialData(conn(), fits);
     EXPECT_EQ(count("SELECT COUNT(*) FROM secUsers WHERE User_name = ?", {fits.adminUserName}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Settings WHERE Setting_value = ?", {fits.backupPath}), 1);
 }
 
 TEST_P(SchemaInstallerTest, UniqueNamesAndKeysRefuseDuplicatesWhateverTheCase)
@@ -279,8 +279,6 @@ TEST_P(SchemaInstallerTest, DeclaredLengthsAreEnforcedInCharacters)
         {"Keywords", "Keyword", "INSERT INTO Keywords (Keyword, Doc_id) VALUES (?, ?)"},
         {"secLog", "OP_Remarks",
          "INSERT INTO secLog (Log_date, Log_time, User_id, OP_Remarks) VALUES (20260101, ?, 1, ?)"},
-        {"Settings", "Setting_value",
-         "INSERT INTO Settings (Setting_id, Setting_value, User_ID) VALUES (9, ?, ?)"},
         {"secUsers", "User_name", "INSERT INTO secUsers (User_id, User_name) VALUES (?, ?)"},
         {"Doc_Store", "Doc_name",
          "INSERT INTO Doc_Store (Folder_id, Doc_id, Doc_name) VALUES (1, ?, ?)"},

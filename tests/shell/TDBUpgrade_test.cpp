@@ -184,12 +184,14 @@ protected:
             for (const schema::Column& c : t.columns)
                 EXPECT_TRUE(catalog.hasColumn(t.name, c.name)) << t.name << "." << c.name;
             const auto indexes = catalog.indexes(t.name);
-            for (const schema::Index& i : t.indexes)
-                if (!i.unique)
-                    EXPECT_TRUE(std::any_of(
-                        indexes.begin(), indexes.end(),
-                        [&](const auto& x) { return schema::sameName(x.name, i.name); }))
-                        << t.name << " index " << i.name;
+            for (const schema::Index& i : t.indexes) {
+                if (i.unique)
+                    continue;
+                EXPECT_TRUE(
+                    std::any_of(indexes.begin(), indexes.end(),
+                                [&](const auto& x) { return schema::sameName(x.name, i.name); }))
+                    << t.name << " index " << i.name;
+            }
         }
     }
 

@@ -61,6 +61,11 @@ TEST(TUniMainModule, CreationSetsFoldersAndLibraryPaths)
     EXPECT_TRUE(plain.module->DBSchem.active());
     EXPECT_NE(plain.module->DBSchem.findField("Design_order"), nullptr);
     EXPECT_TRUE(plain.module->DBList.isEmpty());
+    EXPECT_NE(plain.module->FolderDocSecurity, nullptr);
+    EXPECT_NE(plain.module->DocSecurity, nullptr);
+    EXPECT_FALSE(plain.module->IsConnected());
+    plain.run([] { UniMainModule().UpgradeDB(); }); // closed: nothing to do
+    EXPECT_FALSE(plain.driver->hasDialog());
 
     SessionHarness beside("127.0.0.1", [](const std::filesystem::path& home) {
         std::filesystem::create_directories(home / "files");
@@ -93,6 +98,16 @@ TEST(TUniMainModule, LanguageIsKeptPerClientAddress)
     other.open();
     EXPECT_FALSE(h.module->LangRTL);
     EXPECT_FALSE(other.rtl());
+}
+
+TEST(TUniMainModule, ALanguageThatCannotBeSavedKeepsTheSession)
+{
+    SessionHarness h;
+    std::filesystem::create_directories(h.home.path() / "Quarrimel.ini"); // not a writable file
+    h.run([] { UniMainModule().SaveLanguageAndRestart(true); });
+    EXPECT_FALSE(h.driver->reloadRequested());
+    EXPECT_EQ(h.takeDialogs(), std::vector<std::string>{"The chosen language could not be saved"});
+    EXPECT_NE(h.logFileText().find("SaveLanguageAndRestart:"), std::string::npos);
 }
 
 TEST(TUniMainModule, ProvsTemplatesByName)

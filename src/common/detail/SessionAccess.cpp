@@ -1,6 +1,5 @@
 #include "common/detail/SessionAccess.h"
 
-#include "platform/db/Dataset.h"
 #include "platform/web/Session.h"
 #include "shell/TUniMainModule.h"
 
@@ -28,11 +27,6 @@ int loggedInUserId(platform::web::Session& s)
 {
     auto* m = moduleOf(s);
     return m ? m->LoginUserInfo.User_id : 0;
-}
-
-bool isServerEngine(const platform::db::Dataset& ds)
-{
-    return ds.connection() && ds.connection()->engine() == platform::db::Engine::PostgreSQL;
 }
 
 } // namespace common::detail

@@ -3,9 +3,6 @@
 namespace platform::web {
 class Session;
 }
-namespace platform::db {
-class Dataset;
-}
 
 namespace common::detail {
 
@@ -15,7 +12,5 @@ bool hasSessionModule(platform::web::Session& s);
 bool sessionRTL(platform::web::Session& s);
 // The logged-in user's id; 0 when nobody is logged in (or there is no module).
 int loggedInUserId(platform::web::Session& s);
-// The dataset sits on the server engine (the embedded one otherwise, and without connection).
-bool isServerEngine(const platform::db::Dataset& ds);
 
 } // namespace common::detail
