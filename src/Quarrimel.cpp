@@ -3,13 +3,9 @@
 // --home: the program folder (ini files, files/); default the current folder.
 // --web:  the renderer's files; default the source tree's web/.
 #include "platform/web/Application.h"
-#include "platform/web/Button.h"
-#include "platform/web/Form.h"
-#include "platform/web/Label.h"
-#include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 #include "platform/web/server/HttpServer.h"
-#include "shell/TUniMainModule.h"
+#include "shell/TMainForm.h"
 #include "shell/TUniServerModule.h"
 
 #include <iostream>
@@ -19,44 +15,6 @@
 namespace {
 
 using namespace platform::web;
-
-// Shown until the main page is part of the program.
-class TPlaceholderForm : public Form {
-public:
-    explicit TPlaceholderForm(Session& s) : Form(s, "MainForm")
-    {
-        setCaption("كواريميل", "Quarrimel");
-        setPosition(FormPosition::Full);
-        setClosable(false);
-        auto* pnlBody = new Panel(this, "pnlBody");
-        pnlBody->setAlign(Align::Client);
-        auto* lblTitle =
-            new Label(pnlBody, "lblTitle",
-                      Text("نظام الأرشفة ومتابعة المراسلات", "Archive and correspondence"));
-        lblTitle->setBounds(24, 24, 600, 32);
-        lblTitle->setFontBold(true);
-        auto* lblState = new Label(
-            pnlBody, "lblState",
-            Text("الخادم يعمل. الصفحة الرئيسية وتسجيل الدخول والشاشات لم تُضف بعد إلى هذا الإصدار.",
-                 "The server runs. The main page, the login and the screens are not yet part of "
-                 "this build."));
-        lblState->setBounds(24, 72, 600, 48);
-        lblState->setWordWrap(true);
-        auto* btnLanguage = new Button(pnlBody, "btnLanguage", Text("English", "عربي"));
-        btnLanguage->setBounds(24, 136, 120, 32);
-        btnLanguage->onClick = [this] {
-            UniMainModule().SaveLanguageAndRestart(!session().arabic());
-        };
-    }
-};
-
-void placeholderSession(Session& s)
-{
-    CreateSessionModule(s); // the session module keeps the language per client address
-    auto* f = s.create<TPlaceholderForm>();
-    s.setMainForm(f);
-    f->show();
-}
 
 int usage()
 {
@@ -92,7 +50,7 @@ int main(int argc, char** argv)
         options.title = serverModule.Title();
         Application app(options);
         const auto& factory = RegisteredSessionFactory();
-        app.setSessionFactory(factory ? factory : placeholderSession);
+        app.setSessionFactory(factory ? factory : MainFormSession);
 
         server::HttpServerOptions http;
         http.port = serverModule.Port();

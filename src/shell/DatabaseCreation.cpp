@@ -5,8 +5,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Error.h"
 #include "schema/SchemaInstaller.h"
-
-#include <sodium.h>
+#include "security/PasswordHash.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -204,23 +203,12 @@ std::string TServerLogin::ServerName() const
 
 std::string HashNewPassword(const std::string& plain)
 {
-    if (sodium_init() < 0)
-        throw std::runtime_error("libsodium could not be initialised");
-    char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, plain.data(), plain.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw std::runtime_error("the password hash could not be made");
-    return std::string(out);
+    return HashPassword(plain);
 }
 
 bool VerifyStoredPassword(const std::string& stored, const std::string& plain)
 {
-    if (stored.rfind("$argon2", 0) == 0) {
-        if (sodium_init() < 0)
-            return false;
-        return crypto_pwhash_str_verify(stored.c_str(), plain.data(), plain.size()) == 0;
-    }
-    return LetterPairDecode(stored) == plain;
+    return VerifyPassword(stored, plain);
 }
 
 // --- Names and paths --------------------------------------------------------------------------

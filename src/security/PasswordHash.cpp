@@ -1,0 +1,75 @@
+#include "security/PasswordHash.h"
+
+#include "library/LibUtils.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+namespace {
+
+void initSodium()
+{
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium could not be initialised");
+}
+
+// Equal texts of any length, compared through their digests so that neither the position of
+// the first difference nor the length shows in the time taken.
+bool sameText(const std::string& a, const std::string& b)
+{
+    unsigned char da[crypto_generichash_BYTES], db[crypto_generichash_BYTES];
+    crypto_generichash(da, sizeof da, reinterpret_cast<const unsigned char*>(a.data()), a.size(),
+                       nullptr, 0);
+    crypto_generichash(db, sizeof db, reinterpret_cast<const unsigned char*>(b.data()), b.size(),
+                       nullptr, 0);
+    return sodium_memcmp(da, db, sizeof da) == 0;
+}
+
+} // namespace
+
+std::string HashPassword(const std::string& plain)
+{
+    initSodium();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, plain.data(), plain.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("the password hash could not be made");
+    return std::string(out);
+}
+
+bool IsPasswordHash(const std::string& stored)
+{
+    return stored.rfind("$argon2", 0) == 0;
+}
+
+TPasswordMatch CheckPassword(const std::string& stored, const std::string& typed)
+{
+    if (stored.empty() || typed.empty())
+        return TPasswordMatch::NoMatch;
+    try {
+        initSodium();
+    } catch (const std::exception&) {
+        return TPasswordMatch::NoMatch;
+    }
+    if (IsPasswordHash(stored))
+        return crypto_pwhash_str_verify(stored.c_str(), typed.data(), typed.size()) == 0
+                   ? TPasswordMatch::Match
+                   : TPasswordMatch::NoMatch;
+    const std::string decoded = LetterPairDecode(stored);
+    if (decoded.empty())
+        return TPasswordMatch::NoMatch;
+    return sameText(decoded, typed) ? TPasswordMatch::LegacyMatch : TPasswordMatch::NoMatch;
+}
+
+bool SamePlainPassword(const std::string& stored, const std::string& typed)
+{
+    if (stored.empty() || typed.empty() || sodium_init() < 0)
+        return false;
+    return sameText(stored, typed);
+}
+
+bool VerifyPassword(const std::string& stored, const std::string& typed)
+{
+    return CheckPassword(stored, typed) != TPasswordMatch::NoMatch;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The login form: signs the session in as a user of secUsers or as an employee, and closes
+// with OK after a successful login or with Cancel after the third failed attempt. On success
+// it fills the session's logged-in user, screen rights and settings.
+#include "platform/web/Form.h"
+
+#include <string>
+
+namespace platform::web {
+class Button;
+class CheckBox;
+class Edit;
+class Label;
+class Panel;
+} // namespace platform::web
+
+class TSecLogin : public platform::web::Form {
+public:
+    explicit TSecLogin(platform::web::Session& s);
+
+    platform::web::Panel* FormCap;
+    platform::web::Label* lblCaption;
+    platform::web::Label* xuser;
+    platform::web::Label* x10Label3;
+    platform::web::Edit* XUserName;
+    platform::web::Edit* XPassword;
+    platform::web::CheckBox* chbConnectCurrentUser;
+    platform::web::CheckBox* ch_EmpLog;
+    platform::web::Button* btnOk;
+    platform::web::Button* btnCancel;
+
+    static constexpr int kAttempts = 3;
+    int AttemptsLeft() const { return attemptsLeft_; }
+
+    void UniFormShow();
+    void btnOkClick();
+    void ch_EmpLogClick();
+
+private:
+    // After a user login: the account and its screen rights, the ini's last name, the user's
+    // settings, the log line and the engine flags.
+    void PostLogin(const std::string& userName);
+    void Failed();
+
+    int attemptsLeft_ = kAttempts;
+};
+
+// The session's login form (made when there is none).
+TSecLogin* SecLogin();
+
+// True when S contains none of the tokens of SQL that older versions refused in a login,
+// ignoring case. Kept for callers that still screen free text; the login itself binds the
+// typed values as parameters and refuses nothing on this ground.
+bool IsSQLSafeText(const std::string& S);

@@ -1,0 +1,98 @@
+#pragma once
+// The main page: the session's application form, shown before anybody logs in. Its first show
+// connects the session (the new-connection wizard when there is no saved connection), brings
+// the schema up to date and loads the settings; "Log  in " opens the login form; after a user
+// login it shows the category bar, the button boxes and the tool bar.
+//
+// Each screen button calls its screen's show procedure. The screens register their show
+// procedures here (RegisterMainPageScreen); a button is enabled after login when its procedure
+// is registered and the user may open its screen.
+#include "platform/web/Form.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace platform::web {
+class Button;
+class CheckBox;
+class Image;
+class Label;
+class Panel;
+class ToolBar;
+} // namespace platform::web
+
+// Registers the show procedure named procName ("ShowDocAdminForm", "ShowGroupsUsersSec", ...)
+// for the main page's buttons; screenKey is the screen right the button needs ("" keeps the
+// page's own key for that procedure). Call while the program starts.
+void RegisterMainPageScreen(const std::string& procName, std::function<void()> show,
+                            const std::string& screenKey = {});
+// Forgets every registration (tests).
+void ClearMainPageScreens();
+
+class TMainForm : public platform::web::Form {
+public:
+    explicit TMainForm(platform::web::Session& s);
+
+    // One screen button of a box or of the tool bar.
+    struct ScreenButton {
+        platform::web::Button* button;
+        std::string procName;
+        std::string screenKey;
+    };
+
+    platform::web::Image* ImgLogo;
+    platform::web::Button* UniSpeedButton1; // the language switch
+    platform::web::Label* xappName;
+    platform::web::Button* btnLogin;
+    platform::web::Label* xLogedin;
+    platform::web::Label* xFirmName;
+    platform::web::Panel* PF1;
+    platform::web::Button* btnc_Setupdata;
+    platform::web::Button* btnc_Systemcontrol;
+    platform::web::Button* btnc_Transactions;
+    platform::web::Button* btnc_Utils;
+    platform::web::Button* btn_Reports;
+    platform::web::Button* UniImage1; // log off
+    platform::web::CheckBox* xShowToolBar;
+    platform::web::Panel* scr2;
+    platform::web::Panel* scr3;
+    platform::web::Panel* scr4;
+    platform::web::Panel* scr5;
+    platform::web::Panel* Scf5;
+    platform::web::ToolBar* ToolBar;
+    platform::web::Label* xFirmName2;
+    platform::web::Label* Adress;
+    platform::web::Label* Phone;
+    platform::web::Label* Fax;
+
+    void UniFormCreate();
+    void UniFormShow();
+    void MakeLoginHR();
+    void ShowBox(platform::web::Panel* box);
+    void SwitchLanguage();
+    // Enables each screen button whose procedure is registered and whose screen the user may
+    // open; run after a login.
+    void RefreshScreenButtons();
+
+    const std::vector<ScreenButton>& ScreenButtons() const { return screenButtons_; }
+
+private:
+    void LoginDone(int result);
+    void AskRootFolder();
+    void FillFirmLabels();
+    platform::web::Button* addScreenButton(platform::web::Control* parent, const std::string& name,
+                                           const std::string& en, const std::string& ar,
+                                           const std::string& procName,
+                                           const std::string& screenKey, bool hidden = false);
+
+    std::vector<ScreenButton> screenButtons_;
+    bool connectTried_ = false;
+};
+
+// The session's main page (nullptr before it is made).
+TMainForm* MainForm();
+
+// What every browser session starts with: the session module, then the main page.
+void MainFormSession(platform::web::Session& s);

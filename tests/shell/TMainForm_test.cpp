@@ -1,0 +1,219 @@
+// The main page driven as a browser would: a fresh installation goes through the wizard, logs
+// in as the new administrator and sees the category bar, the boxes and the tool bar with the
+// screens the user may open; three failed logins close the login form; the language button
+// restarts the session in the other language.
+#include "platform/ini/IniFile.h"
+#include "platform/web/Application.h"
+#include "platform/web/Session.h"
+#include "platform/web/testing/HeadlessDriver.h"
+#include "security/PasswordHash.h"
+#include "shell/TMainForm.h"
+#include "shell/TSelectNewConnectionForm.h"
+#include "support/TestEnv.h"
+
+#include "platform/db/Connection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace db = platform::db;
+using namespace platform::web;
+using platform::web::testing::HeadlessDriver;
+
+namespace {
+
+const std::string W = "SelectNewConnectionForm.";
+const std::string M = "MainForm.";
+const std::string L = "SecLogin.";
+
+class MainPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearMainPageScreens();
+        RegisterMainPageScreen("ShowDocAdminForm", [this] { ++archiveOpened; });
+        RegisterMainPageScreen(
+            "ShowDepTree", [] {}, "Dep_Tree");
+        ApplicationOptions o;
+        o.home = home.path();
+        app = std::make_unique<Application>(o);
+        app->setLogger([](const std::string&) {});
+        app->setSessionFactory(MainFormSession);
+        driver = std::make_unique<HeadlessDriver>(*app);
+        driver->open();
+    }
+    void TearDown() override { ClearMainPageScreens(); }
+
+    bool shown(const std::string& form) const
+    {
+        const auto f = driver->shownForms();
+        return std::find(f.begin(), f.end(), form) != f.end();
+    }
+
+    // The wizard of a fresh installation makes the embedded database with "Admin".
+    void createDatabase()
+    {
+        ASSERT_TRUE(shown("SelectNewConnectionForm"));
+        driver->type(W + "Password1", "first-admin-pw");
+        driver->type(W + "Password2", "first-admin-pw");
+        driver->click(W + "btnNext");
+        driver->type(W + "XDBDesc_A", "Main archive");
+        driver->type(W + "xNewDBName_A", "Archive");
+        driver->click(W + "btnFinish");
+        ASSERT_FALSE(driver->hasDialog()) << driver->dialog().text;
+        ASSERT_FALSE(shown("SelectNewConnectionForm"));
+    }
+
+    db::Connection database() const
+    {
+        return db::Connection(db::ConnectionParams::sqlite(home.path() / "files" / "Archive.db"));
+    }
+
+    void login(const std::string& name, const std::string& password)
+    {
+        driver->type(L + "XUserName", name);
+        driver->type(L + "XPassword", password);
+        driver->click(L + "btnOk");
+    }
+
+    std::string boxText()
+    {
+        if (!driver->hasDialog())
+            return "<no box>";
+        std::string t = driver->dialog().text;
+        driver->answer(mrOk);
+        return t;
+    }
+
+    testenv::TempDir home{"qmmainpage"};
+    std::unique_ptr<Application> app;
+    std::unique_ptr<HeadlessDriver> driver;
+    int archiveOpened = 0;
+};
+
+TEST_F(MainPageTest, FreshInstallationToLoggedInMainPage)
+{
+    // Before login: the header works, nothing can be opened.
+    EXPECT_TRUE(driver->visible(M + "btnLogin"));
+    EXPECT_EQ(driver->caption(M + "btnLogin"), "Log  in ");
+    EXPECT_FALSE(driver->visible(M + "PF1"));
+    EXPECT_FALSE(driver->visible(M + "ToolBar"));
+    createDatabase();
+
+    driver->click(M + "btnLogin");
+    ASSERT_TRUE(shown("SecLogin"));
+    EXPECT_TRUE(driver->modal("SecLogin"));
+    EXPECT_FALSE(driver->visible(L + "ch_EmpLog"));
+    login("Admin", "first-admin-pw");
+    EXPECT_FALSE(shown("SecLogin"));
+
+    // The archive has no folder yet: its name is asked for and the root folder made.
+    ASSERT_TRUE(driver->hasDialog());
+    EXPECT_NE(driver->dialog().text.find("Main Archive name"), std::string::npos);
+    driver->answer(mrOk, "Main");
+    ASSERT_FALSE(driver->hasDialog()) << driver->dialog().text;
+
+    EXPECT_TRUE(driver->visible(M + "PF1"));
+    EXPECT_TRUE(driver->visible(M + "ToolBar"));
+    EXPECT_TRUE(driver->checked(M + "xShowToolBar"));
+    EXPECT_EQ(driver->caption(M + "xLogedin"), "User logged in :Admin");
+
+    // The boxes: one at a time.
+    driver->click(M + "btnc_Transactions");
+    EXPECT_TRUE(driver->visible(M + "scr3"));
+    driver->click(M + "btnc_Setupdata");
+    EXPECT_TRUE(driver->visible(M + "scr2"));
+    EXPECT_FALSE(driver->visible(M + "scr3"));
+
+    // Registered screens open; screens not built yet stay disabled.
+    EXPECT_TRUE(driver->enabled(M + "btnMain"));
+    EXPECT_TRUE(driver->enabled(M + "btn_Departments"));
+    EXPECT_FALSE(driver->enabled(M + "btncUsers"));
+    EXPECT_FALSE(driver->enabled(M + "btnTreatement"));
+    driver->click(M + "btnMain");
+    EXPECT_EQ(archiveOpened, 1);
+
+    // The tool bar follows its check box.
+    driver->setChecked(M + "xShowToolBar", false);
+    EXPECT_FALSE(driver->visible(M + "ToolBar"));
+
+    auto c = database();
+    c.open();
+    EXPECT_EQ(c.scalar("Select Count(*) From Folders").toInt64(), 1);
+    EXPECT_TRUE(IsPasswordHash(
+        c.scalar("Select User_pass From secUsers Where User_name = 'Admin'").toString()));
+    EXPECT_GE(c.scalar("Select Count(*) From secLog Where Op_security = 128").toInt64(), 1);
+}
+
+TEST_F(MainPageTest, ScreenRightsFilterTheButtons)
+{
+    createDatabase();
+    {
+        auto c = database();
+        c.open();
+        c.execute("Insert Into secUsersList (User_id, Sec_ID, Sec_name, Features) "
+                  "Select User_id, 1, 'Doc_Admin_Form', 0 From secUsers Where User_name = 'Admin'");
+        c.execute("Insert Into secUsersList (User_id, Sec_ID, Sec_name, Features) "
+                  "Select User_id, 2, 'Dep_Tree', 1 From secUsers Where User_name = 'Admin'");
+    }
+    driver->click(M + "btnLogin");
+    login("Admin", "first-admin-pw");
+    if (driver->hasDialog())
+        driver->answer(mrCancel); // no archive name this time: asked again next login
+    EXPECT_FALSE(driver->enabled(M + "btnMain"));
+    EXPECT_FALSE(driver->enabled(M + "btnc_Archive"));
+    EXPECT_TRUE(driver->enabled(M + "btn_Departments"));
+}
+
+TEST_F(MainPageTest, ThreeFailedAttemptsCloseTheLoginForm)
+{
+    createDatabase();
+    driver->click(M + "btnLogin");
+
+    // Blank password: a message, no attempt used.
+    login("Admin", "   ");
+    EXPECT_EQ(boxText(), "Invalid Password");
+    for (int i = 0; i < 2; ++i) {
+        login("Admin", "wrong");
+        EXPECT_EQ(boxText(), "Incorrect user name or password.");
+        EXPECT_TRUE(shown("SecLogin"));
+        EXPECT_EQ(driver->text(L + "XPassword"), "") << "no password goes back to the browser";
+    }
+    login("Admin", "wrong");
+    EXPECT_EQ(boxText(), "Incorrect user name or password.");
+    EXPECT_FALSE(shown("SecLogin"));
+    EXPECT_EQ(driver->caption(M + "xLogedin"), "");
+    EXPECT_FALSE(driver->visible(M + "PF1"));
+
+    // Shown again, a new count: two wrong ones, then the right one.
+    driver->click(M + "btnLogin");
+    login("Admin", "wrong");
+    boxText();
+    login("Admin", "wrong");
+    boxText();
+    login("Admin", "first-admin-pw");
+    EXPECT_FALSE(shown("SecLogin"));
+    if (driver->hasDialog())
+        driver->answer(mrCancel);
+    EXPECT_TRUE(driver->visible(M + "PF1"));
+}
+
+TEST_F(MainPageTest, LanguageSwitchRestartsTheSession)
+{
+    createDatabase();
+    EXPECT_FALSE(driver->rtl());
+    driver->click(M + "UniSpeedButton1");
+    EXPECT_TRUE(driver->reloadRequested());
+    driver->open();
+    EXPECT_TRUE(driver->rtl());
+    EXPECT_EQ(driver->caption(M + "btnLogin"), "دخول ");
+    EXPECT_FALSE(driver->visible(M + "PF1"));
+    EXPECT_FALSE(shown("SelectNewConnectionForm")); // the saved connection is used
+
+    driver->click(M + "UniSpeedButton1");
+    driver->open();
+    EXPECT_FALSE(driver->rtl());
+}
+
+} // namespace
