@@ -1,5 +1,6 @@
 // Report engine throughput: a 1,000-row master-data report (groups, page headers and
 // footers, sums) laid out and written as PDF. Reported as pages per second.
+#include "platform/ini/SourceTree.h"
 #include "platform/report/MemoryRowSource.h"
 #include "platform/report/Report.h"
 #include "support/TestEnv.h"
@@ -25,7 +26,7 @@ std::unique_ptr<MemoryRowSource> rows(int count)
 Report loaded()
 {
     Report r;
-    if (!r.loadFromFile(std::filesystem::path(QM_SOURCE_DIR) /
+    if (!r.loadFromFile(platform::sourceTreePath() /
                         "tests/platform/report/data/DocList.fr3"))
         throw std::runtime_error(r.lastError());
     r.addDataset(rows(1000));

@@ -1,5 +1,7 @@
 #include "common/DecorateForm.h"
 
+#include "platform/ini/SourceTree.h"
+
 #include "common/AppLog.h"
 #include "common/ScreenRegistry.h"
 #include "common/detail/SessionAccess.h"
@@ -45,7 +47,7 @@ bool containsAny(const std::string& lowerName, std::initializer_list<std::string
 std::mutex folderMutex;
 std::filesystem::path& pictureFolder()
 {
-    static std::filesystem::path folder = std::filesystem::path(QM_SOURCE_DIR) / "web" / "imgs";
+    static std::filesystem::path folder = platform::sourceTreePath() / "web" / "imgs";
     return folder;
 }
 

@@ -21,10 +21,15 @@ namespace {
 
 [[noreturn]] void ingest(const platform::db::ConnectionParams& params, const std::string& root,
                          const std::vector<int>& folders, const std::vector<Upload>& uploads,
-                         unsigned seed)
+                         unsigned seed, int readyFd)
 {
     try {
         StoreSession s(params, root);
+        // Tell the parent the connection is up: the kill's random moment counts from here, so a
+        // slow connect on a loaded machine cannot leave every round without a document.
+        const char ready = 1;
+        (void)!::write(readyFd, &ready, 1);
+        ::close(readyFd);
         std::mt19937 rng(seed);
         std::vector<int> docs;
         for (unsigned n = 0;; ++n) {
@@ -69,10 +74,18 @@ TEST_P(StoreCrash, KilledIngestLeavesRowsAndFilesInStep)
     }
 
     for (int round = 0; round < 10; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
-        if (pid == 0)
-            ingest(database().params(), root, folders, uploads, 100u + round);
+        if (pid == 0) {
+            ::close(ready[0]);
+            ingest(database().params(), root, folders, uploads, 100u + round, ready[1]);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        (void)!::read(ready[0], &byte, 1); // returns at once if the child died before connecting
+        ::close(ready[0]);
         std::this_thread::sleep_for(std::chrono::milliseconds(40 + rng() % 250));
         ::kill(pid, SIGKILL);
         int status = 0;

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers of the report tests: sample templates, the poppler and zbar command-line tools.
+#include "platform/ini/SourceTree.h"
 #include "platform/report/Report.h"
 
 #include <array>
@@ -12,7 +13,7 @@ namespace reporttest {
 
 inline std::filesystem::path dataFile(const std::string& name)
 {
-    return std::filesystem::path(QM_SOURCE_DIR) / "tests/platform/report/data" / name;
+    return platform::sourceTreePath() / "tests/platform/report/data" / name;
 }
 
 inline std::string quoteArg(const std::filesystem::path& p)

@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP front of an Application: static files of web/, the JSON endpoints, uploads and
 // cache files, on a pool of threads. Graceful stop on SIGINT/SIGTERM when asked.
+#include "platform/ini/SourceTree.h"
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -16,7 +17,7 @@ struct HttpServerOptions {
     std::string address = "0.0.0.0";
     std::uint16_t port = 8093; // 0: any free port (see HttpServer::port())
     unsigned threads = 0;      // 0: one per core
-    std::filesystem::path webRoot = std::filesystem::path(QM_SOURCE_DIR) / "web";
+    std::filesystem::path webRoot = platform::sourceTreePath() / "web";
     bool echo = false; // POST /api/echo answers its body (benchmarks)
     int sweepIntervalMs = 1000;
 };
