@@ -28,16 +28,6 @@ namespace {
 constexpr const char* kFormName = "SelectNewConnectionForm";
 constexpr std::size_t kMinPasswordLength = 6;
 
-std::string trimmed(const std::string& s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 std::vector<MsgHolderItemRec> wizardMessages()
 {
     return {
@@ -349,8 +339,8 @@ void TSelectNewConnectionForm::btnNextClick()
     ++CurrentPage;
     if (CurrentPage == 2) {
         ConnSettings.EngineType = EngineChosen();
-        ConnSettings.AdminGroupName = trimmed(AdminGroup->text());
-        ConnSettings.AdminUserName = trimmed(UserName->text());
+        ConnSettings.AdminGroupName = Trim(AdminGroup->text());
+        ConnSettings.AdminUserName = Trim(UserName->text());
         ConnSettings.AdminUserPass = Password1->text();
         if (ConnSettings.EngineType == etAccess)
             ResetAccessPage();
@@ -392,13 +382,13 @@ void TSelectNewConnectionForm::ApplyLoginChoice()
 void TSelectNewConnectionForm::FillServerLogin(TMMConnectionSettings& s) const
 {
     TServerLogin l;
-    l.host = trimmed(CbSqlServersList->text());
-    l.port = trimmed(ePort->text());
+    l.host = Trim(CbSqlServersList->text());
+    l.port = Trim(ePort->text());
     if (l.port == "5432")
         l.port.clear();
     s.ServerName = l.ServerName();
     s.Persist_Security_Info = rgLogin->itemIndex() != 1;
-    s.SQLUsr = s.Persist_Security_Info ? std::string() : trimmed(eUserName->text());
+    s.SQLUsr = s.Persist_Security_Info ? std::string() : Trim(eUserName->text());
     s.SQlpasswrd = s.Persist_Security_Info ? std::string() : ePassword->text();
     s.ConnectionType = dbctServer;
     s.EngineType = etSQLServer;
@@ -406,16 +396,16 @@ void TSelectNewConnectionForm::FillServerLogin(TMMConnectionSettings& s) const
 
 bool TSelectNewConnectionForm::ValidateServerPage()
 {
-    if (trimmed(CbSqlServersList->text()).empty()) {
+    if (Trim(CbSqlServersList->text()).empty()) {
         Refuse(Msg(3));
         return false;
     }
-    const std::string port = trimmed(ePort->text());
+    const std::string port = Trim(ePort->text());
     if (!port.empty() && (port.size() > 5 || std::stoi(port) < 1 || std::stoi(port) > 65535)) {
         Refuse(ChooseText("رقم المنفذ غير صحيح.", "Invalid port number."));
         return false;
     }
-    if (rgLogin->itemIndex() == 1 && trimmed(eUserName->text()).empty()) {
+    if (rgLogin->itemIndex() == 1 && Trim(eUserName->text()).empty()) {
         Refuse(Msg(4));
         return false;
     }
@@ -525,7 +515,7 @@ void TSelectNewConnectionForm::RemoveUploads()
 bool TSelectNewConnectionForm::CheckFirstAdmin()
 {
     const bool arabic = session().arabic();
-    if (trimmed(AdminGroup->text()).empty() || trimmed(UserName->text()).empty()) {
+    if (Trim(AdminGroup->text()).empty() || Trim(UserName->text()).empty()) {
         Refuse(arabic ? "من فضلك قم بإدخال اسم المجموعة واسم مدير النظام (الخطوة الأولى)."
                       : "Please fill the group and the administrator's name (first step).");
         return false;
@@ -541,24 +531,24 @@ bool TSelectNewConnectionForm::CheckFirstAdmin()
                       : "The two passwords differ (first step).");
         return false;
     }
-    ConnSettings.AdminGroupName = trimmed(AdminGroup->text());
-    ConnSettings.AdminUserName = trimmed(UserName->text());
+    ConnSettings.AdminGroupName = Trim(AdminGroup->text());
+    ConnSettings.AdminUserName = Trim(UserName->text());
     ConnSettings.AdminUserPass = Password1->text();
     return true;
 }
 
 bool TSelectNewConnectionForm::FinishServer()
 {
-    if (trimmed(XDBDesc->text()).empty()) {
+    if (Trim(XDBDesc->text()).empty()) {
         Refuse(Msg(8));
         return false;
     }
-    ConnSettings.Description = trimmed(XDBDesc->text());
+    ConnSettings.Description = Trim(XDBDesc->text());
     FillServerLogin(ConnSettings);
     ConnSettings.UseSQLAnotherDBPath = false;
     switch (rgDbChoice->itemIndex()) {
     case chNew: {
-        const std::string name = trimmed(xNewDBName->text());
+        const std::string name = Trim(xNewDBName->text());
         if (name.empty()) {
             Refuse(Msg(9));
             return false;
@@ -570,7 +560,7 @@ bool TSelectNewConnectionForm::FinishServer()
         return ConnService->CreateNewSQLServerDatabase(ConnSettings);
     }
     case chExisting: {
-        const std::string name = trimmed(ExistingSQLDbName->text());
+        const std::string name = Trim(ExistingSQLDbName->text());
         if (name.empty()) {
             Refuse(Msg(12));
             return false;
@@ -601,7 +591,7 @@ bool TSelectNewConnectionForm::FinishServer()
             Refuse(Msg(20));
             return false;
         }
-        if (trimmed(MAccessAdminUserName->text()).empty()) {
+        if (Trim(MAccessAdminUserName->text()).empty()) {
             Refuse(Msg(22));
             return false;
         }
@@ -610,15 +600,15 @@ bool TSelectNewConnectionForm::FinishServer()
             Refuse(Msg(21));
             return false;
         }
-        const std::string name = trimmed(MigrationSQLDBName->text());
+        const std::string name = Trim(MigrationSQLDBName->text());
         if (name.empty()) {
             Refuse(Msg(9));
             return false;
         }
         ConnSettings.DatabaseName = name;
         // A source without users gets the administrator of the first step.
-        ConnSettings.AdminGroupName = trimmed(AdminGroup->text());
-        ConnSettings.AdminUserName = trimmed(UserName->text());
+        ConnSettings.AdminGroupName = Trim(AdminGroup->text());
+        ConnSettings.AdminUserName = Trim(UserName->text());
         ConnSettings.AdminUserPass =
             Password1->text() == Password2->text() ? Password1->text() : std::string();
         return ConnService->MigrateAccessToSQL(file, ConnSettings, [this](int done, int total) {
@@ -636,11 +626,11 @@ bool TSelectNewConnectionForm::FinishServer()
 
 bool TSelectNewConnectionForm::FinishEmbedded()
 {
-    if (trimmed(XDBDesc_A->text()).empty()) {
+    if (Trim(XDBDesc_A->text()).empty()) {
         Refuse(Msg(8));
         return false;
     }
-    ConnSettings.Description = trimmed(XDBDesc_A->text());
+    ConnSettings.Description = Trim(XDBDesc_A->text());
     ConnSettings.EngineType = etAccess;
     ConnSettings.ConnectionType = dbctServer;
     const std::string dataFolder = ConnService->DataFolder();
@@ -665,7 +655,7 @@ bool TSelectNewConnectionForm::FinishEmbedded()
     };
     switch (rgDbChoice_A->itemIndex()) {
     case chNew: {
-        const std::string name = trimmed(xNewDBName_A->text());
+        const std::string name = Trim(xNewDBName_A->text());
         if (name.empty()) {
             Refuse(Msg(9));
             return false;
@@ -689,7 +679,7 @@ bool TSelectNewConnectionForm::FinishEmbedded()
             Refuse(Msg(10));
             return false;
         }
-        const std::string name = trimmed(xAdoptDBName_A->text());
+        const std::string name = Trim(xAdoptDBName_A->text());
         if (name.empty()) {
             Refuse(Msg(9));
             return false;
@@ -703,7 +693,7 @@ bool TSelectNewConnectionForm::FinishEmbedded()
         return ConnService->AttachAccessDatabase(file, ConnSettings);
     }
     case chMigrate: {
-        const std::string name = trimmed(xNewDBName_A_2->text());
+        const std::string name = Trim(xNewDBName_A_2->text());
         if (name.empty()) {
             Refuse(Msg(9));
             return false;
@@ -727,8 +717,8 @@ bool TSelectNewConnectionForm::FinishEmbedded()
             Refuse(Msg(21));
             return false;
         }
-        ConnSettings.AdminGroupName = trimmed(AdminGroup->text());
-        ConnSettings.AdminUserName = trimmed(UserName->text());
+        ConnSettings.AdminGroupName = Trim(AdminGroup->text());
+        ConnSettings.AdminUserName = Trim(UserName->text());
         ConnSettings.AdminUserPass =
             Password1->text() == Password2->text() ? Password1->text() : std::string();
         return ConnService->MigrateAccessToNewAccess(
