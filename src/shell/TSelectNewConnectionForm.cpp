@@ -74,6 +74,25 @@ GroupBox* group(Control* parent, const std::string& name, int top, int height)
     return g;
 }
 
+// A picker for an SQLite file at the top of a group box.
+FileUpload* sqliteUpload(Control* parent, const std::string& name)
+{
+    auto* u = new FileUpload(parent, name);
+    u->setAccept(".db,.sqlite,.sqlite3");
+    u->setTitle(Text("ملف SQLite", "SQLite file"));
+    u->setBounds(12, 16, 150, 24);
+    return u;
+}
+
+// The read-only box beside the picker that shows the uploaded file's name.
+Edit* uploadedNameEdit(Control* parent, const std::string& name)
+{
+    auto* e = new Edit(parent, name);
+    e->setReadOnly(true);
+    e->setBounds(170, 16, 260, 24);
+    return e;
+}
+
 // A base name fit for a database: the upload's name without folders and extension, every
 // character that a database name may not hold replaced by "_".
 std::string nameFromUpload(const std::string& originalName)
@@ -164,16 +183,11 @@ TSelectNewConnectionForm::TSelectNewConnectionForm(Session& session)
     ExistingSQLDbName = new ComboBox(gbExistedDB, "ExistingSQLDbName", ComboStyle::List);
     ExistingSQLDbName->setBounds(170, 16, 260, 24);
     gbMigration = group(tsDatabase, "gbMigration", 260, 170);
-    fuMigration = new FileUpload(gbMigration, "fuMigration");
-    fuMigration->setAccept(".db,.sqlite,.sqlite3");
-    fuMigration->setTitle(Text("ملف SQLite", "SQLite file"));
-    fuMigration->setBounds(12, 16, 150, 24);
+    fuMigration = sqliteUpload(gbMigration, "fuMigration");
     fuMigration->onUpload = [this](const std::vector<UploadedFile>& f) {
         Uploaded(MigrationDBAccessName, nullptr, f);
     };
-    MigrationDBAccessName = new Edit(gbMigration, "MigrationDBAccessName");
-    MigrationDBAccessName->setReadOnly(true);
-    MigrationDBAccessName->setBounds(170, 16, 260, 24);
+    MigrationDBAccessName = uploadedNameEdit(gbMigration, "MigrationDBAccessName");
     MAccessAdminUserName = labelledEdit(gbMigration, "MAccessAdminUserName",
                                         Text("اسم مدير النظام", "Admin User name"), 48);
     MAccessAdminUserName->setText("Admin");
@@ -211,29 +225,19 @@ TSelectNewConnectionForm::TSelectNewConnectionForm(Session& session)
         labelledEdit(gbNewDB_A, "xDBPath_A",
                      Text("المجلد (داخل مجلد البيانات)", "Folder (inside the data folder)"), 48);
     gbExisted_A = group(tsAccess, "gbExisted_A", 220, 84);
-    fuExisted_A = new FileUpload(gbExisted_A, "fuExisted_A");
-    fuExisted_A->setAccept(".db,.sqlite,.sqlite3");
-    fuExisted_A->setTitle(Text("ملف SQLite", "SQLite file"));
-    fuExisted_A->setBounds(12, 16, 150, 24);
-    ExistedAccessDBName = new Edit(gbExisted_A, "ExistedAccessDBName");
-    ExistedAccessDBName->setReadOnly(true);
-    ExistedAccessDBName->setBounds(170, 16, 260, 24);
+    fuExisted_A = sqliteUpload(gbExisted_A, "fuExisted_A");
+    ExistedAccessDBName = uploadedNameEdit(gbExisted_A, "ExistedAccessDBName");
     xAdoptDBName_A = labelledEdit(gbExisted_A, "xAdoptDBName_A",
                                   Text("اسم قاعدة البيانات", "Database Name"), 48);
     fuExisted_A->onUpload = [this](const std::vector<UploadedFile>& f) {
         Uploaded(ExistedAccessDBName, xAdoptDBName_A, f);
     };
     gbMigration_A = group(tsAccess, "gbMigration_A", 308, 180);
-    fuMigration_A = new FileUpload(gbMigration_A, "fuMigration_A");
-    fuMigration_A->setAccept(".db,.sqlite,.sqlite3");
-    fuMigration_A->setTitle(Text("ملف SQLite", "SQLite file"));
-    fuMigration_A->setBounds(12, 16, 150, 24);
+    fuMigration_A = sqliteUpload(gbMigration_A, "fuMigration_A");
     fuMigration_A->onUpload = [this](const std::vector<UploadedFile>& f) {
         Uploaded(MigrationDBAccessName2, nullptr, f);
     };
-    MigrationDBAccessName2 = new Edit(gbMigration_A, "MigrationDBAccessName2");
-    MigrationDBAccessName2->setReadOnly(true);
-    MigrationDBAccessName2->setBounds(170, 16, 260, 24);
+    MigrationDBAccessName2 = uploadedNameEdit(gbMigration_A, "MigrationDBAccessName2");
     MAccessAdminUserName2 = labelledEdit(gbMigration_A, "MAccessAdminUserName2",
                                          Text("اسم مدير النظام", "Admin User name"), 46);
     MAccessAdminUserName2->setText("Admin");
