@@ -59,16 +59,6 @@ bool openDataset(platform::db::Dataset& ds, platform::db::Connection& conn, cons
     }
 }
 
-std::string trimmed(const std::string& s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 // Variant text: Booleans as "TRUE"/"FALSE", null and empty as "".
 std::string variantText(const Variant& v)
 {
@@ -239,7 +229,7 @@ void FieldAsIntText(const platform::db::Field* field, std::string& s)
 void FieldAsTrimText(const platform::db::Field* field, std::string& s)
 {
     try {
-        s = field && !field->isNull() ? trimmed(field->asString()) : std::string();
+        s = field && !field->isNull() ? Trim(field->asString()) : std::string();
     } catch (...) {
         s.clear();
     }
@@ -249,7 +239,7 @@ void FieldAsTextOrZero(const platform::db::Field* field, std::string& s)
 {
     try {
         s = field && !field->isNull() ? field->asString() : std::string();
-        if (trimmed(s).empty())
+        if (Trim(s).empty())
             s = "0";
     } catch (...) {
         s = "0";
@@ -271,7 +261,7 @@ Currency FieldAsCurr(const platform::db::Field* field, bool useOldValue)
         if (!field)
             return {};
         if (useOldValue)
-            return roundedCurrency(StrToFloatOrZero(trimmed(variantText(field->oldValue()))));
+            return roundedCurrency(StrToFloatOrZero(Trim(variantText(field->oldValue()))));
         return field->isNull() ? Currency() : field->asCurrency();
     } catch (...) {
         return {};
@@ -291,7 +281,7 @@ void VarAsTextOrZero(const Variant& v, std::string& s)
 {
     try {
         s = variantText(v);
-        if (trimmed(s).empty())
+        if (Trim(s).empty())
             s = "0";
     } catch (...) {
         s = "0";
@@ -302,7 +292,7 @@ int VarAsInt(const Variant& v)
 {
     std::string s;
     VarAsTextOrZero(v, s);
-    return StrToIntOrZero(trimmed(s));
+    return StrToIntOrZero(Trim(s));
 }
 
 void VarAsIntText(const Variant& v, std::string& s)
@@ -313,7 +303,7 @@ void VarAsIntText(const Variant& v, std::string& s)
 Currency VarAsCurr(const Variant& v)
 {
     try {
-        return roundedCurrency(StrToFloatOrZero(trimmed(variantText(v))));
+        return roundedCurrency(StrToFloatOrZero(Trim(variantText(v))));
     } catch (...) {
         return {};
     }

@@ -97,6 +97,16 @@ bool IsTrueText(std::string_view s)
     return true;
 }
 
+std::string Trim(std::string_view s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return std::string(s.substr(b, e - b));
+}
+
 bool IsBlank(std::string_view s)
 {
     return trimBlanks(s).empty();

@@ -30,6 +30,9 @@ template <class T> T IIF(bool condition, const T& trueValue, const T& falseValue
 bool IsTrueText(std::string_view s);
 // S trimmed of leading and trailing spaces and control characters is empty.
 bool IsBlank(std::string_view s);
+// S without leading and trailing spaces and control characters (bytes up to the blank; DEL
+// and non-ASCII bytes are kept).
+std::string Trim(std::string_view s);
 // S as a decimal integer (leading blanks and a sign allowed; "$" or "0x" for hexadecimal) in the
 // 32-bit range; 0 otherwise.
 int StrToIntOrZero(std::string_view s);

@@ -2,6 +2,7 @@
 
 #include "common/AppTexts.h"
 #include "common/Permissions.h"
+#include "library/QueryRows.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/Error.h"
 #include "platform/db/QueryResult.h"
@@ -15,38 +16,6 @@ namespace {
 std::string num(long long v)
 {
     return std::to_string(v);
-}
-
-// The first row of a select, or nothing when the connection is closed, the select fails (its
-// message stays in the connection's ErrorMessage) or it finds no row.
-std::optional<db::QueryResult> firstRow(Tx11AdoConnection& conn, const std::string& sql)
-{
-    if (!conn.isOpen())
-        return std::nullopt;
-    try {
-        db::QueryResult r = conn.query(sql);
-        if (r.rowCount() == 0)
-            return std::nullopt;
-        return r;
-    } catch (const db::Error& e) {
-        conn.ErrorMessage = e.what();
-        return std::nullopt;
-    }
-}
-
-int intField(const db::QueryResult& r, std::string_view name)
-{
-    const int i = r.columnIndex(name);
-    if (i < 0)
-        return 0;
-    const db::Variant v = r.value(0, i);
-    return v.isNullOrEmpty() ? 0 : v.toInt();
-}
-
-std::string textField(const db::QueryResult& r, std::string_view name)
-{
-    const int i = r.columnIndex(name);
-    return i < 0 ? std::string() : r.value(0, i).toString();
 }
 
 // The one row of a user on a folder, document and correspondence record.

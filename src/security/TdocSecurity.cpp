@@ -4,6 +4,7 @@
 #include "common/AppTexts.h"
 #include "common/Permissions.h"
 #include "library/LibUtils.h"
+#include "library/QueryRows.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Transaction.h"
@@ -65,39 +66,6 @@ bool storedPasswordMatches(const std::string& stored, const std::string& typed)
         return crypto_pwhash_str_verify(stored.c_str(), typed.data(), typed.size()) == 0;
     }
     return LetterPairDecode(stored) == typed;
-}
-
-// The first row of a select with bound values; nothing for no row, a closed connection or a
-// failed select (its message kept in the connection's ErrorMessage).
-std::optional<db::QueryResult> firstRow(Tx11AdoConnection& conn, const std::string& sql,
-                                        const db::Params& params = {})
-{
-    if (!conn.isOpen())
-        return std::nullopt;
-    try {
-        db::QueryResult r = conn.query(sql, params);
-        if (r.rowCount() == 0)
-            return std::nullopt;
-        return r;
-    } catch (const db::Error& e) {
-        conn.ErrorMessage = e.what();
-        return std::nullopt;
-    }
-}
-
-int intField(const db::QueryResult& r, std::string_view name)
-{
-    const int i = r.columnIndex(name);
-    if (i < 0)
-        return 0;
-    const db::Variant v = r.value(0, i);
-    return v.isNullOrEmpty() ? 0 : v.toInt();
-}
-
-std::string textField(const db::QueryResult& r, std::string_view name)
-{
-    const int i = r.columnIndex(name);
-    return i < 0 ? std::string() : r.value(0, i).toString();
 }
 
 // The rights text of a secUsers row: User_id, User_name, Parent_ID and the four masks.

@@ -23,16 +23,6 @@ std::atomic<bool> AppIsAccess{false};
 
 namespace {
 
-std::string trimmed(const std::string& s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 std::string firstLine(const std::string& s)
 {
     const auto p = s.find_first_of("\r\n");
@@ -131,9 +121,9 @@ bool TOvikAdoConnection::DoConnectDB()
             WriteIniValue("Connection", "DataSource", name);
         }
     }
-    if (!trimmed(name).empty())
+    if (!Trim(name).empty())
         ConnectionSettings->ReadDBSettings(name);
-    if (trimmed(ConnectionSettings->DatabaseName).empty()) {
+    if (Trim(ConnectionSettings->DatabaseName).empty()) {
         WriteIniValue("Language", "LastLanguage", 0);
         ConnectionSettings.reset(CreateNewConn());
         return false;
@@ -283,9 +273,9 @@ bool TOvikAdoConnection::CheckAppAdminPasswordForAccessDB(const std::string& DBF
         // The administrator is a user of a group with every right (4095 in all three masks).
         const auto r = c->query("SELECT User_pass FROM secUsers WHERE User_name = ? AND "
                                 "Parent_id <> 0",
-                                {trimmed(AdminUserName)});
+                                {Trim(AdminUserName)});
         for (std::size_t i = 0; i < r.rowCount(); ++i)
-            if (VerifyStoredPassword(r.value(i, 0).toString(), trimmed(Password)))
+            if (VerifyStoredPassword(r.value(i, 0).toString(), Trim(Password)))
                 return true;
     } catch (const std::exception& e) {
         LastErrorText = firstLine(e.what());
@@ -298,8 +288,8 @@ bool TOvikAdoConnection::CheckAppAdminPasswordForAccessDB(const std::string& DBF
 bool TOvikAdoConnection::FirstAdminOf(const TMMConnectionSettings& s, std::string& groupName,
                                       std::string& userName, std::string& passwordHash)
 {
-    groupName = trimmed(s.AdminGroupName);
-    userName = trimmed(s.AdminUserName);
+    groupName = Trim(s.AdminGroupName);
+    userName = Trim(s.AdminUserName);
     if (groupName.empty() || userName.empty() || s.AdminUserPass.empty())
         return false;
     passwordHash = HashNewPassword(s.AdminUserPass);
@@ -499,13 +489,13 @@ std::string sessionDataFolder()
 bool readCurrentEngine(const std::string& dataFolder, bool& IsAccess)
 {
     const std::string name = ReadIniValue("Connection", "DataSource", "");
-    if (trimmed(name).empty())
+    if (Trim(name).empty())
         return false;
     TMMConnectionSettings s;
     s.DataFolder = dataFolder;
     s.InitConn();
     s.ReadDBSettings(name);
-    if (trimmed(s.DatabaseName).empty())
+    if (Trim(s.DatabaseName).empty())
         return false;
     if (s.EngineType == etAccess)
         IsAccess = true;

@@ -28,16 +28,6 @@ namespace {
 constexpr const char* kFormName = "SelectNewConnectionForm";
 constexpr std::size_t kMinPasswordLength = 6;
 
-std::string trimmed(const std::string& s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 std::vector<MsgHolderItemRec> wizardMessages()
 {
     return {
@@ -82,6 +72,25 @@ GroupBox* group(Control* parent, const std::string& name, int top, int height)
     auto* g = new GroupBox(parent, name);
     g->setBounds(12, top, 450, height);
     return g;
+}
+
+// A picker for an SQLite file at the top of a group box.
+FileUpload* sqliteUpload(Control* parent, const std::string& name)
+{
+    auto* u = new FileUpload(parent, name);
+    u->setAccept(".db,.sqlite,.sqlite3");
+    u->setTitle(Text("ملف SQLite", "SQLite file"));
+    u->setBounds(12, 16, 150, 24);
+    return u;
+}
+
+// The read-only box beside the picker that shows the uploaded file's name.
+Edit* uploadedNameEdit(Control* parent, const std::string& name)
+{
+    auto* e = new Edit(parent, name);
+    e->setReadOnly(true);
+    e->setBounds(170, 16, 260, 24);
+    return e;
 }
 
 // A base name fit for a database: the upload's name without folders and extension, every
@@ -174,16 +183,11 @@ TSelectNewConnectionForm::TSelectNewConnectionForm(Session& session)
     ExistingSQLDbName = new ComboBox(gbExistedDB, "ExistingSQLDbName", ComboStyle::List);
     ExistingSQLDbName->setBounds(170, 16, 260, 24);
     gbMigration = group(tsDatabase, "gbMigration", 260, 170);
-    fuMigration = new FileUpload(gbMigration, "fuMigration");
-    fuMigration->setAccept(".db,.sqlite,.sqlite3");
-    fuMigration->setTitle(Text("ملف SQLite", "SQLite file"));
-    fuMigration->setBounds(12, 16, 150, 24);
+    fuMigration = sqliteUpload(gbMigration, "fuMigration");
     fuMigration->onUpload = [this](const std::vector<UploadedFile>& f) {
         Uploaded(MigrationDBAccessName, nullptr, f);
     };
-    MigrationDBAccessName = new Edit(gbMigration, "MigrationDBAccessName");
-    MigrationDBAccessName->setReadOnly(true);
-    MigrationDBAccessName->setBounds(170, 16, 260, 24);
+    MigrationDBAccessName = uploadedNameEdit(gbMigration, "MigrationDBAccessName");
     MAccessAdminUserName = labelledEdit(gbMigration, "MAccessAdminUserName",
                                         Text("اسم مدير النظام", "Admin User name"), 48);
     MAccessAdminUserName->setText("Admin");
@@ -221,29 +225,19 @@ TSelectNewConnectionForm::TSelectNewConnectionForm(Session& session)
         labelledEdit(gbNewDB_A, "xDBPath_A",
                      Text("المجلد (داخل مجلد البيانات)", "Folder (inside the data folder)"), 48);
     gbExisted_A = group(tsAccess, "gbExisted_A", 220, 84);
-    fuExisted_A = new FileUpload(gbExisted_A, "fuExisted_A");
-    fuExisted_A->setAccept(".db,.sqlite,.sqlite3");
-    fuExisted_A->setTitle(Text("ملف SQLite", "SQLite file"));
-    fuExisted_A->setBounds(12, 16, 150, 24);
-    ExistedAccessDBName = new Edit(gbExisted_A, "ExistedAccessDBName");
-    ExistedAccessDBName->setReadOnly(true);
-    ExistedAccessDBName->setBounds(170, 16, 260, 24);
+    fuExisted_A = sqliteUpload(gbExisted_A, "fuExisted_A");
+    ExistedAccessDBName = uploadedNameEdit(gbExisted_A, "ExistedAccessDBName");
     xAdoptDBName_A = labelledEdit(gbExisted_A, "xAdoptDBName_A",
                                   Text("اسم قاعدة البيانات", "Database Name"), 48);
     fuExisted_A->onUpload = [this](const std::vector<UploadedFile>& f) {
         Uploaded(ExistedAccessDBName, xAdoptDBName_A, f);
     };
     gbMigration_A = group(tsAccess, "gbMigration_A", 308, 180);
-    fuMigration_A = new FileUpload(gbMigration_A, "fuMigration_A");
-    fuMigration_A->setAccept(".db,.sqlite,.sqlite3");
-    fuMigration_A->setTitle(Text("ملف SQLite", "SQLite file"));
-    fuMigration_A->setBounds(12, 16, 150, 24);
+    fuMigration_A = sqliteUpload(gbMigration_A, "fuMigration_A");
     fuMigration_A->onUpload = [this](const std::vector<UploadedFile>& f) {
         Uploaded(MigrationDBAccessName2, nullptr, f);
     };
-    MigrationDBAccessName2 = new Edit(gbMigration_A, "MigrationDBAccessName2");
-    MigrationDBAccessName2->setReadOnly(true);
-    MigrationDBAccessName2->setBounds(170, 16, 260, 24);
+    MigrationDBAccessName2 = uploadedNameEdit(gbMigration_A, "MigrationDBAccessName2");
     MAccessAdminUserName2 = labelledEdit(gbMigration_A, "MAccessAdminUserName2",
                                          Text("اسم مدير النظام", "Admin User name"), 46);
     MAccessAdminUserName2->setText("Admin");
@@ -349,8 +343,8 @@ void TSelectNewConnectionForm::btnNextClick()
     ++CurrentPage;
     if (CurrentPage == 2) {
         ConnSettings.EngineType = EngineChosen();
-        ConnSettings.AdminGroupName = trimmed(AdminGroup->text());
-        ConnSettings.AdminUserName = trimmed(UserName->text());
+        ConnSettings.AdminGroupName = Trim(AdminGroup->text());
+        ConnSettings.AdminUserName = Trim(UserName->text());
         ConnSettings.AdminUserPass = Password1->text();
         if (ConnSettings.EngineType == etAccess)
             ResetAccessPage();
@@ -392,13 +386,13 @@ void TSelectNewConnectionForm::ApplyLoginChoice()
 void TSelectNewConnectionForm::FillServerLogin(TMMConnectionSettings& s) const
 {
     TServerLogin l;
-    l.host = trimmed(CbSqlServersList->text());
-    l.port = trimmed(ePort->text());
+    l.host = Trim(CbSqlServersList->text());
+    l.port = Trim(ePort->text());
     if (l.port == "5432")
         l.port.clear();
     s.ServerName = l.ServerName();
     s.Persist_Security_Info = rgLogin->itemIndex() != 1;
-    s.SQLUsr = s.Persist_Security_Info ? std::string() : trimmed(eUserName->text());
+    s.SQLUsr = s.Persist_Security_Info ? std::string() : Trim(eUserName->text());
     s.SQlpasswrd = s.Persist_Security_Info ? std::string() : ePassword->text();
     s.ConnectionType = dbctServer;
     s.EngineType = etSQLServer;
@@ -406,16 +400,16 @@ void TSelectNewConnectionForm::FillServerLogin(TMMConnectionSettings& s) const
 
 bool TSelectNewConnectionForm::ValidateServerPage()
 {
-    if (trimmed(CbSqlServersList->text()).empty()) {
+    if (Trim(CbSqlServersList->text()).empty()) {
         Refuse(Msg(3));
         return false;
     }
-    const std::string port = trimmed(ePort->text());
+    const std::string port = Trim(ePort->text());
     if (!port.empty() && (port.size() > 5 || std::stoi(port) < 1 || std::stoi(port) > 65535)) {
         Refuse(ChooseText("رقم المنفذ غير صحيح.", "Invalid port number."));
         return false;
     }
-    if (rgLogin->itemIndex() == 1 && trimmed(eUserName->text()).empty()) {
+    if (rgLogin->itemIndex() == 1 && Trim(eUserName->text()).empty()) {
         Refuse(Msg(4));
         return false;
     }
@@ -525,7 +519,7 @@ void TSelectNewConnectionForm::RemoveUploads()
 bool TSelectNewConnectionForm::CheckFirstAdmin()
 {
     const bool arabic = session().arabic();
-    if (trimmed(AdminGroup->text()).empty() || trimmed(UserName->text()).empty()) {
+    if (Trim(AdminGroup->text()).empty() || Trim(UserName->text()).empty()) {
         Refuse(arabic ? "من فضلك قم بإدخال اسم المجموعة واسم مدير النظام (الخطوة الأولى)."
                       : "Please fill the group and the administrator's name (first step).");
         return false;
@@ -541,24 +535,24 @@ bool TSelectNewConnectionForm::CheckFirstAdmin()
                       : "The two passwords differ (first step).");
         return false;
     }
-    ConnSettings.AdminGroupName = trimmed(AdminGroup->text());
-    ConnSettings.AdminUserName = trimmed(UserName->text());
+    ConnSettings.AdminGroupName = Trim(AdminGroup->text());
+    ConnSettings.AdminUserName = Trim(UserName->text());
     ConnSettings.AdminUserPass = Password1->text();
     return true;
 }
 
 bool TSelectNewConnectionForm::FinishServer()
 {
-    if (trimmed(XDBDesc->text()).empty()) {
+    if (Trim(XDBDesc->text()).empty()) {
         Refuse(Msg(8));
         return false;
     }
-    ConnSettings.Description = trimmed(XDBDesc->text());
+    ConnSettings.Description = Trim(XDBDesc->text());
     FillServerLogin(ConnSettings);
     ConnSettings.UseSQLAnotherDBPath = false;
     switch (rgDbChoice->itemIndex()) {
     case chNew: {
-        const std::string name = trimmed(xNewDBName->text());
+        const std::string name = Trim(xNewDBName->text());
         if (name.empty()) {
             Refuse(Msg(9));
             return false;
@@ -570,7 +564,7 @@ bool TSelectNewConnectionForm::FinishServer()
         return ConnService->CreateNewSQLServerDatabase(ConnSettings);
     }
     case chExisting: {
-        const std::string name = trimmed(ExistingSQLDbName->text());
+        const std::string name = Trim(ExistingSQLDbName->text());
         if (name.empty()) {
             Refuse(Msg(12));
             return false;
@@ -601,7 +595,7 @@ bool TSelectNewConnectionForm::FinishServer()
             Refuse(Msg(20));
             return false;
         }
-        if (trimmed(MAccessAdminUserName->text()).empty()) {
+        if (Trim(MAccessAdminUserName->text()).empty()) {
             Refuse(Msg(22));
             return false;
         }
@@ -610,15 +604,15 @@ bool TSelectNewConnectionForm::FinishServer()
             Refuse(Msg(21));
             return false;
         }
-        const std::string name = trimmed(MigrationSQLDBName->text());
+        const std::string name = Trim(MigrationSQLDBName->text());
         if (name.empty()) {
             Refuse(Msg(9));
             return false;
         }
         ConnSettings.DatabaseName = name;
         // A source without users gets the administrator of the first step.
-        ConnSettings.AdminGroupName = trimmed(AdminGroup->text());
-        ConnSettings.AdminUserName = trimmed(UserName->text());
+        ConnSettings.AdminGroupName = Trim(AdminGroup->text());
+        ConnSettings.AdminUserName = Trim(UserName->text());
         ConnSettings.AdminUserPass =
             Password1->text() == Password2->text() ? Password1->text() : std::string();
         return ConnService->MigrateAccessToSQL(file, ConnSettings, [this](int done, int total) {
@@ -636,11 +630,11 @@ bool TSelectNewConnectionForm::FinishServer()
 
 bool TSelectNewConnectionForm::FinishEmbedded()
 {
-    if (trimmed(XDBDesc_A->text()).empty()) {
+    if (Trim(XDBDesc_A->text()).empty()) {
         Refuse(Msg(8));
         return false;
     }
-    ConnSettings.Description = trimmed(XDBDesc_A->text());
+    ConnSettings.Description = Trim(XDBDesc_A->text());
     ConnSettings.EngineType = etAccess;
     ConnSettings.ConnectionType = dbctServer;
     const std::string dataFolder = ConnService->DataFolder();
@@ -665,7 +659,7 @@ bool TSelectNewConnectionForm::FinishEmbedded()
     };
     switch (rgDbChoice_A->itemIndex()) {
     case chNew: {
-        const std::string name = trimmed(xNewDBName_A->text());
+        const std::string name = Trim(xNewDBName_A->text());
         if (name.empty()) {
             Refuse(Msg(9));
             return false;
@@ -689,7 +683,7 @@ bool TSelectNewConnectionForm::FinishEmbedded()
             Refuse(Msg(10));
             return false;
         }
-        const std::string name = trimmed(xAdoptDBName_A->text());
+        const std::string name = Trim(xAdoptDBName_A->text());
         if (name.empty()) {
             Refuse(Msg(9));
             return false;
@@ -703,7 +697,7 @@ bool TSelectNewConnectionForm::FinishEmbedded()
         return ConnService->AttachAccessDatabase(file, ConnSettings);
     }
     case chMigrate: {
-        const std::string name = trimmed(xNewDBName_A_2->text());
+        const std::string name = Trim(xNewDBName_A_2->text());
         if (name.empty()) {
             Refuse(Msg(9));
             return false;
@@ -727,8 +721,8 @@ bool TSelectNewConnectionForm::FinishEmbedded()
             Refuse(Msg(21));
             return false;
         }
-        ConnSettings.AdminGroupName = trimmed(AdminGroup->text());
-        ConnSettings.AdminUserName = trimmed(UserName->text());
+        ConnSettings.AdminGroupName = Trim(AdminGroup->text());
+        ConnSettings.AdminUserName = Trim(UserName->text());
         ConnSettings.AdminUserPass =
             Password1->text() == Password2->text() ? Password1->text() : std::string();
         return ConnService->MigrateAccessToNewAccess(

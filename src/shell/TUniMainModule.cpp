@@ -37,16 +37,6 @@ using platform::web::Session;
 
 namespace {
 
-std::string trimmed(const std::string& s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 std::string upper(std::string s)
 {
     for (char& c : s)
@@ -222,12 +212,11 @@ void installServerBoxSink()
                         if (answer)
                             answer(r == platform::web::mrYes);
                     },
-                    box.DefaultYes ? platform::web::mrYes : platform::web::mrNo,
-                    trimmed(box.Caption));
+                    box.DefaultYes ? platform::web::mrYes : platform::web::mrNo, Trim(box.Caption));
                 return;
             }
             s->messageBox(box.Icon == TServerBoxIcon::Info ? DialogKind::Info : DialogKind::Error,
-                          box.Text, Buttons::Ok, {}, 0, trimmed(box.Caption));
+                          box.Text, Buttons::Ok, {}, 0, Trim(box.Caption));
         });
     });
 }
@@ -478,7 +467,7 @@ void TUniMainModule::DLookup_1(const std::string& tableName, const std::string& 
 {
     value = Variant(0);
     std::string sql = "Select " + fieldExpr + " From " + tableName;
-    if (!trimmed(criteria).empty())
+    if (!Trim(criteria).empty())
         sql += " Where (" + criteria + ")";
     if (!Conn.isOpen())
         return;
@@ -702,5 +691,5 @@ TUniMainModule& CreateSessionModule(Session& session)
 
 bool SameTrimmedText(const std::string& a, const std::string& b)
 {
-    return upper(trimmed(a)) == upper(trimmed(b));
+    return upper(Trim(a)) == upper(Trim(b));
 }

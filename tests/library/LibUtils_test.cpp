@@ -132,6 +132,9 @@ TEST(LibUtils, TextHelpers)
     EXPECT_TRUE(IsBlank(" \t\r\n"));
     EXPECT_FALSE(IsBlank(" x "));
     EXPECT_FALSE(IsBlank("ا"));
+    EXPECT_EQ(Trim(" \t a b\r\n"), "a b");
+    EXPECT_EQ(Trim(" ا "), "ا");
+    EXPECT_EQ(Trim("\x7F"), "\x7F");
 
     EXPECT_EQ(StrReplace("a-b-c", "-", "+", rfNone), "a+b-c");
     EXPECT_EQ(StrReplace("a-b-c", "-", "+", rfReplaceAll), "a+b+c");

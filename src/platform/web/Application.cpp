@@ -14,6 +14,7 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <shared_mutex>
 #include <unordered_map>
 
@@ -38,6 +39,18 @@ Reply failure(int status, std::string_view reason, std::string_view text = {})
     if (!text.empty())
         o["text"] = text;
     return jsonReply(status, o);
+}
+
+// The request body as a JSON object; nothing when it is not one.
+std::optional<json::object> bodyObject(std::string_view body)
+{
+    try {
+        auto v = json::parse(body);
+        if (v.is_object())
+            return std::move(v.as_object());
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
 }
 
 std::string shortMessage(std::string_view m)
@@ -274,15 +287,10 @@ Reply Application::start(const Request& r)
 
 Reply Application::event(const Request& r)
 {
-    json::object in;
-    try {
-        auto v = json::parse(r.body);
-        if (!v.is_object())
-            return failure(400, "bad request");
-        in = std::move(v.as_object());
-    } catch (const std::exception&) {
+    auto parsed = bodyObject(r.body);
+    if (!parsed)
         return failure(400, "bad request");
-    }
+    json::object& in = *parsed;
     auto s = d_->find(r.sessionId);
     if (!s)
         return d_->gone(r.sessionId);
@@ -373,15 +381,10 @@ Reply Application::event(const Request& r)
 
 Reply Application::rows(const Request& r)
 {
-    json::object in;
-    try {
-        auto v = json::parse(r.body);
-        if (!v.is_object())
-            return failure(400, "bad request");
-        in = std::move(v.as_object());
-    } catch (const std::exception&) {
+    auto parsed = bodyObject(r.body);
+    if (!parsed)
         return failure(400, "bad request");
-    }
+    json::object& in = *parsed;
     auto s = d_->find(r.sessionId);
     if (!s)
         return d_->gone(r.sessionId);
