@@ -17,13 +17,25 @@ start_postgres() {
   chmod 755 "$QM_SERVICES_DIR"
   local dir="$QM_SERVICES_DIR/pg"
   mkdir -p "$dir" && chown postgres:postgres "$dir"
-  local port
-  port=$(free_port 55432)
+  local port=55432 try
   runuser -u postgres -- "$pgbin/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 \
     --locale=C.UTF-8 --no-sync >"$dir/initdb.log" 2>&1
-  runuser -u postgres -- "$pgbin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 start \
-    -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
-    >/dev/null
+  # Another run on this machine may take the free port between the check and the start:
+  # try the next one.
+  for try in 1 2 3 4 5; do
+    port=$(free_port "$port")
+    if runuser -u postgres -- "$pgbin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start \
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+      >/dev/null; then
+      break
+    fi
+    if [ "$try" = 5 ]; then
+      echo "services: PostgreSQL did not start:" >&2
+      tail -n 20 "$dir/server.log" >&2
+      return 1
+    fi
+    port=$((port + 1))
+  done
   export QM_TEST_PG="host=127.0.0.1 port=$port dbname=postgres user=postgres"
   echo "services: PostgreSQL on 127.0.0.1:$port"
 }
