@@ -139,7 +139,13 @@ public:
     // first use and removed with its files when the session ends.
     const std::string& CacheFolder();
 
-    // --- Store services of later layers (declared here, completed with their layers) --------
+    // --- Store services: documents and folders (defined in DocStoreServices.cpp) ------------
+
+    // --- Correspondence record services (defined in CorrespondenceServices.cpp) --------------
+
+    // --- Custom-field data, keywords and properties (defined in CustomFieldServices.cpp) ------
+
+    // --- Relations and custom-data definitions (defined in RelationServices.cpp) -------------
     // A new Treatment_RelationShips row; False with LastErrorText on failure.
     bool AddTreatmentRelation(int folderId, int userId, TCurrencyId treatmentId,
                               TCurrencyId relTreatmentId, int relId, const std::string& relName,
