@@ -3,7 +3,7 @@
 
 import { h, keyArgs, px, SERVER_KEYS, text } from './dom.js';
 
-const GEOMETRY = ['left', 'top', 'width', 'height', 'align', 'visible'];
+const GEOMETRY = ['left', 'top', 'width', 'height', 'align', 'visible', 'layout', 'gap'];
 
 export class Control {
   constructor(app, id, kind, parent, props) {
@@ -44,6 +44,7 @@ export class Control {
     if ('fontBold' in props) this.el.style.fontWeight = p.fontBold ? '600' : '';
     if ('name' in props && p.name) this.el.dataset.name = text(p.name);
     if ('rtl' in props) this.applyDirection();
+    if ('layout' in props || 'gap' in props) this.applyChildLayout();
     if ('tabIndex' in props && this.parent) this.parent.reorder();
     if ('popup' in props) this.bindPopup();
     this.update(props);
@@ -154,12 +155,31 @@ export class Control {
 
   // ---- layout ----------------------------------------------------------------------------
 
+  // `layout` flow or grid: the browser places the children (CSS flex or grid) instead of
+  // the designed left/top; see layoutFlowing.
+  applyChildLayout() {
+    const p = this.props;
+    const mode = p.layout === 'flow' || p.layout === 'grid' ? p.layout : '';
+    const box = this.content;
+    const s = box.style;
+    this.layoutMode = mode;
+    box.classList.toggle('qm-layout-flow', mode === 'flow');
+    box.classList.toggle('qm-layout-grid', mode === 'grid');
+    const gap = typeof p.gap === 'number' && p.gap >= 0 ? p.gap : 8;
+    s.gap = s.padding = mode ? px(gap) : '';
+    if (mode !== 'grid') s.gridTemplateColumns = s.gridAutoRows = '';
+  }
+
   // Lays out the children the way the server's designer placed them: aligned children take
   // their edge of the remaining area in turn (top, bottom, start, end, then client), the
   // others sit at left/top. In a right-to-left container `left` counts from the right and
   // start/end swap, so the whole layout mirrors.
   layoutChildren() {
     const box = this.content;
+    if (this.layoutMode) {
+      this.layoutFlowing();
+      return;
+    }
     if (this.flow) {
       for (const child of this.children) child.layoutTree();
       return;
@@ -180,12 +200,12 @@ export class Control {
       s.height = px(Math.max(0, hgt));
     };
     for (const c of byAlign('top')) {
-      const hgt = c.naturalHeight();
+      const hgt = c.naturalHeight(area.r - area.l);
       place(c, area.l, area.t, area.r - area.l, hgt);
       area.t += hgt;
     }
     for (const c of byAlign('bottom')) {
-      const hgt = c.naturalHeight();
+      const hgt = c.naturalHeight(area.r - area.l);
       place(c, area.l, area.b - hgt, area.r - area.l, hgt);
       area.b -= hgt;
     }
@@ -221,13 +241,63 @@ export class Control {
     for (const c of shown) c.layoutTree();
   }
 
+  // Flow: children in reading order, wrapping, each at its own width and height; `client`
+  // grows to fill its line, `right` keeps to the line's end (the start in right-to-left, as
+  // everywhere). Grid: equal columns at least as wide as the widest child, rows as high as
+  // the tallest; the children fill their cells.
+  layoutFlowing() {
+    const grid = this.layoutMode === 'grid';
+    let tileW = 0;
+    let tileH = 0;
+    let endFound = false;
+    for (const c of this.children) {
+      const s = c.el.style;
+      const align = c.props.align || 'none';
+      const w = typeof c.props.width === 'number' ? c.props.width : 0;
+      const hgt = typeof c.props.height === 'number' ? c.props.height : 0;
+      c.el.classList.remove('qm-aligned');
+      c.el.classList.toggle('qm-flow-grow', !grid && align === 'client');
+      c.el.classList.toggle('qm-flow-end', !grid && align === 'right');
+      s.left = s.right = s.top = s.marginInlineStart = '';
+      if (grid) {
+        s.width = s.height = '';
+        if (c.props.visible !== false) {
+          tileW = Math.max(tileW, w);
+          tileH = Math.max(tileH, hgt);
+        }
+      } else {
+        s.width = align === 'client' || !w ? '' : px(w);
+        s.height = hgt ? px(hgt) : '';
+        if (align === 'right' && c.props.visible !== false && !endFound) {
+          s.marginInlineStart = 'auto';
+          endFound = true;
+        }
+      }
+    }
+    if (grid) {
+      const s = this.content.style;
+      s.gridTemplateColumns = `repeat(auto-fill, minmax(min(100%, ${tileW || 200}px), 1fr))`;
+      s.gridAutoRows = tileH ? px(tileH) : '';
+    }
+    for (const c of this.children) if (c.props.visible !== false && !c.floating) c.layoutTree();
+  }
+
   layoutTree() {
     if (this.children.length) this.layoutChildren();
     this.afterLayout?.();
   }
 
-  naturalHeight() {
-    return typeof this.props.height === 'number' ? this.props.height : this.el.offsetHeight || 32;
+  // width: the width the parent gives an aligned top or bottom child; a flowing container
+  // without a height of its own is measured at it.
+  naturalHeight(width) {
+    if (typeof this.props.height === 'number') return this.props.height;
+    if (this.layoutMode && typeof width === 'number') {
+      this.el.style.width = px(Math.max(0, width));
+      this.el.style.height = '';
+      this.layoutChildren();
+      return this.el.offsetHeight;
+    }
+    return this.el.offsetHeight || 32;
   }
 
   naturalWidth() {

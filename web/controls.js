@@ -339,6 +339,14 @@ class ButtonControl extends Control {
     return [this.button];
   }
 
+  // Not `inert` like other kinds: the hint of a disabled button still shows on hover (CSS
+  // lets the pointer through to the holder, which carries the title).
+  applyEnabled(enabled) {
+    this.el.classList.toggle('qm-disabled', !enabled);
+    this.el.setAttribute('aria-disabled', enabled ? 'false' : 'true');
+    this.button.disabled = !enabled;
+  }
+
   click() {
     if (!this.isEnabled()) return;
     this.app.sendIfHandled(this, 'click', {});

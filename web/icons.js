@@ -41,6 +41,7 @@ const SHAPES = {
   last: ['M17 5v14', 'M6 6l7 6l-7 6'],
   back: ['M19 12H5', 'M11 6l-6 6l6 6'],
   forward: ['M5 12h14', 'M13 6l6 6l-6 6'],
+  language: ['M12 3a9 9 0 1 0 0 18a9 9 0 1 0 0-18z', 'M3 12h18', 'M12 3c2.4 2.5 3.6 5.5 3.6 9s-1.2 6.5-3.6 9', 'M12 3c-2.4 2.5-3.6 5.5-3.6 9s1.2 6.5 3.6 9'],
 };
 
 const DIRECTIONAL = new Set(['first', 'prior', 'next', 'last', 'back', 'forward', 'exit']);

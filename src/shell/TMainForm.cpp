@@ -7,6 +7,7 @@
 #include "library/Tx11AdoConnection.h"
 #include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
+#include "platform/web/GroupBox.h"
 #include "platform/web/Image.h"
 #include "platform/web/Label.h"
 #include "platform/web/Panel.h"
@@ -44,14 +45,31 @@ const Opener* findOpener(const std::string& procName)
     return it == openers().end() ? nullptr : &it->second;
 }
 
-Panel* makeBox(Control* parent, const char* name)
+// A box of screen buttons: fills the body under the bars, its buttons as tiles that wrap
+// with the page's width. Only one box shows at a time.
+Panel* makeBox(Control* parent, const char* name, Text caption)
 {
-    auto* p = new Panel(parent, name);
-    p->setAlign(Align::Top);
-    p->setHeight(120);
+    auto* p = new GroupBox(parent, name, std::move(caption));
+    p->setAlign(Align::Client);
+    p->setChildLayout(ChildLayout::Grid, 16);
     p->hide();
     return p;
 }
+
+// Tiles: at least this wide and this high; the grid widens them to fill each row.
+constexpr int tileWidth = 220;
+constexpr int tileHeight = 92;
+
+void tile(Button* b, const char* glyph)
+{
+    b->setWidth(tileWidth);
+    b->setHeight(tileHeight);
+    b->setGlyph(glyph);
+}
+
+const Text notAvailableHint{"غير متاح بعد", "Not available yet"};
+const Text noRightHint{"ليس لديك الصلاحية لعمل هذه الوظيفة",
+                       "You do not have permission to do this task"};
 
 } // namespace
 
@@ -74,125 +92,150 @@ TMainForm::TMainForm(Session& s) : Form(s, "MainForm")
     setPosition(FormPosition::Full);
     setClosable(false);
 
-    // Header
+    // The page: bars along the top (header, categories, tool bar), the footer along the
+    // bottom, the chosen box in between. The bars and the footer flow and wrap, so every
+    // width down to a phone's keeps them usable; right-to-left mirrors all of it.
     auto* header = new Panel(this, "pnlHeader");
     header->setAlign(Align::Top);
-    header->setHeight(64);
+    header->setChildLayout(ChildLayout::Flow, 12);
+    header->setColor("#1d4f91");
+    header->setFontColor("#ffffff");
     ImgLogo = new Image(header, "ImgLogo");
-    ImgLogo->setBounds(8, 4, 56, 56);
+    ImgLogo->setWidth(44);
+    ImgLogo->setHeight(44);
     ImgLogo->setStretch(true);
-    UniSpeedButton1 = new Button(header, "UniSpeedButton1", Text("English", "عربى"));
-    UniSpeedButton1->setHint(Text("English"));
-    UniSpeedButton1->setBounds(72, 16, 80, 30);
-    UniSpeedButton1->onClick = [this] { SwitchLanguage(); };
     xappName = new Label(header, "xappName",
                          Text("نظام الأرشفة ومتابعة المراسلات", "Archive and correspondence"));
-    xappName->setBounds(164, 18, 300, 28);
+    xappName->setAlign(Align::Client); // takes the free width, pushing the rest to the end
     xappName->setFontBold(true);
+    xLogedin = new Label(header, "xLogedin");
+    xFirmName = new Label(header, "xFirmName", Text(" Firm name"));
+    UniSpeedButton1 = new Button(header, "UniSpeedButton1", Text("English", "عربى"));
+    UniSpeedButton1->setHint(Text("English"));
+    UniSpeedButton1->setGlyph("language");
+    UniSpeedButton1->onClick = [this] { SwitchLanguage(); };
     btnLogin = new Button(header, "btnLogin", Text("دخول ", "Log  in "));
     btnLogin->setHint(Text("دخول "));
-    btnLogin->setBounds(480, 16, 100, 30);
+    btnLogin->setGlyph("user");
     btnLogin->onClick = [this] { MakeLoginHR(); };
-    xLogedin = new Label(header, "xLogedin");
-    xLogedin->setBounds(590, 22, 260, 22);
-    xFirmName = new Label(header, "xFirmName", Text(" Firm name"));
-    xFirmName->setBounds(860, 22, 260, 22);
 
     // Category bar
     PF1 = new Panel(this, "PF1");
     PF1->setAlign(Align::Top);
-    PF1->setHeight(40);
+    PF1->setChildLayout(ChildLayout::Flow, 8);
+    PF1->setColor("#ffffff");
     PF1->hide();
     struct Cat {
         Button** field;
-        const char *name, *en, *ar;
+        const char *name, *en, *ar, *glyph;
         Panel** box;
     } cats[] = {
-        {&btnc_Setupdata, "btnc_Setupdata", "Setup data", "التجهيز", &scr2},
-        {&btnc_Systemcontrol, "btnc_Systemcontrol", "System control", "اعدادت عامة", &scr4},
-        {&btnc_Transactions, "btnc_Transactions", "Transactions", "الاجراءات", &scr3},
-        {&btnc_Utils, "btnc_Utils", "Utils", "وظائف اخرى", &scr5},
-        {&btn_Reports, "btn_Reports", "Reports", "التقارير", &Scf5},
+        {&btnc_Setupdata, "btnc_Setupdata", "Setup data", "التجهيز", "settings", &scr2},
+        {&btnc_Systemcontrol, "btnc_Systemcontrol", "System control", "اعدادت عامة", "lock", &scr4},
+        {&btnc_Transactions, "btnc_Transactions", "Transactions", "الاجراءات", "document", &scr3},
+        {&btnc_Utils, "btnc_Utils", "Utils", "وظائف اخرى", "refresh", &scr5},
+        {&btn_Reports, "btn_Reports", "Reports", "التقارير", "report", &Scf5},
     };
-    int left = 8;
     for (const auto& c : cats) {
         *c.field = new Button(PF1, c.name, Text(c.ar, c.en));
         (*c.field)->setHint(Text(c.ar));
-        (*c.field)->setBounds(left, 4, 130, 32);
-        left += 136;
+        (*c.field)->setGlyph(c.glyph);
         Panel** box = c.box;
         (*c.field)->onClick = [this, box] { ShowBox(*box); };
     }
-    UniImage1 = new Button(PF1, "UniImage1", Text("خروج", "Log off"));
-    UniImage1->setBounds(left, 4, 90, 32);
-    UniImage1->onClick = [] { UniMainModule().Restart(); };
     xShowToolBar = new CheckBox(PF1, "xShowToolBar", Text("اظهار شريط المهام", "Show ToolBar"));
-    xShowToolBar->setBounds(left + 100, 10, 160, 22);
+    xShowToolBar->setAlign(Align::Right);
     xShowToolBar->onChange = [this] { ToolBar->setVisible(xShowToolBar->checked()); };
+    UniImage1 = new Button(PF1, "UniImage1", Text("خروج", "Log off"));
+    UniImage1->setAlign(Align::Right);
+    UniImage1->setGlyph("exit");
+    UniImage1->onClick = [] { UniMainModule().Restart(); };
 
     // Tool bar (hidden until login)
     ToolBar = new platform::web::ToolBar(this, "ToolBar");
+    ToolBar->setChildLayout(ChildLayout::Flow, 6);
     ToolBar->hide();
 
-    // Body: the five boxes
-    scr2 = makeBox(this, "scr2");
-    scr3 = makeBox(this, "scr3");
-    scr4 = makeBox(this, "scr4");
-    scr5 = makeBox(this, "scr5");
-    Scf5 = makeBox(this, "Scf5");
+    // Footer
+    auto* footer = new Panel(this, "pnlFooter");
+    footer->setAlign(Align::Bottom);
+    footer->setChildLayout(ChildLayout::Flow, 8);
+    footer->setColor("#ffffff");
+    footer->setFontColor("#667383");
+    xFirmName2 = new Label(footer, "xFirmName2", Text(" Firm name"));
+    Adress = new Label(footer, "Adress", Text(" Address"));
+    Phone = new Label(footer, "Phone", Text(" Phone"));
+    Fax = new Label(footer, "Fax", Text(" Fax"));
+    for (Label* l : {xFirmName2, Adress, Phone, Fax})
+        l->setWidth(220);
+
+    // Body: the five boxes, captioned like their category buttons
+    scr2 = makeBox(this, "scr2", Text("التجهيز", "Setup data"));
+    scr3 = makeBox(this, "scr3", Text("الاجراءات", "Transactions"));
+    scr4 = makeBox(this, "scr4", Text("اعدادت عامة", "System control"));
+    scr5 = makeBox(this, "scr5", Text("وظائف اخرى", "Utils"));
+    Scf5 = makeBox(this, "Scf5", Text("التقارير", "Reports"));
 
     addScreenButton(scr2, "btncOptions", "Options", "الاعدادات", "ShowSetupOptionGeneral",
-                    "Options_Edit");
+                    "Options_Edit", "settings");
     addScreenButton(scr2, "btncUsers", "Users and security", "المستخدمين والصلاحيات",
-                    "ShowGroupsUsersSec", "Group_Sec");
+                    "ShowGroupsUsersSec", "Group_Sec", "users");
     addScreenButton(scr2, "btnProgramList", "Program lists", "قوائم البرنامج", "ShowSetupListForm",
-                    "Setup_list_Form", true);
-    addScreenButton(scr2, "btn_Departments", "Departments", "الادارات", "ShowDepTree", "Dep_Tree");
+                    "Setup_list_Form", "document", true);
+    addScreenButton(scr2, "btn_Departments", "Departments", "الادارات", "ShowDepTree", "Dep_Tree",
+                    "folder");
     addScreenButton(scr2, "btn_WorkFlowEdit", "Workflow Design", "خرائط التدفق ",
-                    "ShowWorkFlowEdit", "WorkFlow_Edit");
-    addScreenButton(scr2, "btn_Employees", "Employees", "الموظفين", "ShowEmpList", "Emp_List");
+                    "ShowWorkFlowEdit", "WorkFlow_Edit", "forward");
+    addScreenButton(scr2, "btn_Employees", "Employees", "الموظفين", "ShowEmpList", "Emp_List",
+                    "user");
     addScreenButton(scr2, "btn__MainSetup", "Main Setup", "الاعدادات الاساسية ", "ShowMainSetup",
-                    "Main_Setup");
+                    "Main_Setup", "settings");
 
     addScreenButton(scr3, "btnAssignedtome", "Assigned to me", "الموجهه الى ",
-                    "ShowAssignmentListEdit", "Assignment_List_Edit", true);
+                    "ShowAssignmentListEdit", "Assignment_List_Edit", "user", true);
     addScreenButton(scr3, "btnNotifications", "Notifications", "تنبيهات",
-                    "ShowNotificationViewEdit", "Notification_View_Edit", true);
+                    "ShowNotificationViewEdit", "Notification_View_Edit", "info", true);
     addScreenButton(scr3, "btnc_Sender", "Mail Sender ", "مرسل البريد", "ShowMailSender",
-                    "Mail_Sender");
+                    "Mail_Sender", "mail");
     addScreenButton(scr3, "btn_TreatmentBarcodePrinting", "Treatment Barcode Printing",
                     "طباعة الباركود لمعاملة", "ShowTreatmentBarcodePrint",
-                    "Treatment_Barcode_Print");
+                    "Treatment_Barcode_Print", "print");
     addScreenButton(scr3, "btn_Barcodeprinting", "Barcode printing ", "طباعة الباركود لوثيقة",
-                    "ShowDocBarcodePrint", "Doc_Barcode_Print");
+                    "ShowDocBarcodePrint", "Doc_Barcode_Print", "print");
     addScreenButton(scr3, "btn_Treatmentslate", "Treatments late", "المعاملات المتأخرة",
-                    "ShowTreatmentLate", "Treatment_Late");
+                    "ShowTreatmentLate", "Treatment_Late", "warning");
     addScreenButton(scr3, "btn_Treatments", "Treatments", "المعاملات", "ShowDocTreatmentAdmin",
-                    "Doc_Treatment_Admin");
+                    "Doc_Treatment_Admin", "mail");
     addScreenButton(scr3, "btn_ShowGeneralTableForms", "Objects Data Entry", "ادخال بيانات عامة",
-                    "ShowGeneralTableForms", "");
+                    "ShowGeneralTableForms", "", "edit");
     addScreenButton(scr3, "btnc_TreatmentAssigned", "Treatment Assigned", "المعاملات الموجة لى ",
-                    "ShowDocTreatmentAssigned", "Doc_Treatment_Admin");
+                    "ShowDocTreatmentAssigned", "Doc_Treatment_Admin", "user");
     addScreenButton(scr3, "btnc_Archive", "Archive", "الارشيف", "ShowDocAdminForm",
-                    "Doc_Admin_Form");
+                    "Doc_Admin_Form", "folder");
 
     auto* btncAbout = new Button(scr4, "btncAbout", Text("عن البرنامج", "About Program"));
-    btncAbout->setBounds(8, 8, 180, 40);
+    btncAbout->setHint(Text("عن البرنامج"));
+    tile(btncAbout, "info");
     btncAbout->onClick = [this] {
         scr4->hide();
         ShowAppAbout();
     };
     auto* btncChangeUser =
         new Button(scr4, "btncChangeUser", Text("تغيير المستخدم الحالى", "Change Current User"));
+    btncChangeUser->setHint(Text("تغيير المستخدم الحالى"));
+    tile(btncChangeUser, "user");
     btncChangeUser->hide();
     auto* btncLang = new Button(scr4, "btncLang", Text("English", "عربى"));
-    btncLang->setBounds(196, 8, 180, 40);
+    btncLang->setHint(Text("English"));
+    tile(btncLang, "language");
     btncLang->onClick = [this] {
         scr4->hide();
         SwitchLanguage();
     };
 
     auto* btnRepair = new Button(scr5, "btn_RepairDB", Text("اصلاح قاعدة البانات ", "Repair DB"));
+    btnRepair->setHint(Text("اصلاح قاعدة البانات "));
+    tile(btnRepair, "settings");
     btnRepair->hide();
     btnRepair->onClick = [this] {
         scr5->hide();
@@ -203,7 +246,8 @@ TMainForm::TMainForm(Session& s) : Form(s, "MainForm")
     };
     auto* btnFix =
         new Button(scr5, "BtnFixAranic", Text("ضبط العربى فى الداتا", "Fix arabic in db"));
-    btnFix->setBounds(8, 8, 180, 40);
+    btnFix->setHint(Text("ضبط العربى فى الداتا"));
+    tile(btnFix, "refresh");
     btnFix->onClick = [this] {
         scr5->hide();
         confirm(ChooseText("سيتم اعادة ضبط اللغة فى قاعدة البيانات ", "Fix arbic in database"),
@@ -219,39 +263,28 @@ TMainForm::TMainForm(Session& s) : Form(s, "MainForm")
     };
 
     addScreenButton(Scf5, "btn_Folderdetails", "Folder details", "تفاصيل الملفات",
-                    "ShowRepFolderDocuments", "Rep_Folder_Documents");
+                    "ShowRepFolderDocuments", "Rep_Folder_Documents", "report");
     addScreenButton(Scf5, "btn_UserPerformance", "User Performance", "اداء الموظفين على المعاملات",
-                    "ShowRepUserPerformance", "Rep_User_Performance");
+                    "ShowRepUserPerformance", "Rep_User_Performance", "report");
     addScreenButton(Scf5, "btn_LateDocument", "Late Document ", "الوثائق المتأخرة",
-                    "ShowRepLateDocument", "Rep_Late_Document");
+                    "ShowRepLateDocument", "Rep_Late_Document", "report");
     addScreenButton(Scf5, "btn_AssignedDocumenttouser", "Assigned Document to user",
                     "وثائق مخصصة لمستخدم خلال فترة ", "ShowRepAssignmentDocuments",
-                    "Rep_Assignment_Documents");
+                    "Rep_Assignment_Documents", "report");
 
-    addScreenButton(ToolBar, "btnMain", "Main", "الرئيسية", "ShowDocAdminForm", "Doc_Admin_Form");
+    addScreenButton(ToolBar, "btnMain", "Main", "الرئيسية", "ShowDocAdminForm", "Doc_Admin_Form",
+                    "home");
     addScreenButton(ToolBar, "btnNotification", "Notifications", "تنبيهات ",
-                    "ShowNotificationViewEdit", "Notification_View_Edit");
+                    "ShowNotificationViewEdit", "Notification_View_Edit", "info");
     addScreenButton(ToolBar, "UniSpeedButton2", "Doc Assigned to me", " الملفات الموجة لى ",
-                    "ShowAssignmentListEdit", "Assignment_List_Edit");
+                    "ShowAssignmentListEdit", "Assignment_List_Edit", "document");
     addScreenButton(ToolBar, "btnTreatement", "Treatments", "المعاملات", "ShowDocTreatmentAdmin",
-                    "Doc_Treatment_Admin");
+                    "Doc_Treatment_Admin", "mail");
     addScreenButton(ToolBar, "btnTreatmentAssignedtoMe", "Treatment Assigned",
-                    "المعاملات الموجة لى ", "ShowDocTreatmentAssigned", "Doc_Treatment_Admin");
+                    "المعاملات الموجة لى ", "ShowDocTreatmentAssigned", "Doc_Treatment_Admin",
+                    "user");
     addScreenButton(ToolBar, "btnTreatmentLate", "Treatment Late", "المعاملات المتأخرة",
-                    "ShowTreatmentLate", "Treatment_Late");
-
-    // Footer
-    auto* footer = new Panel(this, "pnlFooter");
-    footer->setAlign(Align::Bottom);
-    footer->setHeight(30);
-    xFirmName2 = new Label(footer, "xFirmName2", Text(" Firm name"));
-    xFirmName2->setBounds(8, 4, 300, 22);
-    Adress = new Label(footer, "Adress", Text(" Address"));
-    Adress->setBounds(316, 4, 300, 22);
-    Phone = new Label(footer, "Phone", Text(" Phone"));
-    Phone->setBounds(624, 4, 200, 22);
-    Fax = new Label(footer, "Fax", Text(" Fax"));
-    Fax->setBounds(832, 4, 200, 22);
+                    "ShowTreatmentLate", "Treatment_Late", "warning");
 
     UniFormCreate();
     onShow = [this] { UniFormShow(); };
@@ -259,25 +292,24 @@ TMainForm::TMainForm(Session& s) : Form(s, "MainForm")
 
 Button* TMainForm::addScreenButton(Control* parent, const std::string& name, const std::string& en,
                                    const std::string& ar, const std::string& procName,
-                                   const std::string& screenKey, bool hidden)
+                                   const std::string& screenKey, const char* glyph, bool hidden)
 {
-    const int index = static_cast<int>(parent->children().size());
     Button* b = new Button(parent, name, Text(ar, en));
-    b->setHint(Text(ar));
     if (parent == ToolBar)
-        b->setBounds(4 + index * 150, 2, 146, 30);
+        b->setGlyph(glyph);
     else
-        b->setBounds(8 + (index % 5) * 188, 8 + (index / 5) * 48, 180, 40);
+        tile(b, glyph);
     if (hidden)
         b->hide();
-    b->setEnabled(false); // until a login finds the screen open to the user
+    screenButtons_.push_back({b, procName, screenKey, ar});
+    // Disabled until a login finds the screen built and open to the user.
+    updateScreenButton(screenButtons_.back(), false);
     b->onClick = [this, parent, procName] {
         if (parent != ToolBar)
             parent->hide();
         if (const Opener* o = findOpener(procName))
             o->show();
     };
-    screenButtons_.push_back({b, procName, screenKey});
     return b;
 }
 
@@ -285,11 +317,9 @@ void TMainForm::UniFormCreate()
 {
     TUniMainModule& m = UniMainModule();
     DecorateForm(this, bsNone, fsNormal, poDesigned);
+    setPosition(FormPosition::Full); // the application form is the whole page
     setRightToLeft(m.LangRTL);
-    const std::filesystem::path logo = std::filesystem::path(m.StartFolder) / "Imgs/LOGO.GIF";
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(logo, ec))
-        ImgLogo->setUrl(session().cacheFileFrom(logo, "LOGO.GIF"));
+    ImgLogo->setUrl(AppLogoUrl(session()));
 }
 
 void TMainForm::UniFormShow()
@@ -364,11 +394,24 @@ void TMainForm::AskRootFolder()
 
 void TMainForm::RefreshScreenButtons()
 {
-    for (const auto& sb : screenButtons_) {
-        const Opener* o = findOpener(sb.procName);
-        const std::string key = o && !o->screenKey.empty() ? o->screenKey : sb.screenKey;
-        sb.button->setEnabled(o && o->show && (key.empty() || GetScreenPermission(key, "Open")));
+    for (const auto& sb : screenButtons_)
+        updateScreenButton(sb, true);
+}
+
+// A disabled button says why in its hint: the screen is not built yet, or the user may not
+// open it; an enabled one keeps the layout's hint.
+void TMainForm::updateScreenButton(const ScreenButton& sb, bool checkRight)
+{
+    const Opener* o = findOpener(sb.procName);
+    if (!o || !o->show) {
+        sb.button->setEnabled(false);
+        sb.button->setHint(notAvailableHint);
+        return;
     }
+    const std::string key = !o->screenKey.empty() ? o->screenKey : sb.screenKey;
+    const bool allowed = checkRight && (key.empty() || GetScreenPermission(key, "Open"));
+    sb.button->setEnabled(allowed);
+    sb.button->setHint(allowed || !checkRight ? Text(sb.hint) : noRightHint);
 }
 
 void TMainForm::SwitchLanguage()

@@ -25,7 +25,8 @@ class ToolBar;
 
 // Registers the show procedure named procName ("ShowDocAdminForm", "ShowGroupsUsersSec", ...)
 // for the main page's buttons; screenKey is the screen right the button needs ("" keeps the
-// page's own key for that procedure). Call while the program starts.
+// page's own key for that procedure). Call while the program starts. "ShowTreatmentLate" is
+// registered with its mode bound to True, the mode the page always opens it in.
 void RegisterMainPageScreen(const std::string& procName, std::function<void()> show,
                             const std::string& screenKey = {});
 // Forgets every registration (tests).
@@ -40,6 +41,7 @@ public:
         platform::web::Button* button;
         std::string procName;
         std::string screenKey;
+        std::string hint; // the layout's (Arabic) hint, shown while the button is enabled
     };
 
     platform::web::Image* ImgLogo;
@@ -73,7 +75,7 @@ public:
     void ShowBox(platform::web::Panel* box);
     void SwitchLanguage();
     // Enables each screen button whose procedure is registered and whose screen the user may
-    // open; run after a login.
+    // open; run after a login. The others stay disabled with a hint saying why.
     void RefreshScreenButtons();
 
     const std::vector<ScreenButton>& ScreenButtons() const { return screenButtons_; }
@@ -85,7 +87,9 @@ private:
     platform::web::Button* addScreenButton(platform::web::Control* parent, const std::string& name,
                                            const std::string& en, const std::string& ar,
                                            const std::string& procName,
-                                           const std::string& screenKey, bool hidden = false);
+                                           const std::string& screenKey, const char* glyph,
+                                           bool hidden = false);
+    void updateScreenButton(const ScreenButton& sb, bool checkRight);
 
     std::vector<ScreenButton> screenButtons_;
     bool connectTried_ = false;

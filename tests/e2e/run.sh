@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Browser tests: builds the demo server, starts one in English and one in Arabic on free
-# loopback ports, runs the Playwright tests in headless Chromium, stops the servers.
-# QM_E2E_DEMO names a demo binary already built (skips the build).
+# loopback ports, runs the Playwright tests in headless Chromium, stops the servers. The main
+# road tests start the program itself (build/Quarrimel, built here when missing) on a fresh
+# program folder of their own.
+# QM_E2E_DEMO names a demo binary already built (skips the build); QM_BINARY another program.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -16,6 +18,12 @@ if [ -z "$demo" ]; then
   "$root/scripts/build.sh" --target qm_e2e_demo
   demo="$root/build/tests/e2e/demo/qm_e2e_demo"
 fi
+
+program="${QM_BINARY:-$root/build/Quarrimel}"
+if [ ! -x "$program" ]; then
+  "$root/scripts/build.sh" --target Quarrimel
+fi
+export QM_BINARY="$program" QM_WEB_ROOT="$root/web"
 
 work="$(mktemp -d)"
 pids=()

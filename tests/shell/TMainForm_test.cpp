@@ -77,6 +77,23 @@ protected:
         driver->click(L + "btnOk");
     }
 
+    std::string hint(const std::string& path) const
+    {
+        const auto& p = driver->props(path);
+        return p.contains("hint") ? std::string(p.at("hint").as_string()) : std::string();
+    }
+
+    // The wizard, a login as the new administrator and no root folder this time.
+    void loggedIn()
+    {
+        createDatabase();
+        driver->click(M + "btnLogin");
+        login("Admin", "first-admin-pw");
+        if (driver->hasDialog())
+            driver->answer(mrCancel);
+        ASSERT_TRUE(driver->visible(M + "PF1"));
+    }
+
     std::string boxText()
     {
         if (!driver->hasDialog())
@@ -126,11 +143,26 @@ TEST_F(MainPageTest, FreshInstallationToLoggedInMainPage)
     EXPECT_TRUE(driver->visible(M + "scr2"));
     EXPECT_FALSE(driver->visible(M + "scr3"));
 
-    // Registered screens open; screens not built yet stay disabled.
+    // Registered screens open; screens not built yet stay disabled and say so.
     EXPECT_TRUE(driver->enabled(M + "btnMain"));
     EXPECT_TRUE(driver->enabled(M + "btn_Departments"));
+    EXPECT_EQ(hint(M + "btn_Departments"), "الادارات");
     EXPECT_FALSE(driver->enabled(M + "btncUsers"));
+    EXPECT_EQ(hint(M + "btncUsers"), "Not available yet");
     EXPECT_FALSE(driver->enabled(M + "btnTreatement"));
+    EXPECT_EQ(hint(M + "btnTreatement"), "Not available yet");
+
+    // The page's layout: bars that flow along the top, the box filling the rest with tiles.
+    for (const char* bar : {"pnlHeader", "PF1", "ToolBar"}) {
+        EXPECT_EQ(driver->props(M + bar).at("align").as_string(), "top") << bar;
+        EXPECT_EQ(driver->props(M + bar).at("layout").as_string(), "flow") << bar;
+    }
+    EXPECT_EQ(driver->props(M + "pnlFooter").at("align").as_string(), "bottom");
+    for (const char* box : {"scr2", "scr3", "scr4", "scr5", "Scf5"}) {
+        EXPECT_EQ(driver->props(M + box).at("align").as_string(), "client") << box;
+        EXPECT_EQ(driver->props(M + box).at("layout").as_string(), "grid") << box;
+    }
+    EXPECT_EQ(driver->caption(M + "scr2"), "Setup data");
     driver->click(M + "btnMain");
     EXPECT_EQ(archiveOpened, 1);
 
@@ -163,7 +195,96 @@ TEST_F(MainPageTest, ScreenRightsFilterTheButtons)
         driver->answer(mrCancel); // no archive name this time: asked again next login
     EXPECT_FALSE(driver->enabled(M + "btnMain"));
     EXPECT_FALSE(driver->enabled(M + "btnc_Archive"));
+    EXPECT_EQ(hint(M + "btnc_Archive"), "You do not have permission to do this task");
     EXPECT_TRUE(driver->enabled(M + "btn_Departments"));
+}
+
+// Every button of the page calls its own show procedure by name once the procedure is
+// registered; the layout's hidden buttons are there but hidden.
+TEST_F(MainPageTest, EachButtonCallsItsShowProcedure)
+{
+    struct Case {
+        const char *category, *button, *proc;
+    } cases[] = {
+        {"btnc_Setupdata", "btncOptions", "ShowSetupOptionGeneral"},
+        {"btnc_Setupdata", "btncUsers", "ShowGroupsUsersSec"},
+        {"btnc_Setupdata", "btn_Departments", "ShowDepTree"},
+        {"btnc_Setupdata", "btn_WorkFlowEdit", "ShowWorkFlowEdit"},
+        {"btnc_Setupdata", "btn_Employees", "ShowEmpList"},
+        {"btnc_Setupdata", "btn__MainSetup", "ShowMainSetup"},
+        {"btnc_Transactions", "btnc_Sender", "ShowMailSender"},
+        {"btnc_Transactions", "btn_TreatmentBarcodePrinting", "ShowTreatmentBarcodePrint"},
+        {"btnc_Transactions", "btn_Barcodeprinting", "ShowDocBarcodePrint"},
+        {"btnc_Transactions", "btn_Treatmentslate", "ShowTreatmentLate"},
+        {"btnc_Transactions", "btn_Treatments", "ShowDocTreatmentAdmin"},
+        {"btnc_Transactions", "btn_ShowGeneralTableForms", "ShowGeneralTableForms"},
+        {"btnc_Transactions", "btnc_TreatmentAssigned", "ShowDocTreatmentAssigned"},
+        {"btnc_Transactions", "btnc_Archive", "ShowDocAdminForm"},
+        {"btn_Reports", "btn_Folderdetails", "ShowRepFolderDocuments"},
+        {"btn_Reports", "btn_UserPerformance", "ShowRepUserPerformance"},
+        {"btn_Reports", "btn_LateDocument", "ShowRepLateDocument"},
+        {"btn_Reports", "btn_AssignedDocumenttouser", "ShowRepAssignmentDocuments"},
+        {nullptr, "btnMain", "ShowDocAdminForm"},
+        {nullptr, "btnNotification", "ShowNotificationViewEdit"},
+        {nullptr, "UniSpeedButton2", "ShowAssignmentListEdit"},
+        {nullptr, "btnTreatement", "ShowDocTreatmentAdmin"},
+        {nullptr, "btnTreatmentAssignedtoMe", "ShowDocTreatmentAssigned"},
+        {nullptr, "btnTreatmentLate", "ShowTreatmentLate"},
+    };
+    std::vector<std::string> called;
+    for (const auto& c : cases) {
+        const std::string proc = c.proc;
+        RegisterMainPageScreen(proc, [&called, proc] { called.push_back(proc); });
+    }
+    loggedIn();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        if (c.category)
+            driver->click(M + c.category);
+        ASSERT_TRUE(driver->visible(M + c.button));
+        ASSERT_TRUE(driver->enabled(M + c.button));
+        called.clear();
+        driver->click(M + c.button);
+        EXPECT_EQ(called, std::vector<std::string>{c.proc});
+        if (c.category) // the box hides once its button acts
+            EXPECT_FALSE(driver->visible(M + c.button));
+    }
+    for (const char* hidden : {"btnProgramList", "btnAssignedtome", "btnNotifications",
+                               "btncChangeUser", "btn_RepairDB"}) {
+        EXPECT_TRUE(driver->exists(M + hidden)) << hidden;
+        EXPECT_FALSE(driver->props(M + hidden).at("visible").as_bool()) << hidden;
+    }
+}
+
+TEST_F(MainPageTest, AboutBoxInBothLanguages)
+{
+    loggedIn();
+    driver->click(M + "btnc_Systemcontrol");
+    driver->click(M + "btncAbout");
+    ASSERT_TRUE(shown("AppAbout"));
+    EXPECT_TRUE(driver->modal("AppAbout"));
+    EXPECT_FALSE(driver->visible(M + "scr4"));
+    EXPECT_EQ(driver->caption("AppAbout"), "About");
+    EXPECT_EQ(driver->caption("AppAbout.LVer"), "Ver: 1.0.47");
+    EXPECT_EQ(hint("AppAbout.LVer"), "الإصدار: 1.0.47");
+    driver->key("AppAbout.btnOk", "Escape");
+    EXPECT_FALSE(shown("AppAbout"));
+
+    driver->click(M + "btnc_Systemcontrol");
+    driver->click(M + "btncLang"); // the second language button
+    ASSERT_TRUE(driver->reloadRequested());
+    driver->open();
+    ASSERT_TRUE(driver->rtl());
+    EXPECT_EQ(hint(M + "btncUsers"), "غير متاح بعد");
+    driver->click(M + "btnLogin");
+    login("Admin", "first-admin-pw");
+    driver->click(M + "btnc_Systemcontrol");
+    driver->click(M + "btncAbout");
+    ASSERT_TRUE(shown("AppAbout"));
+    EXPECT_EQ(driver->caption("AppAbout"), "معلومات");
+    EXPECT_EQ(driver->caption("AppAbout.btnOk"), "موافق");
+    driver->click("AppAbout.btnOk");
+    EXPECT_FALSE(shown("AppAbout"));
 }
 
 TEST_F(MainPageTest, ThreeFailedAttemptsCloseTheLoginForm)

@@ -245,6 +245,15 @@ void Control::setAlign(Align a)
 {
     QM_SETTER(align_, a);
 }
+void Control::setChildLayout(ChildLayout l, int gap)
+{
+    gap = std::max(gap, 0);
+    if (l == childLayout_ && gap == gap_)
+        return;
+    childLayout_ = l;
+    gap_ = gap;
+    changed();
+}
 void Control::setRightToLeft(std::optional<bool> rtl)
 {
     QM_SETTER(rtl_, rtl);
@@ -321,6 +330,10 @@ void Control::describe(json::object& p) const
         p["height"] = height_;
     if (align_ != Align::None)
         p["align"] = alignName(align_);
+    if (childLayout_ != ChildLayout::Designed) {
+        p["layout"] = childLayout_ == ChildLayout::Flow ? "flow" : "grid";
+        p["gap"] = gap_;
+    }
     if (rtl_)
         p["rtl"] = *rtl_;
     if (tabIndex_ >= 0)

@@ -23,6 +23,14 @@ class PopupMenu;
 
 enum class Align { None, Top, Bottom, Left, Right, Client };
 
+// How a container places its children. Designed: by align, then left/top (the default).
+// Flow: one after another in reading order, wrapping; each keeps its width and height, a
+// Client-aligned child takes the rest of its line and Right-aligned ones keep to the line's
+// end. Grid: equal columns, as many as fit with each at least as wide as the widest child,
+// rows as high as the tallest one. A Flow or Grid container aligned Top or Bottom without a
+// height is as high as its content.
+enum class ChildLayout { Designed, Flow, Grid };
+
 class Control {
 public:
     // parent is the visual container; it also decides the owner (the parent itself when it
@@ -88,6 +96,9 @@ public:
     void setHeight(int v);
     Align align() const { return align_; }
     void setAlign(Align a);
+    ChildLayout childLayout() const { return childLayout_; }
+    // gap: pixels between the children and around them (Flow and Grid).
+    void setChildLayout(ChildLayout l, int gap = 8);
 
     // Right-to-left: unset follows the container, at the top the session's language.
     void setRightToLeft(std::optional<bool> rtl);
@@ -151,6 +162,8 @@ private:
     std::int64_t tag_ = 0;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0, tabIndex_ = -1;
     Align align_ = Align::None;
+    ChildLayout childLayout_ = ChildLayout::Designed;
+    int gap_ = 8;
     std::optional<bool> rtl_;
     std::string color_, fontColor_;
     std::string popupId_;

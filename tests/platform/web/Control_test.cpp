@@ -159,6 +159,8 @@ public:
         bar->setPosition(42); // clamped
         new ToolBar(this, "tbMain");
         auto* grp = new GroupBox(this, "grpBox", Text("مجموعة", "Group"));
+        grp->setChildLayout(ChildLayout::Grid, 12);
+        pnl->setChildLayout(ChildLayout::Flow, -3); // no negative gap
         auto* scr = new ScrollBox(grp, "sbxBox");
         auto* img = new Image(scr, "imgLogo");
         img->setUrl("/web/logo.png");
@@ -188,6 +190,11 @@ TEST_F(WebTest, PropsAsTheProtocolNamesThem)
     EXPECT_EQ(d->props("PropsForm.tbMain").at("align").as_string(), "top");
     EXPECT_EQ(d->kind("PropsForm.grpBox"), "group");
     EXPECT_EQ(d->caption("PropsForm.grpBox"), "مجموعة");
+    EXPECT_EQ(d->props("PropsForm.grpBox").at("layout").as_string(), "grid");
+    EXPECT_EQ(d->props("PropsForm.grpBox").at("gap").as_int64(), 12);
+    EXPECT_EQ(d->props("PropsForm.pnlArabic").at("layout").as_string(), "flow");
+    EXPECT_EQ(d->props("PropsForm.pnlArabic").at("gap").as_int64(), 0);
+    EXPECT_FALSE(d->props("PropsForm.sbxBox").contains("layout")); // designed: the default
     EXPECT_EQ(d->kind("PropsForm.sbxBox"), "scroll");
     const auto& img = d->props("PropsForm.imgLogo");
     EXPECT_EQ(img.at("url").as_string(), "/web/logo.png");

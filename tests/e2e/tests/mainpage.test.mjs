@@ -1,0 +1,295 @@
+// The real program in Chromium: a fresh installation goes through the new-connection wizard,
+// logs in as its first administrator, names the archive's root folder and reaches the main
+// page; then the same in Arabic after the language switch. Screenshots go to artifacts/.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { box, expectText, launch, screenshot } from './helpers.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const ADMIN_PASSWORD = 'first-admin-pw';
+const SIZES = [
+  { width: 1280, height: 800 },
+  { width: 1920, height: 1080 },
+  { width: 760, height: 900 },
+];
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.once('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+// Starts build/Quarrimel on a fresh program folder; the port goes through its ini file.
+async function startProgram() {
+  const binary = process.env.QM_BINARY;
+  if (!binary) throw new Error('QM_BINARY is not set: run tests/e2e/run.sh');
+  const web = process.env.QM_WEB_ROOT || path.resolve(here, '..', '..', '..', 'web');
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-e2e-home-'));
+  const port = await freePort();
+  fs.writeFileSync(path.join(home, 'Quarrimel.ini'), `[Port]\r\nHTTP=${port}\r\n`);
+  const child = spawn(binary, ['--home', home, '--web', web], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let log = '';
+  child.stdout.on('data', (d) => (log += d));
+  child.stderr.on('data', (d) => (log += d));
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const deadline = Date.now() + 20000;
+  while (!/serving .* on http:/.test(log)) {
+    if (child.exitCode !== null || Date.now() > deadline) {
+      child.kill();
+      throw new Error(`Quarrimel did not start:\n${log}`);
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    home,
+    log: () => log,
+    async stop() {
+      if (child.exitCode === null) child.kill('SIGTERM');
+      await exited;
+      fs.rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+let program;
+let browser;
+let context;
+let page;
+const errors = [];
+
+const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
+const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`);
+const main = (name) => inForm('MainForm', name);
+
+async function waitVisible(locator, timeout = 10000) {
+  await locator.waitFor({ state: 'visible', timeout });
+}
+
+async function login(password) {
+  await main('btnLogin').locator('button').click();
+  await waitVisible(form('SecLogin'));
+  await inForm('SecLogin', 'XUserName').locator('input').fill('Admin');
+  await inForm('SecLogin', 'XPassword').locator('input').fill(password);
+  await inForm('SecLogin', 'btnOk').locator('button').click();
+  await form('SecLogin').waitFor({ state: 'hidden' });
+}
+
+// Screenshots of the page at each size; checks that nothing spills past the page's width and
+// that the chosen box sits below the bars, its tiles in more than one column when wide.
+async function shootSizes(prefix, boxName) {
+  for (const size of SIZES) {
+    await page.setViewportSize(size);
+    // The page lays itself out again on the next frame after a resize.
+    await page.waitForFunction(
+      ({ name, width }) => {
+        const el = document.querySelector(`[data-kind="form"][data-name="MainForm"] [data-name="${name}"]`);
+        return el && Math.abs(el.getBoundingClientRect().width - width) <= 2;
+      },
+      { name: boxName, width: size.width },
+    );
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const overflow = await page.evaluate(() => {
+      const out = [];
+      for (const el of document.querySelectorAll('[data-kind="form"][data-name="MainForm"] .qm-c')) {
+        if (el.closest('[hidden]') || !el.offsetParent) continue;
+        const r = el.getBoundingClientRect();
+        if (r.right > window.innerWidth + 1 || r.left < -1) out.push(`${el.dataset.name || el.dataset.kind} ${r.left}..${r.right}`);
+      }
+      return out;
+    });
+    assert.deepEqual(overflow, [], `controls outside the page at ${size.width}px`);
+    const bars = await box(main('PF1'));
+    const tools = await box(main('ToolBar'));
+    const group = await box(main(boxName));
+    assert.ok(tools.y >= bars.y + bars.height - 1, 'the tool bar is under the category bar');
+    assert.ok(group.y >= tools.y + tools.height - 1, 'the box is under the tool bar');
+    assert.ok(Math.abs(group.width - size.width) <= 2, `the box fills the width (${group.width})`);
+    const tiles = await main(boxName).locator('.qm-button:visible').evaluateAll((els) =>
+      els.map((el) => el.getBoundingClientRect().x),
+    );
+    const columns = new Set(tiles.map((x) => Math.round(x))).size;
+    if (size.width >= 1280) assert.ok(columns >= 4, `${columns} columns at ${size.width}px`);
+    await screenshot(page, `${prefix}-${size.width}x${size.height}`);
+  }
+  await page.setViewportSize(SIZES[0]);
+}
+
+before(async () => {
+  program = await startProgram();
+  browser = await launch();
+  context = await browser.newContext({ viewport: SIZES[0] });
+  page = await context.newPage();
+  page.setDefaultTimeout(10000);
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => {
+    if (m.type() === 'error' && !/Failed to load resource/.test(m.text())) errors.push(m.text());
+  });
+});
+
+after(async () => {
+  await context?.close();
+  await browser?.close();
+  if (program) {
+    if (process.exitCode) process.stderr.write(program.log());
+    await program.stop();
+  }
+});
+
+describe('the main road of a fresh installation', () => {
+  test('the new-connection wizard creates the database (SQLite preselected)', async () => {
+    await page.goto(program.url);
+    await waitVisible(form('SelectNewConnectionForm'));
+    const engine = inForm('SelectNewConnectionForm', 'rgEngine');
+    const chosen = engine.locator('input:checked');
+    assert.equal(await chosen.count(), 1);
+    assert.match(await engine.locator('.qm-radio-item', { has: page.locator('input:checked') }).innerText(), /SQLite/);
+    await screenshot(page, 'road-1-wizard-en');
+
+    await inForm('SelectNewConnectionForm', 'Password1').locator('input').fill(ADMIN_PASSWORD);
+    await inForm('SelectNewConnectionForm', 'Password2').locator('input').fill(ADMIN_PASSWORD);
+    await inForm('SelectNewConnectionForm', 'btnNext').locator('button').click();
+    await waitVisible(inForm('SelectNewConnectionForm', 'xNewDBName_A'));
+    await inForm('SelectNewConnectionForm', 'XDBDesc_A').locator('input').fill('Main archive');
+    await inForm('SelectNewConnectionForm', 'xNewDBName_A').locator('input').fill('Archive');
+    await inForm('SelectNewConnectionForm', 'btnFinish').locator('button').click();
+    await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 20000 });
+    assert.equal(await page.locator('.qm-dialog').count(), 0, 'no message after the wizard');
+    assert.ok(fs.existsSync(path.join(program.home, 'files', 'Archive.db')));
+  });
+
+  test('before login only the header works', async () => {
+    await waitVisible(main('btnLogin'));
+    await expectText(main('btnLogin'), /^Log\s+in$/);
+    assert.ok(await main('UniSpeedButton1').isVisible());
+    assert.equal(await main('PF1').isVisible(), false);
+    assert.equal(await main('ToolBar').isVisible(), false);
+    // The header spans the page with the logo at the start and "Log in" at the end.
+    const header = await box(main('pnlHeader'));
+    const logo = await box(main('ImgLogo'));
+    const login = await box(main('btnLogin'));
+    assert.ok(header.width >= 1279 && logo.x < 40 && login.x + login.width > 1200,
+      `header ${header.width} wide, logo at ${logo.x}, login ends at ${login.x + login.width}`);
+    await screenshot(page, 'road-2-before-login-en');
+  });
+
+  test('the first login asks for the root folder, then shows the main page', async () => {
+    await login(ADMIN_PASSWORD);
+    const prompt = page.locator('.qm-dialog');
+    await waitVisible(prompt);
+    await expectText(prompt.locator('.qm-dialog-text'), 'Main Archive name');
+    await screenshot(page, 'road-3-root-folder-en');
+    await prompt.locator('input').fill('Main');
+    await prompt.locator('input').press('Enter');
+    await prompt.waitFor({ state: 'detached' });
+
+    await waitVisible(main('PF1'));
+    await waitVisible(main('ToolBar'));
+    await expectText(main('xLogedin'), 'User logged in :Admin');
+    assert.equal(await main('xShowToolBar').locator('input').isChecked(), true);
+  });
+
+  test('the boxes fill the page at every width; unbuilt screens say so', async () => {
+    await main('btnc_Transactions').locator('button').click();
+    await waitVisible(main('scr3'));
+    await expectText(main('scr3').locator('.qm-group-caption'), 'Transactions');
+    await shootSizes('mainpage-en-transactions', 'scr3');
+
+    // No screen of this box is built yet: disabled, with a hint saying so.
+    const archive = main('btnc_Archive');
+    assert.equal(await archive.locator('button').isDisabled(), true);
+    assert.equal(await archive.getAttribute('title'), 'Not available yet');
+    assert.equal(await main('btnMain').getAttribute('title'), 'Not available yet');
+
+    await main('btnc_Setupdata').locator('button').click();
+    await waitVisible(main('scr2'));
+    assert.equal(await main('scr3').isVisible(), false);
+    await screenshot(page, 'mainpage-en-setup');
+    await main('btn_Reports').locator('button').click();
+    await waitVisible(main('Scf5'));
+    await screenshot(page, 'mainpage-en-reports');
+
+    // The tool bar follows its check box.
+    await main('xShowToolBar').locator('input').uncheck();
+    await main('ToolBar').waitFor({ state: 'hidden' });
+    await main('xShowToolBar').locator('input').check();
+    await waitVisible(main('ToolBar'));
+  });
+
+  test('the about box opens and closes (Escape and Ok)', async () => {
+    await main('btnc_Systemcontrol').locator('button').click();
+    await waitVisible(main('scr4'));
+    await screenshot(page, 'mainpage-en-system');
+    await main('btncAbout').locator('button').click();
+    await waitVisible(form('AppAbout'));
+    assert.equal(await main('scr4').isVisible(), false, 'the box hides when its button acts');
+    await expectText(inForm('AppAbout', 'LVer'), 'Ver: 1.0.47');
+    await expectText(form('AppAbout').locator('.qm-form-title'), 'About');
+    await screenshot(page, 'about-en');
+    await page.keyboard.press('Escape');
+    await form('AppAbout').waitFor({ state: 'hidden' });
+
+    await main('btnc_Systemcontrol').locator('button').click();
+    await main('btncAbout').locator('button').click();
+    await waitVisible(form('AppAbout'));
+    await inForm('AppAbout', 'btnOk').locator('button').click();
+    await form('AppAbout').waitFor({ state: 'hidden' });
+  });
+
+  test('the language switch restarts the session in Arabic, logged out', async () => {
+    await main('UniSpeedButton1').locator('button').click();
+    await page.waitForFunction(() => document.documentElement.dir === 'rtl', null, { timeout: 10000 });
+    await waitVisible(main('btnLogin'));
+    await expectText(main('btnLogin'), 'دخول');
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'ar');
+    assert.equal(await main('PF1').isVisible(), false);
+    assert.equal(await form('SelectNewConnectionForm').count(), 0, 'the saved connection is used');
+    // Mirrored: the logo at the right edge, "Log in" at the left.
+    const logo = await box(main('ImgLogo'));
+    const login = await box(main('btnLogin'));
+    assert.ok(logo.x > 1200 && login.x < 100, `logo at ${logo.x}, login at ${login.x}`);
+    await screenshot(page, 'road-4-before-login-ar');
+  });
+
+  test('the Arabic main page after login, at every width', async () => {
+    await login(ADMIN_PASSWORD);
+    await waitVisible(main('PF1'));
+    assert.equal(await page.locator('.qm-dialog').count(), 0, 'the root folder exists now');
+    await expectText(main('xLogedin'), 'تم دخول المستخدم :Admin');
+    await main('btnc_Transactions').locator('button').click();
+    await waitVisible(main('scr3'));
+    await expectText(main('scr3').locator('.qm-group-caption'), 'الاجراءات');
+    assert.equal(await main('btnc_Archive').getAttribute('title'), 'غير متاح بعد');
+    // The first tile starts at the right.
+    const page3 = await box(main('scr3'));
+    const first = await box(main('btnc_Sender'));
+    assert.ok(first.x + first.width > page3.x + page3.width - 40, 'tiles start at the right');
+    await shootSizes('mainpage-ar-transactions', 'scr3');
+    await main('btnc_Setupdata').locator('button').click();
+    await waitVisible(main('scr2'));
+    await screenshot(page, 'mainpage-ar-setup');
+  });
+
+  test('the about box in Arabic', async () => {
+    await main('btnc_Systemcontrol').locator('button').click();
+    await main('btncAbout').locator('button').click();
+    await waitVisible(form('AppAbout'));
+    await expectText(form('AppAbout').locator('.qm-form-title'), 'معلومات');
+    await expectText(inForm('AppAbout', 'btnOk'), 'موافق');
+    await screenshot(page, 'about-ar');
+    await inForm('AppAbout', 'btnOk').locator('button').click();
+    await form('AppAbout').waitFor({ state: 'hidden' });
+    assert.deepEqual(errors, [], 'the page reported errors');
+  });
+});
