@@ -255,6 +255,8 @@ describe('the main road of a fresh installation', () => {
     assert.equal(await page.evaluate(() => document.documentElement.lang), 'ar');
     assert.equal(await main('PF1').isVisible(), false);
     assert.equal(await form('SelectNewConnectionForm').count(), 0, 'the saved connection is used');
+    // The restart's notice is dismissed so that it does not cover the screenshots.
+    for (const close of await page.locator('.qm-notice-close').all()) await close.click();
     // Mirrored: the logo at the right edge, "Log in" at the left.
     const logo = await box(main('ImgLogo'));
     const login = await box(main('btnLogin'));
