@@ -50,6 +50,12 @@ TAppAbout::TAppAbout(Session& s) : Form(s, "AppAbout")
     setDefaultButton(btnOk);
     setCancelButton(btnOk); // Escape closes the box too
     DecorateForm(this, bsDialog, fsNormal, static_cast<TPosition>(4));
+    // A Latin text read left to right in Arabic too, kept to the right edge like the rest (set
+    // after the decoration, which flips right-justified labels).
+    if (s.arabic()) {
+        LVer->setRightToLeft(false);
+        LVer->setAlignment(TextAlign::Right);
+    }
 }
 
 void ShowAppAbout()
