@@ -129,7 +129,8 @@ async function shootSizes(prefix, boxName) {
 before(async () => {
   program = await startProgram();
   browser = await launch();
-  context = await browser.newContext({ viewport: SIZES[0] });
+  // Without motion, screenshots never catch a dialog halfway through its entrance.
+  context = await browser.newContext({ viewport: SIZES[0], reducedMotion: 'reduce' });
   page = await context.newPage();
   page.setDefaultTimeout(10000);
   page.on('pageerror', (e) => errors.push(e.message));
