@@ -77,11 +77,12 @@ async function waitVisible(locator, timeout = 10000) {
   await locator.waitFor({ state: 'visible', timeout });
 }
 
-async function login(password) {
+async function login(password, shot) {
   await main('btnLogin').locator('button').click();
   await waitVisible(form('SecLogin'));
   await inForm('SecLogin', 'XUserName').locator('input').fill('Admin');
   await inForm('SecLogin', 'XPassword').locator('input').fill(password);
+  if (shot) await screenshot(page, shot);
   await inForm('SecLogin', 'btnOk').locator('button').click();
   await form('SecLogin').waitFor({ state: 'hidden' });
 }
@@ -186,11 +187,11 @@ describe('the main road of a fresh installation', () => {
   });
 
   test('the first login asks for the root folder, then shows the main page', async () => {
-    await login(ADMIN_PASSWORD);
+    await login(ADMIN_PASSWORD, 'road-3-login-en');
     const prompt = page.locator('.qm-dialog');
     await waitVisible(prompt);
     await expectText(prompt.locator('.qm-dialog-text'), 'Main Archive name');
-    await screenshot(page, 'road-3-root-folder-en');
+    await screenshot(page, 'road-4-root-folder-en');
     await prompt.locator('input').fill('Main');
     await prompt.locator('input').press('Enter');
     await prompt.waitFor({ state: 'detached' });
@@ -262,11 +263,11 @@ describe('the main road of a fresh installation', () => {
     const logo = await box(main('ImgLogo'));
     const login = await box(main('btnLogin'));
     assert.ok(logo.x > 1200 && login.x < 100, `logo at ${logo.x}, login at ${login.x}`);
-    await screenshot(page, 'road-4-before-login-ar');
+    await screenshot(page, 'road-5-before-login-ar');
   });
 
   test('the Arabic main page after login, at every width', async () => {
-    await login(ADMIN_PASSWORD);
+    await login(ADMIN_PASSWORD, 'road-6-login-ar');
     await waitVisible(main('PF1'));
     assert.equal(await page.locator('.qm-dialog').count(), 0, 'the root folder exists now');
     await expectText(main('xLogedin'), 'تم دخول المستخدم :Admin');
