@@ -212,6 +212,13 @@ describe('the main road of a fresh installation', () => {
     const archive = main('btnc_Archive');
     assert.equal(await archive.locator('button').isDisabled(), true);
     assert.equal(await archive.getAttribute('title'), 'Not available yet');
+    // The pointer reaches the holder that carries the hint, so hovering shows it.
+    await archive.evaluate((el) => {
+      el.addEventListener('mouseover', () => (el.dataset.hovered = '1'), { once: true });
+    });
+    const tile = await box(archive);
+    await page.mouse.move(tile.x + tile.width / 2, tile.y + tile.height / 2);
+    assert.equal(await archive.getAttribute('data-hovered'), '1', 'a hover reaches the hint');
     assert.equal(await main('btnMain').getAttribute('title'), 'Not available yet');
 
     await main('btnc_Setupdata').locator('button').click();
