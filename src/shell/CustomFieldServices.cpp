@@ -544,8 +544,10 @@ bool TCustomFieldStore::UpdateTreatmentProperties(const std::string& remarks,
         for (const auto& pair : pairs)
             resolved +=
                 (resolved.empty() ? "" : "|") + std::to_string(pair.fieldId) + ";" + pair.value;
-        // The called steps test their own rights; a refused one leaves its values as they were.
-        saveClassData(0, 0, treatmentId, resolved, userId, true);
+        // The record's own values need the edit right on its folder: without it nothing is
+        // saved. A document the user may not edit keeps its values.
+        if (!saveClassData(0, 0, treatmentId, resolved, userId, true))
+            return false;
         const auto docs = c.query("Select Doc_id, Folder_id From Doc_Store Where Treatment_id=?",
                                   {cur(treatmentId)});
         for (std::size_t i = 0; i < docs.rowCount(); ++i)

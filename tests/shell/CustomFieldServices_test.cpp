@@ -271,6 +271,8 @@ TEST_P(CustomFields, FailedOrRefusedSavesChangeNothing)
          [&] { return cf().UpdateDocProperties(12, 4, 0, "r", "k", "1;x", 3, 1); }},
         {"folder properties",
          [&] { return cf().UpdateDocProperties(0, 4, 0, "", "", "1;x", 3, 1); }},
+        {"record properties",
+         [&] { return cf().UpdateTreatmentProperties("r", "k", 5, "1;x", 3, 1); }},
         {"record class data", [&] { return cf().SaveClassData(0, 0, 5, "1;x", 1); }},
     };
     for (const auto& [name, call] : refused) {
