@@ -564,7 +564,11 @@ bool TCustomFieldStore::UpdateDocProperties(int docId, int folderId, TCurrencyId
 {
     return write([&] {
         auto& c = ctx_.Conn;
-        if (docId != 0) {
+        if (docId < 0) {
+            ctx_.LastErrorText = notFoundText(docId);
+            return false;
+        }
+        if (docId > 0) {
             Owner o;
             if (!resolveOwner(folderId, docId, treatmentId, o))
                 return false;
