@@ -52,8 +52,8 @@ std::string idText(const Variant& v)
 
 void walk(Tx11AdoConnection& conn, TCurrencyId dept, std::string& ids, std::set<TCurrencyId>& seen)
 {
-    const auto rows = conn.query("Select Dept_id from department where Parent_id = ?",
-                                 {Currency::fromInt(dept)});
+    const auto rows =
+        conn.query("Select Dept_id from department where Parent_id = ?", {Currency::fromInt(dept)});
     for (std::size_t i = 0; i < rows.rowCount(); ++i) {
         const TCurrencyId child =
             rows.value(i, 0).isNullOrEmpty() ? 0 : rows.value(i, 0).toCurrency().roundToInt();
@@ -88,11 +88,12 @@ void GetManagedUserIds(int UserId, std::string& Ids)
     try {
         if (!m.Conn.isOpen())
             return;
-        const Variant emp = m.Conn.scalar("SELECT Emp_Id FROM secUsers WHERE User_id = ?", {UserId});
+        const Variant emp =
+            m.Conn.scalar("SELECT Emp_Id FROM secUsers WHERE User_id = ?", {UserId});
         if (emp.isNullOrEmpty() || emp.toCurrency() == Currency())
             return;
-        const auto e = m.Conn.query(
-            "SELECT IsManager, Manage_Dept_ID FROM Employees WHERE Emp_id = ?", {emp});
+        const auto e =
+            m.Conn.query("SELECT IsManager, Manage_Dept_ID FROM Employees WHERE Emp_id = ?", {emp});
         if (e.rowCount() == 0 || e.value(0, 0).isNullOrEmpty() || !e.value(0, 0).toBool())
             return;
         const Variant dept = e.value(0, 1);
@@ -142,8 +143,8 @@ void GetAssigned_to_UserNames(const std::string& Ids, std::string& Names)
             in += (in.empty() ? "" : ",") + std::to_string(id);
         if (in.empty())
             in = "0";
-        const auto rows = m.Conn.query(
-            "Select User_id,User_name from secUsers where User_Id in (" + in + ")");
+        const auto rows =
+            m.Conn.query("Select User_id,User_name from secUsers where User_Id in (" + in + ")");
         for (int id : ids)
             for (std::size_t i = 0; i < rows.rowCount(); ++i)
                 if (!rows.value(i, 0).isNullOrEmpty() && rows.value(i, 0).toInt() == id) {

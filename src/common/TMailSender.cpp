@@ -27,12 +27,12 @@ const char* kEmail = "CASE WHEN secUsers.Email IS NOT NULL AND TRIM(secUsers.Ema
                      "WHEN Employees.Email IS NOT NULL AND TRIM(Employees.Email) <> '' AND "
                      "TRIM(Employees.Email) <> '0' THEN TRIM(Employees.Email) ELSE '' END";
 
-const char* kColumns[] = {"Notify_Message", "Email",          "InboxId",        "flow_ID",
-                          "StateID",        "Action_Notify_ID", "Folder_id",    "Doc_Id",
-                          "From_User_ID",   "To_User_ID",     "IssueDate",      "IssueTime",
-                          "IgnoreDate",     "IgnoreTime",     "SeenDate",       "SeenTime",
-                          "Notify_Subject", "FlowName",       "StateName",      "FolderName",
-                          "Doc_name",       "To_User_name",   "InboxIgnore",    "Seen"};
+const char* kColumns[] = {
+    "Notify_Message",   "Email",          "InboxId",     "flow_ID",      "StateID",
+    "Action_Notify_ID", "Folder_id",      "Doc_Id",      "From_User_ID", "To_User_ID",
+    "IssueDate",        "IssueTime",      "IgnoreDate",  "IgnoreTime",   "SeenDate",
+    "SeenTime",         "Notify_Subject", "FlowName",    "StateName",    "FolderName",
+    "Doc_name",         "To_User_name",   "InboxIgnore", "Seen"};
 
 std::string fieldText(Tx60ADODataSet& ds, const char* name)
 {

@@ -85,9 +85,10 @@ TTreatmentNumbers TakeTreatmentNumbers(Connection& conn, const TAppSetupDataRec&
     TTreatmentNumbers n;
     n.Treatment_id =
         platform::db::nextKey(conn, "Doc_TreatmentStore", "Treatment_id").toCurrency().roundToInt();
-    n.Treatment_id_ = platform::db::nextKey(conn, "Doc_TreatmentStore", "Treatment_id", scope, params)
-                          .toCurrency()
-                          .roundToInt();
+    n.Treatment_id_ =
+        platform::db::nextKey(conn, "Doc_TreatmentStore", "Treatment_id", scope, params)
+            .toCurrency()
+            .roundToInt();
     n.treatment_Serial = ComposeTreatmentSerial(settings, n.Treatment_id_, DeptId, TreatDate);
     return n;
 }
@@ -100,7 +101,8 @@ InsertTreatmentWithSerial(Connection& conn, const TAppSetupDataRec& settings, in
     std::optional<Transaction> tx;
     if (!(conn.inTransaction() && conn.transactionMode() == TransactionMode::Immediate))
         tx.emplace(conn, TransactionMode::Immediate);
-    const TTreatmentNumbers n = TakeTreatmentNumbers(conn, settings, TreatTypeId, DeptId, TreatDate);
+    const TTreatmentNumbers n =
+        TakeTreatmentNumbers(conn, settings, TreatTypeId, DeptId, TreatDate);
     if (insert)
         insert(n);
     if (tx)

@@ -46,10 +46,10 @@ TTreatmentNumbers TakeTreatmentNumbers(platform::db::Connection& conn,
 // Opens a write transaction on conn, takes the numbers and runs insert(numbers) in it, then
 // commits. Any failure rolls back and propagates. Joins the caller's immediate transaction
 // when one is open.
-TTreatmentNumbers InsertTreatmentWithSerial(
-    platform::db::Connection& conn, const TAppSetupDataRec& settings, int TreatTypeId,
-    TCurrencyId DeptId, int TreatDate,
-    const std::function<void(const TTreatmentNumbers& numbers)>& insert);
+TTreatmentNumbers
+InsertTreatmentWithSerial(platform::db::Connection& conn, const TAppSetupDataRec& settings,
+                          int TreatTypeId, TCurrencyId DeptId, int TreatDate,
+                          const std::function<void(const TTreatmentNumbers& numbers)>& insert);
 
 // For the correspondence editor's post: sets the record's order number and serial fields with
 // the session's settings, on the session connection. Call it inside the write transaction that

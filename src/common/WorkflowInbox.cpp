@@ -139,15 +139,16 @@ bool AddWorkflowInbox(int toUserId, int notifyId)
     const TzSecUserInfo& from = m.LoginUserInfo;
     int inboxId = 0;
     try {
-        const Variant key = m.Conn.InsertWithNextID("WorkflowInbox", "InboxId", [&](const Variant& k) {
-            m.Conn.execute("INSERT INTO WorkflowInbox (InboxId, Action_Notify_ID, flow_ID, StateID, "
-                           "Doc_Id, Folder_id, From_User_ID, To_User_ID, IssueDate, IssueTime, "
-                           "Treatment_id, Dept_id, Emp_id, EmailSent) "
-                           "VALUES (?, ?, 0, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, 0)",
-                           {k, notifyId, from.User_id, toUserId, m.TodayInt(), m.NowTimeInt(),
-                            Currency(), Currency::fromInt(from.Dept_ID),
-                            Currency::fromInt(from.Emp_Id)});
-        });
+        const Variant key =
+            m.Conn.InsertWithNextID("WorkflowInbox", "InboxId", [&](const Variant& k) {
+                m.Conn.execute(
+                    "INSERT INTO WorkflowInbox (InboxId, Action_Notify_ID, flow_ID, StateID, "
+                    "Doc_Id, Folder_id, From_User_ID, To_User_ID, IssueDate, IssueTime, "
+                    "Treatment_id, Dept_id, Emp_id, EmailSent) "
+                    "VALUES (?, ?, 0, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, 0)",
+                    {k, notifyId, from.User_id, toUserId, m.TodayInt(), m.NowTimeInt(), Currency(),
+                     Currency::fromInt(from.Dept_ID), Currency::fromInt(from.Emp_Id)});
+            });
         inboxId = key.toInt();
     } catch (const std::exception& e) {
         log("the inbox row of notification " + std::to_string(notifyId) + " for user " +
@@ -176,8 +177,8 @@ bool NotifyUsersOfAction(int notifyId)
         return true;
     std::string ids;
     try {
-        ids = textOf(
-            m.Conn.scalar("SELECT Notify_UserIds FROM Notification WHERE Notify_ID = ?", {notifyId}));
+        ids = textOf(m.Conn.scalar("SELECT Notify_UserIds FROM Notification WHERE Notify_ID = ?",
+                                   {notifyId}));
     } catch (const std::exception& e) {
         log("the recipients of notification " + std::to_string(notifyId) +
             " could not be read: " + e.what());

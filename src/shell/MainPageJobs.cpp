@@ -234,7 +234,8 @@ int TMainPageJobs::OverduePass(TDateTime now)
     if (m.LoginUserInfo.User_id == 0 || !m.Conn.isOpen())
         return -1;
     const int today = DateToInt(now);
-    const auto period = static_cast<std::int64_t>(std::floor(now * 86400.0 / kOverduePeriodSeconds));
+    // Whole seconds first: a date-time's fraction is rarely exact.
+    const std::int64_t period = std::llround(now * 86400.0) / kOverduePeriodSeconds;
     int handed = 0;
     try {
         if (!ClaimServerRun(m.Conn, kOverduePassSetting, period))
@@ -242,22 +243,21 @@ int TMainPageJobs::OverduePass(TDateTime now)
         const std::string c = OverdueCondition(today);
         if (m.Conn.DCount(kTreatmentJoin, c) <= 0)
             return 0;
-        const auto rows =
-            m.Conn.query(std::string("select Doc_TreatmentStore.Folder_id, Doc_TreatmentStore.Flow_ID, "
-                                     "Doc_TreatmentStore.State_ID, Doc_TreatmentStore.Treatment_id "
-                                     " from ") +
-                         kTreatmentJoin + " where " + c + " order by Doc_TreatmentStore.Treatment_id");
+        const auto rows = m.Conn.query(
+            std::string("select Doc_TreatmentStore.Folder_id, Doc_TreatmentStore.Flow_ID, "
+                        "Doc_TreatmentStore.State_ID, Doc_TreatmentStore.Treatment_id "
+                        " from ") +
+            kTreatmentJoin + " where " + c + " order by Doc_TreatmentStore.Treatment_id");
         auto intOf = [](const Variant& v) { return v.isNullOrEmpty() ? 0 : v.toInt(); };
         for (std::size_t i = 0; i < rows.rowCount(); ++i) {
-            const TCurrencyId treatment = rows.value(i, 3).isNullOrEmpty()
-                                              ? 0
-                                              : rows.value(i, 3).toCurrency().roundToInt();
+            const TCurrencyId treatment =
+                rows.value(i, 3).isNullOrEmpty() ? 0 : rows.value(i, 3).toCurrency().roundToInt();
             try {
                 RunStateExpireActions(0, intOf(rows.value(i, 0)), intOf(rows.value(i, 1)),
                                       intOf(rows.value(i, 2)), treatment, 0, 0, true);
             } catch (const std::exception& e) {
-                AppendLogLine("Overdue pass: correspondence " + std::to_string(treatment) +
-                              ": " + e.what());
+                AppendLogLine("Overdue pass: correspondence " + std::to_string(treatment) + ": " +
+                              e.what());
             }
             ++handed;
         }
@@ -277,21 +277,20 @@ TMainPageCounters TMainPageJobs::Counters(int today) const
     if (!m.Conn.isOpen())
         return c;
 
-    const std::string docTemplate =
-        "(( Doc_Assignent.Assigned_to_IDS) like ('@1,%') ) or\r\n"
-        "(( Doc_Assignent.Assigned_to_IDS) like ('%,@1') ) or\r\n"
-        "(( Doc_Assignent.Assigned_to_IDS) like ('%,@1,%'))  or\r\n"
-        "(( Doc_Assignent.Assigned_to_IDS) like ('@1'))";
-    c.AssignedToMe = SessionDCount(
-        "Doc_Store  inner join Doc_Assignent on (doc_store.Current_Assignment_Id = "
-        "Doc_Assignent.Assignment_Id)",
-        replaceAll(docTemplate, "@1", std::to_string(u)) + " or " +
-            replaceAll(docTemplate, "@1", std::to_string(g)));
+    const std::string docTemplate = "(( Doc_Assignent.Assigned_to_IDS) like ('@1,%') ) or\r\n"
+                                    "(( Doc_Assignent.Assigned_to_IDS) like ('%,@1') ) or\r\n"
+                                    "(( Doc_Assignent.Assigned_to_IDS) like ('%,@1,%'))  or\r\n"
+                                    "(( Doc_Assignent.Assigned_to_IDS) like ('@1'))";
+    c.AssignedToMe =
+        SessionDCount("Doc_Store  inner join Doc_Assignent on (doc_store.Current_Assignment_Id = "
+                      "Doc_Assignent.Assignment_Id)",
+                      replaceAll(docTemplate, "@1", std::to_string(u)) + " or " +
+                          replaceAll(docTemplate, "@1", std::to_string(g)));
 
-    c.Notifications = SessionDCount(
-        "WorkflowInbox", "((Treatment_ID =0) or ((treatment_ID>0)and(Doc_ID=0)) ) and "
-                         "(InboxIgnore=0)and(Seen=0)and(To_User_ID = " +
-                             std::to_string(u) + ")");
+    c.Notifications = SessionDCount("WorkflowInbox",
+                                    "((Treatment_ID =0) or ((treatment_ID>0)and(Doc_ID=0)) ) and "
+                                    "(InboxIgnore=0)and(Seen=0)and(To_User_ID = " +
+                                        std::to_string(u) + ")");
 
     std::string f;
     MakeAssignedToFilter("Doc_TreatmentStore", "", f);
@@ -301,9 +300,10 @@ TMainPageCounters TMainPageJobs::Counters(int today) const
     std::string late =
         "((  (Doc_TreatmentStore.Treatment_id > 0 )and (Doc_TreatmentStore.NeedFollow=1)and "
         "([Doc_TreatmentStore].[FollowMustReplyDate] <= " +
-        t + " ) and ([Doc_TreatmentStore].[FollowReplyDate]=0) ) or "
-            "((Doc_Assignent.Treatment_id > 0 )and (Doc_Assignent.Doc_ID=0)and "
-            "(Doc_Assignent.DeadeLine_Date <  " +
+        t +
+        " ) and ([Doc_TreatmentStore].[FollowReplyDate]=0) ) or "
+        "((Doc_Assignent.Treatment_id > 0 )and (Doc_Assignent.Doc_ID=0)and "
+        "(Doc_Assignent.DeadeLine_Date <  " +
         t + ")and (Doc_Assignent.Completed>0)))";
     std::string managed;
     GetManagedUserIds(u, managed);

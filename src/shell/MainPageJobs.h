@@ -23,9 +23,9 @@ class Connection;
 
 // The workflow engine's expiry actions of a state (document, folder, flow, state,
 // correspondence, employee, department, expire); the result is the engine's.
-using TStateExpireActions = std::function<bool(int DocId, int FolderId, int FlowId, int StateId,
-                                               TCurrencyId TreatmentId, TCurrencyId EmpId,
-                                               TCurrencyId DeptId, bool Expire)>;
+using TStateExpireActions =
+    std::function<bool(int DocId, int FolderId, int FlowId, int StateId, TCurrencyId TreatmentId,
+                       TCurrencyId EmpId, TCurrencyId DeptId, bool Expire)>;
 // The engine registers its procedure while the program starts; until then the overdue pass
 // finds nothing to call and only counts.
 void RegisterStateExpireActions(TStateExpireActions actions);

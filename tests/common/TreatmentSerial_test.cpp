@@ -41,16 +41,14 @@ const SerialCase kSerials[] = {
      "57"},
     {"separator before parts 2 and 3 even when empty", true, true, "0", "Treatment_id",
      "Treatment_Date", 0, 4, 0, "-", 7, 3, 20190315, "-0007 -2019-03-15"},
-    {"date first, then order, English", false, true, "Treatment_Date", "Treatment_id", "0", 0, 5,
-     0, "/", 42, 3, 20190315, "15-03-2019 /00042 "},
-    {"digits 16 pad nothing", false, true, "Treatment_id", "0", "0", 16, 0, 0, "/", 7, 3, 0,
-     "7 "},
-    {"digits 20 pad to 4", false, true, "Treatment_id", "0", "0", 20, 0, 0, "/", 7, 3, 0,
-     "0007 "},
+    {"date first, then order, English", false, true, "Treatment_Date", "Treatment_id", "0", 0, 5, 0,
+     "/", 42, 3, 20190315, "15-03-2019 /00042 "},
+    {"digits 16 pad nothing", false, true, "Treatment_id", "0", "0", 16, 0, 0, "/", 7, 3, 0, "7 "},
+    {"digits 20 pad to 4", false, true, "Treatment_id", "0", "0", 20, 0, 0, "/", 7, 3, 0, "0007 "},
     {"date 0 is all zeros", false, true, "Treatment_Date", "0", "0", 0, 0, 0, "/", 7, 3, 0,
      "00-00-0000 "},
-    {"department padded, unknown part ignored", false, true, "Dept_id", "Other", "Treatment_id",
-     3, 0, 2, ".", 9, 12, 0, "012 .09"},
+    {"department padded, unknown part ignored", false, true, "Dept_id", "Other", "Treatment_id", 3,
+     0, 2, ".", 9, 12, 0, "012 .09"},
     {"a longer number stays whole", false, true, "Treatment_id", "0", "0", 2, 0, 0, "/", 12345, 3,
      0, "12345 "},
 };
@@ -92,7 +90,8 @@ TEST(TreatmentSerial, SerialTextsFollowTheChosenParts)
 TEST(TreatmentSerial, ZeroPadCurrPadsWholeAndFractionalValues)
 {
     const std::tuple<int, double, const char*> cases[] = {
-        {5, 42, "00042"}, {0, 42, "42"}, {-3, 42, "42"}, {6, 12.5, "0012.5"}, {31, 1, "000000000000001"},
+        {5, 42, "00042"},           {0, 42, "42"}, {-3, 42, "42"}, {6, 12.5, "0012.5"},
+        {31, 1, "000000000000001"},
     };
     for (const auto& [digits, value, text] : cases) {
         std::string s;
@@ -223,8 +222,8 @@ TEST_P(TreatmentNumbersTest, TwoConnectionsPostingAtOnceNeverShareANumber)
     t2.join();
     EXPECT_EQ(failures, 0);
 
-    const auto r = conn().query(
-        "select Treatment_id, Treat_type_Id, Treatment_id_, treatment_Serial from Doc_TreatmentStore");
+    const auto r = conn().query("select Treatment_id, Treat_type_Id, Treatment_id_, "
+                                "treatment_Serial from Doc_TreatmentStore");
     ASSERT_EQ(r.rowCount(), 2u * kPerThread);
     std::set<std::string> keys, orders, serials;
     for (std::size_t i = 0; i < r.rowCount(); ++i) {

@@ -142,7 +142,7 @@ TEST_P(WorkflowInboxTest, MailSenderListsUnsentRowsAndSendsOnRequest)
     mailTo(*d, sink.port());
     run(*d, [&](TestMainForm&) {
         UniMainModule().AppSettings.AllowMailSender = false;
-        NotifyUsersOfAction(7); // rows 1..3 for users 2, 3, 4
+        NotifyUsersOfAction(7);  // rows 1..3 for users 2, 3, 4
         AddWorkflowInbox(42, 7); // a user that does not exist
         AddWorkflowInbox(2, 8);  // a notification that does not exist
     });
