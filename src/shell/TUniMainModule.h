@@ -142,6 +142,17 @@ public:
     // --- Store services: documents and folders (defined in DocStoreServices.cpp) ------------
 
     // --- Correspondence record services (defined in CorrespondenceServices.cpp) --------------
+    // Lock, unlock, move or delete a whole correspondence record with its documents (the
+    // user's right tested on the record's stored folder first); a record is moved or deleted
+    // only when all its documents were. False with LastErrorText naming what was left.
+    bool LockTreatment(int userId, TCurrencyId treatmentId);
+    bool UnlockTreatment(int userId, TCurrencyId treatmentId);
+    bool MoveTreatment(int oldFolderId, int newFolderId, TCurrencyId treatmentId, int userId);
+    bool DeleteTreatment(int userId, TCurrencyId treatmentId);
+    // Completes the document's current assignment; False when it has none or on an error.
+    bool CompleteDocAssignment(int docId, int userId);
+    // Rows of the table (or join text) matching the criteria; 0 on failure.
+    int DCount(const std::string& tableName, const std::string& criteria);
 
     // --- Custom-field data, keywords and properties (defined in CustomFieldServices.cpp) ------
 
@@ -150,6 +161,27 @@ public:
     bool AddTreatmentRelation(int folderId, int userId, TCurrencyId treatmentId,
                               TCurrencyId relTreatmentId, int relId, const std::string& relName,
                               const std::string& relRemark);
+    bool DeleteTreatmentRelation(int folderId, int userId, TCurrencyId treatmentId,
+                                 TCurrencyId relTreatmentId);
+    bool AddDocRelation(int docId, int relDocId, int folderId, int userId);
+    bool DeleteDocRelation(int docId, int relDocId, int folderId, int userId);
+    bool DocRelationExists(int docId, int relDocId);
+    // True when the definition is NOT in use (it may be deleted); False when it is or on error.
+    bool IsClassUsed(int classId);
+    bool IsClassFieldUsed(int classId, int fieldId);
+    bool IsPropertyUsed(int fieldId);
+    bool IsValueListUsed(int listId);
+    // False with LastErrorText when the definition is in use or a statement failed.
+    bool DeleteClass(int classId, int userId);
+    bool DeleteProperty(int fieldId, int userId);
+    bool DeleteValueList(int listId, int userId);
+    // One secLog row through WriteTableSecLog; the three trailing texts are not written.
+    void AddSecLog(int userId, int opSecurity, const std::string& remark,
+                   const std::string& opCode = {}, const std::string& tableId = {},
+                   const std::string& autoNo = {});
+    // columns := "[name]|[name]..." of the "|"-separated custom-field ids; filter not used.
+    bool GetCustomFieldsPivotSQL(const std::string& fieldIds, const std::string& filter,
+                                 std::string& columns);
 
     // The data folder resolved from a "current" value of DatabasePath.ini against the start
     // folder (both with "/"); ends with "/".
