@@ -155,6 +155,41 @@ public:
     int DCount(const std::string& tableName, const std::string& criteria);
 
     // --- Custom-field data, keywords and properties (defined in CustomFieldServices.cpp) ------
+    // Forwards to TCustomFieldStore (shell/CustomFieldServices.h), which tells what each does.
+    bool SaveClassData(int folderId, int docId, TCurrencyId treatmentId,
+                       const std::string& classData, int userId);
+    bool SaveDeptEmpClassData(const std::string& classData, int userId, TCurrencyId deptId,
+                              TCurrencyId empId);
+    bool GetClassData(std::string& classData, TCurrencyId docId, TCurrencyId folderId,
+                      TCurrencyId treatmentId, TCurrencyId deptId, TCurrencyId empId);
+    bool SaveTreatmentKeywords(const std::string& keywords, int userId, TCurrencyId treatmentId);
+    bool SaveDocKeywords(int folderId, int docId, TCurrencyId treatmentId,
+                         const std::string& keywords, int userId);
+    bool GetTreatmentKeywords(std::string& keywords, int userId, TCurrencyId treatmentId);
+    bool GetDocKeywords(int docId, std::string& keywords, int userId);
+    bool UpdateTreatmentProperties(const std::string& remarks, const std::string& keywords,
+                                   TCurrencyId treatmentId, const std::string& classData,
+                                   int classId, int userId);
+    bool UpdateDocProperties(int docId, int folderId, TCurrencyId treatmentId,
+                             const std::string& remarks, const std::string& keywords,
+                             const std::string& classData, int classId, int userId);
+    bool GetTreatmentProperties(int userId, int& folderIdOut, TCurrencyId treatmentId,
+                                std::string& remarks, int& classId, std::string& className,
+                                int& parentClassId, std::string& parentClassName,
+                                std::string& keywords, std::string& classData,
+                                std::string& folderClassData);
+    bool GetDocProperties(int folderId, int docId, int userId, int& folderIdOut,
+                          std::string& remarks, int& classId, std::string& className,
+                          int& parentClassId, std::string& parentClassName, std::string& keywords,
+                          std::string& classData, std::string& folderClassData);
+    bool GetAssignmentClass(int folderId, int docId, int userId, int& folderIdOut,
+                            std::string& text, int& docAssignClassId,
+                            std::string& docAssignClassName, int& folderAssignClassId,
+                            std::string& folderAssignClassName, std::string& classData,
+                            std::string& folderClassData, int& folderAssignmentId,
+                            int& docAssignmentId);
+    void GetNextClassFieldValue(int classId, int fieldId, bool& isFirst, std::string& value);
+    bool GetValueListItems(int listId, std::string& items);
 
     // --- Relations and custom-data definitions (defined in RelationServices.cpp) -------------
     // A new Treatment_RelationShips row; False with LastErrorText on failure.
