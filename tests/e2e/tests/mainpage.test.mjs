@@ -208,7 +208,7 @@ describe('the main road of a fresh installation', () => {
     await expectText(main('scr3').locator('.qm-group-caption'), 'Transactions');
     await shootSizes('mainpage-en-transactions', 'scr3');
 
-    // No screen of this box is built yet: disabled, with a hint saying so.
+    // The archive's screens are not built yet: disabled, with a hint saying so.
     const archive = main('btnc_Archive');
     assert.equal(await archive.locator('button').isDisabled(), true);
     assert.equal(await archive.getAttribute('title'), 'Not available yet');
