@@ -83,14 +83,14 @@ TSecLogin::TSecLogin(Session& s) : Form(s, "SecLogin")
                      Text("الدخول بالمستخدم الحالى", "Connect using a Current user"));
     chbConnectCurrentUser->setBounds(130, 116, 230, 22);
     ch_EmpLog = new CheckBox(this, "ch_EmpLog", Text("دخول الموظف", "Employee login"));
-    ch_EmpLog->setBounds(130, 140, 230, 22);
+    ch_EmpLog->setBounds(130, 116, 230, 22);
     ch_EmpLog->onChange = [this] { ch_EmpLogClick(); };
 
     btnOk = new Button(this, "btnOk", Text("موافق", "Ok"));
-    btnOk->setBounds(130, 180, 100, 30);
+    btnOk->setBounds(130, 150, 100, 30);
     btnOk->onClick = [this] { btnOkClick(); };
     btnCancel = new Button(this, "btnCancel", Text("الغاء", "Cancel"));
-    btnCancel->setBounds(250, 180, 100, 30);
+    btnCancel->setBounds(250, 150, 100, 30);
     btnCancel->setModalResult(mrCancel);
     setDefaultButton(btnOk); // Enter acts as Ok
     setCancelButton(btnCancel);

@@ -61,7 +61,7 @@ Edit* labelledEdit(Control* parent, const std::string& name, Text caption, int t
                    EditMode mode = EditMode::Text)
 {
     auto* l = new Label(parent, "lb" + name, std::move(caption));
-    l->setBounds(12, top + 4, 150, 20);
+    l->setBounds(12, top + 2, 150, 20);
     auto* e = new Edit(parent, name, mode);
     e->setBounds(170, top, 260, 24);
     return e;
@@ -128,7 +128,7 @@ TSelectNewConnectionForm::TSelectNewConnectionForm(Session& session)
         {Text("SQLite (ملف مدمج، لا يحتاج خادماً)", "SQLite (embedded file, no server needed)"),
          Text("خادم PostgreSQL", "PostgreSQL server")});
     rgEngine->setItemIndex(engEmbedded);
-    gbAdmin = group(tsEngine, "gbAdmin", 112, 170);
+    gbAdmin = group(tsEngine, "gbAdmin", 112, 196);
     gbAdmin->setCaption("مدير النظام لقاعدة بيانات جديدة", "Administrator of a new database");
     AdminGroup = labelledEdit(gbAdmin, "AdminGroup", Text("المجموعة", "Group"), 24);
     AdminGroup->setText("Administrators المديرين");

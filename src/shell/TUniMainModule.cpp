@@ -376,7 +376,7 @@ void TUniMainModule::UpgradeDB()
 
 void TUniMainModule::Restart()
 {
-    session_.restart("restart");
+    session_.restart();
 }
 
 // --- Language ---------------------------------------------------------------------------------
