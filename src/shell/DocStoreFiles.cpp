@@ -4,6 +4,7 @@
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/QueryResult.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -152,8 +153,29 @@ void copyFileSynced(const std::string& src, const std::string& dst)
         throw StoreError(sysText("create", dst, err));
     }
     FileGuard guard(dst);
-    std::vector<char> buf(1 << 20);
+    // In the kernel when it can (no user buffer to clear and fill); read/write otherwise.
+    bool copied = false;
     for (;;) {
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && !copied &&
+            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+            break; // not between these files: the plain copy below
+        }
+        if (n < 0) {
+            int err = errno;
+            ::close(in), ::close(out);
+            throw StoreError(sysText("copy", src, err));
+        }
+        if (n == 0) {
+            copied = true;
+            break;
+        }
+        copied = true;
+    }
+    std::vector<char> buf(copied ? 0 : 1 << 20);
+    while (!copied) {
         ssize_t n = ::read(in, buf.data(), buf.size());
         if (n < 0 && errno == EINTR)
             continue;
@@ -279,6 +301,22 @@ FileGuard::~FileGuard()
 {
     if (!path_.empty())
         ::unlink(path_.c_str());
+}
+
+std::string databaseKey(const Tx11AdoConnection& conn)
+{
+    const auto& p = conn.params();
+    std::string key = std::to_string(static_cast<int>(p.engine)) + "|";
+    if (p.engine == platform::db::Engine::SQLite) {
+        std::error_code ec;
+        auto c = std::filesystem::weakly_canonical(p.file, ec);
+        return key + (ec ? p.file : c).string();
+    }
+    auto kw = p.server;
+    std::sort(kw.begin(), kw.end());
+    for (const auto& [k, v] : kw)
+        key += k + "=" + v + "\x1f";
+    return key;
 }
 
 std::size_t utf8Length(const std::string& s)

@@ -71,4 +71,8 @@ private:
 
 std::size_t utf8Length(const std::string& s);
 
+// The same text for every connection to one database (the SQLite file, or the server's
+// connection keywords), for state kept per database in the process.
+std::string databaseKey(const Tx11AdoConnection& conn);
+
 } // namespace docstore

@@ -15,6 +15,7 @@
 #include "shell/DocStoreFiles.h"
 #include "shell/FolderServices.h"
 #include "shell/TUniMainModule.h"
+#include "shell/TUniServerModule.h"
 
 #if __has_include("security/TFolderDocSecurity.h")
 #include "security/TFolderDocSecurity.h"
@@ -200,6 +201,8 @@ TModuleStoreContext::TModuleStoreContext(TUniMainModule& m)
     ctx_->FormatName = [](const std::string& n, const std::string& u, std::string& out) {
         FormatDocFileName(n, u, out);
     };
+    if (m.Conn.Connected())
+        RecoverStoreOnFirstUse(m.Conn, ctx_->StorageRoot, ctx_->AppLog);
 }
 
 TModuleStoreContext::~TModuleStoreContext() = default;
@@ -314,34 +317,69 @@ void writeNewDocs(Tx11AdoConnection& conn, const std::vector<NewDocRows*>& batch
     bool committing = false;
     try {
         Transaction tx(conn, TransactionMode::Immediate);
-        const int first = platform::db::nextKey(conn, "Doc_Store", "Doc_id").toInt();
+        const bool pg = conn.engine() == platform::db::Engine::PostgreSQL;
+        std::map<int, int> added; // folder -> documents
+        for (const NewDocRows* r : batch)
+            ++added[r->folderId];
+        int first = 0;
+        // On a server every statement is a round trip while the key lock is held: there the
+        // lock is followed by one statement that reads the greatest key (its snapshot is taken
+        // after the lock) and writes all rows. Each key is that maximum plus the row's place.
+        std::string maxKey = "(Select Coalesce(Max(Doc_id), 0) From Doc_Store)";
+        if (pg)
+            conn.dialect().lockKey(conn, "Doc_Store", "Doc_id");
+        else
+            first = platform::db::nextKey(conn, "Doc_Store", "Doc_id").toInt();
+        auto key = [&](std::size_t i) {
+            return pg ? maxKey + " + " + std::to_string(i + 1) : std::string("?");
+        };
         std::string storeSql = "Insert Into Doc_Store (Treatment_id, Doc_id, Doc_type, Doc_name, "
                                "Folder_id, Doc_path, Owner_USer_ID, User_id, Class_ID, "
                                "Parent_Class_ID) Values ";
         std::string verSql = "Insert Into Doc_Ver (Treatment_id, Folder_Id, Doc_id, Doc_ver, "
                              "Date_in, Doc_map, Doc_size, Doc_CRC, User_id, Time_in) Values ";
         platform::db::Params storeArgs, verArgs;
-        std::map<int, int> added; // folder -> documents
         for (std::size_t i = 0; i < batch.size(); ++i) {
             const NewDocRows& r = *batch[i];
-            const int id = first + static_cast<int>(i);
-            storeSql += i ? ",(?,?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?,?)";
-            verSql += i ? ",(?,?,?,0,?,?,?,?,?,?)" : "(?,?,?,0,?,?,?,?,?,?)";
-            for (Variant v : {Variant(r.treat), Variant(id), Variant(r.type), Variant(r.docName),
-                              Variant(r.folderId), Variant(r.docPath), Variant(r.userId),
-                              Variant(r.userId), Variant(r.classId), Variant(r.classId)})
+            storeSql += (i ? ",(?," : "(?,") + key(i) + ",?,?,?,?,?,?,?,?)";
+            verSql += (i ? ",(?,?," : "(?,?,") + key(i) + ",0,?,?,?,?,?,?)";
+            storeArgs.push_back(Variant(r.treat));
+            if (!pg)
+                storeArgs.push_back(Variant(first + static_cast<int>(i)));
+            for (Variant v :
+                 {Variant(r.type), Variant(r.docName), Variant(r.folderId), Variant(r.docPath),
+                  Variant(r.userId), Variant(r.userId), Variant(r.classId), Variant(r.classId)})
                 storeArgs.push_back(std::move(v));
-            for (Variant v : {Variant(r.treat), Variant(r.folderId), Variant(id), Variant(r.today),
-                              Variant(r.name), Variant(r.size), Variant(r.crc), Variant(r.userId),
-                              Variant(r.now)})
+            verArgs.push_back(Variant(r.treat));
+            verArgs.push_back(Variant(r.folderId));
+            if (!pg)
+                verArgs.push_back(Variant(first + static_cast<int>(i)));
+            for (Variant v : {Variant(r.today), Variant(r.name), Variant(r.size), Variant(r.crc),
+                              Variant(r.userId), Variant(r.now)})
                 verArgs.push_back(std::move(v));
-            ++added[r.folderId];
         }
-        conn.execute(storeSql, storeArgs);
-        conn.execute(verSql, verArgs);
-        for (const auto& [folder, n] : added) // ascending ids: one lock order for every writer
-            conn.execute("Update Folders Set Doc_count = Doc_count + ? Where Folder_id=?",
-                         {n, folder});
+        if (pg) {
+            // One statement: its parts share one snapshot, so every maximum above is the same.
+            std::string sql =
+                "With s As (" + storeSql + " Returning Doc_id), v As (" + verSql + ")";
+            platform::db::Params args = storeArgs;
+            args.insert(args.end(), verArgs.begin(), verArgs.end());
+            int n = 0;
+            for (const auto& [folder, count] : added) {
+                sql += ", f" + std::to_string(n++) +
+                       " As (Update Folders Set Doc_count = Doc_count + ? Where Folder_id=?)";
+                args.push_back(count);
+                args.push_back(folder);
+            }
+            sql += " Select Min(Doc_id) From s";
+            first = conn.scalar(sql, args).toInt();
+        } else {
+            conn.execute(storeSql, storeArgs);
+            conn.execute(verSql, verArgs);
+            for (const auto& [folder, count] : added) // ascending: one lock order for all
+                conn.execute("Update Folders Set Doc_count = Doc_count + ? Where Folder_id=?",
+                             {count, folder});
+        }
         committing = true;
         tx.commit();
         for (std::size_t i = 0; i < batch.size(); ++i)
@@ -373,18 +411,7 @@ public:
     {
         static std::mutex m;
         static std::map<std::string, std::unique_ptr<NewDocQueue>> queues;
-        const auto& p = conn.params();
-        std::string key = std::to_string(static_cast<int>(p.engine)) + "|";
-        if (p.engine == platform::db::Engine::SQLite) {
-            std::error_code ec;
-            auto c = fs::weakly_canonical(p.file, ec);
-            key += (ec ? p.file : c).string();
-        } else {
-            auto kw = p.server;
-            std::sort(kw.begin(), kw.end());
-            for (const auto& [k, v] : kw)
-                key += k + "=" + v + "\x1f";
-        }
+        const std::string key = databaseKey(conn);
         std::lock_guard lock(m);
         auto& q = queues[key];
         if (!q)
