@@ -6,12 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <streambuf>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,6 +144,60 @@ void syncDir(const std::string& dir)
     ::close(fd);
     if (r != 0)
         throw StoreError(sysText("sync", dir, err));
+}
+
+namespace {
+
+struct DirSyncState {
+    std::mutex m;
+    std::condition_variable cv;
+    // Calls are numbered; done: the last one covered by a finished sync, synced: by a
+    // successful one.
+    std::uint64_t asked = 0, done = 0, synced = 0;
+    bool running = false;
+};
+
+} // namespace
+
+void syncDirShared(const std::string& dir)
+{
+    static std::mutex mapLock;
+    static std::map<std::string, std::unique_ptr<DirSyncState>> states;
+    DirSyncState* st;
+    {
+        std::lock_guard lock(mapLock);
+        auto& p = states[dir];
+        if (!p)
+            p = std::make_unique<DirSyncState>();
+        st = p.get();
+    }
+    std::unique_lock lock(st->m);
+    const std::uint64_t mine = ++st->asked;
+    while (st->done < mine) {
+        if (st->running) {
+            st->cv.wait(lock);
+            continue;
+        }
+        st->running = true;
+        const std::uint64_t upTo = st->asked; // every call so far is covered by this sync
+        lock.unlock();
+        bool ok = true;
+        try {
+            syncDir(dir);
+        } catch (const StoreError&) {
+            ok = false;
+        }
+        lock.lock();
+        st->running = false;
+        st->done = upTo;
+        if (ok)
+            st->synced = std::max(st->synced, upTo);
+        st->cv.notify_all();
+    }
+    const bool covered = st->synced >= mine;
+    lock.unlock();
+    if (!covered)
+        syncDir(dir); // the shared sync failed: this one reports why
 }
 
 void copyFileSynced(const std::string& src, const std::string& dst)

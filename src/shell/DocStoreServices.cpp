@@ -489,10 +489,9 @@ int commitNewDoc(TStoreContext& ctx, const FolderRow& folder, const std::string&
             guard.release();
         std::rethrow_exception(req.error);
     }
-    // No directory sync here: the data was synced under the temporary name (with its
-    // directory entry, in the same journal commit), and a rename lost to a power cut is
-    // redone by RecoverStoreFiles from the committed row. A recovery pass running beside us
-    // may have put the file in place already.
+    // The rename needs no directory sync: one lost to a power cut is redone by
+    // RecoverStoreFiles from the committed row. A recovery pass running beside us may have put
+    // the file in place already.
     if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, (dir + name).c_str(), RENAME_NOREPLACE) != 0 &&
         !(errno == ENOENT && fs::exists(dir + name))) {
         const std::string why = std::string("rename \"") + tmp + "\": " + std::strerror(errno);
@@ -589,6 +588,7 @@ int TDocStore::InsertNewDoc(const std::string& docName, const std::string& docPa
         fs::create_directories(dir);
         const std::string name = NewStorageFileName();
         copyFileSynced(sourceFile, dir + name + ".tmp");
+        syncDirShared(dir);
         return commitNewDoc(ctx_, folder, dir, name, docName, docPath, treatmentId, size, crc,
                             userId);
     } catch (const std::exception& e) {
@@ -619,6 +619,7 @@ int TDocStore::InsertOriginalDoc(const std::string& docName, const std::string& 
         TDGCompressor c;
         c.SyncOutput = true;
         c.CompressFile(originalFile, tmp);
+        syncDirShared(dir);
         const std::int64_t size = static_cast<std::int64_t>(fs::file_size(tmp));
         guard.release();
         return commitNewDoc(ctx_, folder, dir, name, docName, docPath, treatmentId, size, crc,
@@ -762,6 +763,7 @@ bool TDocStore::DocCheckIn(int, int docId, TCurrencyId treatmentId, std::int32_t
         const std::string tmp = dir + name + ".tmp";
         FileGuard guard(tmp);
         copyFileSynced(sourceFile, tmp);
+        syncDirShared(dir);
         const Currency treat = Currency::fromInt(treatmentId);
         int newVer = 0;
         {
