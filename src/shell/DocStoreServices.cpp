@@ -779,26 +779,34 @@ bool TDocStore::DocCheckIn(int, int docId, TCurrencyId treatmentId, std::int32_t
             ctx_.Conn.execute("Update Doc_Store Set Status_Id=0, Status_date=?, Doc_ver=? "
                               "Where Doc_ID=?",
                               {today, newVer, docId});
-            tx.commit();
-        }
-        try {
-            renameNoReplace(tmp, dir + name); // no directory sync: see commitNewDoc
-            guard.release();
-        } catch (...) {
-            if (guard.armed()) {
-                try {
-                    Transaction tx(ctx_.Conn, TransactionMode::Immediate);
-                    ctx_.Conn.execute("Delete From Doc_Ver Where Doc_id=? And Doc_ver=?",
-                                      {docId, newVer});
-                    ctx_.Conn.execute("Update Doc_Store Set Status_Id=1, Doc_ver=? "
-                                      "Where Doc_ID=?",
-                                      {doc->docVer, docId});
-                    tx.commit();
-                } catch (const std::exception&) {
-                }
+            try {
+                tx.commit();
+            } catch (const platform::db::Error& e) {
+                // The commit may have reached the server: RecoverStoreFiles decides the file.
+                if (e.kind() == platform::db::ErrorKind::Connection)
+                    guard.release();
                 throw;
             }
         }
+        // The rows are committed; a recovery pass beside us may have finished the rename (no
+        // directory sync: see commitNewDoc).
+        if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, (dir + name).c_str(), RENAME_NOREPLACE) !=
+                0 &&
+            !(errno == ENOENT && fs::exists(dir + name))) {
+            const std::string why = std::string("rename \"") + tmp + "\": " + std::strerror(errno);
+            try {
+                Transaction tx(ctx_.Conn, TransactionMode::Immediate);
+                ctx_.Conn.execute("Delete From Doc_Ver Where Doc_id=? And Doc_ver=?",
+                                  {docId, newVer});
+                ctx_.Conn.execute("Update Doc_Store Set Status_Id=1, Doc_ver=? Where Doc_ID=?",
+                                  {doc->docVer, docId});
+                tx.commit();
+            } catch (const std::exception&) {
+                guard.release(); // the version stays: the recovery pass finishes its rename
+            }
+            throw StoreError(why);
+        }
+        guard.release();
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 0, 8, "Check in Doc Id:" + std::to_string(docId));
         return true;
