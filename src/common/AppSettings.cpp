@@ -480,6 +480,14 @@ void SaveAppSettings(Connection& conn, const TAppSetupDataRec& settings, int Use
         // (or never loaded) must not move it.
         if (e.id == 1)
             continue;
+        // The daily mail claims its day in this row: a record loaded before the claim must
+        // not move the day back and let the mail go twice.
+        if (name == "AUTOMAILSENDLASTDATE" && !it->second.value.isNullOrEmpty()) {
+            const auto stored = toDouble(it->second.value.toString());
+            const auto wanted = toDouble(value);
+            if (stored && wanted && *stored >= *wanted)
+                continue;
+        }
         try {
             conn.execute("UPDATE Settings SET Setting_value = ? WHERE Setting_id = ? AND "
                          "User_ID = ? AND Dept_ID = ?",

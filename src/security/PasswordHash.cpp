@@ -69,6 +69,15 @@ bool SamePlainPassword(const std::string& stored, const std::string& typed)
     return sameText(stored, typed);
 }
 
+void SpendPasswordCheck(const std::string& typed)
+{
+    try {
+        static const std::string dummy = HashPassword("no account has this password");
+        (void)crypto_pwhash_str_verify(dummy.c_str(), typed.data(), typed.size());
+    } catch (const std::exception&) {
+    }
+}
+
 bool VerifyPassword(const std::string& stored, const std::string& typed)
 {
     return CheckPassword(stored, typed) != TPasswordMatch::NoMatch;

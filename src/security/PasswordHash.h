@@ -19,5 +19,8 @@ bool IsPasswordHash(const std::string& stored);
 TPasswordMatch CheckPassword(const std::string& stored, const std::string& typed);
 // Two plain passwords (an employee's is stored as typed); empty never matches.
 bool SamePlainPassword(const std::string& stored, const std::string& typed);
+// Spends the time of one hash check on typed, for an account that does not exist or has no
+// password, so that the answer's delay does not tell which names are accounts.
+void SpendPasswordCheck(const std::string& typed);
 // CheckPassword(...) != NoMatch.
 bool VerifyPassword(const std::string& stored, const std::string& typed);

@@ -5,6 +5,7 @@
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
+#include "ldap/TADSI.h"
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/web/Button.h"
@@ -13,6 +14,7 @@
 #include "platform/web/Label.h"
 #include "platform/web/Panel.h"
 #include "platform/web/Session.h"
+#include "security/TLoginThrottle.h"
 #include "security/TUserSecurity.h"
 #include "shell/TOvikAdoConnection.h"
 #include "shell/TUniMainModule.h"
@@ -96,6 +98,9 @@ TSecLogin::TSecLogin(Session& s) : Form(s, "SecLogin")
     DecorateForm(this, static_cast<TFormBorderStyle>(2), static_cast<TFormStyle>(0),
                  static_cast<TPosition>(4));
     ch_EmpLog->hide();
+    // The server's own account means nothing to a browser user: the current-user login is
+    // not offered.
+    chbConnectCurrentUser->hide();
     onShow = [this] { UniFormShow(); };
 }
 
@@ -138,6 +143,15 @@ void TSecLogin::btnOkClick()
         m.UserSecurity = std::make_shared<TUserSecurity>(m.Conn);
     TUserSecurity& sec = *m.UserSecurity;
 
+    // An address that failed too often waits; its attempts are refused unseen until then.
+    if (const int wait = LoginThrottle().SecondsToWait(session().clientAddress()); wait > 0) {
+        const std::string n = std::to_string(wait);
+        showError(ChooseText(
+            "محاولات دخول فاشلة كثيرة من هذا العنوان. حاول مرة أخرى بعد " + n + " ثانية.",
+            "Too many failed logins from this address. Try again in " + n + " seconds."));
+        return;
+    }
+
     if (ch_EmpLog->checked()) {
         bool isManager = false;
         int group = 0;
@@ -154,7 +168,8 @@ void TSecLogin::btnOkClick()
             m.LoginEmp.Emp_ID = id;
             LoadAppSettings(m.LoginUserInfo.User_id, 0);
             AppendLogLine("Login: Emp ID: " + name);
-            ReadAppDBType();
+            if (!SetDBType())
+                return;
             session().renewId();
             close(mrOk);
             return;
@@ -163,16 +178,13 @@ void TSecLogin::btnOkClick()
         return;
     }
 
-    if (trimmed(password).empty() && !chbConnectCurrentUser->checked()) {
+    if (trimmed(password).empty()) {
         showError(ChooseText("كلمة السر غير صحيحة", "Invalid Password"));
         return;
     }
 
-    if (name.find('@') != std::string::npos || chbConnectCurrentUser->checked()) {
-        // No directory service is configured for this server: a domain account cannot be
-        // tested, so the attempt is refused without counting it.
-        showError(ChooseText("الدخول بحساب النطاق غير متاح على هذا الخادم",
-                             "Windows domain login is not available on this server."));
+    if (name.find('@') != std::string::npos) {
+        DomainLogin(name, password);
         return;
     }
 
@@ -181,6 +193,62 @@ void TSecLogin::btnOkClick()
         return;
     }
     Failed();
+}
+
+void TSecLogin::DomainLogin(const std::string& name, const std::string& password)
+{
+    TUniMainModule& m = UniMainModule();
+    TUserSecurity& sec = *m.UserSecurity;
+    const auto at = name.find('@');
+    const std::string user = trimmed(name.substr(0, at));
+    std::string domain = name.substr(at + 1);
+    domain = trimmed(domain.substr(0, domain.find('@')));
+    const std::string account = user + "@" + domain;
+
+    ADSI = std::make_unique<TADSI>();
+    if (!ADSI->Configured()) {
+        ADSI.reset();
+        showError(ChooseText("الدخول بحساب النطاق غير متاح على هذا الخادم",
+                             "Windows domain login is not available on this server."));
+        return;
+    }
+    ADSI->FUserName = account;
+    ADSI->FPassword = password;
+    const bool accepted = ADSI->Authenticate2(domain, user, "");
+    const TADSIResult why = ADSI->LastResult;
+    ADSI->FPassword.clear();
+    ADSI->Close(); // the session keeps no directory connection bound as the user
+    if (accepted) {
+        ADSI.reset();
+        std::string stored;
+        if (sec.Login_DomainUser(m.Conn, account, stored)) {
+            PostLogin(stored);
+            return;
+        }
+        Failed(); // the directory knows the user, this system has no account for them
+        return;
+    }
+    ADSI.reset();
+    sec.WriteLoginRow(m.Conn, 0, account, false);
+    switch (why) {
+    case TADSIResult::WrongPassword:
+    case TADSIResult::UnknownUser:
+    case TADSIResult::EmptyPassword:
+        // A refused password is a failed attempt like a local one, or the form would allow
+        // endless guesses at domain passwords.
+        Failed();
+        return;
+    case TADSIResult::Failed:
+    case TADSIResult::NotConfigured:
+        showError(ChooseText("تعذر الاتصال بدليل النطاق. حاول مرة أخرى لاحقا أو راجع مسؤول النظام.",
+                             "The domain directory could not be reached. Try again later or "
+                             "ask your administrator."));
+        return;
+    default: // disabled, locked out, another domain
+        showError(ChooseText("غير مسموح لك بالدخول لهذا النطاق",
+                             "You are not valid to log in this domain "));
+        return;
+    }
 }
 
 void TSecLogin::PostLogin(const std::string& userName)
@@ -193,13 +261,37 @@ void TSecLogin::PostLogin(const std::string& userName)
     WriteIniValue("Login", "User name", userName);
     LoadAppSettings(m.LoginUserInfo.User_id, 0);
     AppendLogLine("Login: Emp ID: " + userName);
-    ReadAppDBType();
+    if (!SetDBType())
+        return;
     session().renewId(); // a new session id from the moment the session acts for someone
     close(mrOk);
 }
 
+bool TSecLogin::SetDBType()
+{
+    bool isAccess = AppIsAccess;
+    const bool saved = ReadCurrentDBEngine(isAccess);
+    try {
+        ReadAppDBType();
+    } catch (const std::exception& e) {
+        AppendLogLine(std::string("ReadAppDBType: ") + e.what());
+    }
+    if (saved)
+        return true;
+    // Without a saved connection this session cannot go on; the server and every other
+    // session do.
+    AppendLogLine("Login: no saved database connection; the session of " +
+                  session().clientAddress() + " ends.");
+    session().restart(ChooseText("لا يوجد اتصال محفوظ بقاعدة البيانات، لذلك انتهت هذه الجلسة. "
+                                 "راجع مسؤول النظام لإعداد الاتصال.",
+                                 "No saved database connection was found, so this session has "
+                                 "ended. Ask your administrator to set up the connection."));
+    return false;
+}
+
 void TSecLogin::Failed()
 {
+    LoginThrottle().Failed(session().clientAddress());
     showError(
         ChooseText("اسم المستخدم  أو كلمة المرور غير صحيحة.", "Incorrect user name or password."));
     if (--attemptsLeft_ < 1)

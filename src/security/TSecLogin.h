@@ -1,10 +1,15 @@
 #pragma once
-// The login form: signs the session in as a user of secUsers or as an employee, and closes
-// with OK after a successful login or with Cancel after the third failed attempt. On success
-// it fills the session's logged-in user, screen rights and settings.
+// The login form: signs the session in as a user of secUsers, as a domain user ("user@domain",
+// tested against the directory) or as an employee, and closes with OK after a successful login
+// or with Cancel after the third failed attempt. On success it fills the session's logged-in
+// user, screen rights and settings. Repeated failures from one client address are slowed
+// down for the whole server (TLoginThrottle).
 #include "platform/web/Form.h"
 
+#include <memory>
 #include <string>
+
+class TADSI;
 
 namespace platform::web {
 class Button;
@@ -36,10 +41,20 @@ public:
     void btnOkClick();
     void ch_EmpLogClick();
 
+    // The directory of the domain attempt in progress; empty between attempts.
+    std::unique_ptr<TADSI> ADSI;
+
 private:
+    // "user@domain": the directory tests the password, then the matching account logs in.
+    void DomainLogin(const std::string& name, const std::string& password);
     // After a user login: the account and its screen rights, the ini's last name, the user's
     // settings, the log line and the engine flags.
     void PostLogin(const std::string& userName);
+    // The engine flags of the saved connection; without one the session ends with a message
+    // (False), the server goes on.
+    bool SetDBType();
+    // A counted failure: the message, one attempt less (Cancel after the last), and one more
+    // failure of the client address.
     void Failed();
 
     int attemptsLeft_ = kAttempts;

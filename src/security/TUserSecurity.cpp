@@ -106,9 +106,17 @@ bool TUserSecurity::IsAccountValid(Tx11AdoConnection& Conn, const std::string& p
                               "Select User_id, User_pass From secUsers Where (User_name = ?) "
                               "and (Parent_Id > 0)",
                               {pUserName}, ErrorMsg);
-    if (!row)
+    if (!row) {
+        SpendPasswordCheck(pPassword);
         return false;
-    const TPasswordMatch m = CheckPassword(textField(*row, "User_pass"), pPassword);
+    }
+    const std::string stored = textField(*row, "User_pass");
+    if (stored.empty()) {
+        // An account without a password (a domain account) never logs in locally.
+        SpendPasswordCheck(pPassword);
+        return false;
+    }
+    const TPasswordMatch m = CheckPassword(stored, pPassword);
     if (m == TPasswordMatch::NoMatch)
         return false;
     if (m == TPasswordMatch::LegacyMatch) {
@@ -132,12 +140,47 @@ bool TUserSecurity::Login_User(Tx11AdoConnection& Conn, const std::string& pUser
     if (IsAccountValid(Conn, pUserName, pPassword)) {
         const std::string id =
             lookupText(Conn, "Select User_id From secUsers Where User_name = ?", {pUserName});
-        WriteLoginSecLog(&Conn, std::atoi(id.c_str()), kLoginSecurityCode,
-                         "Log in  success of User Name :" + pUserName);
+        WriteLoginRow(Conn, std::atoi(id.c_str()), pUserName, true);
         return true;
     }
-    WriteLoginSecLog(&Conn, 0, kLoginSecurityCode, "Log in Failed of User Name :" + pUserName);
+    WriteLoginRow(Conn, 0, pUserName, false);
     return false;
+}
+
+void TUserSecurity::WriteLoginRow(Tx11AdoConnection& Conn, int userId, const std::string& name,
+                                  bool success)
+{
+    WriteLoginSecLog(&Conn, success ? userId : 0, kLoginSecurityCode,
+                     (success ? "Log in  success of User Name :" : "Log in Failed of User Name :") +
+                         name);
+}
+
+bool TUserSecurity::Login_DomainUser(Tx11AdoConnection& Conn, const std::string& pUserName,
+                                     std::string& AccountName)
+{
+    ErrorMsg.clear();
+    AccountName.clear();
+    int id = 0;
+    // The exact name first; else the one account whose name differs only in letter case,
+    // as the directory itself ignores case in names and domains.
+    for (const char* sql :
+         {"Select User_id, User_name From secUsers Where (User_name = ?) and (Parent_Id > 0)",
+          "Select User_id, User_name From secUsers Where (Lower(User_name) = Lower(?)) and "
+          "(Parent_Id > 0)"}) {
+        try {
+            const db::QueryResult r = Conn.query(sql, {pUserName});
+            if (r.rowCount() == 1) {
+                id = r.value(0, 0).toInt();
+                AccountName = r.value(0, 1).toString();
+                break;
+            }
+        } catch (const std::exception& e) {
+            ErrorMsg = e.what();
+            break;
+        }
+    }
+    WriteLoginRow(Conn, id, id != 0 ? AccountName : pUserName, id != 0);
+    return id != 0;
 }
 
 bool TUserSecurity::Login_Employee(Tx11AdoConnection& Conn, const std::string& pEmpId,

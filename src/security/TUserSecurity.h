@@ -34,6 +34,15 @@ public:
     // IsAccountValid, then the user-log row of the attempt.
     bool Login_User(Tx11AdoConnection& Conn, const std::string& pUserName,
                     const std::string& pPassword);
+    // A domain account the directory has accepted: the user (never a group) named
+    // "user@domain", found without a password compare (the exact name, else the only one that
+    // differs in letter case). AccountName receives the name as stored. Writes the same
+    // user-log row as Login_User.
+    bool Login_DomainUser(Tx11AdoConnection& Conn, const std::string& pUserName,
+                          std::string& AccountName);
+    // The user-log row of a login attempt: the account's id and "Log in  success of User
+    // Name :" + name, or user 0 and "Log in Failed of User Name :" + name.
+    void WriteLoginRow(Tx11AdoConnection& Conn, int userId, const std::string& name, bool success);
     // An employee allowed to log in with the matching password; the manager fields and the
     // department criterion are read on success.
     bool Login_Employee(Tx11AdoConnection& Conn, const std::string& pEmpId,

@@ -4,6 +4,7 @@
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
+#include "library/IntDates.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
@@ -11,6 +12,7 @@
 #include "platform/web/Label.h"
 #include "platform/web/Panel.h"
 #include "platform/web/Session.h"
+#include "platform/web/Timer.h"
 #include "platform/web/ToolBar.h"
 #include "security/TSecLogin.h"
 #include "shell/TAppAbout.h"
@@ -253,6 +255,11 @@ TMainForm::TMainForm(Session& s) : Form(s, "MainForm")
     Fax = new Label(footer, "Fax", Text(" Fax"));
     Fax->setBounds(832, 4, 200, 22);
 
+    Timer1 = new Timer(this, "Timer1", 1000, false);
+    Timer1->onTimer = [this] { Timer1Timer(); };
+    WorkflowT = new Timer(this, "WorkflowT", 50000, false);
+    WorkflowT->onTimer = [this] { WorkflowTTimer(); };
+
     UniFormCreate();
     onShow = [this] { UniFormShow(); };
 }
@@ -348,6 +355,9 @@ void TMainForm::LoginDone(int result)
     xShowToolBar->setChecked(true);
     ToolBar->show();
     RefreshScreenButtons();
+    Timer1->start();
+    WorkflowT->start();
+    WorkflowTTimer();
 }
 
 void TMainForm::AskRootFolder()
@@ -369,6 +379,27 @@ void TMainForm::RefreshScreenButtons()
         const std::string key = o && !o->screenKey.empty() ? o->screenKey : sb.screenKey;
         sb.button->setEnabled(o && o->show && (key.empty() || GetScreenPermission(key, "Open")));
     }
+}
+
+void TMainForm::Timer1Timer()
+{
+    jobs_.DailyMailJob(Now());
+}
+
+void TMainForm::WorkflowTTimer()
+{
+    const TDateTime now = Now();
+    jobs_.OverduePass(now);
+    const TMainPageCounters c = jobs_.Counters(DateToInt(now));
+    const std::pair<const char*, platform::web::Text> captions[] = {
+        {"btnAssignedtome", CounterCaption(2, c.AssignedToMe)},
+        {"btnNotification", CounterCaption(3, c.Notifications)},
+        {"btnTreatmentAssignedtoMe", CounterCaption(5, c.TreatmentAssigned)},
+        {"btnTreatmentLate", CounterCaption(6, c.TreatmentLate)},
+    };
+    for (const auto& [name, caption] : captions)
+        if (Control* b = find(name))
+            b->setCaption(caption);
 }
 
 void TMainForm::SwitchLanguage()

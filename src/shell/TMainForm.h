@@ -8,6 +8,7 @@
 // procedures here (RegisterMainPageScreen); a button is enabled after login when its procedure
 // is registered and the user may open its screen.
 #include "platform/web/Form.h"
+#include "shell/MainPageJobs.h"
 
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@ class CheckBox;
 class Image;
 class Label;
 class Panel;
+class Timer;
 class ToolBar;
 } // namespace platform::web
 
@@ -66,6 +68,10 @@ public:
     platform::web::Label* Adress;
     platform::web::Label* Phone;
     platform::web::Label* Fax;
+    // Timer1: the daily mail job every second; WorkflowT: the overdue pass and the button
+    // counters every 50 seconds. Both start at login.
+    platform::web::Timer* Timer1;
+    platform::web::Timer* WorkflowT;
 
     void UniFormCreate();
     void UniFormShow();
@@ -75,6 +81,8 @@ public:
     // Enables each screen button whose procedure is registered and whose screen the user may
     // open; run after a login.
     void RefreshScreenButtons();
+    void Timer1Timer();
+    void WorkflowTTimer();
 
     const std::vector<ScreenButton>& ScreenButtons() const { return screenButtons_; }
 
@@ -88,6 +96,7 @@ private:
                                            const std::string& screenKey, bool hidden = false);
 
     std::vector<ScreenButton> screenButtons_;
+    TMainPageJobs jobs_;
     bool connectTried_ = false;
 };
 

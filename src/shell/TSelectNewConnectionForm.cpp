@@ -657,15 +657,15 @@ bool TSelectNewConnectionForm::FinishEmbedded()
         std::error_code ec;
         return fs::exists(EmbeddedDatabaseFile(s, dataFolder), ec);
     };
-    switch (rgDbChoice_A->itemIndex()) {
-    case chNew: {
-        const std::string name = Trim(xNewDBName_A->text());
+    // A new database file: its name, its folder, and no file of that name there yet.
+    auto newTarget = [&](Edit* nameEdit, Edit* pathEdit) {
+        const std::string name = Trim(nameEdit->text());
         if (name.empty()) {
             Refuse(Msg(9));
             return false;
         }
         std::string folder;
-        if (!folderOf(xDBPath_A, folder))
+        if (!folderOf(pathEdit, folder))
             return false;
         ConnSettings.DatabaseName = name;
         ConnSettings.DataPath = folder;
@@ -673,6 +673,12 @@ bool TSelectNewConnectionForm::FinishEmbedded()
             Refuse(Msg(11));
             return false;
         }
+        return true;
+    };
+    switch (rgDbChoice_A->itemIndex()) {
+    case chNew: {
+        if (!newTarget(xNewDBName_A, xDBPath_A))
+            return false;
         if (!CheckFirstAdmin())
             return false;
         return ConnService->CreateNewAccessDatabase(ConnSettings);
@@ -697,20 +703,8 @@ bool TSelectNewConnectionForm::FinishEmbedded()
         return ConnService->AttachAccessDatabase(file, ConnSettings);
     }
     case chMigrate: {
-        const std::string name = Trim(xNewDBName_A_2->text());
-        if (name.empty()) {
-            Refuse(Msg(9));
+        if (!newTarget(xNewDBName_A_2, xDBPath_A_2))
             return false;
-        }
-        std::string folder;
-        if (!folderOf(xDBPath_A_2, folder))
-            return false;
-        ConnSettings.DatabaseName = name;
-        ConnSettings.DataPath = folder;
-        if (exists(ConnSettings)) {
-            Refuse(Msg(11));
-            return false;
-        }
         const std::string file = UploadOf(MigrationDBAccessName2).string();
         if (file.empty()) {
             Refuse(Msg(20));

@@ -280,15 +280,6 @@ const std::string& TUniMainModule::CacheFolder()
     return cacheFolder_;
 }
 
-bool TUniMainModule::AddTreatmentRelation(int, int, TCurrencyId, TCurrencyId, int,
-                                          const std::string&, const std::string&)
-{
-    // Completed with the relation services; until then the call fails plainly.
-    LastErrorText = ChooseText("ربط المعاملات غير متاح في هذا الإصدار",
-                               "Relating correspondence is not available in this version");
-    return false;
-}
-
 std::string TUniMainModule::ResolveDataFolder(const std::string& startFolder,
                                               const std::string& value)
 {

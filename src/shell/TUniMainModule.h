@@ -183,14 +183,81 @@ public:
     void RebuildFolderCodes(int parentId);
 
     // --- Correspondence record services (defined in CorrespondenceServices.cpp) --------------
+    // Lock, unlock, move or delete a whole correspondence record with its documents (the
+    // user's right tested on the record's stored folder first); a record is moved or deleted
+    // only when all its documents were. False with LastErrorText naming what was left.
+    bool LockTreatment(int userId, TCurrencyId treatmentId);
+    bool UnlockTreatment(int userId, TCurrencyId treatmentId);
+    bool MoveTreatment(int oldFolderId, int newFolderId, TCurrencyId treatmentId, int userId);
+    bool DeleteTreatment(int userId, TCurrencyId treatmentId);
+    // Completes the document's current assignment; False when it has none or on an error.
+    bool CompleteDocAssignment(int docId, int userId);
+    // Rows of the table (or join text) matching the criteria; 0 on failure.
+    int DCount(const std::string& tableName, const std::string& criteria);
 
     // --- Custom-field data, keywords and properties (defined in CustomFieldServices.cpp) ------
+    // Forwards to TCustomFieldStore (shell/CustomFieldServices.h), which tells what each does.
+    bool SaveClassData(int folderId, int docId, TCurrencyId treatmentId,
+                       const std::string& classData, int userId);
+    bool SaveDeptEmpClassData(const std::string& classData, int userId, TCurrencyId deptId,
+                              TCurrencyId empId);
+    bool GetClassData(std::string& classData, TCurrencyId docId, TCurrencyId folderId,
+                      TCurrencyId treatmentId, TCurrencyId deptId, TCurrencyId empId);
+    bool SaveTreatmentKeywords(const std::string& keywords, int userId, TCurrencyId treatmentId);
+    bool SaveDocKeywords(int folderId, int docId, TCurrencyId treatmentId,
+                         const std::string& keywords, int userId);
+    bool GetTreatmentKeywords(std::string& keywords, int userId, TCurrencyId treatmentId);
+    bool GetDocKeywords(int docId, std::string& keywords, int userId);
+    bool UpdateTreatmentProperties(const std::string& remarks, const std::string& keywords,
+                                   TCurrencyId treatmentId, const std::string& classData,
+                                   int classId, int userId);
+    bool UpdateDocProperties(int docId, int folderId, TCurrencyId treatmentId,
+                             const std::string& remarks, const std::string& keywords,
+                             const std::string& classData, int classId, int userId);
+    bool GetTreatmentProperties(int userId, int& folderIdOut, TCurrencyId treatmentId,
+                                std::string& remarks, int& classId, std::string& className,
+                                int& parentClassId, std::string& parentClassName,
+                                std::string& keywords, std::string& classData,
+                                std::string& folderClassData);
+    bool GetDocProperties(int folderId, int docId, int userId, int& folderIdOut,
+                          std::string& remarks, int& classId, std::string& className,
+                          int& parentClassId, std::string& parentClassName, std::string& keywords,
+                          std::string& classData, std::string& folderClassData);
+    bool GetAssignmentClass(int folderId, int docId, int userId, int& folderIdOut,
+                            std::string& text, int& docAssignClassId,
+                            std::string& docAssignClassName, int& folderAssignClassId,
+                            std::string& folderAssignClassName, std::string& classData,
+                            std::string& folderClassData, int& folderAssignmentId,
+                            int& docAssignmentId);
+    void GetNextClassFieldValue(int classId, int fieldId, bool& isFirst, std::string& value);
+    bool GetValueListItems(int listId, std::string& items);
 
     // --- Relations and custom-data definitions (defined in RelationServices.cpp) -------------
     // A new Treatment_RelationShips row; False with LastErrorText on failure.
     bool AddTreatmentRelation(int folderId, int userId, TCurrencyId treatmentId,
                               TCurrencyId relTreatmentId, int relId, const std::string& relName,
                               const std::string& relRemark);
+    bool DeleteTreatmentRelation(int folderId, int userId, TCurrencyId treatmentId,
+                                 TCurrencyId relTreatmentId);
+    bool AddDocRelation(int docId, int relDocId, int folderId, int userId);
+    bool DeleteDocRelation(int docId, int relDocId, int folderId, int userId);
+    bool DocRelationExists(int docId, int relDocId);
+    // True when the definition is NOT in use (it may be deleted); False when it is or on error.
+    bool IsClassUsed(int classId);
+    bool IsClassFieldUsed(int classId, int fieldId);
+    bool IsPropertyUsed(int fieldId);
+    bool IsValueListUsed(int listId);
+    // False with LastErrorText when the definition is in use or a statement failed.
+    bool DeleteClass(int classId, int userId);
+    bool DeleteProperty(int fieldId, int userId);
+    bool DeleteValueList(int listId, int userId);
+    // One secLog row through WriteTableSecLog; the three trailing texts are not written.
+    void AddSecLog(int userId, int opSecurity, const std::string& remark,
+                   const std::string& opCode = {}, const std::string& tableId = {},
+                   const std::string& autoNo = {});
+    // columns := "[name]|[name]..." of the "|"-separated custom-field ids; filter not used.
+    bool GetCustomFieldsPivotSQL(const std::string& fieldIds, const std::string& filter,
+                                 std::string& columns);
 
     // The data folder resolved from a "current" value of DatabasePath.ini against the start
     // folder (both with "/"); ends with "/".

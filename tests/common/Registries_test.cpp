@@ -85,29 +85,29 @@ TEST(ProcRegistry, ListsTheSixProceduresInOrder)
 
 TEST(ProcRegistry, CallProcIgnoresCaseNotBlanksAndRunsTheFirstRegistration)
 {
-    static int mailRuns = 0, firstRuns = 0, secondRuns = 0;
+    static int probeRuns = 0, firstRuns = 0, secondRuns = 0;
     static bool registered = false;
     if (!registered) {
         registered = true;
-        RegisterProc("MailSenderMan", [] { ++mailRuns; });
+        RegisterProc("LowerCaseProbe", [] { ++probeRuns; });
         RegisterProc("TwiceRegisteredProc", [] { ++firstRuns; });
         RegisterProc("TwiceRegisteredProc", [] { ++secondRuns; });
     }
-    mailRuns = firstRuns = secondRuns = 0;
+    probeRuns = firstRuns = secondRuns = 0;
     SessionHarness h;
-    h.run([] { CallProc("mailsenderman"); });
-    EXPECT_EQ(mailRuns, 1);
+    h.run([] { CallProc("lowercaseprobe"); });
+    EXPECT_EQ(probeRuns, 1);
     EXPECT_FALSE(h.driver->hasDialog());
 
     bool after = false;
     h.run([&] {
-        CallProc(" mailsenderman");
+        CallProc(" lowercaseprobe");
         after = true; // no abort
     });
     EXPECT_TRUE(after);
-    EXPECT_EQ(mailRuns, 1);
+    EXPECT_EQ(probeRuns, 1);
     EXPECT_EQ(h.takeDialogs(),
-              std::vector<std::string>{"The specified procedure [ mailsenderman] not registered."});
+              std::vector<std::string>{"The specified procedure [ lowercaseprobe] not registered."});
 
     h.run([] { CallProc("TWICEREGISTEREDPROC"); });
     EXPECT_EQ(firstRuns, 1);

@@ -125,6 +125,38 @@ TEST_P(UserSecurityTest, UpdateAccountInfoIsOneTransaction)
     EXPECT_EQ(count("secUsers", "User_name = 'Admin2'"), 1);
 }
 
+TEST_P(UserSecurityTest, UpdateAccountInfoFailingAfterTheDeleteKeepsTheOldRights)
+{
+    // A rights table that refuses one screen key, so that the delete and the first insert
+    // succeed and the second insert fails.
+    db->execute("Drop Table secUsersList");
+    db->execute("Create Table secUsersList (User_id integer not null, Sec_ID smallint not null, "
+                "Sec_name varchar(50) not null check (Sec_name <> 'Refused'), Features integer "
+                "default 0, primary key (User_id, Sec_ID))");
+    std::string grp, scr;
+    sec->GetUserInfo(*db, 2, grp, scr);
+    TzSecUserInfo info;
+    StrToUserAccount(grp, info);
+    TScreenRights rights(1);
+    rights[0].ScreenKey = "Dep_Tree";
+    rights[0].CanOperate = true;
+    std::string g, s;
+    UserAccountToStr(info, rights, g, s);
+    ASSERT_TRUE(sec->UpdateAccountInfo(*db, 2, g, s)) << sec->ErrorMsg;
+    const std::string before = snapshot();
+
+    info.User_name = "Renamed";
+    rights.resize(2);
+    rights[0].ScreenKey = "Emp_List";
+    rights[1].ScreenKey = "Refused";
+    UserAccountToStr(info, rights, g, s);
+    EXPECT_FALSE(sec->UpdateAccountInfo(*db, 2, g, s));
+    EXPECT_NE(sec->ErrorMsg.find("could not be saved"), std::string::npos) << sec->ErrorMsg;
+    EXPECT_EQ(snapshot(), before) << "neither the name nor the rights changed";
+    EXPECT_EQ(count("secUsersList", "User_id = 2 And Sec_name = 'Dep_Tree'"), 1)
+        << "the user is not left without rows, which would open every screen";
+}
+
 TEST_P(UserSecurityTest, AccountChecks)
 {
     EXPECT_FALSE(sec->IsUserNameValid(*db, 3, "Admin"));

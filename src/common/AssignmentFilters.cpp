@@ -1,0 +1,193 @@
+#include "common/AssignmentFilters.h"
+
+#include "common/AppLog.h"
+#include "common/SessionConnection.h"
+#include "library/LibUtils.h"
+#include "platform/db/Currency.h"
+#include "shell/TUniMainModule.h"
+
+#include <charconv>
+#include <set>
+#include <vector>
+
+using platform::db::Currency;
+using platform::db::Variant;
+
+namespace {
+
+const char* kTemplate = "(( Doc_Assignent.Assigned_to_IDS) like ('@1,%') ) or "
+                        " (( Doc_Assignent.Assigned_to_IDS) like ('%,@1') ) or "
+                        " (( Doc_Assignent.Assigned_to_IDS) like ('%,@1,%')) or "
+                        "  (( Doc_Assignent.Assigned_to_IDS) like ('@1'))";
+
+std::string replaceAll(std::string s, const std::string& from, const std::string& to)
+{
+    for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+        s.replace(p, from.size(), to);
+    return s;
+}
+
+bool isBlank(const std::string& s)
+{
+    return s.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// Digits with blanks around them at most: the only tokens that may go into the condition.
+bool isIdToken(const std::string& s)
+{
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos)
+        return false;
+    const auto e = s.find_last_not_of(' ');
+    for (std::size_t i = b; i <= e; ++i)
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+    return true;
+}
+
+std::string idText(const Variant& v)
+{
+    return v.isNullOrEmpty() ? std::string("0") : v.toCurrency().toString();
+}
+
+void walk(Tx11AdoConnection& conn, TCurrencyId dept, std::string& ids, std::set<TCurrencyId>& seen)
+{
+    const auto rows =
+        conn.query("Select Dept_id from department where Parent_id = ?", {Currency::fromInt(dept)});
+    for (std::size_t i = 0; i < rows.rowCount(); ++i) {
+        const TCurrencyId child =
+            rows.value(i, 0).isNullOrEmpty() ? 0 : rows.value(i, 0).toCurrency().roundToInt();
+        if (!seen.insert(child).second)
+            continue;
+        ids += "," + Currency::fromInt(child).toString();
+        walk(conn, child, ids, seen);
+    }
+}
+
+} // namespace
+
+void GetDeptSubtreeIds(std::string& Ids, TCurrencyId DeptId)
+{
+    Ids = Currency::fromInt(DeptId).toString();
+    try {
+        Tx11AdoConnection& conn = UniMainModule().Conn;
+        if (!conn.isOpen())
+            return;
+        std::set<TCurrencyId> seen{DeptId};
+        walk(conn, DeptId, Ids, seen);
+    } catch (const std::exception& e) {
+        AppendLogLine(std::string("Departments below ") + Currency::fromInt(DeptId).toString() +
+                      " could not all be read: " + e.what());
+    }
+}
+
+void GetManagedUserIds(int UserId, std::string& Ids)
+{
+    TUniMainModule& m = UniMainModule();
+    Ids = std::to_string(m.LoginUserInfo.User_id);
+    try {
+        if (!m.Conn.isOpen())
+            return;
+        const Variant emp =
+            m.Conn.scalar("SELECT Emp_Id FROM secUsers WHERE User_id = ?", {UserId});
+        if (emp.isNullOrEmpty() || emp.toCurrency() == Currency())
+            return;
+        const auto e =
+            m.Conn.query("SELECT IsManager, Manage_Dept_ID FROM Employees WHERE Emp_id = ?", {emp});
+        if (e.rowCount() == 0 || e.value(0, 0).isNullOrEmpty() || !e.value(0, 0).toBool())
+            return;
+        const Variant dept = e.value(0, 1);
+        if (dept.isNullOrEmpty() || dept.toCurrency() == Currency())
+            return;
+        std::string subtree;
+        GetDeptSubtreeIds(subtree, dept.toCurrency().roundToInt());
+        // subtree is built from numbers only.
+        const auto users = m.Conn.query(
+            "select secUsers.User_id from secUsers where secUsers.Emp_Id in (  select   "
+            "Employees.Emp_id From    Employees  where Employees.Dept_ID in (" +
+            subtree + "))");
+        if (users.rowCount() == 0)
+            return;
+        std::string list;
+        for (std::size_t i = 0; i < users.rowCount(); ++i)
+            list += (i ? "," : "") + idText(users.value(i, 0));
+        Ids = list;
+    } catch (const std::exception& ex) {
+        AppendLogLine(std::string("Managed users of user ") + std::to_string(UserId) +
+                      " could not be read: " + ex.what());
+    }
+}
+
+void GetAssigned_to_UserNames(const std::string& Ids, std::string& Names)
+{
+    Names.clear();
+    std::vector<int> ids;
+    std::string rest = Ids;
+    while (!isBlank(rest)) {
+        const std::string token = CutToken(rest, ",");
+        int id = 0;
+        const auto b = token.find_first_not_of(' ');
+        if (b == std::string::npos)
+            continue;
+        const auto e = token.find_last_not_of(' ') + 1;
+        const auto [end, ec] = std::from_chars(token.data() + b, token.data() + e, id);
+        if (ec == std::errc() && end == token.data() + e)
+            ids.push_back(id);
+    }
+    try {
+        TUniMainModule& m = UniMainModule();
+        if (!m.Conn.isOpen())
+            return;
+        std::string in;
+        for (int id : ids)
+            in += (in.empty() ? "" : ",") + std::to_string(id);
+        if (in.empty())
+            in = "0";
+        const auto rows =
+            m.Conn.query("Select User_id,User_name from secUsers where User_Id in (" + in + ")");
+        for (int id : ids)
+            for (std::size_t i = 0; i < rows.rowCount(); ++i)
+                if (!rows.value(i, 0).isNullOrEmpty() && rows.value(i, 0).toInt() == id) {
+                    std::string name =
+                        rows.value(i, 1).isNullOrEmpty() ? "" : rows.value(i, 1).toString();
+                    const auto nb = name.find_first_not_of(" \t");
+                    name = nb == std::string::npos
+                               ? std::string()
+                               : name.substr(nb, name.find_last_not_of(" \t") - nb + 1);
+                    Names += (Names.empty() ? "" : ",") + name;
+                    break;
+                }
+    } catch (const std::exception& e) {
+        AppendLogLine(std::string("User names of \"") + Ids + "\" could not be read: " + e.what());
+    }
+}
+
+std::string AssignedToIdCondition(const std::string& id)
+{
+    return replaceAll(kTemplate, "@1", id);
+}
+
+std::string AssignedToFilter(const std::string& TableName, int userId, int groupId,
+                             const std::string& ExtraUserIds)
+{
+    std::string c = AssignedToIdCondition(std::to_string(userId)) + " or " +
+                    AssignedToIdCondition(std::to_string(groupId));
+    std::string rest = ExtraUserIds;
+    while (!isBlank(rest)) {
+        const std::string token = CutToken(rest, ",");
+        if (isIdToken(token))
+            c += " or " + AssignedToIdCondition(token);
+    }
+    return "  (  " + TableName + ".Treatment_id in " +
+           "  ( select  Doc_Assignent.Treatment_id from Doc_TreatmentStore  inner join "
+           "Doc_Assignent on (Doc_TreatmentStore.Current_Assignment_Id = "
+           "Doc_Assignent.Assignment_Id) where (" +
+           c + ") and (Doc_Assignent.Treatment_id > 0 )and (Doc_Assignent.Doc_ID=0)))";
+}
+
+void MakeAssignedToFilter(const std::string& TableName, const std::string& ExtraUserIds,
+                          std::string& Filter)
+{
+    const TzSecUserInfo& u = UniMainModule().LoginUserInfo;
+    Filter = AssignedToFilter(TableName, u.User_id, u.Parent_ID, ExtraUserIds);
+}

@@ -1,0 +1,205 @@
+#include "common/TMailSender.h"
+
+#include "common/AppTexts.h"
+#include "common/DecorateForm.h"
+#include "common/Permissions.h"
+#include "common/ProcRegistry.h"
+#include "common/SessionConnection.h"
+#include "common/WorkflowInbox.h"
+#include "common/detail/CaptionPanel.h"
+#include "common/detail/SessionAccess.h"
+#include "library/Tx60ADODataSet.h"
+#include "platform/web/Button.h"
+#include "platform/web/DatasetRowSource.h"
+#include "platform/web/Grid.h"
+#include "platform/web/Session.h"
+#include "shell/TUniMainModule.h"
+
+namespace web = platform::web;
+namespace detail = common::detail;
+
+namespace {
+
+// An address as GetUserEmail reads it: the user's own, else his employee's; blank and "0"
+// count as none.
+const char* kEmail = "CASE WHEN secUsers.Email IS NOT NULL AND TRIM(secUsers.Email) <> '' AND "
+                     "TRIM(secUsers.Email) <> '0' THEN TRIM(secUsers.Email) "
+                     "WHEN Employees.Email IS NOT NULL AND TRIM(Employees.Email) <> '' AND "
+                     "TRIM(Employees.Email) <> '0' THEN TRIM(Employees.Email) ELSE '' END";
+
+const char* kColumns[] = {
+    "Notify_Message",   "Email",          "InboxId",     "flow_ID",      "StateID",
+    "Action_Notify_ID", "Folder_id",      "Doc_Id",      "From_User_ID", "To_User_ID",
+    "IssueDate",        "IssueTime",      "IgnoreDate",  "IgnoreTime",   "SeenDate",
+    "SeenTime",         "Notify_Subject", "FlowName",    "StateName",    "FolderName",
+    "Doc_name",         "To_User_name",   "InboxIgnore", "Seen"};
+
+std::string fieldText(Tx60ADODataSet& ds, const char* name)
+{
+    const auto* f = ds.findField(name);
+    return f && !f->isNull() ? f->asString() : std::string();
+}
+
+const bool registered = [] {
+    RegisterProc("MailSenderMan", ShowMailSender);
+    return true;
+}();
+
+} // namespace
+
+std::string TMailSender::ListSQL()
+{
+    return std::string("select WorkflowInbox.*, Notification.Notify_Subject, "
+                       "Notification.Notify_Message, workflow.FlowName, workflowStates.StateName, "
+                       "Folders.Caption as FolderName, Doc_Store.Doc_name, "
+                       "secUsers.User_name as To_User_name, ") +
+           kEmail +
+           " as Email from WorkflowInbox "
+           "left join Notification on (WorkflowInbox.Action_Notify_ID = Notification.Notify_ID) "
+           "left join workflow on (WorkflowInbox.flow_ID = workflow.flow_ID) "
+           "left join workflowStates on (WorkflowInbox.flow_ID = workflowStates.flow_ID and "
+           "WorkflowInbox.StateID = workflowStates.StateID) "
+           "left join Folders on (WorkflowInbox.Folder_id = Folders.Folder_id) "
+           "left join Doc_Store on (WorkflowInbox.Doc_Id = Doc_Store.Doc_id) "
+           "left join secUsers on (WorkflowInbox.To_User_ID = secUsers.User_id) "
+           "left join Employees on (secUsers.Emp_Id = Employees.Emp_id and secUsers.Emp_Id <> 0) "
+           "Where (WorkflowInbox.EmailSent=0) order by WorkflowInbox.InboxId";
+}
+
+TMailSender::TMailSender(web::Session& session) : Form(session, kFormName)
+{
+    setCaption(web::Text("مرسل البريد", "Mail Sender "));
+    setWidth(760);
+    setHeight(460);
+    DB2 = std::make_unique<Tx60ADODataSet>(nullptr, this, "DB2");
+
+    FormCap = new detail::CaptionPanel(this, "FormCap", web::Text("Mail Sender "));
+    FormCap->setHint(web::Text("مرسل البريد"));
+    FormCap->setAlign(web::Align::Top);
+    FormCap->setHeight(32);
+    auto* pnlButtons = new web::Panel(this, "pnlButtons");
+    pnlButtons->setAlign(web::Align::Bottom);
+    pnlButtons->setHeight(44);
+    btnSendMail = new web::Button(pnlButtons, "btnSendMail", web::Text("Send Email"));
+    btnSendMail->setHint(web::Text("ارسال ايميل"));
+    btnSendMail->setBounds(8, 8, 120, 28);
+    btnSendMail->onClick = [this] { SendCurrent(); };
+    btn_Cancel = new web::Button(pnlButtons, "btn_Cancel", web::Text("Cancel"));
+    btn_Cancel->setHint(web::Text("إهمال"));
+    btn_Cancel->setBounds(136, 8, 120, 28);
+    btn_Cancel->setCancel(true);
+    btn_Cancel->onClick = [this] { close(web::mrCancel); };
+
+    G = new web::Grid(this, "G");
+    G->setAlign(web::Align::Client);
+    G->setSource(std::make_unique<web::DatasetRowSource>(DB2.get()));
+    std::vector<web::GridColumn> cols;
+    for (const char* name : kColumns) {
+        web::GridColumn c;
+        c.field = name;
+        c.title = web::Text(name);
+        const std::string n = name;
+        if (n == "InboxIgnore" || n == "Seen")
+            c.kind = web::ColumnKind::Bool;
+        if (n == "Notify_Message" || n == "Notify_Subject")
+            c.width = 200;
+        cols.push_back(std::move(c));
+    }
+    G->setColumns(std::move(cols));
+
+    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
+    onShow = [this] { FormShow(); };
+    if (detail::loggedInUserId(session) == 0)
+        close();
+}
+
+TMailSender::~TMailSender() = default;
+
+void TMailSender::FormShow()
+{
+    OpenList();
+    if (Automatic) {
+        SendAll();
+        close();
+    }
+}
+
+void TMailSender::OpenList()
+{
+    DB2->close();
+    TUniMainModule& m = UniMainModule();
+    if (m.Conn.isOpen()) {
+        DB2->setConnection(&m.Conn);
+        try {
+            DB2->setCommandText(ListSQL());
+            DB2->setReadOnly(true);
+            DB2->open();
+        } catch (const std::exception& e) {
+            ShowErrorMsg(this, e.what());
+        }
+    }
+    G->refresh();
+    if (DB2->active() && !DB2->isEmpty())
+        G->setRowIndex(0);
+}
+
+bool TMailSender::sendRow()
+{
+    const auto* id = DB2->findField("InboxId");
+    if (!id || id->isNull())
+        return false;
+    return SendInboxMail(id->asInteger(), fieldText(*DB2, "Email"),
+                         fieldText(*DB2, "Notify_Subject"), fieldText(*DB2, "Notify_Message"));
+}
+
+bool TMailSender::SendCurrent()
+{
+    if (!DB2->active() || DB2->isEmpty())
+        return false;
+    if (G->rowIndex() >= 0)
+        DB2->setRecNo(G->rowIndex() + 1);
+    return sendRow();
+}
+
+int TMailSender::SendAll()
+{
+    if (!DB2->active() || DB2->isEmpty())
+        return 0;
+    if (G->rowIndex() >= 0)
+        DB2->setRecNo(G->rowIndex() + 1);
+    int sent = 0;
+    while (!DB2->eof()) {
+        if (sendRow())
+            ++sent;
+        DB2->next();
+    }
+    return sent;
+}
+
+void ShowMailSender()
+{
+    web::Session& s = web::Session::current();
+    if (auto* f = dynamic_cast<TMailSender*>(s.findForm(TMailSender::kFormName));
+        f && !f->closed()) {
+        f->bringToFront();
+        return;
+    }
+    if (!GetScreenPermission("Mail_Sender", "Open"))
+        return;
+    s.create<TMailSender>()->show();
+}
+
+int AutoSendMail()
+{
+    if (!GetScreenPermission("Mail_Sender", "Open"))
+        return 0;
+    // The work of the screen's automatic mode, without drawing the screen in the browser.
+    auto* f = web::Session::current().create<TMailSender>();
+    if (f->closed())
+        return 0;
+    f->Automatic = true;
+    f->OpenList();
+    const int sent = f->SendAll();
+    f->close();
+    return sent;
+}

@@ -1,0 +1,162 @@
+// What is assigned to whom: the filter text, what it selects on both engines, the department
+// subtree (with a cycle), the users a manager manages, and the names of an id list.
+#include "CommonFixture.h"
+
+#include "common/AssignmentFilters.h"
+#include "common/SessionConnection.h"
+#include "schema/SchemaInstaller.h"
+#include "support/DbFixture.h"
+
+using namespace commontest;
+
+namespace {
+
+std::size_t occurrences(const std::string& s, const std::string& what)
+{
+    std::size_t n = 0;
+    for (auto p = s.find(what); p != std::string::npos; p = s.find(what, p + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(AssignmentFilters, FilterHoldsOneTemplateCopyPerId)
+{
+    const std::string one = AssignedToIdCondition("7");
+    EXPECT_EQ(one, "(( Doc_Assignent.Assigned_to_IDS) like ('7,%') ) or  (( "
+                   "Doc_Assignent.Assigned_to_IDS) like ('%,7') ) or  (( "
+                   "Doc_Assignent.Assigned_to_IDS) like ('%,7,%')) or   (( "
+                   "Doc_Assignent.Assigned_to_IDS) like ('7'))");
+
+    const std::string plain = AssignedToFilter("Doc_TreatmentStore", 3, 10, "");
+    EXPECT_EQ(occurrences(plain, "like ('"), 8u);
+    EXPECT_NE(plain.find(AssignedToIdCondition("3") + " or " + AssignedToIdCondition("10")),
+              std::string::npos);
+    EXPECT_EQ(plain.rfind("  (  Doc_TreatmentStore.Treatment_id in ", 0), 0u);
+
+    const std::string extra = AssignedToFilter("T", 3, 10, "5,,9");
+    EXPECT_EQ(occurrences(extra, "like ('"), 16u);
+    EXPECT_NE(extra.find(" or " + AssignedToIdCondition("5") + " or " + AssignedToIdCondition("9")),
+              std::string::npos);
+
+    // Only ids reach the SQL text.
+    const std::string odd = AssignedToFilter("T", 3, 10, "5,1') or ('1'='1,9");
+    EXPECT_EQ(occurrences(odd, "like ('"), 16u);
+    EXPECT_EQ(odd.find("'1'='1"), std::string::npos);
+}
+
+class AssignmentFiltersTest : public testenv::DbTest, public CommonHarness {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        schema::SchemaInstaller::create(conn());
+        // Departments 4 > (7 > 12), 8; 20 and 21 point at each other.
+        conn().execute("insert into department (Dept_id, Parent_id) values (4, 0), (7, 4), "
+                       "(12, 7), (8, 4), (20, 21), (21, 20)");
+        conn().execute("insert into Employees (Emp_id, Dept_ID, IsManager, Manage_Dept_ID) values "
+                       "(50, 1, 1, 7), (51, 12, 0, 0), (52, 8, 0, 0), (53, 7, 0, 0), "
+                       "(54, 1, 1, 8), (55, 1, 1, 30)");
+        conn().execute("insert into secUsers (User_id, Parent_id, User_name, Emp_Id) values "
+                       "(1, 10, 'boss', 50), (2, 10, ' ali ', 51), (3, 10, 'huda', 52), "
+                       "(4, 10, 'omar', 53), (5, 10, 'nada', 54), (6, 10, 'zaid', 55), "
+                       "(7, 10, 'sara', 0)");
+        start();
+        d = open();
+        run(*d, [this](TestMainForm&) {
+            UniMainModule().Conn.setParams(database().params());
+            UniMainModule().Conn.open();
+        });
+    }
+
+    // Runs f as the session's user.
+    template <class F> void as(int user, int group, F f)
+    {
+        run(*d, [&](TestMainForm&) {
+            UniMainModule().LoginUserInfo.User_id = user;
+            UniMainModule().LoginUserInfo.Parent_ID = group;
+            f();
+        });
+    }
+
+    std::unique_ptr<HeadlessDriver> d;
+};
+
+TEST_P(AssignmentFiltersTest, FilterSelectsCorrespondenceWhoseCurrentAssignmentNamesAnId)
+{
+    // Treatment -> current assignment: its ids and whether it is a document's.
+    conn().execute("insert into Doc_Assignent (Assignment_Id, Treatment_id, Doc_ID, "
+                   "Assigned_to_IDS) values (1, 1, 0, '2'), (2, 2, 0, '2,5'), (3, 3, 0, '5,2'), "
+                   "(4, 4, 0, '5,2,9'), (5, 5, 0, '12,22'), (6, 6, 4, '2'), (7, 7, 0, '10'), "
+                   "(8, 8, 0, '9'), (9, 9, 0, '2')");
+    conn().execute("insert into Doc_TreatmentStore (Treatment_id, Current_Assignment_Id) values "
+                   "(1, 1), (2, 2), (3, 3), (4, 4), (5, 5), (6, 6), (7, 7), (8, 8), (9, 0)");
+    auto ids = [&](const std::string& extra) {
+        std::string f;
+        as(2, 10, [&] { MakeAssignedToFilter("Doc_TreatmentStore", extra, f); });
+        const auto r = conn().query("select Treatment_id from Doc_TreatmentStore where (" + f +
+                                    ") order by Treatment_id");
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < r.rowCount(); ++i)
+            out.push_back(r.value(i, 0).toCurrency().toString());
+        return out;
+    };
+    // Not 5 ("12,22"), 6 (a document's), 8 (someone else), 9 (not its current assignment).
+    EXPECT_EQ(ids(""), (std::vector<std::string>{"1", "2", "3", "4", "7"}));
+    EXPECT_EQ(ids("9"), (std::vector<std::string>{"1", "2", "3", "4", "7", "8"}));
+}
+
+TEST_P(AssignmentFiltersTest, DepartmentSubtreeIsDepthFirstAndCyclesEnd)
+{
+    std::string four, cycle, leaf;
+    as(1, 10, [&] {
+        GetDeptSubtreeIds(four, 4);
+        GetDeptSubtreeIds(cycle, 20);
+        GetDeptSubtreeIds(leaf, 12);
+    });
+    EXPECT_EQ(four, "4,7,12,8");
+    EXPECT_EQ(cycle, "20,21");
+    EXPECT_EQ(leaf, "12");
+}
+
+TEST_P(AssignmentFiltersTest, ManagedUsersAreThoseOfTheManagedSubtree)
+{
+    const std::pair<int, std::string> cases[] = {
+        {1, "2,4"}, // manages 7: employees of 7 and 12
+        {5, "3"},   // manages 8
+        {6, "6"},   // manages 30, where nobody works: himself
+        {2, "2"},   // no manager
+        {7, "7"},   // no employee
+    };
+    for (const auto& [user, expected] : cases) {
+        std::string got;
+        as(user, 10, [&, user = user] { GetManagedUserIds(user, got); });
+        std::vector<std::string> sorted;
+        std::string rest = got;
+        for (std::size_t p; (p = rest.find(',')) != std::string::npos; rest.erase(0, p + 1))
+            sorted.push_back(rest.substr(0, p));
+        sorted.push_back(rest);
+        std::sort(sorted.begin(), sorted.end());
+        std::string joined;
+        for (const auto& s : sorted)
+            joined += (joined.empty() ? "" : ",") + s;
+        EXPECT_EQ(joined, expected) << user;
+    }
+}
+
+TEST_P(AssignmentFiltersTest, NamesFollowTheOrderOfTheIds)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"3,2,3,99", "huda,ali,huda"},
+        {"", ""},
+        {" 4 ,x,1", "omar,boss"},
+    };
+    for (const auto& [ids, names] : cases) {
+        std::string got = "?";
+        as(1, 10, [&, ids = ids] { GetAssigned_to_UserNames(ids, got); });
+        EXPECT_EQ(got, names) << ids;
+    }
+}
+
+QM_DB_TEST_SUITE(AssignmentFiltersTest);
