@@ -1,8 +1,10 @@
 // The document store under load, each beside what it stands on:
 // - documents per second through InsertNewDoc for 20 KB files (SQLite, PostgreSQL);
-// - MB/s storing a 1 GB original (InsertOriginalDoc: checksum, compression straight into the
-//   folder, sync, rows, rename) beside the bare coder on all cores on the same file;
+// - MB/s storing a 1 GB original the upload screen's way (compress, then InsertNewDoc: copy
+//   into the folder, sync, rows, rename) and straight (InsertOriginalDoc: checksum, compression
+//   into the folder, sync, rows, rename), beside the bare coder on all cores on the same file;
 // - MB/s checking out the 1 GB document and unpacking it, beside the bare decoder;
+//   the 1 GB cases run only with QM_BENCH_1GB=1 (they write several GB);
 // - opening a folder's document list at 100,000 documents as a screen dataset, beside the
 //   bare query.
 // PostgreSQL cases need QM_TEST_PG (scripts/services.sh start_postgres).
@@ -186,8 +188,43 @@ struct BigFile {
     }
 };
 
+bool want1GB(benchmark::State& state)
+{
+    if (std::getenv("QM_BENCH_1GB"))
+        return true;
+    state.SkipWithError("set QM_BENCH_1GB=1 for the 1 GB cases");
+    return false;
+}
+
+void BM_InsertNewDoc1GB(benchmark::State& state)
+{
+    if (!want1GB(state))
+        return;
+    BigFile& f = BigFile::get();
+    TDocStore docs(*f.store.ctx);
+    const std::string packed = (f.store.dir / "upload.Temp").string();
+    // The checksum is the upload screen's work before it calls the service: not timed here.
+    const std::int32_t crc = CalcFileCrc32(f.plain);
+    for (auto _ : state) {
+        if (!CompressDocFile(f.plain, packed)) {
+            state.SkipWithError("compress failed");
+            break;
+        }
+        const auto size = static_cast<std::int64_t>(fs::file_size(packed));
+        int id = docs.InsertNewDoc("big.bin", "", 0, f.store.folder, size, crc, 1, packed);
+        if (id == 0) {
+            state.SkipWithError(f.store.lastError.c_str());
+            break;
+        }
+        f.docId = id;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBig));
+}
+
 void BM_Store1GB(benchmark::State& state)
 {
+    if (!want1GB(state))
+        return;
     BigFile& f = BigFile::get();
     TDocStore docs(*f.store.ctx);
     for (auto _ : state) {
@@ -203,6 +240,8 @@ void BM_Store1GB(benchmark::State& state)
 
 void BM_BareCompress1GB(benchmark::State& state)
 {
+    if (!want1GB(state))
+        return;
     BigFile& f = BigFile::get();
     for (auto _ : state) {
         TDGCompressor c;
@@ -213,6 +252,8 @@ void BM_BareCompress1GB(benchmark::State& state)
 
 void BM_CheckOut1GB(benchmark::State& state)
 {
+    if (!want1GB(state))
+        return;
     BigFile& f = BigFile::get();
     if (f.docId == 0) {
         state.SkipWithError("no stored document");
@@ -232,6 +273,8 @@ void BM_CheckOut1GB(benchmark::State& state)
 
 void BM_BareDecompress1GB(benchmark::State& state)
 {
+    if (!want1GB(state))
+        return;
     BigFile& f = BigFile::get();
     if (!fs::exists(f.packed)) {
         TDGCompressor c;
@@ -245,6 +288,19 @@ void BM_BareDecompress1GB(benchmark::State& state)
 }
 
 BENCHMARK(BM_BareCompress1GB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// The checksum the upload screen takes of the original before the service is called.
+void BM_Crc1GB(benchmark::State& state)
+{
+    if (!want1GB(state))
+        return;
+    BigFile& f = BigFile::get();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CalcFileCrc32(f.plain));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBig));
+}
+
+BENCHMARK(BM_Crc1GB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_InsertNewDoc1GB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Store1GB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BareDecompress1GB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_CheckOut1GB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -4,13 +4,19 @@
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/QueryResult.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <streambuf>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,6 +146,60 @@ void syncDir(const std::string& dir)
         throw StoreError(sysText("sync", dir, err));
 }
 
+namespace {
+
+struct DirSyncState {
+    std::mutex m;
+    std::condition_variable cv;
+    // Calls are numbered; done: the last one covered by a finished sync, synced: by a
+    // successful one.
+    std::uint64_t asked = 0, done = 0, synced = 0;
+    bool running = false;
+};
+
+} // namespace
+
+void syncDirShared(const std::string& dir)
+{
+    static std::mutex mapLock;
+    static std::map<std::string, std::unique_ptr<DirSyncState>> states;
+    DirSyncState* st;
+    {
+        std::lock_guard lock(mapLock);
+        auto& p = states[dir];
+        if (!p)
+            p = std::make_unique<DirSyncState>();
+        st = p.get();
+    }
+    std::unique_lock lock(st->m);
+    const std::uint64_t mine = ++st->asked;
+    while (st->done < mine) {
+        if (st->running) {
+            st->cv.wait(lock);
+            continue;
+        }
+        st->running = true;
+        const std::uint64_t upTo = st->asked; // every call so far is covered by this sync
+        lock.unlock();
+        bool ok = true;
+        try {
+            syncDir(dir);
+        } catch (const StoreError&) {
+            ok = false;
+        }
+        lock.lock();
+        st->running = false;
+        st->done = upTo;
+        if (ok)
+            st->synced = std::max(st->synced, upTo);
+        st->cv.notify_all();
+    }
+    const bool covered = st->synced >= mine;
+    lock.unlock();
+    if (!covered)
+        syncDir(dir); // the shared sync failed: this one reports why
+}
+
 void copyFileSynced(const std::string& src, const std::string& dst)
 {
     int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
@@ -152,8 +212,29 @@ void copyFileSynced(const std::string& src, const std::string& dst)
         throw StoreError(sysText("create", dst, err));
     }
     FileGuard guard(dst);
-    std::vector<char> buf(1 << 20);
+    // In the kernel when it can (no user buffer to clear and fill); read/write otherwise.
+    bool copied = false;
     for (;;) {
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && !copied &&
+            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+            break; // not between these files: the plain copy below
+        }
+        if (n < 0) {
+            int err = errno;
+            ::close(in), ::close(out);
+            throw StoreError(sysText("copy", src, err));
+        }
+        if (n == 0) {
+            copied = true;
+            break;
+        }
+        copied = true;
+    }
+    std::vector<char> buf(copied ? 0 : 1 << 20);
+    while (!copied) {
         ssize_t n = ::read(in, buf.data(), buf.size());
         if (n < 0 && errno == EINTR)
             continue;
@@ -279,6 +360,22 @@ FileGuard::~FileGuard()
 {
     if (!path_.empty())
         ::unlink(path_.c_str());
+}
+
+std::string databaseKey(const Tx11AdoConnection& conn)
+{
+    const auto& p = conn.params();
+    std::string key = std::to_string(static_cast<int>(p.engine)) + "|";
+    if (p.engine == platform::db::Engine::SQLite) {
+        std::error_code ec;
+        auto c = std::filesystem::weakly_canonical(p.file, ec);
+        return key + (ec ? p.file : c).string();
+    }
+    auto kw = p.server;
+    std::sort(kw.begin(), kw.end());
+    for (const auto& [k, v] : kw)
+        key += k + "=" + v + "\x1f";
+    return key;
 }
 
 std::size_t utf8Length(const std::string& s)

@@ -44,6 +44,10 @@ std::string notFoundText(int docId);
 // fsync of a file and of a directory; StoreError on failure.
 void syncFile(const std::string& path);
 void syncDir(const std::string& dir);
+// syncDir for a new file's directory entry before the rows that name it are committed. Calls
+// from many sessions at once share syncs: each returns after one sync that began after it
+// was called.
+void syncDirShared(const std::string& dir);
 // Copies src to dst (created exclusively) and syncs it; StoreError on failure (dst removed).
 void copyFileSynced(const std::string& src, const std::string& dst);
 // rename(2); StoreError on failure.
@@ -70,5 +74,9 @@ private:
 };
 
 std::size_t utf8Length(const std::string& s);
+
+// The same text for every connection to one database (the SQLite file, or the server's
+// connection keywords), for state kept per database in the process.
+std::string databaseKey(const Tx11AdoConnection& conn);
 
 } // namespace docstore

@@ -8,18 +8,21 @@
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/Currency.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/Error.h"
 #include "platform/db/Keys.h"
 #include "platform/db/QueryResult.h"
 #include "platform/db/Transaction.h"
 #include "shell/DocStoreFiles.h"
 #include "shell/FolderServices.h"
 #include "shell/TUniMainModule.h"
+#include "shell/TUniServerModule.h"
 
 #if __has_include("security/TFolderDocSecurity.h")
 #include "security/TFolderDocSecurity.h"
 #define QM_HAVE_FOLDER_DOC_SECURITY 1
 #endif
 
+#include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,10 +32,14 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <ctime>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -194,6 +201,8 @@ TModuleStoreContext::TModuleStoreContext(TUniMainModule& m)
     ctx_->FormatName = [](const std::string& n, const std::string& u, std::string& out) {
         FormatDocFileName(n, u, out);
     };
+    if (m.Conn.Connected())
+        RecoverStoreOnFirstUse(m.Conn, ctx_->StorageRoot, ctx_->AppLog);
 }
 
 TModuleStoreContext::~TModuleStoreContext() = default;
@@ -273,64 +282,239 @@ int fileTypeOf(TStoreContext& ctx, const std::string& docName)
     return v.isNullOrEmpty() ? 0 : v.toInt();
 }
 
-void dropRows(TStoreContext& ctx, int docId)
+// One new document's rows, waiting to be written by whichever session leads the next group.
+struct NewDocRows {
+    int folderId = 0, classId = 0, type = 0, userId = 0, today = 0, now = 0;
+    std::string name, docName, docPath;
+    Currency treat;
+    std::int64_t size = 0;
+    std::int32_t crc = 0;
+    // Outcome: the new Doc_id, or an error (with whether the rows may have been committed).
+    int docId = 0;
+    std::exception_ptr error;
+    bool outcomeUnknown = false;
+    bool retryAlone = false;
+    bool done = false;
+};
+
+bool isConnectionLoss(const std::exception_ptr& e)
 {
-    // Undoes an insert whose file could not be put in place.
     try {
-        Transaction tx(ctx.Conn, TransactionMode::Immediate);
-        ctx.Conn.execute("Delete From Doc_Ver Where Doc_id=?", {docId});
-        ctx.Conn.execute("Delete From Doc_Store Where Doc_id=?", {docId});
-        tx.commit();
-    } catch (const std::exception&) {
+        std::rethrow_exception(e);
+    } catch (const platform::db::Error& x) {
+        return x.kind() == platform::db::ErrorKind::Connection;
+    } catch (...) {
+        return false;
     }
 }
 
+// Writes the rows of a group of new documents in one write transaction on conn: the keys are
+// taken inside it (consecutive under the key lock), each table gets one multi-row insert and
+// each folder one count update, and one commit makes them all durable. Never throws; the
+// outcome is left in each request.
+void writeNewDocs(Tx11AdoConnection& conn, const std::vector<NewDocRows*>& batch)
+{
+    bool committing = false;
+    try {
+        Transaction tx(conn, TransactionMode::Immediate);
+        const bool pg = conn.engine() == platform::db::Engine::PostgreSQL;
+        std::map<int, int> added; // folder -> documents
+        for (const NewDocRows* r : batch)
+            ++added[r->folderId];
+        int first = 0;
+        // On a server every statement is a round trip while the key lock is held: there the
+        // lock is followed by one statement that reads the greatest key (its snapshot is taken
+        // after the lock) and writes all rows. Each key is that maximum plus the row's place.
+        std::string maxKey = "(Select Coalesce(Max(Doc_id), 0) From Doc_Store)";
+        if (pg)
+            conn.dialect().lockKey(conn, "Doc_Store", "Doc_id");
+        else
+            first = platform::db::nextKey(conn, "Doc_Store", "Doc_id").toInt();
+        auto key = [&](std::size_t i) {
+            return pg ? maxKey + " + " + std::to_string(i + 1) : std::string("?");
+        };
+        std::string storeSql = "Insert Into Doc_Store (Treatment_id, Doc_id, Doc_type, Doc_name, "
+                               "Folder_id, Doc_path, Owner_USer_ID, User_id, Class_ID, "
+                               "Parent_Class_ID) Values ";
+        std::string verSql = "Insert Into Doc_Ver (Treatment_id, Folder_Id, Doc_id, Doc_ver, "
+                             "Date_in, Doc_map, Doc_size, Doc_CRC, User_id, Time_in) Values ";
+        platform::db::Params storeArgs, verArgs;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const NewDocRows& r = *batch[i];
+            storeSql += (i ? ",(?," : "(?,") + key(i) + ",?,?,?,?,?,?,?,?)";
+            verSql += (i ? ",(?,?," : "(?,?,") + key(i) + ",0,?,?,?,?,?,?)";
+            storeArgs.push_back(Variant(r.treat));
+            if (!pg)
+                storeArgs.push_back(Variant(first + static_cast<int>(i)));
+            for (Variant v :
+                 {Variant(r.type), Variant(r.docName), Variant(r.folderId), Variant(r.docPath),
+                  Variant(r.userId), Variant(r.userId), Variant(r.classId), Variant(r.classId)})
+                storeArgs.push_back(std::move(v));
+            verArgs.push_back(Variant(r.treat));
+            verArgs.push_back(Variant(r.folderId));
+            if (!pg)
+                verArgs.push_back(Variant(first + static_cast<int>(i)));
+            for (Variant v : {Variant(r.today), Variant(r.name), Variant(r.size), Variant(r.crc),
+                              Variant(r.userId), Variant(r.now)})
+                verArgs.push_back(std::move(v));
+        }
+        if (pg) {
+            // One statement: its parts share one snapshot, so every maximum above is the same.
+            std::string sql =
+                "With s As (" + storeSql + " Returning Doc_id), v As (" + verSql + ")";
+            platform::db::Params args = storeArgs;
+            args.insert(args.end(), verArgs.begin(), verArgs.end());
+            int n = 0;
+            for (const auto& [folder, count] : added) {
+                sql += ", f" + std::to_string(n++) +
+                       " As (Update Folders Set Doc_count = Doc_count + ? Where Folder_id=?)";
+                args.push_back(count);
+                args.push_back(folder);
+            }
+            sql += " Select Min(Doc_id) From s";
+            first = conn.scalar(sql, args).toInt();
+        } else {
+            conn.execute(storeSql, storeArgs);
+            conn.execute(verSql, verArgs);
+            for (const auto& [folder, count] : added) // ascending: one lock order for all
+                conn.execute("Update Folders Set Doc_count = Doc_count + ? Where Folder_id=?",
+                             {count, folder});
+        }
+        committing = true;
+        tx.commit();
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            batch[i]->docId = first + static_cast<int>(i);
+    } catch (...) {
+        auto e = std::current_exception();
+        const bool lost = isConnectionLoss(e);
+        for (NewDocRows* r : batch) {
+            if (committing && lost) {
+                // The commit may have reached the server: nothing is known of these rows.
+                r->error = e;
+                r->outcomeUnknown = true;
+            } else if (batch.size() > 1) {
+                r->retryAlone = true; // one bad row (or the leader's connection) fails no other
+            } else {
+                r->error = e;
+            }
+        }
+    }
+}
+
+// Group commit of new documents per database in this process: a session that finds no group
+// being written leads one with everything queued so far, on its own connection; the others
+// wait for its commit. Many sessions then share one commit (and one hold of the key lock)
+// instead of queueing for the lock one commit at a time.
+class NewDocQueue {
+public:
+    static NewDocQueue& of(const Tx11AdoConnection& conn)
+    {
+        static std::mutex m;
+        static std::map<std::string, std::unique_ptr<NewDocQueue>> queues;
+        const std::string key = databaseKey(conn);
+        std::lock_guard lock(m);
+        auto& q = queues[key];
+        if (!q)
+            q = std::make_unique<NewDocQueue>();
+        return *q;
+    }
+
+    void write(Tx11AdoConnection& conn, NewDocRows& req)
+    {
+        if (conn.inTransaction()) { // the caller's own transaction: nothing to share
+            writeNewDocs(conn, {&req});
+            return;
+        }
+        std::unique_lock lock(m_);
+        pending_.push_back(&req);
+        while (!req.done) {
+            if (leading_) {
+                cv_.wait(lock);
+                continue;
+            }
+            leading_ = true;
+            const std::size_t n = std::min<std::size_t>(pending_.size(), kMaxGroup);
+            std::vector<NewDocRows*> batch(pending_.begin(), pending_.begin() + n);
+            pending_.erase(pending_.begin(), pending_.begin() + n);
+            lock.unlock();
+            writeNewDocs(conn, batch);
+            lock.lock();
+            for (NewDocRows* r : batch)
+                r->done = true;
+            leading_ = false;
+            cv_.notify_all();
+        }
+        lock.unlock();
+        if (req.retryAlone) {
+            req.retryAlone = false;
+            writeNewDocs(conn, {&req});
+        }
+    }
+
+private:
+    static constexpr std::size_t kMaxGroup = 64;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<NewDocRows*> pending_;
+    bool leading_ = false;
+};
+
 // The common tail of inserting a document: the version file at dir/<name>.tmp is complete and
-// synced; the rows go in one transaction, then the file takes its stored name.
+// synced; the rows are committed (in a group with other sessions' new documents), then the
+// file takes its stored name.
 int commitNewDoc(TStoreContext& ctx, const FolderRow& folder, const std::string& dir,
                  const std::string& name, const std::string& docName, const std::string& docPath,
                  TCurrencyId treatmentId, std::int64_t size, std::int32_t crc, int userId)
 {
     const std::string tmp = dir + name + ".tmp";
     FileGuard guard(tmp);
-    const int type = fileTypeOf(ctx, docName);
-    const Currency treat = Currency::fromInt(treatmentId);
-    int docId = 0;
-    {
-        Transaction tx(ctx.Conn, TransactionMode::Immediate);
-        docId = platform::db::nextKey(ctx.Conn, "Doc_Store", "Doc_id").toInt();
-        ctx.Conn.execute("Insert Into Doc_Store (Treatment_id, Doc_id, Doc_type, Doc_name, "
-                         "Folder_id, Doc_path, Owner_USer_ID, User_id, Class_ID, Parent_Class_ID) "
-                         "Values (?,?,?,?,?,?,?,?,?,?)",
-                         {treat, docId, type, docName, folder.id, docPath, userId, userId,
-                          folder.classId, folder.classId});
-        ctx.Conn.execute(
-            "Insert Into Doc_Ver (Treatment_id, Folder_Id, Doc_id, Doc_ver, Date_in, "
-            "Doc_map, Doc_size, Doc_CRC, User_id, Time_in) "
-            "Values (?,?,?,0,?,?,?,?,?,?)",
-            {treat, folder.id, docId, todayInt(), name, size, crc, userId, nowTimeInt()});
-        ctx.Conn.execute("Update Folders Set Doc_count = Doc_count + 1 Where Folder_id=?",
-                         {folder.id});
-        tx.commit();
+    NewDocRows req;
+    req.folderId = folder.id;
+    req.classId = folder.classId;
+    req.type = fileTypeOf(ctx, docName);
+    req.userId = userId;
+    req.today = todayInt();
+    req.now = nowTimeInt();
+    req.name = name;
+    req.docName = docName;
+    req.docPath = docPath;
+    req.treat = Currency::fromInt(treatmentId);
+    req.size = size;
+    req.crc = crc;
+    NewDocQueue::of(ctx.Conn).write(ctx.Conn, req);
+    if (req.error) {
+        // A commit whose outcome is unknown keeps the file: RecoverStoreFiles puts it in place
+        // when the rows are there, and removes it when they are not.
+        if (req.outcomeUnknown)
+            guard.release();
+        std::rethrow_exception(req.error);
     }
-    try {
-        // No directory sync here: the data was synced under the temporary name (with its
-        // directory entry, in the same journal commit), and a rename lost to a power cut is
-        // redone by RecoverStoreFiles from the committed row.
-        renameNoReplace(tmp, dir + name);
-        guard.release();
-    } catch (...) {
-        if (guard.armed()) {
-            dropRows(ctx, docId);
-            throw;
+    // The rename needs no directory sync: one lost to a power cut is redone by
+    // RecoverStoreFiles from the committed row. A recovery pass running beside us may have put
+    // the file in place already.
+    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, (dir + name).c_str(), RENAME_NOREPLACE) != 0 &&
+        !(errno == ENOENT && fs::exists(dir + name))) {
+        const std::string why = std::string("rename \"") + tmp + "\": " + std::strerror(errno);
+        // Undo the insert; should that fail too, the recovery pass finishes the rename.
+        try {
+            Transaction tx(ctx.Conn, TransactionMode::Immediate);
+            ctx.Conn.execute("Delete From Doc_Ver Where Doc_id=?", {req.docId});
+            ctx.Conn.execute("Delete From Doc_Store Where Doc_id=?", {req.docId});
+            ctx.Conn.execute("Update Folders Set Doc_count = Doc_count - 1 Where Folder_id=?",
+                             {folder.id});
+            tx.commit();
+        } catch (const std::exception&) {
+            guard.release();
         }
+        throw StoreError(why);
     }
+    guard.release();
     std::string remark = "New Doc :" + docName;
     if (treatmentId > 0)
         remark += " Treatment_ID:" + std::to_string(treatmentId);
     if (ctx.SecLog)
         ctx.SecLog(userId, 0, 0, 1, remark);
-    return docId;
+    return req.docId;
 }
 
 } // namespace
@@ -404,6 +588,7 @@ int TDocStore::InsertNewDoc(const std::string& docName, const std::string& docPa
         fs::create_directories(dir);
         const std::string name = NewStorageFileName();
         copyFileSynced(sourceFile, dir + name + ".tmp");
+        syncDirShared(dir);
         return commitNewDoc(ctx_, folder, dir, name, docName, docPath, treatmentId, size, crc,
                             userId);
     } catch (const std::exception& e) {
@@ -434,6 +619,7 @@ int TDocStore::InsertOriginalDoc(const std::string& docName, const std::string& 
         TDGCompressor c;
         c.SyncOutput = true;
         c.CompressFile(originalFile, tmp);
+        syncDirShared(dir);
         const std::int64_t size = static_cast<std::int64_t>(fs::file_size(tmp));
         guard.release();
         return commitNewDoc(ctx_, folder, dir, name, docName, docPath, treatmentId, size, crc,
@@ -577,6 +763,7 @@ bool TDocStore::DocCheckIn(int, int docId, TCurrencyId treatmentId, std::int32_t
         const std::string tmp = dir + name + ".tmp";
         FileGuard guard(tmp);
         copyFileSynced(sourceFile, tmp);
+        syncDirShared(dir);
         const Currency treat = Currency::fromInt(treatmentId);
         int newVer = 0;
         {
@@ -592,26 +779,34 @@ bool TDocStore::DocCheckIn(int, int docId, TCurrencyId treatmentId, std::int32_t
             ctx_.Conn.execute("Update Doc_Store Set Status_Id=0, Status_date=?, Doc_ver=? "
                               "Where Doc_ID=?",
                               {today, newVer, docId});
-            tx.commit();
-        }
-        try {
-            renameNoReplace(tmp, dir + name); // no directory sync: see commitNewDoc
-            guard.release();
-        } catch (...) {
-            if (guard.armed()) {
-                try {
-                    Transaction tx(ctx_.Conn, TransactionMode::Immediate);
-                    ctx_.Conn.execute("Delete From Doc_Ver Where Doc_id=? And Doc_ver=?",
-                                      {docId, newVer});
-                    ctx_.Conn.execute("Update Doc_Store Set Status_Id=1, Doc_ver=? "
-                                      "Where Doc_ID=?",
-                                      {doc->docVer, docId});
-                    tx.commit();
-                } catch (const std::exception&) {
-                }
+            try {
+                tx.commit();
+            } catch (const platform::db::Error& e) {
+                // The commit may have reached the server: RecoverStoreFiles decides the file.
+                if (e.kind() == platform::db::ErrorKind::Connection)
+                    guard.release();
                 throw;
             }
         }
+        // The rows are committed; a recovery pass beside us may have finished the rename (no
+        // directory sync: see commitNewDoc).
+        if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, (dir + name).c_str(), RENAME_NOREPLACE) !=
+                0 &&
+            !(errno == ENOENT && fs::exists(dir + name))) {
+            const std::string why = std::string("rename \"") + tmp + "\": " + std::strerror(errno);
+            try {
+                Transaction tx(ctx_.Conn, TransactionMode::Immediate);
+                ctx_.Conn.execute("Delete From Doc_Ver Where Doc_id=? And Doc_ver=?",
+                                  {docId, newVer});
+                ctx_.Conn.execute("Update Doc_Store Set Status_Id=1, Doc_ver=? Where Doc_ID=?",
+                                  {doc->docVer, docId});
+                tx.commit();
+            } catch (const std::exception&) {
+                guard.release(); // the version stays: the recovery pass finishes its rename
+            }
+            throw StoreError(why);
+        }
+        guard.release();
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 0, 8, "Check in Doc Id:" + std::to_string(docId));
         return true;
@@ -702,7 +897,7 @@ bool TDocStore::MoveDoc(int docId, int, int newFolderId, int userId)
         FolderRow source = readFolder(ctx_, v->folderId);
         const std::string fromDir = folderDir(root, source.map);
         const std::string toDir = folderDir(root, target.map);
-        const std::string from = fromDir + v->map, to = toDir + v->map;
+        const std::string from = fromDir + v->map, to = toDir + v->map, moving = to + ".mov";
         const bool moveFile = from != to;
         if (moveFile) {
             fs::create_directories(toDir);
@@ -710,14 +905,17 @@ bool TDocStore::MoveDoc(int docId, int, int newFolderId, int userId)
                 throw StoreError(ctx_.text("ملف المستند المخزن غير موجود: ",
                                            "The stored file of the document is missing: ") +
                                  from);
-            if (fs::exists(to))
+            if (fs::exists(to) || fs::exists(moving))
                 throw StoreError(ctx_.text("يوجد ملف بنفس الاسم في المجلد الهدف: ",
                                            "A file of that name is already in the target: ") +
                                  to);
+            // The file travels under a temporary name until the rows follow it, so that a crash
+            // in between leaves a name RecoverStoreFiles knows how to finish or undo.
             const auto bytes = fs::file_size(from);
-            renameNoReplace(from, to);
-            if (!fs::exists(to) || fs::file_size(to) != bytes) {
-                ::rename(to.c_str(), from.c_str());
+            renameNoReplace(from, moving);
+            std::error_code ec;
+            if (!fs::exists(moving, ec) || fs::file_size(moving, ec) != bytes) {
+                ::rename(moving.c_str(), from.c_str());
                 throw StoreError(
                     ctx_.text("تعذر نقل الملف المخزن", "The stored file did not move"));
             }
@@ -755,10 +953,15 @@ bool TDocStore::MoveDoc(int docId, int, int newFolderId, int userId)
             }
             tx.commit();
         } catch (...) {
-            if (moveFile && ::rename(to.c_str(), from.c_str()) == 0)
+            if (moveFile && ::rename(moving.c_str(), from.c_str()) == 0)
                 syncDir(fromDir);
             throw;
         }
+        // The rows are committed; a recovery pass beside us may have finished the rename.
+        if (moveFile &&
+            ::renameat2(AT_FDCWD, moving.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0 &&
+            !(errno == ENOENT && fs::exists(to)) && ctx_.AppLog)
+            ctx_.AppLog("MoveDoc: rename \"" + moving + "\": " + std::strerror(errno));
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 0, 32, "Move Doc Doc ID :" + std::to_string(docId));
         return true;
@@ -906,47 +1109,89 @@ int RecoverStoreFiles(Tx11AdoConnection& conn, const std::string& storageRootIn,
     std::string root = storageRootIn;
     if (root.empty())
         return 0;
+    for (char& c : root)
+        if (c == '\\')
+            c = '/';
     if (root.back() != '/')
         root += '/';
     std::map<std::string, int> folderByDir; // storage directory -> folder id
+    std::map<int, std::string> dirByFolder;
     auto folders = conn.query("Select Folder_id, Map From Folders");
     for (std::size_t i = 0; i < folders.rowCount(); ++i) {
         std::string map = folders.value(i, 1).isNullOrEmpty() ? "" : folders.value(i, 1).toString();
-        if (map.empty() || IsFolderMapName(map))
+        if (map.empty() || IsFolderMapName(map)) {
             folderByDir[folderDir(root, map)] = folders.value(i, 0).toInt();
+            dirByFolder[folders.value(i, 0).toInt()] = folderDir(root, map);
+        }
     }
-    const auto now = fs::file_time_type::clock::now();
+    const std::time_t now = std::time(nullptr);
     int changed = 0;
+    // A rename keeps the modification time, so the age is that of the last change of the
+    // inode (its ctime): how long ago the file got its temporary name.
     auto old = [&](const fs::path& p) {
-        std::error_code ec;
-        auto t = fs::last_write_time(p, ec);
-        return !ec && now - t >= std::chrono::seconds(minAgeSeconds);
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 && now - st.st_ctim.tv_sec >= minAgeSeconds;
     };
+    // The folder of the latest version row naming a stored file: where the file belongs.
+    auto homeOf = [&](const std::string& name) -> std::optional<int> {
+        auto r = conn.query("Select Folder_ID From Doc_Ver Where Doc_map=? "
+                            "Order By Doc_id Desc, Doc_ver Desc",
+                            {name});
+        if (r.rowCount() == 0)
+            return std::nullopt;
+        return r.value(0, 0).toInt();
+    };
+    auto put = [&](const fs::path& from, const std::string& to) {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            ++changed;
+    };
+    auto drop = [&](const fs::path& p) {
+        if (::unlink(p.c_str()) == 0)
+            ++changed;
+    };
+    // Committed outcomes are finished whatever their age (the writer tolerates it); undoing an
+    // uncommitted one waits for the margin, since its writer may still be at work.
     auto visit = [&](const std::string& dir, std::optional<int> folderId) {
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(dir, ec)) {
             if (!e.is_regular_file())
                 continue;
             const std::string file = e.path().filename().string();
-            const bool tmp = file.size() == 36 && file.ends_with(".tmp");
-            const bool del = file.size() == 36 && file.ends_with(".del");
-            const bool coder = file.find(".~") != std::string::npos;
-            if (!tmp && !del && !coder)
-                continue;
-            if (!old(e.path()))
-                continue;
             const std::string name = file.substr(0, 32);
-            bool named = false;
-            if ((tmp || del) && IsStoredFileName(name) && folderId)
-                named = conn.scalar("Select Count(*) From Doc_Ver Where Folder_ID=? And "
-                                    "Doc_map=?",
-                                    {*folderId, name})
-                            .toInt() > 0;
-            if (named && !fs::exists(dir + name)) {
-                if (::rename(e.path().c_str(), (dir + name).c_str()) == 0)
-                    ++changed;
-            } else if (::unlink(e.path().c_str()) == 0) {
-                ++changed;
+            const bool stored = file.size() == 36 && IsStoredFileName(name);
+            const bool tmp = stored && file.ends_with(".tmp");
+            const bool del = stored && file.ends_with(".del");
+            const bool mov = stored && file.ends_with(".mov");
+            const bool coder = file.find(".~") != std::string::npos;
+            if (!tmp && !del && !mov && !coder)
+                continue;
+            const bool named =
+                (tmp || del) && folderId &&
+                conn.scalar("Select Count(*) From Doc_Ver Where Folder_ID=? And Doc_map=?",
+                            {*folderId, name})
+                        .toInt() > 0;
+            if (tmp) { // a new version: committed when its row is there
+                if (named)
+                    put(e.path(), dir + name);
+                else if (old(e.path()))
+                    drop(e.path());
+            } else if (del) { // set aside by a delete: committed when the rows are gone
+                if (!named)
+                    drop(e.path());
+                else if (old(e.path()))
+                    put(e.path(), dir + name);
+            } else if (mov) { // on its way into this folder: committed when its rows say so
+                auto home = homeOf(name);
+                if (home && folderId && *home == *folderId)
+                    put(e.path(), dir + name);
+                else if (!old(e.path()))
+                    continue;
+                else if (home && dirByFolder.count(*home))
+                    put(e.path(), dirByFolder[*home] + name);
+                else if (!home)
+                    drop(e.path());
+            } else if (old(e.path())) {
+                drop(e.path());
             }
         }
     };
@@ -961,4 +1206,87 @@ int RecoverStoreFiles(Tx11AdoConnection& conn, const std::string& storageRootIn,
         visit(dir, f == folderByDir.end() ? std::nullopt : std::optional<int>(f->second));
     }
     return changed;
+}
+
+// --- The session module's forwards -------------------------------------------------------------
+
+bool TUniMainModule::FindDocByCRC(std::int32_t crc, std::string& docName, int& docId,
+                                  std::string& folderPath, int userId,
+                                  const std::string& uploadedFile)
+{
+    return TModuleStoreContext(*this).docs().FindDocByCRC(crc, docName, docId, folderPath, userId,
+                                                          uploadedFile);
+}
+
+int TUniMainModule::InsertNewDoc(const std::string& docName, const std::string& docPath,
+                                 TCurrencyId treatmentId, int folderId, std::int64_t size,
+                                 std::int32_t crc, int userId, const std::string& sourceFile)
+{
+    return TModuleStoreContext(*this).docs().InsertNewDoc(docName, docPath, treatmentId, folderId,
+                                                          size, crc, userId, sourceFile);
+}
+
+std::string TUniMainModule::SaveFileToStorage(int rowId, int userId, const std::string& tableName,
+                                              const std::string& fieldName,
+                                              const std::string& sourceFile,
+                                              const std::string& kind, std::string& storedName)
+{
+    return TModuleStoreContext(*this).docs().SaveFileToStorage(
+        rowId, userId, tableName, fieldName, sourceFile, nullptr, kind, storedName);
+}
+
+void TUniMainModule::DocCheckOut(int folderId, int docId, int userId,
+                                 const std::string& checkOutPath, std::string& storedFile)
+{
+    TModuleStoreContext(*this).docs().DocCheckOut(folderId, docId, userId, checkOutPath,
+                                                  storedFile);
+}
+
+void TUniMainModule::DocCopyOutForPreview(int folderId, int docId, int userId,
+                                          const std::string& checkOutPath, std::string& storedFile)
+{
+    TModuleStoreContext(*this).docs().DocCopyOutForPreview(folderId, docId, userId, checkOutPath,
+                                                           storedFile);
+}
+
+bool TUniMainModule::DocCheckIn(int folderId, int docId, TCurrencyId treatmentId, std::int32_t crc,
+                                std::int64_t size, int userId, const std::string& sourceFile,
+                                const std::string& remarks)
+{
+    return TModuleStoreContext(*this).docs().DocCheckIn(folderId, docId, treatmentId, crc, size,
+                                                        userId, sourceFile, remarks);
+}
+
+bool TUniMainModule::DocUndoCheckOut(int folderId, int docId, int userId)
+{
+    return TModuleStoreContext(*this).docs().DocUndoCheckOut(folderId, docId, userId);
+}
+
+std::unique_ptr<std::istream>
+TUniMainModule::TableFileCopyOutForPreview(int rowId, int userId, const std::string& tableName,
+                                           const std::string& fieldName,
+                                           const std::string& storedName)
+{
+    return TModuleStoreContext(*this).docs().TableFileCopyOutForPreview(rowId, userId, tableName,
+                                                                        fieldName, storedName);
+}
+
+bool TUniMainModule::MoveDoc(int docId, int oldFolderId, int newFolderId, int userId)
+{
+    return TModuleStoreContext(*this).docs().MoveDoc(docId, oldFolderId, newFolderId, userId);
+}
+
+bool TUniMainModule::LockDoc(int folderId, int docId, int userId)
+{
+    return TModuleStoreContext(*this).docs().LockDoc(folderId, docId, userId);
+}
+
+bool TUniMainModule::UnlockDoc(int folderId, int docId, int userId)
+{
+    return TModuleStoreContext(*this).docs().UnlockDoc(folderId, docId, userId);
+}
+
+bool TUniMainModule::DeleteDoc(int docId, int folderId, int userId)
+{
+    return TModuleStoreContext(*this).docs().DeleteDoc(docId, folderId, userId);
 }

@@ -6,19 +6,23 @@
 // Every service answers 0, False or an empty name on refusal or failure and leaves the reason
 // in LastErrorText; none raises. How files and rows change together:
 // - A new version is written (copied, or compressed straight) into "<name>.tmp" inside its
-//   folder's storage directory and synced; the rows go in one write transaction (keys taken
-//   inside it); after the commit the file is renamed to its stored name. A failure before the
-//   commit removes the temporary file and leaves no row.
+//   folder's storage directory and synced, with its directory entry; the rows go in one write
+//   transaction (keys taken inside it; new documents of concurrent sessions share one
+//   transaction and commit); after the commit the file is renamed to its stored name. A
+//   failure before or at the commit removes the temporary file and leaves no row, except a
+//   commit whose outcome is unknown (connection lost), which leaves the file to recovery.
 // - A delete renames each version's file to "<name>.del" first (a failed rename restores the
 //   others and changes nothing), commits the row deletions, then unlinks the ".del" files.
-// - A move renames the current version's file into the new folder and checks it there before
-//   the rows change; a failed row update moves it back.
+// - A move renames the current version's file into the new folder as "<name>.mov" and checks
+//   it there before the rows change; a failed row update moves it back; after the commit it
+//   takes its stored name.
 // - Names read from the database are checked before any file operation: 32 hexadecimal digits
 //   for versions, the braced GUID form (or '' for the root) for folder storage names.
 // - Services act on the folder the document really is in (read from Doc_Store), whatever
 //   folder the caller names, and test rights there.
-// A crash can leave files only under temporary names (".tmp", ".del", the coder's ".~");
-// RecoverStoreFiles, run at server start, finishes or undoes them.
+// A crash can leave files only under temporary names (".tmp", ".del", ".mov", the coder's
+// ".~"); RecoverStoreFiles, run on a database's first use in the process, finishes or undoes
+// them.
 #include "library/CurrencyId.h"
 #include "library/TzSecUserInfo.h"
 
@@ -156,8 +160,11 @@ bool IsFolderMapName(const std::string& map);
 std::string NewFolderMapName();
 
 // Finishes or undoes what a crash left under temporary names in the storage root and in each
-// folder's storage directory: "<name>.tmp" is renamed into place when a Doc_Ver row of that
-// folder names it, "<name>.del" is restored when a row still names it; other temporary files
-// (and the coder's ".~" files) older than minAgeSeconds are removed. Run it at server start
-// (minAgeSeconds 0) or with a margin while sessions are writing. Returns the files changed.
+// folder's storage directory. Committed work is finished at any age: "<name>.tmp" named by a
+// Doc_Ver row of that folder is renamed into place, "<name>.del" named by no row is removed,
+// "<name>.mov" whose latest row names this folder is renamed into place. Uncommitted work is
+// undone once its temporary name is older than minAgeSeconds (by the inode's change time): a
+// ".tmp" without row and the coder's ".~" files are removed, a ".del" still named is restored,
+// a ".mov" goes back to the folder its latest row names (removed when no row names it). Run it
+// with minAgeSeconds 0 only when no session can be writing. Returns the files changed.
 int RecoverStoreFiles(Tx11AdoConnection& conn, const std::string& storageRoot, int minAgeSeconds);

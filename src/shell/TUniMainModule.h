@@ -140,6 +140,47 @@ public:
     const std::string& CacheFolder();
 
     // --- Store services: documents and folders (defined in DocStoreServices.cpp) ------------
+    // Forwards to TModuleStoreContext(*this).docs() / .folders() (shell/DocStoreServices.h,
+    // shell/FolderServices.h), where each is described. Refusals and failures answer 0, False
+    // or '' with the reason in LastErrorText. The screens' progress bars and buffers are not
+    // used by any store service and are not taken here.
+    bool FindDocByCRC(std::int32_t crc, std::string& docName, int& docId, std::string& folderPath,
+                      int userId, const std::string& uploadedFile = {});
+    int InsertNewDoc(const std::string& docName, const std::string& docPath,
+                     TCurrencyId treatmentId, int folderId, std::int64_t size, std::int32_t crc,
+                     int userId, const std::string& sourceFile);
+    std::string SaveFileToStorage(int rowId, int userId, const std::string& tableName,
+                                  const std::string& fieldName, const std::string& sourceFile,
+                                  const std::string& kind, std::string& storedName);
+    void DocCheckOut(int folderId, int docId, int userId, const std::string& checkOutPath,
+                     std::string& storedFile);
+    void DocCopyOutForPreview(int folderId, int docId, int userId, const std::string& checkOutPath,
+                              std::string& storedFile);
+    bool DocCheckIn(int folderId, int docId, TCurrencyId treatmentId, std::int32_t crc,
+                    std::int64_t size, int userId, const std::string& sourceFile,
+                    const std::string& remarks);
+    bool DocUndoCheckOut(int folderId, int docId, int userId);
+    std::unique_ptr<std::istream> TableFileCopyOutForPreview(int rowId, int userId,
+                                                             const std::string& tableName,
+                                                             const std::string& fieldName,
+                                                             const std::string& storedName);
+    bool MoveDoc(int docId, int oldFolderId, int newFolderId, int userId);
+    bool LockDoc(int folderId, int docId, int userId);
+    bool UnlockDoc(int folderId, int docId, int userId);
+    bool DeleteDoc(int docId, int folderId, int userId);
+
+    int NewFolder(int parentId, const std::string& caption, const std::string& members, int userId);
+    bool EditFolder(int folderId, const std::string& caption, const std::string& members,
+                    int userId);
+    bool DeleteFolder(int folderId, int userId);
+    bool LockFolder(int folderId, int userId);
+    bool UnlockFolder(int folderId, int userId);
+    bool MoveFolder(int folderId, int newParentId, int oldParentId, int userId);
+    void GetNextFolderCode(int parentId, platform::db::Variant& code);
+    void GetFolderPath(int folderId, const std::string& sep, std::string& path);
+    void GetFolderTreeIDs(int folderId, std::string& list);
+    void GetFolderSize(int folderId, int userId, std::string& sizeText);
+    void RebuildFolderCodes(int parentId);
 
     // --- Correspondence record services (defined in CorrespondenceServices.cpp) --------------
     // Lock, unlock, move or delete a whole correspondence record with its documents (the

@@ -28,20 +28,37 @@ TEST_P(DocStoreModule, AddDocumentRoad)
     const auto size = static_cast<std::int64_t>(fs::file_size(up / "a.Temp"));
     const std::int32_t crc = CalcFileCrc32((up / "a.txt").string());
 
-    int folder = 0, doc = 0, refused = -1;
-    std::string err, stored;
+    int folder = 0, other = 0, doc = 0, refused = -1;
+    bool moved = false, deleted = false;
+    std::string err, stored, path, tree, text;
     h.run([&] {
         TUniMainModule& m = UniMainModule();
         ASSERT_TRUE(m.CreateRootFolder("Archive")) << m.LastErrorText;
-        TModuleStoreContext store(m);
-        folder = store.folders().NewFolder(1, "Letters", "", 2);
-        doc = store.docs().InsertNewDoc("a.txt", "C:/", 0, folder, size, crc, 2,
-                                        (up / "a.Temp").string());
+        // The session module's own services, as the screens call them.
+        folder = m.NewFolder(1, "Letters", "", 2);
+        other = m.NewFolder(1, "Memos", "", 2);
+        doc = m.InsertNewDoc("a.txt", "C:/", 0, folder, size, crc, 2, (up / "a.Temp").string());
         err = m.LastErrorText;
-        store.docs().DocCheckOut(0, doc, 2, "D:/", stored);
-        refused = store.docs().InsertNewDoc("b.txt", "", 0, folder, size, crc, 77,
-                                            (up / "a.Temp").string());
+        m.DocCheckOut(0, doc, 2, "D:/", stored);
+        const std::string out = (h.home.path() / "out.txt").string();
+        if (DecompressDocFile(stored, out)) {
+            std::ifstream in(out);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        m.GetFolderPath(folder, "\\", path);
+        m.GetFolderTreeIDs(1, tree);
+        refused = m.InsertNewDoc("b.txt", "", 0, folder, size, crc, 77, (up / "a.Temp").string());
+        // Through the store context directly: the same services.
+        TModuleStoreContext store(m);
+        moved = store.docs().MoveDoc(doc, folder, other, 2) && m.MoveDoc(doc, other, folder, 2);
+        std::string copy;
+        m.DocCopyOutForPreview(folder, doc, 2, "", copy);
+        deleted = copy == stored && m.DeleteDoc(doc, folder, 2);
     });
+    EXPECT_EQ(path, "Archive\\Letters");
+    EXPECT_EQ(tree, "1," + std::to_string(folder) + "," + std::to_string(other));
+    EXPECT_TRUE(moved);
+    EXPECT_TRUE(deleted);
     ASSERT_GT(folder, 0);
     ASSERT_GT(doc, 0) << err;
     EXPECT_EQ(refused, 0);
@@ -49,11 +66,8 @@ TEST_P(DocStoreModule, AddDocumentRoad)
         conn().scalar("Select Map From Folders Where Folder_id=?", {folder}).toString();
     const fs::path archive = h.home.path() / "files" / "Archive";
     EXPECT_EQ(fs::path(stored).parent_path(), archive / map);
-    const std::string out = (h.home.path() / "out.txt").string();
-    ASSERT_TRUE(DecompressDocFile(stored, out));
-    std::ifstream in(out);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text, "hello archive");
+    EXPECT_FALSE(fs::exists(stored));
     EXPECT_EQ(conn()
                   .scalar("Select Count(*) From secLog Where Op_doc=1 And OP_Remarks=?",
                           {"New Doc :a.txt"})

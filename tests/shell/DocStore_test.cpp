@@ -1,6 +1,7 @@
 // Document storage services on both engines: insertion, the checksum lookup, check-out,
 // check-in, move, lock and delete, with the files they leave in the storage.
 #include "shell/DocStoreFixture.h"
+#include "shell/TUniServerModule.h"
 
 #include <atomic>
 #include <thread>
@@ -396,4 +397,97 @@ TEST_P(DocStore, RecoveryFinishesOrUndoesTemporaryFiles)
     EXPECT_EQ(RecoverStoreFiles(*s->conn, root, 0), 4);
     EXPECT_EQ(filesBelow(dir), (std::set<std::string>{m, m2, "notes.txt"}));
     EXPECT_EQ(unpack(dir + m, tmp / "o"), "kept");
+}
+
+// Makes every commit that inserted a Doc_Ver row fail at COMMIT (a deferred constraint), after
+// all statements went through.
+void failCommitsOfNewVersions(platform::db::Connection& admin, platform::db::Connection& session)
+{
+    admin.execute("Create Table Trap_Parent (Id integer Primary Key)");
+    if (admin.engine() == platform::db::Engine::PostgreSQL) {
+        admin.execute("Alter Table Doc_Ver Add Constraint Trap_Fk Foreign Key (Doc_size) "
+                      "References Trap_Parent (Id) Deferrable Initially Deferred Not Valid");
+    } else {
+        admin.execute("Create Table Trap (X integer References Trap_Parent (Id) "
+                      "Deferrable Initially Deferred)");
+        admin.execute("Create Trigger Trap_Ins After Insert On Doc_Ver "
+                      "Begin Insert Into Trap (X) Values (1); End");
+        session.execute("PRAGMA foreign_keys=ON");
+    }
+}
+
+TEST_P(DocStore, FailedCommitLeavesNeitherRowNorFile)
+{
+    int folder = newFolder(1, "F");
+    int id = insert(folder, "a.txt", "first");
+    const auto before = filesBelow(root);
+    failCommitsOfNewVersions(conn(), *s->conn);
+    Upload u = makeUpload(tmp.path(), "b", "second");
+
+    EXPECT_EQ(s->docs().InsertNewDoc("b.txt", "", 0, folder, u.size, u.crc, 1, u.compressed), 0);
+    EXPECT_NE(s->lastError, "");
+    EXPECT_EQ(count("Doc_Store"), 1);
+    EXPECT_EQ(one("Select Doc_count From Folders Where Folder_id=?", {folder}).toInt(), 1);
+    EXPECT_EQ(filesBelow(root), before);
+
+    s->lastError.clear();
+    EXPECT_FALSE(s->docs().DocCheckIn(folder, id, 0, u.crc, u.size, 1, u.compressed, ""));
+    EXPECT_NE(s->lastError, "");
+    EXPECT_EQ(count("Doc_Ver", "Doc_id=?", {id}), 1);
+    EXPECT_EQ(one("Select Doc_ver From Doc_Store Where Doc_id=?", {id}).toInt(), 0);
+    EXPECT_EQ(filesBelow(root), before);
+
+    // The same when the failing rows were written in a group with other sessions' documents.
+    std::vector<std::thread> threads;
+    std::vector<int> ids(8, -1);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            StoreSession own(database().params(), root);
+            if (GetParam() == platform::db::Engine::SQLite)
+                own.conn->execute("PRAGMA foreign_keys=ON");
+            ids[t] =
+                own.docs().InsertNewDoc("c.txt", "", 0, folder, u.size, u.crc, 1, u.compressed);
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(ids, std::vector<int>(8, 0));
+    EXPECT_EQ(count("Doc_Store"), 1);
+    EXPECT_EQ(filesBelow(root), before);
+}
+
+TEST_P(DocStore, RecoveryWithMarginFinishesOnlyCommittedWork)
+{
+    // While sessions may be writing, what their rows say is done is finished; what they may
+    // still be doing (files younger than the margin) is left alone.
+    int a = newFolder(1, "A"), b = newFolder(1, "B");
+    const std::string da = dirOf(a), db = dirOf(b);
+    int committedNew = insert(a, "n.txt", "new");
+    int deleting = insert(a, "d.txt", "deleting");
+    int moved = insert(a, "m.txt", "moved");
+    int moving = insert(a, "v.txt", "moving");
+    const std::string mNew = docMap(committedNew, 0), mDel = docMap(deleting, 0),
+                      mMoved = docMap(moved, 0), mMoving = docMap(moving, 0);
+    // A committed insert not yet renamed; a delete set aside, not committed; a committed move
+    // not yet renamed; a move whose rows did not follow yet; an insert still writing.
+    fs::rename(da + mNew, da + mNew + ".tmp");
+    fs::rename(da + mDel, da + mDel + ".del");
+    ASSERT_TRUE(s->docs().MoveDoc(moved, a, b, 1)) << s->lastError;
+    fs::rename(db + mMoved, db + mMoved + ".mov");
+    fs::rename(da + mMoving, db + mMoving + ".mov");
+    const std::string writing = NewStorageFileName() + ".tmp";
+    writeAll(da + writing, "half");
+    // A delete whose rows are gone: its file goes whatever its age.
+    const std::string gone = NewStorageFileName();
+    writeAll(db + gone + ".del", "deleted");
+
+    EXPECT_EQ(RecoverStoreFiles(*s->conn, root, kStoreRecoveryMarginSeconds), 3);
+    EXPECT_EQ(filesBelow(da), (std::set<std::string>{mNew, mDel + ".del", writing}));
+    EXPECT_EQ(filesBelow(db), (std::set<std::string>{mMoved, mMoving + ".mov"}));
+
+    // At start (no margin) the rest is undone: the delete restored, the move sent back, the
+    // half-written file removed.
+    EXPECT_EQ(RecoverStoreFiles(*s->conn, root, 0), 3);
+    EXPECT_EQ(filesBelow(da), (std::set<std::string>{mNew, mDel, mMoving}));
+    EXPECT_EQ(filesBelow(db), (std::set<std::string>{mMoved}));
+    EXPECT_EQ(unpack(da + mMoving, tmp / "o"), "moving");
 }

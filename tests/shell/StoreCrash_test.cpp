@@ -1,11 +1,13 @@
-// A child process inserts, checks in and deletes documents and is killed with SIGKILL at
-// random moments. Afterwards only temporary names may be out of step with the rows; the
-// recovery pass then leaves every Doc_Ver row with its file, every stored file with its row,
-// and every file unpacking to the checksum its row holds.
+// A child process inserts, checks in, moves and deletes documents and is killed with SIGKILL
+// at random moments. Afterwards only temporary names may be out of step with the rows; the
+// recovery pass then leaves every version's file in the folder its latest row names (the
+// current version's in the folder Doc_Store names), every stored file with its row, and every
+// file unpacking to the checksum its row holds.
 #include "shell/DocStoreFixture.h"
 
 #include <chrono>
 #include <csignal>
+#include <map>
 #include <random>
 #include <sys/wait.h>
 #include <thread>
@@ -38,6 +40,8 @@ namespace {
                 const Upload& v = uploads[rng() % uploads.size()];
                 s.docs().DocCheckIn(0, docs[rng() % docs.size()], 0, v.crc, v.size, 1, v.compressed,
                                     "");
+            } else if (n % 3 == 2 && !docs.empty()) {
+                s.docs().MoveDoc(docs[rng() % docs.size()], 0, folders[rng() % folders.size()], 1);
             } else if (n % 7 == 6 && !docs.empty()) {
                 std::size_t i = rng() % docs.size();
                 if (s.docs().DeleteDoc(docs[i], 0, 1))
@@ -56,7 +60,8 @@ namespace {
 
 bool isTempName(const std::string& file)
 {
-    return file.ends_with(".tmp") || file.ends_with(".del") || file.find(".~") != std::string::npos;
+    return file.ends_with(".tmp") || file.ends_with(".del") || file.ends_with(".mov") ||
+           file.find(".~") != std::string::npos;
 }
 
 } // namespace
@@ -93,19 +98,33 @@ TEST_P(StoreCrash, KilledIngestLeavesRowsAndFilesInStep)
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
     }
 
-    auto rows = conn().query("Select Doc_Ver.Folder_ID, Doc_map, Doc_CRC, Map From Doc_Ver "
-                             "Inner Join Folders On Folders.Folder_id=Doc_Ver.Folder_ID");
+    // Where each stored file belongs: the folder of the latest version row naming it (a move
+    // copies the current version's row into the new folder).
+    auto rows = conn().query("Select Doc_Ver.Doc_id, Doc_Ver.Doc_ver, Doc_map, Doc_CRC, Map "
+                             "From Doc_Ver Inner Join Folders On "
+                             "Folders.Folder_id=Doc_Ver.Folder_ID Order By Doc_Ver.Doc_id, "
+                             "Doc_Ver.Doc_ver");
     ASSERT_GT(rows.rowCount(), 0u);
+    std::map<std::string, std::pair<std::string, int>> home; // map -> (relative path, crc)
+    for (std::size_t i = 0; i < rows.rowCount(); ++i) {
+        std::string map = rows.value(i, 4).isNullOrEmpty() ? "" : rows.value(i, 4).toString();
+        home[rows.value(i, 2).toString()] = {
+            (map.empty() ? "" : map + "/") + rows.value(i, 2).toString(), rows.value(i, 3).toInt()};
+    }
+    std::set<std::string> moving; // stored names under ".mov" anywhere
+    for (const auto& f : filesBelow(root))
+        if (f.ends_with(".mov"))
+            moving.insert(fs::path(f).filename().string().substr(0, 32));
     auto check = [&](bool recovered) {
         std::set<std::string> expected;
-        for (std::size_t i = 0; i < rows.rowCount(); ++i) {
-            std::string map = rows.value(i, 3).isNullOrEmpty() ? "" : rows.value(i, 3).toString();
-            std::string rel = (map.empty() ? "" : map + "/") + rows.value(i, 1).toString();
+        for (const auto& [map, where] : home) {
+            const std::string& rel = where.first;
             expected.insert(rel);
             if (!recovered && !fs::exists(root + rel)) {
-                // Committed but not yet renamed, or set aside by a delete that did not commit:
-                // the complete file waits under a temporary name.
-                EXPECT_TRUE(fs::exists(root + rel + ".tmp") || fs::exists(root + rel + ".del"))
+                // Committed but not yet renamed, set aside by a delete that did not commit, or
+                // on its way to another folder: the complete file waits under a temporary name.
+                EXPECT_TRUE(fs::exists(root + rel + ".tmp") || fs::exists(root + rel + ".del") ||
+                            moving.count(map))
                     << rel;
             }
         }
@@ -120,14 +139,29 @@ TEST_P(StoreCrash, KilledIngestLeavesRowsAndFilesInStep)
     };
     check(false);
     RecoverStoreFiles(*s->conn, root, 0);
-    auto expected = check(true);
-    for (std::size_t i = 0; i < rows.rowCount(); ++i) {
-        std::string map = rows.value(i, 3).isNullOrEmpty() ? "" : rows.value(i, 3).toString();
-        std::string rel = (map.empty() ? "" : map + "/") + rows.value(i, 1).toString();
-        ASSERT_TRUE(fs::exists(root + rel)) << "row without file: " << rel;
-        ASSERT_TRUE(DecompressDocFile(root + rel, (tmp / "check").string())) << rel;
-        EXPECT_EQ(CalcFileCrc32((tmp / "check").string()), rows.value(i, 2).toInt()) << rel;
+    check(true);
+    for (const auto& [map, where] : home) {
+        ASSERT_TRUE(fs::exists(root + where.first)) << "row without file: " << where.first;
+        ASSERT_TRUE(DecompressDocFile(root + where.first, (tmp / "check").string())) << map;
+        EXPECT_EQ(CalcFileCrc32((tmp / "check").string()), where.second) << map;
     }
+    // Each document's current version is in the folder Doc_Store names.
+    auto current = conn().query("Select Doc_Store.Doc_id, Doc_Store.Folder_id, Doc_Ver.Folder_ID, "
+                                "Doc_map, Map From Doc_Store Inner Join Doc_Ver On "
+                                "Doc_Ver.Doc_id=Doc_Store.Doc_id And "
+                                "Doc_Ver.Doc_ver=Doc_Store.Doc_ver Inner Join Folders On "
+                                "Folders.Folder_id=Doc_Store.Folder_id");
+    EXPECT_EQ(current.rowCount(), static_cast<std::size_t>(count("Doc_Store")));
+    int moved = 0;
+    for (std::size_t i = 0; i < current.rowCount(); ++i) {
+        EXPECT_EQ(current.value(i, 1).toInt(), current.value(i, 2).toInt());
+        std::string map = current.value(i, 4).isNullOrEmpty() ? "" : current.value(i, 4).toString();
+        EXPECT_TRUE(
+            fs::exists(root + (map.empty() ? "" : map + "/") + current.value(i, 3).toString()))
+            << "document " << current.value(i, 0).toInt();
+    }
+    moved = count("Doc_Ver", "Remarks='Doc Move'");
+    EXPECT_GT(moved, 0);
     // Document counts agree with the rows.
     for (int f : folders)
         EXPECT_EQ(one("Select Doc_count From Folders Where Folder_id=?", {f}).toInt(),

@@ -1,5 +1,7 @@
-// The server module's port: default, written back, kept, refused when it is no port number.
+// The server module's port: default, written back, kept, refused when it is no port number;
+// the store recovery on a database's first use.
 #include "platform/ini/IniFile.h"
+#include "shell/DocStoreFixture.h"
 #include "shell/TUniServerModule.h"
 #include "support/TestEnv.h"
 
@@ -45,4 +47,36 @@ TEST(TUniServerModule, ValueThatIsNoPortIsRefused)
     }
     EXPECT_EQ(TUniServerModule::ParsePort("65535"), 65535);
     EXPECT_EQ(TUniServerModule::ParsePort("1"), 1);
+}
+
+// The store recovery on a database's first use in the process: committed work finished,
+// work that may still be going on left alone, and only once per database.
+class StoreFirstUse : public storetest::StoreTest {};
+using storetest::StoreSession;
+QM_DB_TEST_SUITE(StoreFirstUse);
+
+TEST_P(StoreFirstUse, RecoversOncePerDatabase)
+{
+    namespace fs = std::filesystem;
+    int folder = newFolder(1, "F");
+    const std::string dir = dirOf(folder);
+    int a = insert(folder, "a.txt", "a"), b = insert(folder, "b.txt", "b");
+    const std::string ma = docMap(a, 0), mb = docMap(b, 0);
+    fs::rename(dir + ma, dir + ma + ".tmp"); // committed, not renamed before a crash
+    const std::string writing = NewStorageFileName() + ".tmp";
+    storetest::writeAll(dir + writing, "another session is writing this");
+    std::vector<std::string> log;
+    auto rootFn = [&] { return root; };
+    auto logFn = [&](const std::string& line) { log.push_back(line); };
+
+    RecoverStoreOnFirstUse(*s->conn, rootFn, logFn);
+    EXPECT_EQ(storetest::filesBelow(dir), (std::set<std::string>{ma, mb, writing}));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("1 file"), std::string::npos) << log[0];
+
+    fs::rename(dir + mb, dir + mb + ".tmp");
+    StoreSession other(database().params(), root); // another session on the same database
+    RecoverStoreOnFirstUse(*other.conn, rootFn, logFn);
+    EXPECT_TRUE(fs::exists(dir + mb + ".tmp"));
+    EXPECT_EQ(log.size(), 1u);
 }
