@@ -232,6 +232,8 @@ public:
     void GetNextClassFieldValue(int classId, int fieldId, bool& isFirst, std::string& value);
     bool GetValueListItems(int listId, std::string& items);
 
+    // --- Object-table schema services (defined in ObjectTableServices.cpp) -------------------
+
     // --- Relations and custom-data definitions (defined in RelationServices.cpp) -------------
     // A new Treatment_RelationShips row; False with LastErrorText on failure.
     bool AddTreatmentRelation(int folderId, int userId, TCurrencyId treatmentId,
