@@ -233,6 +233,25 @@ public:
     bool GetValueListItems(int listId, std::string& items);
 
     // --- Object-table schema services (defined in ObjectTableServices.cpp) -------------------
+    // Forwards to TObjectTableServices (shell/ObjectTableServices.h), which tells what each
+    // does; temporary schema files go to the data folder's Temp/, designer rows into DBSchem.
+    bool CreateObjectTable(const std::string& tableName, int classId, int userId,
+                           platform::db::Dataset& designer);
+    int AddNewTable(const std::string& tableName, int classId, const std::string& schemaFile,
+                    const std::string& lists, const std::string& parentField);
+    void Update_Schema(const std::string& tableName, const std::string& schemaFile,
+                       const std::string& lists, const std::string& parentField, int classId);
+    bool MigrateTableData(const std::string& tableName, int classId, int userId,
+                          const std::function<void(int done, int total)>& progress,
+                          std::istream* dataStream, const std::string& createSql);
+    bool UpdateObjectTable(const std::string& tableName, int classId, int userId,
+                           const std::function<void(int done, int total)>& progress,
+                           const std::string& deletedField, const std::string& fieldNameChange,
+                           platform::db::Dataset& designer);
+    void BuildTableSchemaFile(const std::string& tableName, int& classId, std::string& fileName);
+    void GetDBColumnsSchemaFile(const std::string& tableName, std::string& fileName);
+    bool ConvertTableImagesToFiles(const std::string& tableName, int classId,
+                                   const std::function<void(int done, int total)>& progress);
 
     // --- Relations and custom-data definitions (defined in RelationServices.cpp) -------------
     // A new Treatment_RelationShips row; False with LastErrorText on failure.
