@@ -2,6 +2,8 @@
 // back, redesign with data kept, copy rows from a data file, move pictures to files, and
 // refusals that leave the database as it was.
 #include "shell/DocStoreFixture.h"
+
+#include "common/SessionHarness.h"
 #include "shell/ObjectTableServices.h"
 
 #include "customdata/RowsetXml.h"
@@ -292,6 +294,16 @@ TEST_P(ObjectTables, RedesignKeepsData)
     EXPECT_EQ(count("Stock", "Note IS NOT NULL"), 2);
     EXPECT_EQ(s->log.back().remark, "Update Failed to Table:Stock");
 
+    // A type change is undone too when a later step fails (a unique index over repeated
+    // values).
+    conn().execute("UPDATE Stock SET Colour = 'red'");
+    const std::string red = snapshot();
+    auto retype = designer({{"Name", 0, 90}, {"Colour", 0, 10, true}});
+    EXPECT_FALSE(t.UpdateObjectTable("Stock", 5, 1, {}, "", "", *retype));
+    EXPECT_EQ(snapshot(), red);
+    EXPECT_EQ(Catalog(conn()).findColumn("Stock", "Name")->size, 80);
+    EXPECT_EQ(one("SELECT Name FROM Stock WHERE Quantity = 7").toString(), "ink");
+
     // Names in the lists are checked like any other.
     EXPECT_FALSE(t.UpdateObjectTable("Stock", 5, 1, {}, "Note; DROP TABLE Doc_Store", "", *again));
     EXPECT_FALSE(t.UpdateObjectTable("Stock", 5, 1, {}, "", "[Name].x y", *again));
@@ -370,4 +382,119 @@ TEST_P(ObjectTables, MigrateRowsFromADataFile)
     EXPECT_EQ(filesBelow(root), files);
 }
 
+TEST_P(ObjectTables, PicturesMoveToFiles)
+{
+    auto t = svc();
+    auto d = designer({{"Name", 0, 50}, {"Photo", 6}, {"Scan", 6}});
+    ASSERT_TRUE(t.CreateObjectTable("Cards", 2, 1, *d)) << s->lastError;
+    conn().execute("INSERT INTO Cards (Name, Photo, Scan) VALUES (?,?,?)",
+                   {"a", bytes("photo-a"), bytes("scan-a")});
+    conn().execute("INSERT INTO Cards (Name, Photo, Scan) VALUES (?,?,?)",
+                   {"b", Variant::null(), bytes("scan-b")});
+    conn().execute("INSERT INTO Cards (Name, Photo, Scan) VALUES (?,?,?)",
+                   {"c", bytes(std::string("\0\1\2\3", 4)), Variant::null()});
+
+    int calls = 0;
+    ASSERT_TRUE(t.ConvertTableImagesToFiles("Cards", 7, [&](int, int) { ++calls; }))
+        << s->lastError;
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(columnNames("Cards"),
+              (std::vector<std::string>{"name", "photo_1", "autono", "scan_1"}));
+    auto r = conn().query("SELECT Name, AutoNo, Photo_1, Scan_1 FROM Cards ORDER BY Name");
+    ASSERT_EQ(r.rowCount(), 3u);
+    const std::vector<std::pair<std::string, std::string>> want{
+        {"photo-a", "scan-a"}, {"", "scan-b"}, {std::string("\0\1\2\3", 4), ""}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        // Both passes number the rows 1 to n, in the order they were stored.
+        EXPECT_EQ(r.value(i, 1).toInt(), static_cast<int>(i) + 1);
+        for (int c : {2, 3}) {
+            const std::string& content = c == 2 ? want[i].first : want[i].second;
+            if (content.empty()) {
+                EXPECT_TRUE(r.value(i, c).isNullOrEmpty());
+                continue;
+            }
+            const std::string name = r.value(i, c).toString();
+            ASSERT_TRUE(IsStoredFileName(name)) << name;
+            const std::string expected = (tmp.path() / "want").string();
+            writeAll(expected, content);
+            EXPECT_EQ(CalcFileCrc32(root + name), CalcFileCrc32(expected));
+            EXPECT_EQ(readAll(root + name), content);
+        }
+    }
+    EXPECT_EQ(filesBelow(root).size(), 4u);
+    r = conn().query("SELECT Class_ID, TableSchemab FROM Table_List WHERE Table_Name = 'Cards'");
+    EXPECT_EQ(r.value(0, 0).toInt(), 7);
+    EXPECT_TRUE(r.value(0, 1).isNullOrEmpty());
+
+    // Without pictures: only the registration changes.
+    ASSERT_TRUE(t.ConvertTableImagesToFiles("Cards", 8, {}));
+    EXPECT_EQ(one("SELECT Class_ID FROM Table_List WHERE Table_Name = 'Cards'").toInt(), 8);
+    EXPECT_EQ(filesBelow(root).size(), 4u);
+    // A name that is not a table name is refused before anything is read.
+    EXPECT_FALSE(t.ConvertTableImagesToFiles("Cards; DROP TABLE Cards", 8, {}));
+    EXPECT_EQ(count("Cards"), 3);
+}
+
+TEST_P(ObjectTables, FailedPictureMoveKeepsPicturesAndLeavesNoFiles)
+{
+    auto t = svc();
+    auto d = designer({{"Name", 0, 50}, {"Photo", 6}});
+    ASSERT_TRUE(t.CreateObjectTable("Cards", 2, 1, *d)) << s->lastError;
+    for (int i = 0; i < 3; ++i)
+        conn().execute("INSERT INTO Cards (Name, Photo) VALUES (?,?)",
+                       {"n" + std::to_string(i), bytes("p" + std::to_string(i))});
+    const std::string before = snapshot();
+    // The storage root turns into a path below a plain file after the first picture's file.
+    int asked = 0;
+    const std::string goodRoot = root;
+    writeAll(tmp.path() / "blocked", "x");
+    s->ctx->StorageRoot = [&] {
+        return ++asked <= 2 ? goodRoot : (tmp.path() / "blocked").string() + "/sub/";
+    };
+    EXPECT_FALSE(t.ConvertTableImagesToFiles("Cards", 2, {}));
+    EXPECT_FALSE(s->lastError.empty());
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(count("Cards", "Photo IS NOT NULL"), 3);
+    EXPECT_TRUE(filesBelow(goodRoot).empty());
+}
+
 QM_DB_TEST_SUITE(ObjectTables);
+
+class ObjectTablesModule : public testenv::DbTest {};
+QM_DB_TEST_SUITE(ObjectTablesModule);
+
+// Through the session module as the designer calls it: its designer dataset takes the rows,
+// the user log is written, refusals read in the session's language.
+TEST_P(ObjectTablesModule, DesignerRoad)
+{
+    schema::SchemaInstaller::createWithInitialData(conn(), {"Admins", "admin", "hash", "/tmp/"});
+    sessiontest::SessionHarness h;
+    h.connect(database().params());
+    bool created = false, again = true, updated = false;
+    int designRows = 0, classId = 0;
+    std::string refusal, file;
+    h.run([&] {
+        TUniMainModule& m = UniMainModule();
+        auto d = designer({{"Name", 0, 40}, {"Qty", 1}});
+        created = m.CreateObjectTable("Parts", 4, 2, *d);
+        designRows = m.DBSchem.recordCount();
+        m.LangRTL = true;
+        again = m.CreateObjectTable("Parts", 4, 2, *d);
+        m.GetLastErrorText(refusal);
+        auto r = designer({{"Name", 0, 40}, {"Count", 1}});
+        updated = m.UpdateObjectTable("Parts", 4, 2, {}, "", "[Qty].Count", *r);
+        m.BuildTableSchemaFile("Parts", classId, file);
+    });
+    EXPECT_TRUE(created);
+    EXPECT_EQ(designRows, 2);
+    EXPECT_FALSE(again);
+    EXPECT_EQ(refusal, "يوجد جدول بالاسم Parts بالفعل");
+    EXPECT_TRUE(updated);
+    EXPECT_EQ(classId, 4);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(Catalog(conn()).hasColumn("Parts", "Count"));
+    EXPECT_EQ(
+        conn().scalar("SELECT COUNT(*) FROM secLog WHERE OP_Remarks LIKE 'New  Table%'").toInt(),
+        2);
+}
