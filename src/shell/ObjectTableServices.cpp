@@ -192,24 +192,17 @@ void TObjectTableServices::updateSchema(const std::string& tableName, const std:
                                    {tableName});
     if (id.isNullOrEmpty())
         return;
-    std::string sql = "UPDATE Table_List SET Class_ID = ?, TableSchemab = ?";
-    platform::db::Params params{classId};
-    if (schemaFile.empty()) {
-        params.push_back(Variant::null());
-    } else {
+    Variant schema = Variant::null();
+    if (!schemaFile.empty()) {
         const std::string bytes = readFileBytes(schemaFile);
-        params.push_back(Variant(platform::db::Blob(bytes.begin(), bytes.end())));
+        schema = Variant(platform::db::Blob(bytes.begin(), bytes.end()));
     }
-    if (!lists.empty()) {
-        sql += ", Lists = ?";
-        params.push_back(lists);
-    }
-    if (!parentField.empty()) {
-        sql += ", ParentField = ?";
-        params.push_back(parentField);
-    }
-    params.push_back(id);
-    conn.execute(sql + " WHERE Table_id = ?", params);
+    // Lists and ParentField keep their old text when no new one is given.
+    auto textOrNull = [](const std::string& t) { return t.empty() ? Variant::null() : Variant(t); };
+    conn.execute("UPDATE Table_List SET Class_ID = ?, TableSchemab = ?, "
+                 "Lists = COALESCE(?, Lists), ParentField = COALESCE(?, ParentField) "
+                 "WHERE Table_id = ?",
+                 {classId, schema, textOrNull(lists), textOrNull(parentField), id});
 }
 
 int TObjectTableServices::AddNewTable(const std::string& tableName, int classId,

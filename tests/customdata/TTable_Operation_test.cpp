@@ -142,7 +142,7 @@ TEST(TTableOperation, RefusesBadDesigns)
     fill(d, {{"Name", 0}});
     op.GenerateSchemaDataSet(&d);
     const auto& dialect = platform::db::Dialect::forEngine(platform::db::Engine::SQLite);
-    for (const std::string& table : {"", "t;drop", "9t", "t t", "\"t\""})
+    for (const char* table : {"", "t;drop", "9t", "t t", "\"t\""})
         EXPECT_THROW(op.GenerateSChemaSQLText(dialect, table), TTableOperationError) << table;
     TTable_Operation empty(dir.path());
     EXPECT_THROW(empty.GenerateSChemaSQLText(dialect, "T"), TTableOperationError);
