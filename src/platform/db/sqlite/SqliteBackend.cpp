@@ -57,7 +57,9 @@ public:
         try {
             // Read the file header now: a file that is not a database fails here, not later.
             run("PRAGMA journal_mode=WAL", {}, true);
-            run("PRAGMA synchronous=NORMAL", {}, false);
+            // FULL: a commit reported to the user survives a power cut, not only a crash of
+            // the program (an archive must not lose a document it said it stored).
+            run("PRAGMA synchronous=FULL", {}, false);
         } catch (const Error& e) {
             clearCache();
             sqlite3_close_v2(db_);
