@@ -24,6 +24,7 @@
 #include "security/TFolderDocSecurity.h"
 #include "security/TdocSecurity.h"
 #include "shell/TDBUpgrade.h"
+#include "shell/TDataFrTools.h"
 #include "shell/TOvikAdoConnection.h"
 
 #include <algorithm>
@@ -677,6 +678,7 @@ TUniMainModule& CreateSessionModule(Session& session)
     TUniMainModule& m = *module;
     session.setModule(std::move(module));
     m.UniGUIMainModuleCreate();
+    m.ReportModule = std::make_unique<TDataFrTools>(m);
     return m;
 }
 

@@ -138,6 +138,9 @@ public:
     // The session's own cache folder (files/cache/<random>/ under the start folder), made on
     // first use and removed with its files when the session ends.
     const std::string& CacheFolder();
+    // The session's report module (shell/TDataFrTools.h), made with the session by
+    // CreateSessionModule; screens reach it through DataFrTools().
+    std::unique_ptr<class TDataFrTools> ReportModule;
 
     // --- Store services: documents and folders (defined in DocStoreServices.cpp) ------------
     // Forwards to TModuleStoreContext(*this).docs() / .folders() (shell/DocStoreServices.h,

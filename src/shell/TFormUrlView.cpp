@@ -1,0 +1,58 @@
+#include "shell/TFormUrlView.h"
+
+#include "common/DecorateForm.h"
+#include "platform/web/Button.h"
+#include "platform/web/Panel.h"
+#include "platform/web/Session.h"
+#include "platform/web/UrlFrame.h"
+#include "shell/TUniMainModule.h"
+
+using namespace platform::web;
+
+TFormUrlView::TFormUrlView(Session& s) : Form(s, "FormUrlView")
+{
+    setCaption("التقرير", "Report");
+    setBounds(0, 0, 900, 640);
+    UniPanel1 = new Panel(this, "UniPanel1");
+    UniPanel1->setAlign(Align::Bottom);
+    UniPanel1->setHeight(44);
+    btnClose = new Button(UniPanel1, "btnClose", Text("خروج", "Close"));
+    btnClose->setHint(Text("خروج [ESC]", "Close [ESC]"));
+    btnClose->setBounds(8, 6, 110, 32);
+    btnClose->onClick = [this] { btnCloseClick(); };
+    setCancelButton(btnClose);
+    URLFrame = new UrlFrame(this, "URLFrame");
+    URLFrame->setAlign(Align::Client);
+    onShow = [this] { UniFormShow(); };
+    UniFormCreate();
+}
+
+void TFormUrlView::UniFormCreate()
+{
+    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
+    if (UniMainModule().LoginUserInfo.User_id == 0)
+        close();
+}
+
+void TFormUrlView::UniFormShow()
+{
+    const Form* page = session().mainForm();
+    if (!page || page == this)
+        return;
+    // The main page fills the browser; its size is known only when it was given one.
+    if (page->height() > 0 && page->height() < height()) {
+        setPosition(FormPosition::None);
+        setHeight(page->height());
+        setTop(0);
+    }
+    if (page->width() > 0 && page->width() < width()) {
+        setPosition(FormPosition::None);
+        setWidth(page->width());
+        setLeft(0);
+    }
+}
+
+void TFormUrlView::btnCloseClick()
+{
+    close();
+}
