@@ -1,4 +1,5 @@
 #include "common/WorkflowInbox.h"
+#include "library/LibUtils.h"
 
 #include "common/AppLog.h"
 #include "common/SessionConnection.h"
@@ -15,20 +16,10 @@ using platform::db::Variant;
 
 namespace {
 
-std::string trim(const std::string& s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
-
 // The settings and lookups write "0" where nothing was entered.
 bool isUnset(const std::string& s)
 {
-    const std::string t = trim(s);
+    const std::string t = Trim(s);
     return t.empty() || t == "0";
 }
 
@@ -59,11 +50,11 @@ bool SendMail(const std::string& Host, int Port, const std::string& From, const 
             return false;
         }
         platform::mail::SmtpServer server;
-        server.host = trim(Host);
+        server.host = Trim(Host);
         server.port = Port > 0 ? Port : 587;
         server.password = isUnset(Password) ? std::string() : Password;
         platform::mail::MailMessage m;
-        m.from = trim(From);
+        m.from = Trim(From);
         m.to = To;
         m.cc = CC;
         m.bcc = BCC;
@@ -89,14 +80,14 @@ std::string GetUserEmail(int userId)
             conn.query("SELECT Email, Emp_ID FROM secUsers WHERE User_id = ?", {userId});
         if (user.rowCount() == 0)
             return {};
-        const std::string own = trim(textOf(user.value(0, 0)));
+        const std::string own = Trim(textOf(user.value(0, 0)));
         if (!isUnset(own))
             return own;
         const Variant emp = user.value(0, 1);
         if (emp.isNullOrEmpty() || emp.toCurrency() == Currency())
             return {};
         const std::string staff =
-            trim(textOf(conn.scalar("SELECT Email FROM Employees WHERE Emp_ID = ?", {emp})));
+            Trim(textOf(conn.scalar("SELECT Email FROM Employees WHERE Emp_ID = ?", {emp})));
         return isUnset(staff) ? std::string() : staff;
     } catch (const std::exception& e) {
         log("the address of user " + std::to_string(userId) + " could not be read: " + e.what());
@@ -115,9 +106,9 @@ bool SendInboxMail(int inboxId, const std::string& address, const std::string& s
     TUniMainModule& m = UniMainModule();
     const TMail& mail = m.AppSettings.Mail;
     std::string status;
-    if (!SendMail(mail.Host, mail.Port, mail.SenderAdress, trim(address), mail.CC, mail.BCC,
+    if (!SendMail(mail.Host, mail.Port, mail.SenderAdress, Trim(address), mail.CC, mail.BCC,
                   mail.SenderPassword, subject, body, "", status)) {
-        log(row + " to " + trim(address) + " not sent: " + status);
+        log(row + " to " + Trim(address) + " not sent: " + status);
         return false;
     }
     try {
@@ -189,7 +180,7 @@ bool NotifyUsersOfAction(int notifyId)
         std::size_t comma = ids.find(',', start);
         if (comma == std::string::npos)
             comma = ids.size();
-        const std::string entry = trim(ids.substr(start, comma - start));
+        const std::string entry = Trim(ids.substr(start, comma - start));
         start = comma + 1;
         if (entry.empty())
             continue;

@@ -1,4 +1,5 @@
 #include "customdata/TTable_Operation.h"
+#include "library/LibUtils.h"
 
 #include "customdata/RowsetXml.h"
 #include "platform/db/Catalog.h"
@@ -44,14 +45,6 @@ std::string lower(std::string s)
     return s;
 }
 
-std::string trim(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 bool sameName(const std::string& a, const std::string& b)
 {
     return lower(a) == lower(b);
@@ -64,7 +57,7 @@ std::vector<std::string> splitBars(const std::string& text)
     while (pos <= text.size()) {
         const auto bar = text.find('|', pos);
         const std::string piece =
-            trim(text.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos));
+            Trim(text.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos));
         if (!piece.empty())
             out.push_back(piece);
         if (bar == std::string::npos)
@@ -370,7 +363,7 @@ std::string TTable_Operation::GetFieldDataType(int t)
 
 bool TTable_Operation::CompareText(const std::string& a, const std::string& b)
 {
-    return upper(trim(a)) == upper(trim(b));
+    return upper(Trim(a)) == upper(Trim(b));
 }
 
 void TTable_Operation::CreateExtDBasSchemaDataSet(Dataset& db)
@@ -394,7 +387,7 @@ bool TTable_Operation::IsMainColumn(const std::string& name)
 
 void TTable_Operation::CheckName(const std::string& name, bool isTable)
 {
-    if (trim(name).empty())
+    if (Trim(name).empty())
         throw TTableOperationError(isTable ? "اسم الجدول فارغ" : "اسم الحقل فارغ",
                                    isTable ? "Table Name Is empty" : "A field name is empty");
     if (!Dialect::isSafeIdentifier(name) || name.size() > 50)
@@ -438,7 +431,7 @@ void TTable_Operation::GenerateSchemaDataSet(Dataset* db)
     ParentField.clear();
     std::set<std::string> seen;
     for (int pos = 0; pos < db->recordCount(); ++pos) {
-        const std::string name = trim(at(*db, pos, "Field_name").toString());
+        const std::string name = Trim(at(*db, pos, "Field_name").toString());
         CheckName(name, false);
         if (!seen.insert(lower(name)).second)
             throw TTableOperationError("اسم الحقل " + name + " مكرر",
@@ -631,8 +624,8 @@ TTable_Operation::GenerateDeleteRenameSQLText(Connection& conn, const std::strin
             oldName = entry.substr(0, dot);
             newName = entry.substr(dot + 1);
         }
-        oldName = trim(oldName);
-        newName = trim(newName);
+        oldName = Trim(oldName);
+        newName = Trim(newName);
         CheckName(oldName, false);
         CheckName(newName, false);
         if (std::any_of(deleted.begin(), deleted.end(),

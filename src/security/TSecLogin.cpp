@@ -26,19 +26,6 @@
 
 using namespace platform::web;
 
-namespace {
-
-std::string trimmed(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-} // namespace
-
 bool IsSQLSafeText(const std::string& S)
 {
     static const std::array<const char*, 32> tokens = {
@@ -178,7 +165,7 @@ void TSecLogin::btnOkClick()
         return;
     }
 
-    if (trimmed(password).empty()) {
+    if (Trim(password).empty()) {
         showError(ChooseText("كلمة السر غير صحيحة", "Invalid Password"));
         return;
     }
@@ -200,9 +187,9 @@ void TSecLogin::DomainLogin(const std::string& name, const std::string& password
     TUniMainModule& m = UniMainModule();
     TUserSecurity& sec = *m.UserSecurity;
     const auto at = name.find('@');
-    const std::string user = trimmed(name.substr(0, at));
+    const std::string user = Trim(name.substr(0, at));
     std::string domain = name.substr(at + 1);
-    domain = trimmed(domain.substr(0, domain.find('@')));
+    domain = Trim(domain.substr(0, domain.find('@')));
     const std::string account = user + "@" + domain;
 
     ADSI = std::make_unique<TADSI>();

@@ -56,16 +56,6 @@ std::string textOf(const Variant& v)
     return v.isNullOrEmpty() ? std::string() : v.toString();
 }
 
-std::string trimmed(const std::string& s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
-
 std::string ownerWhere(int doc, int folder, TCurrencyId treatment, TCurrencyId dept,
                        TCurrencyId emp, Params& params)
 {
@@ -188,10 +178,10 @@ TCustomFieldStore::parseClassData(const std::string& text) const
     std::string rest = text;
     while (!rest.empty()) {
         const std::string piece = CutToken(rest, "|");
-        if (trimmed(piece).empty())
+        if (Trim(piece).empty())
             continue;
         const auto semi = piece.find(';');
-        const std::string idText = trimmed(piece.substr(0, semi));
+        const std::string idText = Trim(piece.substr(0, semi));
         int id = 0;
         auto [end, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
         if (semi == std::string::npos || idText.empty() || ec != std::errc() ||
@@ -809,11 +799,11 @@ bool TCustomFieldStore::GetValueListItems(int listId, std::string& items)
         const auto list = c.query("Select Table_Name, Tb_Key, Tb_FieldName From ValueLists "
                                   "Where List_id=?",
                                   {listId});
-        const std::string table = list.rowCount() ? trimmed(textOf(list.value(0, 0))) : "";
+        const std::string table = list.rowCount() ? Trim(textOf(list.value(0, 0))) : "";
         platform::db::QueryResult r;
         if (!table.empty() && table != "0") {
-            const std::string key = trimmed(textOf(list.value(0, 1)));
-            const std::string field = trimmed(textOf(list.value(0, 2)));
+            const std::string key = Trim(textOf(list.value(0, 1)));
+            const std::string field = Trim(textOf(list.value(0, 2)));
             const auto& d = c.dialect();
             for (const std::string* name : {&table, &key, &field})
                 if (!platform::db::Dialect::isSafeIdentifier(platform::db::unbracket(*name)))

@@ -1,4 +1,5 @@
 #include "shell/FolderServices.h"
+#include "library/LibUtils.h"
 
 #include "common/TextUtils.h"
 #include "library/Tx11AdoConnection.h"
@@ -25,15 +26,6 @@ using namespace docstore;
 
 namespace {
 
-std::string trim(const std::string& s)
-{
-    auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
 // The member list's user ids; std::invalid_argument for a piece that is not a whole number,
 // after the ids before it.
 std::vector<int> memberIds(const std::string& members, std::string& badPiece)
@@ -43,7 +35,7 @@ std::vector<int> memberIds(const std::string& members, std::string& badPiece)
     while (pos <= members.size()) {
         auto bar = members.find('|', pos);
         std::string piece =
-            trim(members.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos));
+            Trim(members.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos));
         if (!piece.empty()) {
             std::size_t used = 0;
             int id = 0;
@@ -74,7 +66,7 @@ std::string badMemberText(const std::string& piece)
 long lastNumber(const std::string& code)
 {
     auto dot = code.rfind('.');
-    std::string last = trim(dot == std::string::npos ? code : code.substr(dot + 1));
+    std::string last = Trim(dot == std::string::npos ? code : code.substr(dot + 1));
     if (last.empty() || last.find_first_not_of("0123456789") != std::string::npos ||
         last.size() > 9)
         return -1;
@@ -176,7 +168,7 @@ bool TFolderStore::EditFolder(int folderId, const std::string& caption, const st
             ctx_.LastErrorText = badMemberText(bad);
             return false;
         }
-        if (!trim(members).empty()) {
+        if (!Trim(members).empty()) {
             ctx_.Rights.DelUserDocPermAfetrDeleteDoc(userId, folderId, 0, 0);
             for (int member : ids)
                 ctx_.Rights.IntilizeUserFolderPerm(member, folderId);

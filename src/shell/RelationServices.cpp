@@ -1,4 +1,5 @@
 #include "shell/RelationServices.h"
+#include "library/LibUtils.h"
 
 #include "common/AppLog.h"
 #include "library/Tx11AdoConnection.h"
@@ -101,15 +102,6 @@ bool deleteDefinition(TStoreContext& ctx, int userId, int id, const std::string&
     if (ctx.SecLog)
         ctx.SecLog(userId, 64, 0, 0, logRemark);
     return ok;
-}
-
-std::string trimmed(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
 }
 
 } // namespace
@@ -291,7 +283,7 @@ bool TRelationStore::GetCustomFieldsPivotSQL(const std::string& fieldIds, const 
             std::size_t bar = fieldIds.find('|', start);
             if (bar == std::string::npos)
                 bar = fieldIds.size();
-            const std::string piece = trimmed(fieldIds.substr(start, bar - start));
+            const std::string piece = Trim(fieldIds.substr(start, bar - start));
             start = bar + 1;
             if (piece.empty())
                 continue;

@@ -88,26 +88,6 @@ protected:
 
 // --- Reading a received message --------------------------------------------------------------
 
-inline std::string unbase64(const std::string& in)
-{
-    static const std::string chars =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    int val = 0, bits = -8;
-    for (char c : in) {
-        const auto p = chars.find(c);
-        if (p == std::string::npos)
-            continue;
-        val = (val << 6) + static_cast<int>(p);
-        bits += 6;
-        if (bits >= 0) {
-            out += static_cast<char>((val >> bits) & 0xFF);
-            bits -= 8;
-        }
-    }
-    return out;
-}
-
 // The unfolded value of a header, its "=?UTF-8?B?...?=" words decoded.
 inline std::string header(const std::string& data, const std::string& name)
 {
@@ -144,7 +124,7 @@ inline std::string header(const std::string& data, const std::string& name)
         if (between.find_first_not_of(" \t") != std::string::npos)
             out += between;
         const auto e = value.find("?=", w + 10);
-        out += unbase64(value.substr(w + 10, e - w - 10));
+        out += testmail::unbase64(value.substr(w + 10, e - w - 10));
         p = e + 2;
     }
     const auto b = out.find_first_not_of(' ');

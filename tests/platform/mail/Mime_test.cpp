@@ -1,3 +1,4 @@
+#include "platform/mail/SmtpSink.h"
 #include "platform/mail/detail/Mime.h"
 
 #include <gmock/gmock.h>
@@ -6,28 +7,9 @@
 using namespace platform::mail::detail;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testmail::unbase64;
 
 namespace {
-
-std::string unbase64(const std::string& in)
-{
-    static const std::string chars =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    int val = 0, bits = -8;
-    for (char c : in) {
-        auto p = chars.find(c);
-        if (p == std::string::npos)
-            break;
-        val = (val << 6) + static_cast<int>(p);
-        bits += 6;
-        if (bits >= 0) {
-            out += static_cast<char>((val >> bits) & 0xFF);
-            bits -= 8;
-        }
-    }
-    return out;
-}
 
 // True when the text starts and ends on UTF-8 character boundaries.
 bool wholeUtf8(const std::string& s)

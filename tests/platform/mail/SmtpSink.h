@@ -16,6 +16,27 @@
 
 namespace testmail {
 
+// Decodes base64 text; characters outside the alphabet (line breaks, padding) are skipped.
+inline std::string unbase64(const std::string& in)
+{
+    static const std::string chars =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    int val = 0, bits = -8;
+    for (char c : in) {
+        const auto p = chars.find(c);
+        if (p == std::string::npos)
+            continue;
+        val = (val << 6) + static_cast<int>(p);
+        bits += 6;
+        if (bits >= 0) {
+            out += static_cast<char>((val >> bits) & 0xFF);
+            bits -= 8;
+        }
+    }
+    return out;
+}
+
 struct Received {
     std::string greeting; // EHLO/HELO argument
     std::string mailFrom; // inside <>
@@ -126,26 +147,6 @@ private:
     {
         std::string line = text + "\r\n";
         ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
-    }
-
-    static std::string unbase64(const std::string& in)
-    {
-        static const std::string chars =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::string out;
-        int val = 0, bits = -8;
-        for (char c : in) {
-            auto p = chars.find(c);
-            if (p == std::string::npos)
-                break;
-            val = (val << 6) + static_cast<int>(p);
-            bits += 6;
-            if (bits >= 0) {
-                out += static_cast<char>((val >> bits) & 0xFF);
-                bits -= 8;
-            }
-        }
-        return out;
     }
 
     static std::string upper(std::string s)
