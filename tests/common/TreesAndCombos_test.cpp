@@ -229,6 +229,17 @@ TEST_P(TreesTest, LookupComboBindsToItsListInTheFormsLanguage)
     EXPECT_EQ(combo2->items().size(), 2u);
     EXPECT_TRUE(boxes().empty());
     run(*d, [&](TestMainForm&) { combo2->deleteLater(); });
+
+    // Currency-typed ids read as whole numbers on either engine; the name follows the language.
+    run(*d, [&](TestMainForm&) {
+        FillIdCombo(combo, "select Dept_id, Name_a, Name_e from department order by Dept_id",
+                    "Dept_id", "Name_a", "Name_e");
+        SelectIdComboItem(combo, "2");
+    });
+    EXPECT_EQ(combo->items(), (std::vector<std::string>{"1: Admin", "2: Finance", "3: Stores"}));
+    std::string id;
+    GetIdComboValue(combo, id);
+    EXPECT_EQ(id, "2");
 }
 
 QM_DB_TEST_SUITE(TreesTest);
