@@ -242,6 +242,29 @@ TEST_P(TreesTest, LookupComboBindsToItsListInTheFormsLanguage)
     EXPECT_EQ(id, "2");
 }
 
+TEST_P(TreesTest, ArabicSessionShowsTheArabicColumns)
+{
+    conn().execute("insert into department values (1, 0, 'الإدارة', 'Admin')");
+    arabic = true;
+    begin();
+    DBLookupCombo* lc = nullptr;
+    std::unique_ptr<platform::db::Dataset> lookup;
+    auto source = std::make_unique<DataSource>();
+    run(*d, [&](TestMainForm& m) {
+        FillFilterCombo(combo, "select Dept_id, Name_a, Name_e from department", "Dept_id",
+                        "Name_a", "Name_e", false, true, "0");
+        LoadDepartmentTree(&m, tree);
+        lc = new DBLookupCombo(&m, "lc");
+        SetupDBLookupCombo(&m, lc, lookup, source.get(),
+                           "select Dept_id, Name_a, Name_e from department", "Dept_id", "Dept_id",
+                           "Name_a", "Name_e", true);
+    });
+    EXPECT_EQ(combo->items(), (std::vector<std::string>{"0:0", "1: الإدارة"}));
+    EXPECT_EQ(d->treeTexts("MainForm.tv"), (std::vector<std::string>{"1:الإدارة"}));
+    EXPECT_EQ(lc->items(), (std::vector<std::string>{"الإدارة"}));
+    run(*d, [&](TestMainForm&) { lc->deleteLater(); });
+}
+
 QM_DB_TEST_SUITE(TreesTest);
 
 TEST_F(CommonTest, LoadImagesShowsAFileOfTheFolderOnly)
