@@ -201,7 +201,7 @@ TEST_F(SourcePickerTest, PostgresSourceChosenByFields)
     const auto listed = h.driver->items(P + "ExistingSQLDbName");
     EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end());
     // A typed name that is not listed, also one made to extend a connection string.
-    for (const std::string typed : {name + "x", name + " password=x host=elsewhere"}) {
+    for (const std::string& typed : {name + "x", name + " password=x host=elsewhere"}) {
         // An editable combo: the browser sends the typed text with no item chosen.
         h.driver->pendingChanges()[h.driver->idOf(P + "ExistingSQLDbName")] =
             boost::json::object{{"value", -1}, {"text", typed}};
