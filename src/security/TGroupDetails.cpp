@@ -1,0 +1,256 @@
+#include "security/TGroupDetails.h"
+
+#include "common/AppTexts.h"
+#include "common/DecorateForm.h"
+#include "common/Permissions.h"
+#include "common/SessionData.h"
+#include "library/LibUtils.h"
+#include "library/Tx11AdoConnection.h"
+#include "platform/db/Transaction.h"
+#include "platform/web/Button.h"
+#include "platform/web/CheckBox.h"
+#include "platform/web/Edit.h"
+#include "platform/web/GroupBox.h"
+#include "platform/web/Label.h"
+#include "platform/web/Panel.h"
+#include "platform/web/Session.h"
+#include "security/TUserSecurity.h"
+#include "shell/TUniMainModule.h"
+
+using namespace platform::web;
+namespace db = platform::db;
+
+namespace {
+
+constexpr const char* kFormName = "GroupDetails";
+constexpr const char* kScreenKey = "Group_Details";
+constexpr int kNewGroupFeatures = 4095;
+constexpr std::size_t kNameLength = 50; // secUsers.User_name
+
+// Characters counted as the user sees them (the column's length is in characters).
+std::size_t charCount(const std::string& s)
+{
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+} // namespace
+
+TGroupDetails::TGroupDetails(Session& session) : Form(session, kFormName), Fx("Fx", kFormName)
+{
+    Fx.LoadItems({{1, "اسم المجموعة موجود مسبقا", "Group name already Exist"},
+                  {2, "اسم المجموعة غير صحيح", "Invalid group name"}});
+    setCaption("بيانات مجموعة", "Group  details");
+    setBounds(0, 0, 380, 330);
+
+    lbUser_name = new Label(this, "lbUser_name", Text("اسم المجموعة :", "Group name:"));
+    lbUser_name->setBounds(12, 16, 100, 20);
+    xUser_name = new Edit(this, "xUser_name");
+    xUser_name->setBounds(116, 12, 240, 24);
+    xUser_name->setMaxLength(static_cast<int>(kNameLength));
+
+    gbAdmin = new GroupBox(this, "gbAdmin", Text("الادارة", "Administration"));
+    gbAdmin->setBounds(12, 48, 344, 200);
+    const auto box = [this](const std::string& name, Text caption, int top) {
+        auto* c = new CheckBox(gbAdmin, name, std::move(caption));
+        c->setBounds(12, top, 300, 22);
+        c->onChange = [this, c] { FlagClicked(c); };
+        return c;
+    };
+    xGGAdd = box("xGGAdd", Text("اضافة / تعديل  مجموعة", "Add/edit group"), 20);
+    xGGDelete = box("xGGDelete", Text("حذف مجموعة", "Delete group"), 48);
+    xGAddUser = box("xGAddUser", Text("اضافة / تعديل مستخدم", "Add/edit user"), 76);
+    xGDeleteUser = box("xGDeleteUser", Text("حذف مستخدم", "Delete user"), 104);
+    xGEditPerm = box("xGEditPerm", Text("تعديل الصلاحيات", "Edit permissions"), 132);
+    xGViewUserLog = box("xGViewUserLog", Text("رؤية سجل مستخدم", "View user log"), 160);
+
+    pnlButtons = new Panel(this, "pnlButtons");
+    pnlButtons->setAlign(Align::Top);
+    pnlButtons->setHeight(36);
+    btnSave = new Button(pnlButtons, "btnSave", Text("حفظ", "Save"));
+    btnSave->setBounds(8, 4, 80, 28);
+    btnCancel = new Button(pnlButtons, "btnCancel", Text("اهمال", "Cancel"));
+    btnCancel->setBounds(96, 4, 80, 28);
+    btnSave->onClick = [this] { btnSaveClick(); };
+    btnCancel->onClick = [this] { btnCancelClick(); };
+
+    setKeyPreview(true);
+    onKeyDown = [this](Key& k) {
+        if (k.key == "Escape" && !k.shift && !k.ctrl && !k.alt) {
+            k.handled = true;
+            close(mrCancel);
+        }
+    };
+
+    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {&Fx});
+    if (UniMainModule().LoginUserInfo.User_id == 0)
+        close();
+}
+
+std::string TGroupDetails::Msg(int item) const
+{
+    return ChooseText(Fx.GetStrA(item), Fx.GetStrE(item));
+}
+
+void TGroupDetails::FillPermissions(int features)
+{
+    TzSecUserInfo info;
+    SetUserFeatureBits(features, info);
+    xGGAdd->setChecked(info.secUser.CanAddGroup);
+    xGGDelete->setChecked(info.secUser.CanDelGroup);
+    xGAddUser->setChecked(info.secUser.CanAddUser);
+    xGDeleteUser->setChecked(info.secUser.CanDelUser);
+    xGEditPerm->setChecked(info.secUser.CanEditPerm);
+    xGViewUserLog->setChecked(info.secUser.CanViewUserLog);
+}
+
+TzSecUsersPreviliges TGroupDetails::Flags() const
+{
+    TzSecUsersPreviliges p;
+    p.CanAddGroup = xGGAdd->checked();
+    p.CanDelGroup = xGGDelete->checked();
+    p.CanAddUser = xGAddUser->checked();
+    p.CanDelUser = xGDeleteUser->checked();
+    p.CanEditPerm = xGEditPerm->checked();
+    p.CanViewUserLog = xGViewUserLog->checked();
+    return p;
+}
+
+void TGroupDetails::LoadGroup()
+{
+    TUniMainModule& m = UniMainModule();
+    isNew_ = true;
+    features_ = kNewGroupFeatures;
+    loadedName_.clear();
+    if (GroupId != 0) {
+        // Only a group: a user's row is never edited here.
+        const auto r = m.Conn.query(
+            "Select User_name, Features From secUsers Where User_id = ? And Parent_id = 0",
+            {GroupId});
+        if (r.rowCount() > 0) {
+            isNew_ = false;
+            loadedName_ = r.value(0, 0).toString();
+            features_ = r.value(0, 1).toInt();
+        } else {
+            GroupId = 0; // gone meanwhile: the editor makes a new group
+        }
+    }
+    xUser_name->setText(loadedName_);
+    FillPermissions(features_);
+    if (isNew_)
+        xUser_name->setFocus();
+}
+
+void TGroupDetails::FlagClicked(CheckBox* box)
+{
+    if (UniMainModule().LoginUserInfo.secUser.CanEditPerm)
+        return;
+    box->setChecked(!box->checked());
+    RaiseErrorMsg(
+        ChooseText("ليس لديك الصلاحية لتنفيذ هذا الامر", "You have no premission to do this task"),
+        this);
+}
+
+void TGroupDetails::btnSaveClick()
+{
+    TUniMainModule& m = UniMainModule();
+    if (!m.LoginUserInfo.secUser.CanEditPerm)
+        RaiseErrorMsg(ChooseText("ليس لديك الصلاحيات لاداء هذه الوظيفة",
+                                 "You don't have permission to do this task"),
+                      this);
+    const std::string name = xUser_name->text();
+    if (!isNew_ && name != loadedName_ && !GetScreenPermission(kScreenKey, "Edit"))
+        RaiseErrorMsg(ChooseText("ليس لديك الصلاحية لعمل هذه الوظيفة",
+                                 "You do not have permission to do this task"),
+                      this);
+    // "|" separates the fields of the account text the save travels in: a name holding it
+    // would be cut there, so it is refused like a blank one.
+    if (Trim(name).empty() || name.find('|') != std::string::npos || charCount(name) > kNameLength)
+        RaiseErrorMsg(Msg(2), this);
+
+    TUserSecurity sec(m.Conn);
+    if (!sec.IsUserNameValid(m.Conn, isNew_ ? 0 : GroupId, name))
+        RaiseErrorMsg(Msg(1), this);
+
+    TzSecUserInfo info;
+    info.secUser = Flags();
+    int features = 0;
+    GetUserFeatureBits(info, features);
+
+    int id = GroupId;
+    if (isNew_) {
+        // A plain insert: a key another session has just taken fails instead of overwriting
+        // that session's new row, and the next free key is tried.
+        std::string error;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            try {
+                id = SessionGetNextID("secUsers", "User_ID", "").toInt();
+                db::Transaction tx(m.Conn);
+                m.Conn.execute("Insert Into secUsers (User_id, Parent_id, User_name, Features) "
+                               "Values (?, 0, ?, ?)",
+                               {id, name, features});
+                tx.commit();
+                error.clear();
+                break;
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+        }
+        if (!error.empty())
+            RaiseErrorMsg(
+                ChooseText("تعذر حفظ المجموعة: ", "The group could not be saved: ") + error, this);
+    } else {
+        info.User_id = GroupId;
+        info.User_name = name;
+        std::string accountText, screenText;
+        UserAccountToStr(info, {}, accountText, screenText);
+        // A blank screen-rights text keeps the group's screen rights as they are.
+        if (!sec.UpdateAccountInfo(m.Conn, GroupId, accountText, ""))
+            RaiseErrorMsg(sec.ErrorMsg, this);
+    }
+    GroupId = id;
+    isNew_ = false;
+    loadedName_ = name;
+    features_ = features;
+    // The members get the group's flags; a failure here leaves the group saved and its
+    // reason in sec.ErrorMsg.
+    sec.OverrideChildrenPremissions(m.Conn, GroupId, 0);
+    close(mrOk);
+}
+
+void TGroupDetails::btnCancelClick()
+{
+    close(mrCancel);
+}
+
+TGroupDetails& GroupDetails()
+{
+    Session& s = Session::current();
+    if (auto* f = dynamic_cast<TGroupDetails*>(s.findForm(kFormName)); f && !f->closed())
+        return *f;
+    return *s.create<TGroupDetails>();
+}
+
+void ShowGroupDetailsModal(std::function<void(int, TGroupDetails&)> Callback, int GroupId,
+                           int /*Features*/)
+{
+    if (!GetScreenPermission(kScreenKey, "Open"))
+        return;
+    TGroupDetails& f = GroupDetails();
+    if (f.closed())
+        return; // nobody logged in: the editor closed itself
+    f.GroupId = GroupId;
+    f.LoadGroup();
+    TGroupDetails* fp = &f;
+    f.showModal([fp, cb = std::move(Callback)](int result) {
+        if (cb)
+            cb(result, *fp);
+    });
+}
+
+void ShowGroupDetails(int GroupId)
+{
+    ShowGroupDetailsModal({}, GroupId);
+}
