@@ -120,7 +120,15 @@ void fillTimePicker(web::TimePicker& p, const std::string& v)
     const auto colon = v.find(':');
     int h = 0, m = 0;
     if (colon == std::string::npos || !parseInt(Trim(v.substr(0, colon)), h) ||
-        !parseInt(Trim(v.substr(colon + 1, 2)), m) || h < 0 || h > 23 || m < 0 || m > 59)
+        !parseInt(Trim(v.substr(colon + 1, 2)), m))
+        return;
+    // Times written with the session's AM/PM setting.
+    const std::string rest = v.substr(colon + 1);
+    if (rest.find("PM") != std::string::npos && h >= 1 && h < 12)
+        h += 12;
+    else if (rest.find("AM") != std::string::npos && h == 12)
+        h = 0;
+    if (h < 0 || h > 23 || m < 0 || m > 59)
         return;
     p.setTime(h * 100 + m);
 }
@@ -185,7 +193,7 @@ void GetClassFieldValue(int FieldId, const std::string& Values, std::string& Val
     }
 }
 
-void AddListItemsToCombo(web::ComboBox*& Combo, const std::string& List)
+void AddListItemsToCombo(web::ComboBox* Combo, const std::string& List)
 {
     if (!Combo)
         return;
@@ -201,7 +209,7 @@ void AddListItemsToCombo(web::ComboBox*& Combo, const std::string& List)
     }
 }
 
-void BuildClassDataEditors(web::Control* AOwner, web::Panel*& Panel, const std::string& Values,
+void BuildClassDataEditors(web::Control* AOwner, web::Panel* Panel, const std::string& Values,
                            const std::string& ClassId)
 {
     if (!Panel)
@@ -376,7 +384,7 @@ bool CheckClassDataValues(web::Panel* Panel, std::string& message)
     return true;
 }
 
-void ShowOrgClassData(web::Control* Form, web::Panel*& Panel, int ClassId, TCurrencyId EmpId,
+void ShowOrgClassData(web::Control* Form, web::Panel* Panel, int ClassId, TCurrencyId EmpId,
                       TCurrencyId DeptId)
 {
     freeChildren(Panel);
@@ -390,7 +398,7 @@ void ShowOrgClassData(web::Control* Form, web::Panel*& Panel, int ClassId, TCurr
     }
 }
 
-void ShowNewClassData(web::Control* Form, web::Panel*& Panel, int ClassId, TCurrencyId, TCurrencyId)
+void ShowNewClassData(web::Control* Form, web::Panel* Panel, int ClassId, TCurrencyId, TCurrencyId)
 {
     freeChildren(Panel);
     if (ClassId != 0)

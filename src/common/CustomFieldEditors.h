@@ -26,7 +26,7 @@ inline constexpr const char* kClassDataDateFormat = "dd/mm/yyyy";
 // Builds a label and an editor per field of class ClassId (a decimal integer; anything else
 // shows an error and builds nothing) in Panel, filled from Values. A failed query shows the
 // opener's error box and builds nothing.
-void BuildClassDataEditors(platform::web::Control* AOwner, platform::web::Panel*& Panel,
+void BuildClassDataEditors(platform::web::Control* AOwner, platform::web::Panel* Panel,
                            const std::string& Values, const std::string& ClassId);
 // Values := the class-data text of Panel's editors (pairs with an empty value are left out; a
 // time "00:00" counts as empty; a check box always gives "True" or "False").
@@ -39,14 +39,14 @@ bool CheckClassDataValues(platform::web::Panel* Panel, std::string& message);
 // Value := the value of FieldId in Values; empty when absent.
 void GetClassFieldValue(int FieldId, const std::string& Values, std::string& Value);
 // Adds every non-blank, trimmed "|"-separated item of List to Combo's items.
-void AddListItemsToCombo(platform::web::ComboBox*& Combo, const std::string& List);
+void AddListItemsToCombo(platform::web::ComboBox* Combo, const std::string& List);
 
 // Frees Panel's controls; when ClassId > 0 builds the editors with the values stored for
 // department DeptId and employee EmpId. Errors are swallowed.
-void ShowOrgClassData(platform::web::Control* Form, platform::web::Panel*& Panel, int ClassId,
+void ShowOrgClassData(platform::web::Control* Form, platform::web::Panel* Panel, int ClassId,
                       TCurrencyId EmpId, TCurrencyId DeptId);
 // Frees Panel's controls; when ClassId is not 0 builds the editors with no values.
-void ShowNewClassData(platform::web::Control* Form, platform::web::Panel*& Panel, int ClassId,
+void ShowNewClassData(platform::web::Control* Form, platform::web::Panel* Panel, int ClassId,
                       TCurrencyId = 0, TCurrencyId = 0);
 // When ClassId > 0 stores Panel's values for department DeptId and employee EmpId. A value its
 // field refuses, or a failed save, is shown in an error box on the main page and gives False;

@@ -229,6 +229,15 @@ TEST_P(CustomFieldEditorsTest, CaseOfTrueAndMidnightAndClassesThatAreNoNumber)
     EXPECT_FALSE(collected.contains(3));
     EXPECT_EQ(collected.at(6), "False");
 
+    // A time written with AM/PM reads as the same time of day.
+    run(*d, [&](TestMainForm& f) {
+        Panel* p = box;
+        ShowNewClassData(&f, p, 0);
+        BuildClassDataEditors(&f, p, "5;5:15 PM", "3");
+        EXPECT_EQ(editor<TimePicker>(5)->time(), 1715);
+    });
+    EXPECT_EQ(pairsOf(collect()).at(5), "17:15");
+
     // Only a number reaches the query text.
     run(*d, [&](TestMainForm& f) {
         Panel* p = box;
