@@ -3,6 +3,7 @@
 // item list (trees here are folder and department trees, not millions of rows).
 #include "platform/web/Control.h"
 
+#include <any>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -21,6 +22,14 @@ public:
     void setText(std::string t);
     std::int64_t data() const { return data_; }
     void setData(std::int64_t d) { data_ = d; }
+    // A record the node owns and releases with itself (replacing any earlier one).
+    template <class T> void setObject(std::shared_ptr<T> object) { object_ = std::move(object); }
+    // The node's record when it is a T; nullptr otherwise.
+    template <class T> T* object() const
+    {
+        auto* p = std::any_cast<std::shared_ptr<T>>(&object_);
+        return p ? p->get() : nullptr;
+    }
     bool expanded() const { return expanded_; }
     void setExpanded(bool e);
     void setImage(int index);
@@ -37,6 +46,7 @@ private:
     int handle_;
     std::string text_;
     std::int64_t data_;
+    std::any object_;
     bool expanded_ = false;
     int image_ = -1;
     std::vector<TreeNode*> children_;

@@ -324,6 +324,38 @@ TEST_F(WebTest, TreeSelectDoubleClickAndUpdate)
     EXPECT_EQ(form->tvFolders->findByData(2)->level(), 1);
 }
 
+TEST_F(WebTest, TreeNodeOwnsItsObjectUntilRemovedOrCleared)
+{
+    struct Rec {
+        int id;
+    };
+    std::weak_ptr<Rec> watched;
+    build = [&](Session& s) {
+        auto* f = s.create<Form>("TreeForm");
+        auto* tv = new TreeView(f, "tv");
+        auto* root = tv->add(nullptr, "1:Root");
+        auto* child = tv->add(root, "2:Child");
+        auto rec = std::make_shared<Rec>(Rec{2});
+        watched = rec;
+        child->setObject(rec);
+        EXPECT_EQ(child->object<Rec>()->id, 2);
+        EXPECT_EQ(child->object<int>(), nullptr); // another type reads as none
+        EXPECT_EQ(root->object<Rec>(), nullptr);
+        rec.reset();
+        EXPECT_FALSE(watched.expired());
+        tv->remove(root); // with its child and the child's record
+        EXPECT_TRUE(watched.expired());
+        auto* again = tv->add(nullptr, "3:Again");
+        auto rec3 = std::make_shared<Rec>(Rec{3});
+        watched = rec3;
+        again->setObject(std::move(rec3));
+        tv->clear();
+        EXPECT_TRUE(watched.expired());
+        f->show();
+    };
+    auto d = open();
+}
+
 TEST_F(WebTest, GridOpensAHundredThousandRowsAtOnce)
 {
     ControlsForm* form = nullptr;

@@ -1,0 +1,46 @@
+#pragma once
+// The user list picker: every row of secUsers (groups and users alike) in a grid. Its answer
+// is SelectedUserId and SelectedUserName (0 and empty when there was no current row).
+#include "library/Tx60MsgHolder.h"
+#include "platform/web/Form.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform::web {
+class Button;
+class Grid;
+} // namespace platform::web
+class Tx60ADODataSet;
+
+class TUniFormSelectUser : public platform::web::Form {
+public:
+    static constexpr const char* kFormName = "UniFormSelectUser";
+
+    // Loads the list; closes itself at once when nobody is logged in or there is no row.
+    explicit TUniFormSelectUser(platform::web::Session& session);
+    ~TUniFormSelectUser() override;
+
+    std::unique_ptr<Tx60ADODataSet> db_;
+    Tx60MsgHolder Msg1; // item 1: the list's SQL
+    Tx60MsgHolder Fx;   // 1 no records, 2 find, 3 name
+    platform::web::Grid* G = nullptr;
+    platform::web::Button* btnOk = nullptr;
+    platform::web::Button* btnCancel = nullptr;
+
+    int SelectedUserId = 0;
+    std::string SelectedUserName;
+
+    void FormCreate();
+    void btnOkClick();
+};
+
+using TUniFormSelectUserCallback = std::function<void(TUniFormSelectUser& form, int modalResult)>;
+
+// Open the session's user list picker and return at once; callBack gets the form and the
+// modal result (1 OK, 2 Cancel). The arguments carry nothing back; the report variant clears
+// userName.
+void ShowUniFormSelectUser(TUniFormSelectUserCallback callBack, int& userID, std::string& userName);
+void ShowUniFormSelectUserForReport(TUniFormSelectUserCallback callBack, int& userID,
+                                    std::string& userName);
