@@ -6,5 +6,7 @@ cd "$(dirname "$0")"
 scripts/setup.sh
 scripts/build.sh --target Quarrimel
 home=${QM_HOME:-$PWD/home}
-mkdir -p "$home"
+mkdir -p "$home/files/Reports"
+# The report templates that ship with the program; ones already there (edited locally) stay.
+cp -n files/Reports/*.fr3 "$home/files/Reports/" 2>/dev/null || true
 exec build/Quarrimel --home "$home" "$@"
