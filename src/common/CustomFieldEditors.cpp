@@ -1,0 +1,437 @@
+#include "common/CustomFieldEditors.h"
+
+#include "common/AppTexts.h"
+#include "common/SessionData.h"
+#include "library/IntDates.h"
+#include "library/LibUtils.h"
+#include "library/Tx60ADODataSet.h"
+#include "platform/web/CheckBox.h"
+#include "platform/web/ComboBox.h"
+#include "platform/web/DatePicker.h"
+#include "platform/web/Edit.h"
+#include "platform/web/Label.h"
+#include "platform/web/Panel.h"
+#include "platform/web/TimePicker.h"
+#include "shell/TUniMainModule.h"
+
+#include <charconv>
+#include <cstdio>
+#include <vector>
+
+namespace web = platform::web;
+
+namespace {
+
+constexpr int kRowHeight = 30;
+constexpr int kColWidth = 121;
+constexpr int kEditHeight = 22;
+// Tag of a date picker whose stored date is Hijri: it is written back in that calendar.
+constexpr std::int64_t kHijriDateTag = 1;
+
+enum FieldType { ftText = 0, ftNumber, ftDate, ftTime, ftCheck, ftList, ftAuto };
+
+bool arabicSession()
+{
+    TUniMainModule* m = UniMainModuleOrNull();
+    return m && m->LangRTL;
+}
+
+std::string said(const char* ar, const char* en)
+{
+    return arabicSession() ? ar : en;
+}
+
+std::string pad(int v, int width)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*d", width, v);
+    return buf;
+}
+
+bool parseInt(std::string_view s, int& out)
+{
+    if (s.empty())
+        return false;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+// The editor's hint: Field_id;Data_type+Field_name.
+struct Hint {
+    std::string fieldId;
+    int dataType = -1;
+    std::string fieldName;
+};
+
+Hint readHint(const web::Control& c)
+{
+    Hint h;
+    const std::string text = c.hint();
+    const auto semi = text.find(';');
+    if (semi == std::string::npos)
+        return h;
+    h.fieldId = text.substr(0, semi);
+    const auto plus = text.find('+', semi);
+    parseInt(std::string_view(text).substr(semi + 1, plus == std::string::npos ? std::string::npos
+                                                                               : plus - semi - 1),
+             h.dataType);
+    if (plus != std::string::npos)
+        h.fieldName = text.substr(plus + 1);
+    return h;
+}
+
+std::string dateText(int d)
+{
+    int y = 0, m = 0, day = 0;
+    DecodeIntDate(d, y, m, day);
+    return pad(day, 2) + "/" + pad(m, 2) + "/" + pad(y, 4);
+}
+
+std::string hijriText(int gregorian)
+{
+    return gregorian ? dateText(SwitchIntDateCalendar(gregorian)) : std::string();
+}
+
+// The picker's date as it is stored: Hijri when it came in as Hijri.
+std::string pickerValue(const web::DatePicker& p)
+{
+    if (p.isEmpty())
+        return {};
+    return dateText(p.tag() == kHijriDateTag ? SwitchIntDateCalendar(p.date()) : p.date());
+}
+
+void fillDatePicker(web::DatePicker& p, const std::string& v)
+{
+    int d = TextToIntDate(v);
+    if (d <= 0 || !IsValidIntDate(d))
+        return;
+    const bool hijri = IsHijriIntDate(d);
+    if (hijri)
+        d = SwitchIntDateCalendar(d);
+    if (!web::DatePicker::validDate(d))
+        return;
+    p.setTag(hijri ? kHijriDateTag : 0);
+    p.setDate(d);
+    p.setHijriText(hijriText(d));
+}
+
+void fillTimePicker(web::TimePicker& p, const std::string& v)
+{
+    const auto colon = v.find(':');
+    int h = 0, m = 0;
+    if (colon == std::string::npos || !parseInt(Trim(v.substr(0, colon)), h) ||
+        !parseInt(Trim(v.substr(colon + 1, 2)), m))
+        return;
+    // Times written with the session's AM/PM setting.
+    const std::string rest = v.substr(colon + 1);
+    if (rest.find("PM") != std::string::npos && h >= 1 && h < 12)
+        h += 12;
+    else if (rest.find("AM") != std::string::npos && h == 12)
+        h = 0;
+    if (h < 0 || h > 23 || m < 0 || m > 59)
+        return;
+    p.setTime(h * 100 + m);
+}
+
+bool isNumber(const std::string& s)
+{
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+        ++i;
+    bool digits = false, point = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= '0' && s[i] <= '9')
+            digits = true;
+        else if (s[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
+bool isDigits(const std::string& s)
+{
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string editorText(const web::Control& c)
+{
+    if (auto* e = dynamic_cast<const web::Edit*>(&c))
+        return e->text();
+    if (auto* cb = dynamic_cast<const web::ComboBox*>(&c))
+        return cb->text();
+    return {};
+}
+
+void freeChildren(web::Panel* panel)
+{
+    try {
+        while (panel && !panel->children().empty())
+            delete panel->children().front();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void GetClassFieldValue(int FieldId, const std::string& Values, std::string& Value)
+{
+    Value.clear();
+    std::string rest = Values;
+    while (!rest.empty()) {
+        std::string pair = CutToken(rest, "|");
+        const auto semi = pair.find(';');
+        int id = 0;
+        if (!parseInt(Trim(pair.substr(0, semi)), id) || id != FieldId)
+            continue;
+        if (semi == std::string::npos)
+            return;
+        const std::string after = pair.substr(semi + 1);
+        Value = after.substr(0, after.find(';'));
+        return;
+    }
+}
+
+void AddListItemsToCombo(web::ComboBox* Combo, const std::string& List)
+{
+    if (!Combo)
+        return;
+    std::size_t start = 0;
+    while (start <= List.size()) {
+        std::size_t bar = List.find('|', start);
+        if (bar == std::string::npos)
+            bar = List.size();
+        const std::string item = Trim(List.substr(start, bar - start));
+        if (!item.empty())
+            Combo->addItem(item);
+        start = bar + 1;
+    }
+}
+
+void BuildClassDataEditors(web::Control* AOwner, web::Panel* Panel, const std::string& Values,
+                           const std::string& ClassId)
+{
+    if (!Panel)
+        return;
+    TUniMainModule& m = UniMainModule();
+    int classId = 0;
+    // Only a number goes into the query text.
+    if (!parseInt(Trim(ClassId), classId)) {
+        ShowMainErrorMsg(said("رقم التصنيف غير صالح: ", "Invalid class number: ") + ClassId);
+        return;
+    }
+    std::string sql;
+    m.GetProvSQL("ClassData", sql);
+    Tx60ADODataSet ds(nullptr, AOwner, "ClassData");
+    OpenQueryWhere(AOwner, ds, "ClassData", sql + "=" + std::to_string(classId), "", true);
+    if (!ds.active())
+        return;
+
+    const bool rtl = m.LangRTL;
+    Panel->setRightToLeft(rtl);
+    const int w = Panel->width();
+    const int labelLeft = rtl ? 5 : w - 20 - kColWidth;
+    const int editLeft = rtl ? kColWidth + 5 + 5 : w - 20 - kColWidth - 10 - kColWidth;
+
+    int row = 0;
+    for (ds.first(); !ds.eof(); ds.next(), ++row) {
+        const int top = kRowHeight * row;
+        const int fieldId = ds["Field_id"].asInteger();
+        const int type = ds["Data_type"].isNull() ? 0 : ds["Data_type"].asInteger();
+        const std::string name = ds["Field_name"].asString();
+        if (type < ftText || type > ftAuto)
+            continue;
+        std::string v;
+        GetClassFieldValue(fieldId, Values, v);
+        const web::Text hint(std::to_string(fieldId) + ";" + std::to_string(type) + "+" + name);
+
+        auto* label = new web::Label(Panel, "", web::Text(name));
+        label->setBounds(labelLeft, top, kColWidth, kEditHeight);
+        label->setAlignment(web::TextAlign::Right);
+        label->show();
+
+        web::Control* editor = nullptr;
+        switch (type) {
+        case ftText:
+        case ftNumber: {
+            auto* e = new web::Edit(Panel, "");
+            e->setText(v);
+            editor = e;
+            break;
+        }
+        case ftDate: {
+            auto* p = new web::DatePicker(Panel, "");
+            p->setColor("white");
+            fillDatePicker(*p, v);
+            p->onChange = [p] { p->setHijriText(hijriText(p->date())); };
+            editor = p;
+            break;
+        }
+        case ftTime: {
+            auto* p = new web::TimePicker(Panel, "");
+            fillTimePicker(*p, v);
+            editor = p;
+            break;
+        }
+        case ftCheck: {
+            auto* c = new web::CheckBox(Panel, "");
+            c->setChecked(v == "True");
+            c->setBounds(editLeft, top + 4, kColWidth, kEditHeight);
+            editor = c;
+            break;
+        }
+        case ftList: {
+            auto* c = new web::ComboBox(Panel, "", web::ComboStyle::Edit);
+            c->setColor("white");
+            std::string items;
+            if (!ds["List_id"].isNull() && m.GetValueListItems(ds["List_id"].asInteger(), items))
+                AddListItemsToCombo(c, items);
+            c->setText(v);
+            editor = c;
+            break;
+        }
+        case ftAuto: {
+            auto* e = new web::Edit(Panel, "");
+            if (!v.empty()) {
+                e->setText(v);
+                e->setReadOnly(true);
+            } else {
+                bool isFirst = false;
+                std::string next;
+                m.GetNextClassFieldValue(classId, fieldId, isFirst, next);
+                e->setText(next);
+                e->setReadOnly(!isFirst);
+            }
+            editor = e;
+            break;
+        }
+        }
+        if (type != ftCheck)
+            editor->setBounds(editLeft, top, kColWidth, kEditHeight);
+        editor->setHint(hint);
+        editor->show();
+    }
+    ds.close();
+    Panel->setRightToLeft(rtl);
+}
+
+void CollectClassDataValues(web::Panel* Panel, std::string& Values)
+{
+    Values.clear();
+    if (!Panel)
+        return;
+    for (web::Control* c : Panel->children()) {
+        std::string id, value;
+        if (auto* p = dynamic_cast<web::TimePicker*>(c)) {
+            id = readHint(*c).fieldId;
+            if (!p->isEmpty())
+                value = pad(p->time() / 100, 2) + ":" + pad(p->time() % 100, 2);
+            if (value == "00:00")
+                value.clear();
+        } else if (auto* p = dynamic_cast<web::DatePicker*>(c)) {
+            id = readHint(*c).fieldId;
+            value = pickerValue(*p);
+        } else if (auto* b = dynamic_cast<web::CheckBox*>(c)) {
+            id = readHint(*c).fieldId;
+            value = b->checked() ? "True" : "False";
+        } else if (dynamic_cast<web::Edit*>(c) || dynamic_cast<web::ComboBox*>(c)) {
+            id = readHint(*c).fieldId;
+            value = editorText(*c);
+        } else {
+            continue;
+        }
+        if (id.empty() || value.empty())
+            continue;
+        if (!Values.empty())
+            Values += "|";
+        Values += id + ";" + value;
+    }
+}
+
+void GetClassDataValues(web::Panel* Panel, std::string& Values)
+{
+    CollectClassDataValues(Panel, Values);
+}
+
+bool CheckClassDataValues(web::Panel* Panel, std::string& message)
+{
+    message.clear();
+    if (!Panel)
+        return true;
+    for (web::Control* c : Panel->children()) {
+        if (!dynamic_cast<web::Edit*>(c) && !dynamic_cast<web::ComboBox*>(c))
+            continue;
+        const Hint h = readHint(*c);
+        const std::string v = editorText(*c);
+        if (v.find_first_of(";|") != std::string::npos) {
+            message = said("لا يمكن أن تحتوي قيمة الحقل \"", "The value of the field \"") +
+                      h.fieldName +
+                      said("\" على الرمزين ; و |.", "\" cannot contain the characters ; and |.");
+            return false;
+        }
+        if (h.dataType == ftNumber && !v.empty() && !isNumber(v)) {
+            message = said("الحقل \"", "The field \"") + h.fieldName +
+                      said("\" يقبل الأرقام فقط.", "\" takes a number only.");
+            return false;
+        }
+        if (h.dataType == ftAuto && !v.empty() && !isDigits(v)) {
+            message = said("الحقل \"", "The field \"") + h.fieldName +
+                      said("\" يقبل رقماً صحيحاً موجباً فقط.", "\" takes a whole number only.");
+            return false;
+        }
+    }
+    return true;
+}
+
+void ShowOrgClassData(web::Control* Form, web::Panel* Panel, int ClassId, TCurrencyId EmpId,
+                      TCurrencyId DeptId)
+{
+    freeChildren(Panel);
+    if (ClassId <= 0)
+        return;
+    try {
+        std::string values;
+        UniMainModule().GetClassData(values, 0, 0, 0, DeptId, EmpId);
+        BuildClassDataEditors(Form, Panel, values, std::to_string(ClassId));
+    } catch (...) {
+    }
+}
+
+void ShowNewClassData(web::Control* Form, web::Panel* Panel, int ClassId, TCurrencyId, TCurrencyId)
+{
+    freeChildren(Panel);
+    if (ClassId != 0)
+        BuildClassDataEditors(Form, Panel, "", std::to_string(ClassId));
+}
+
+bool SaveOrgClassData(web::Panel* Panel, int ClassId, int, TCurrencyId EmpId, TCurrencyId DeptId)
+{
+    if (ClassId <= 0)
+        return true;
+    std::string message;
+    if (!CheckClassDataValues(Panel, message)) {
+        ShowMainErrorMsg(message);
+        return false;
+    }
+    std::string values;
+    GetClassDataValues(Panel, values);
+    TUniMainModule& m = UniMainModule();
+    if (!m.SaveDeptEmpClassData(values, m.LoginUserInfo.User_id, DeptId, EmpId)) {
+        std::string text;
+        m.GetLastErrorText(text);
+        ShowMainErrorMsg(text);
+        return false;
+    }
+    return true;
+}
+
+bool BuildCustomFieldsPivotSQL(const std::string& FieldIds, const std::string& Condition,
+                               std::string& Columns)
+{
+    TUniMainModule& m = UniMainModule();
+    if (m.GetCustomFieldsPivotSQL(FieldIds, Condition, Columns))
+        return true;
+    ShowMainErrorMsg(m.LastErrorText);
+    return false;
+}

@@ -1,0 +1,145 @@
+#include "common/ReportLoading.h"
+
+#include "common/AppTexts.h"
+#include "library/LibPaths.h"
+#include "library/LibUtils.h"
+#include "platform/report/Report.h"
+#include "shell/TUniMainModule.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+namespace report = platform::report;
+
+namespace {
+
+// The server process prints nowhere itself: reports leave it as PDF files, so it knows no
+// printer and a report keeps the printer its template names.
+std::vector<std::string> serverPrinters()
+{
+    return {};
+}
+
+// A template name stays a plain file name inside the reports folder.
+bool safeTemplateName(const std::string& name)
+{
+    return !IsBlank(name) && name.find_first_of("/\\:") == std::string::npos &&
+           name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+// An expression of the report engine holding text as it stands.
+std::string quoted(const std::string& text)
+{
+    std::string q = "'";
+    for (char c : text) {
+        q += c;
+        if (c == '\'')
+            q += '\'';
+    }
+    return q + "'";
+}
+
+void setFirmVariables(report::Report& r, const TUniMainModule& m)
+{
+    const TFirmInfo& firm = m.AppSettings.FirmInfo;
+    for (const char* n : {"FirmName", "FirmName_", "_FirmName"})
+        r.setVariable(n, quoted(firm.FirmName));
+    for (const char* n : {"Address", "_Address", "Address_"})
+        r.setVariable(n, quoted(firm.Address));
+    const std::string cr[] = {firm.CRFooter.Footer1, firm.CRFooter.Footer2, firm.CRFooter.Footer3,
+                              firm.CRFooter.Footer4, firm.CRFooter.Footer5};
+    for (int i = 0; i < 5; ++i)
+        r.setVariable("CRFooter" + std::to_string(i + 1), quoted(cr[i]));
+    const std::string deb[] = {firm.DebFoorer.Footer1, firm.DebFoorer.Footer2,
+                               firm.DebFoorer.Footer3, firm.DebFoorer.Footer4,
+                               firm.DebFoorer.Footer5};
+    for (int i = 0; i < 5; ++i)
+        r.setVariable("DebFooter" + std::to_string(i + 1), quoted(deb[i]));
+    const std::string phone = FirmPhoneFaxText(firm.Phone, firm.Fax, m.LangRTL);
+    for (const char* n : {"Phone", "_Phone", "Phone_"})
+        r.setVariable(n, quoted(phone));
+    const std::string app = AppName();
+    for (const char* n : {"AppName", "_AppName", "AppName_"})
+        r.setVariable(n, quoted(app));
+}
+
+} // namespace
+
+std::string ChooseReportPrinter(const std::vector<std::string>& printers, int index)
+{
+    if (printers.empty())
+        return {};
+    if (index >= 0 && index < static_cast<int>(printers.size()))
+        return printers[static_cast<std::size_t>(index)];
+    return printers.front();
+}
+
+std::string FirmPhoneFaxText(const std::string& phone, const std::string& fax, bool arabic)
+{
+    std::string s;
+    if (!IsBlank(phone))
+        s = std::string(arabic ? "هاتف:" : "Phone:") + " " + phone;
+    if (!IsBlank(fax)) {
+        if (!s.empty())
+            s += "  ";
+        s += std::string(arabic ? "فاكس:" : "Fax:") + " " + fax;
+    }
+    return s;
+}
+
+bool LoadReport(report::Report& Report, const std::string& Name, int PrinterIndex)
+{
+    TUniMainModule& m = UniMainModule();
+    bool loaded = false;
+    if (safeTemplateName(Name)) {
+        const fs::path folder = fs::path(m.DataFolder) / "Reports";
+        fs::path file = folder / (Name + ".fr3");
+        if (!m.LangRTL) {
+            const fs::path english = folder / (Name + "e.fr3");
+            std::error_code ec;
+            if (fs::is_regular_file(english, ec))
+                file = english;
+        }
+        loaded = Report.loadFromFile(file);
+    }
+    if (!loaded) {
+        std::string text;
+        m.ArEnText("لم يمكن تحميل ملف التقرير.", "Can't load report file.", text);
+        ShowMainErrorMsg(text + "\r\n" + ReportsPath() + Name);
+        return false;
+    }
+    if (PrinterIndex != -1) {
+        const std::string printer = ChooseReportPrinter(serverPrinters(), PrinterIndex);
+        if (!printer.empty())
+            Report.setPrinterName(printer);
+    }
+    try {
+        setFirmVariables(Report, m);
+    } catch (...) {
+        // The template is loaded; a report without the firm's data still prints.
+    }
+    return true;
+}
+
+void MirrorReportRTL(report::Report& Report)
+{
+    auto& pages = Report.pages();
+    for (std::size_t p = 1; p < pages.size(); ++p) {
+        for (auto& band : pages[p]->objects()) {
+            const double b = band->width();
+            for (auto& obj : band->objects()) {
+                obj->setLeft(b - obj->left() - obj->width());
+                auto* memo = obj->as<report::MemoView>();
+                if (!memo)
+                    continue;
+                memo->setRightToLeft(!memo->rightToLeft());
+                memo->setGapX(4);
+                if (memo->hAlign() == report::HAlign::Right)
+                    memo->setHAlign(report::HAlign::Left);
+                report::Frame& f = memo->frame();
+                if (f.left != f.right)
+                    std::swap(f.left, f.right);
+            }
+        }
+    }
+}
