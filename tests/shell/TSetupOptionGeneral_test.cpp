@@ -5,6 +5,7 @@
 #include "common/InboxFixture.h"
 
 #include "common/AppSettings.h"
+#include "common/ProcRegistry.h"
 #include "platform/web/Session.h"
 #include "shell/TSetupOptionGeneral.h"
 
@@ -183,6 +184,11 @@ TEST_P(SetupOptionGeneralTest, RefusesValuesWithAMessageAndSavesNothing)
 
 TEST_P(SetupOptionGeneralTest, NeedsTheRightAndALogin)
 {
+    // Opened by its registered procedure name while the right is there.
+    run(*d, [](TestMainForm&) { CallProc("OpenGeneralSettings"); });
+    ASSERT_TRUE(d->exists("SetupOptionGeneral"));
+    d->click(F + "x11BitBtn1");
+
     run(*d, [](TestMainForm&) {
         TzSecUsersFormPreviliges r;
         r.ScreenKey = "Options_Edit";
