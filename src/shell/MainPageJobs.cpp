@@ -11,6 +11,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Keys.h"
 #include "platform/db/Transaction.h"
+#include "security/TDepTree.h"
 #include "shell/TMainForm.h"
 #include "shell/TUniMainModule.h"
 
@@ -37,6 +38,7 @@ const bool mailSenderButton = [] {
     RegisterMainPageScreen("ShowMailSender", ShowMailSender, "Mail_Sender");
     return true;
 }();
+const bool depTreeButton = (RegisterMainPageScreen("ShowDepTree", ShowDepTree, "Dep_Tree"), true);
 
 std::string upper(std::string_view s)
 {

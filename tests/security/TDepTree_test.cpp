@@ -1,0 +1,391 @@
+// The department tree editor and the department picker driven headless on both engines: the
+// tree in Arabic, new numbers and codes, saving with its refusals, renumbering, deleting with
+// its refusals and confirmation, class data of a department, the picker's answers and rights.
+#include "common/Permissions.h"
+#include "common/SessionHarness.h"
+#include "library/Tx11AdoConnection.h"
+#include "platform/db/QueryResult.h"
+#include "platform/web/Edit.h"
+#include "platform/web/ScrollBox.h"
+#include "schema/SchemaInstaller.h"
+#include "security/TDepSelect.h"
+#include "security/TDepTree.h"
+#include "support/DbFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace db = platform::db;
+namespace web = platform::web;
+
+namespace {
+
+const std::string T = "DepTree.";
+const std::string S = "DepSelect.";
+
+class DepTreeTest : public testenv::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        dbc = std::make_unique<Tx11AdoConnection>(database().params());
+        dbc->Open();
+        schema::SchemaInstaller::create(*dbc);
+        dbc->execute("Insert Into secUsers (User_id, Parent_id, User_name, Features) Values "
+                     "(2, 0, 'Clerk', 63)");
+        h.connect(database().params());
+        login();
+    }
+    void TearDown() override
+    {
+        dbc.reset();
+        DbTest::TearDown();
+    }
+    void login(TScreenRights rights = {}, bool arabic = false)
+    {
+        h.run([&] {
+            TUniMainModule& m = UniMainModule();
+            m.LoginUserInfo.User_id = 2;
+            m.ScreenRights = rights;
+            m.LangRTL = arabic;
+            web::Session::current().setArabic(arabic);
+        });
+    }
+    void dept(int id, int parent, const std::string& code, const std::string& nameA,
+              const std::string& nameE, int classId = 0)
+    {
+        dbc->execute("Insert Into department (Dept_id, Parent_id, Dept_Code, Name_a, Name_e, "
+                     "Class_id) Values (?, ?, ?, ?, ?, ?)",
+                     {id, parent, code, nameA, nameE, classId});
+    }
+    // Main 5 with sub-departments 6 and 9 (9 has 11 under it), main 12, and 7 under 5 whose
+    // code does not start with its parent's number.
+    void seed()
+    {
+        dept(5, 0, "05", "المالية", "Finance");
+        dept(6, 5, "56", "الرواتب", "Payroll");
+        dept(9, 5, "59", "المشتريات", "Purchasing");
+        dept(11, 9, "911", "العقود", "Contracts");
+        dept(12, 0, "012", "الموارد البشرية", "Human resources");
+        dept(7, 5, "99", "التدقيق", "Audit");
+    }
+    bool shown(const std::string& form) const
+    {
+        const auto f = h.driver->shownForms();
+        return std::find(f.begin(), f.end(), form) != f.end();
+    }
+    void openTree()
+    {
+        h.run([] { ShowDepTree(); });
+    }
+    // Typing into a bound edit; a round trip afterwards brings the record buttons' new state
+    // to the headless page.
+    void type(const std::string& edit, const std::string& text)
+    {
+        h.driver->type(T + edit, text);
+        h.run([] {});
+    }
+    // Clicks a button of the editor; the first box shown, if any (answered OK).
+    std::string click(const std::string& button)
+    {
+        try {
+            h.driver->click(T + button);
+        } catch (const std::exception& e) {
+            return std::string("error: ") + e.what();
+        }
+        const auto boxes = h.takeDialogs();
+        return boxes.empty() ? std::string() : boxes.front();
+    }
+    int count(const std::string& where)
+    {
+        return dbc->scalar("Select Count(*) From department Where " + where).toInt();
+    }
+    std::string column(int id, const std::string& name)
+    {
+        return dbc->query("Select " + name + " From department Where Dept_id = ?", {id})
+            .value(0, 0)
+            .toString();
+    }
+
+    std::unique_ptr<Tx11AdoConnection> dbc;
+    sessiontest::SessionHarness h;
+};
+
+TEST_P(DepTreeTest, TreeShowsArabicNamesNestedUnderTheirParents)
+{
+    seed();
+    login({}, true);
+    openTree();
+    ASSERT_TRUE(shown("DepTree"));
+    EXPECT_TRUE(h.takeDialogs().empty());
+    const auto texts = h.driver->treeTexts(T + "Firms");
+    for (const char* name :
+         {"5:المالية", "6:الرواتب", "9:المشتريات", "11:العقود", "12:الموارد البشرية"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), name), texts.end()) << name;
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "5:Finance"), texts.end());
+    // Opening again brings the same screen forward.
+    openTree();
+    const auto forms = h.driver->shownForms();
+    EXPECT_EQ(std::count(forms.begin(), forms.end(), std::string("DepTree")), 1);
+}
+
+TEST_P(DepTreeTest, NewDepartmentsTakeTheNextNumberAndTheirParentsCode)
+{
+    openTree();
+    // The first main department of an empty table.
+    EXPECT_EQ(click("btn_Main"), "");
+    type("xName_a", "Registry");
+    EXPECT_EQ(click("btn_Save_db1"), "");
+    EXPECT_EQ(column(1, "Dept_Code"), "01");
+    EXPECT_EQ(column(1, "Name_e"), "Registry") << "the English name takes the Arabic one";
+    EXPECT_EQ(column(1, "Parent_id").substr(0, 1), "0");
+
+    h.driver->click(T + "btn_Close");
+    dbc->execute("Delete From department");
+    seed();
+    openTree();
+    h.driver->selectNode(T + "Firms", "5:Finance");
+    EXPECT_EQ(click("btn_Add_db1"), "");
+    type("xName_a", "O'Neil; drop table department --");
+    EXPECT_EQ(click("btn_Save_db1"), "");
+    EXPECT_EQ(column(13, "Dept_Code"), "510");
+    EXPECT_EQ(column(13, "Name_a"), "O'Neil; drop table department --");
+    EXPECT_EQ(count("Parent_id = 5"), 4);
+    const auto texts = h.driver->treeTexts(T + "Firms");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "13:O'Neil; drop table department --"),
+              texts.end());
+}
+
+TEST_P(DepTreeTest, KeyTakenMeanwhileByAnotherSessionIsNotReused)
+{
+    seed();
+    openTree();
+    EXPECT_EQ(click("btn_Main"), "");
+    dbc->execute("Insert Into department (Dept_id, Parent_id, Dept_Code, Name_a, Name_e) Values "
+                 "(13, 0, '013', 'Other', 'Other')");
+    type("xName_a", "Mine");
+    EXPECT_EQ(click("btn_Save_db1"), "");
+    EXPECT_EQ(column(13, "Name_a"), "Other");
+    EXPECT_EQ(column(14, "Name_a"), "Mine");
+}
+
+TEST_P(DepTreeTest, SaveRefusalsInBothLanguagesKeepTheRowUnsaved)
+{
+    seed();
+    struct Case {
+        std::string node, arabicNode, idText, name, english, arabic;
+    };
+    const std::vector<Case> cases = {
+        {"6:Payroll", "6:الرواتب", "0", "Payroll", "Incorrect department number",
+         "رقم القسم أو الادارة غير صحيح"},
+        {"6:Payroll", "6:الرواتب", "12", "Payroll", "Incorrect department number",
+         "رقم القسم أو الادارة غير صحيح"},                        // taken by another department
+        {"", "", "", "  ", "Incorrect name.", "الاسم غير صحيح."}, // a new main department
+        {"7:Audit", "7:التدقيق", "7", "Audit 2",
+         "The number must starts with the main record number.",
+         "يجب أن يبدأ رقم السجل برقم البند الرئيسي."},
+        // Renumbering would leave department 11 under a number that no longer exists.
+        {"9:Purchasing", "9:المشتريات", "40", "Purchasing",
+         "Can't delete this records because there are child records.",
+         "لايمكن إلغاء هذا السجل لوجود سجلات أخرى تابعة له."},
+    };
+    for (bool arabic : {false, true}) {
+        login({}, arabic);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.english + (arabic ? " ar" : " en"));
+            openTree();
+            if (c.node.empty()) {
+                EXPECT_EQ(click("btn_Main"), "");
+            } else {
+                h.driver->selectNode(T + "Firms", arabic ? c.arabicNode : c.node);
+                type("xDept_id", c.idText);
+            }
+            type("xName_a", c.name);
+            EXPECT_EQ(click("btn_Save_db1"), arabic ? c.arabic : c.english);
+            EXPECT_EQ(click("btn_Cancel_db1"), "");
+            h.driver->click(T + "btn_Close");
+            EXPECT_FALSE(shown("DepTree"));
+        }
+    }
+    EXPECT_EQ(count("Dept_id In (5, 6, 7, 9, 11, 12)"), 6);
+    EXPECT_EQ(column(7, "Name_a"), "التدقيق");
+
+    EXPECT_EQ(count("1 = 1"), 6);
+
+    // A department nothing refers to may take a free number.
+    login();
+    openTree();
+    h.driver->selectNode(T + "Firms", "6:Payroll");
+    type("xDept_id", "30");
+    EXPECT_EQ(click("btn_Save_db1"), "");
+    EXPECT_EQ(column(30, "Name_e"), "Payroll");
+    EXPECT_EQ(count("Dept_id = 6"), 0);
+}
+
+TEST_P(DepTreeTest, DeleteRefusalsConfirmationAndAnswers)
+{
+    seed();
+    dept(20, 0, "020", "Empty", "Empty");
+    dept(21, 0, "021", "Staffed", "Staffed");
+    dept(22, 0, "022", "With user", "With user");
+    dbc->execute("Insert Into Employees (Emp_id, Dept_ID) Values (1, 21)");
+    dbc->execute("Insert Into secUsers (User_id, Parent_id, User_name, Features, Dept_ID) "
+                 "Values (3, 0, 'Typist', 0, 22)");
+    struct Case {
+        std::string node, english, arabic;
+    };
+    const std::vector<Case> refusals = {
+        {"5:Finance", "Can't delete this records because there are child records.",
+         "لايمكن إلغاء هذا السجل لوجود سجلات أخرى تابعة له."},
+        {"9:Purchasing", "Can't delete this records because there are child records.",
+         "لايمكن إلغاء هذا السجل لوجود سجلات أخرى تابعة له."},
+        {"21:Staffed", "Can't delete this record because it is already used.",
+         "لايمكن إلغاء هذا السجل لأنه مستخدم حالياً."},
+        {"22:With user", "Can't delete this record because it is already used.",
+         "لايمكن إلغاء هذا السجل لأنه مستخدم حالياً."},
+    };
+    const auto arabicName = [](const std::string& n) {
+        return n == "5:Finance"      ? std::string("5:المالية")
+               : n == "9:Purchasing" ? std::string("9:المشتريات")
+                                     : n;
+    };
+    for (bool arabic : {false, true}) {
+        login({}, arabic);
+        openTree();
+        for (const Case& c : refusals) {
+            SCOPED_TRACE(c.node);
+            h.driver->selectNode(T + "Firms", arabic ? arabicName(c.node) : c.node);
+            EXPECT_EQ(click("btn_Del_db1"), arabic ? c.arabic : c.english);
+        }
+        h.driver->click(T + "btn_Close");
+    }
+    EXPECT_EQ(count("1 = 1"), 9);
+
+    login();
+    openTree();
+    h.driver->selectNode(T + "Firms", "7:Audit");
+    h.driver->click(T + "btn_Del_db1");
+    ASSERT_TRUE(h.driver->hasDialog());
+    EXPECT_EQ(h.driver->dialog().text, "Attempt to delete item (7).");
+    h.driver->answer(web::mrNo);
+    EXPECT_EQ(count("Dept_id = 7"), 1);
+    h.driver->selectNode(T + "Firms", "7:Audit");
+    h.driver->click(T + "btn_Del_db1");
+    ASSERT_TRUE(h.driver->hasDialog());
+    h.driver->answer(web::mrYes);
+    EXPECT_TRUE(h.takeDialogs().empty());
+    EXPECT_EQ(count("Dept_id = 7"), 0);
+    const auto texts = h.driver->treeTexts(T + "Firms");
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "7:Audit"), texts.end());
+    EXPECT_EQ(count("1 = 1"), 8);
+}
+
+TEST_P(DepTreeTest, ClassDataIsSavedForTheDepartment)
+{
+    dbc->execute("Insert Into Classes (Class_id, Class_name) Values (3, 'Office')");
+    dbc->execute("Insert Into CustomFields (Field_id, Field_name, Data_type) Values "
+                 "(1, 'Floor', 0)");
+    dbc->execute("Insert Into ClassFields (Field_id, Class_id, Allow_Inhirit) Values (1, 3, 0)");
+    dept(4, 0, "04", "الأرشيف", "Archive", 3);
+    dept(8, 0, "08", "Other", "Other", 3);
+    openTree();
+    h.driver->selectNode(T + "Firms", "4:Archive");
+    h.run([] {
+        auto* f = dynamic_cast<TDepTree*>(web::Session::current().findForm("DepTree"));
+        ASSERT_NE(f, nullptr);
+        web::Edit* e = nullptr;
+        for (web::Control* c : f->ScrollBox1->children())
+            if (auto* x = dynamic_cast<web::Edit*>(c); x && !e)
+                e = x;
+        ASSERT_NE(e, nullptr);
+        e->setText("Third");
+    });
+    EXPECT_EQ(click("btnSave"), "");
+    std::string stored, other;
+    h.run([&] {
+        UniMainModule().GetClassData(stored, 0, 0, 0, 4, 0);
+        UniMainModule().GetClassData(other, 0, 0, 0, 8, 0);
+    });
+    EXPECT_NE(stored.find("Third"), std::string::npos) << stored;
+    EXPECT_EQ(other.find("Third"), std::string::npos) << other;
+}
+
+TEST_P(DepTreeTest, RightsDecideOpenAddAndDelete)
+{
+    seed();
+    login({{"Dep_Tree", "", "", false, true, true, true}});
+    openTree();
+    EXPECT_FALSE(shown("DepTree"));
+
+    login({{"Dep_Tree", "", "", true, false, true, false}});
+    openTree();
+    ASSERT_TRUE(shown("DepTree"));
+    EXPECT_EQ(click("btn_Main"), "You do not have permission to do this task");
+    h.driver->selectNode(T + "Firms", "11:Contracts");
+    EXPECT_EQ(click("btn_Del_db1"), "") << "without the right Delete does nothing";
+    EXPECT_EQ(count("Dept_id = 11"), 1);
+    h.driver->click(T + "btn_Close");
+
+    login({{"Dep_Tree", "", "", true, true, false, true}}, true);
+    openTree();
+    h.driver->selectNode(T + "Firms", "11:العقود");
+    type("xName_a", "X");
+    const auto boxes = h.takeDialogs();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front(), "ليس لديك الصلاحية لعمل هذه الوظيفة");
+    EXPECT_EQ(column(11, "Name_a"), "العقود");
+}
+
+TEST_P(DepTreeTest, PickerReturnsTheChosenDepartmentAndCancelReturnsNothing)
+{
+    seed();
+    // The picker checks no right.
+    login({{"Dep_Tree", "", "", false, false, false, false}});
+    int result = 0;
+    std::string chosen = "unset";
+    const auto pick = [&] {
+        result = 0;
+        chosen = "unset";
+        h.run([&] {
+            ShowDepSelect([&](int r, TDepSelect& f) {
+                result = r;
+                chosen = f.SelectedDeptId;
+            });
+        });
+        EXPECT_TRUE(shown("DepSelect"));
+    };
+    pick();
+    h.driver->click(S + "btn_Ok");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(chosen, "12") << "first in code order: \"012\" sorts before \"05\"";
+
+    pick();
+    h.driver->selectNode(S + "Firms", "11:Contracts");
+    h.driver->click(S + "btn_Ok");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(chosen, "11");
+
+    pick();
+    h.driver->selectNode(S + "Firms", "11:Contracts");
+    h.driver->click(S + "btn_Cancel");
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(chosen, "");
+
+    pick();
+    h.driver->key(S + "Firms", "Escape");
+    EXPECT_EQ(result, 2);
+    EXPECT_FALSE(shown("DepSelect"));
+
+    dbc->execute("Delete From department");
+    pick();
+    h.driver->click(S + "btn_Ok");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(chosen, "");
+}
+
+} // namespace
+
+QM_DB_TEST_SUITE(DepTreeTest);
