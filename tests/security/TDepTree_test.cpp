@@ -1,6 +1,7 @@
 // The department tree editor and the department picker driven headless on both engines: the
 // tree in Arabic, new numbers and codes, saving with its refusals, renumbering, deleting with
 // its refusals and confirmation, class data of a department, the picker's answers and rights.
+#include "SchemaTest.h"
 #include "common/Permissions.h"
 #include "common/SessionHarness.h"
 #include "library/Tx11AdoConnection.h"
@@ -24,25 +25,17 @@ namespace {
 const std::string T = "DepTree.";
 const std::string S = "DepSelect.";
 
-class DepTreeTest : public testenv::DbTest {
+class DepTreeTest : public SchemaTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        SchemaTest::SetUp();
         if (HasFatalFailure())
             return;
-        dbc = std::make_unique<Tx11AdoConnection>(database().params());
-        dbc->Open();
-        schema::SchemaInstaller::create(*dbc);
         dbc->execute("Insert Into secUsers (User_id, Parent_id, User_name, Features) Values "
                      "(2, 0, 'Clerk', 63)");
         h.connect(database().params());
         login();
-    }
-    void TearDown() override
-    {
-        dbc.reset();
-        DbTest::TearDown();
     }
     void login(TScreenRights rights = {}, bool arabic = false)
     {
@@ -110,7 +103,6 @@ protected:
             .toString();
     }
 
-    std::unique_ptr<Tx11AdoConnection> dbc;
     sessiontest::SessionHarness h;
 };
 

@@ -1,6 +1,7 @@
 // The group editor driven headless on both engines: a new group with every flag, a rename
 // with changed flags that reach the members, reopened as saved; refused names in both
 // languages; missing rights; and a save the database refuses, which keeps the old group.
+#include "SchemaTest.h"
 #include "common/Permissions.h"
 #include "common/SessionHarness.h"
 #include "library/Tx11AdoConnection.h"
@@ -17,26 +18,18 @@ namespace {
 
 const std::string G = "GroupDetails.";
 
-class GroupDetailsTest : public testenv::DbTest {
+class GroupDetailsTest : public SchemaTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        SchemaTest::SetUp();
         if (HasFatalFailure())
             return;
-        dbc = std::make_unique<Tx11AdoConnection>(database().params());
-        dbc->Open();
-        schema::SchemaInstaller::create(*dbc);
         account(1, 0, "Staff", 63);
         account(2, 1, "Clerk", 0);
         account(3, 1, "Typist", 1);
         h.connect(database().params());
         login(63);
-    }
-    void TearDown() override
-    {
-        dbc.reset();
-        DbTest::TearDown();
     }
     void account(int id, int parent, const std::string& name, int features)
     {
@@ -102,7 +95,6 @@ protected:
         return boxes.empty() ? std::string() : boxes.front();
     }
 
-    std::unique_ptr<Tx11AdoConnection> dbc;
     sessiontest::SessionHarness h;
     int result = 0;
     int savedId = -1;

@@ -1,6 +1,7 @@
 // The user-log viewer driven headless on both engines: the list of one account narrowed by
 // date bounds picked in the calendar (and dropped again with Backspace), the printed list,
 // clearing a range for every account, and the refusals without rights.
+#include "SchemaTest.h"
 #include "common/Permissions.h"
 #include "common/SessionHarness.h"
 #include "library/Tx11AdoConnection.h"
@@ -29,16 +30,13 @@ void copyTemplate(const fs::path& home)
                   reports / "UserLog.fr3");
 }
 
-class UserLogTest : public testenv::DbTest {
+class UserLogTest : public SchemaTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        SchemaTest::SetUp();
         if (HasFatalFailure())
             return;
-        dbc = std::make_unique<Tx11AdoConnection>(database().params());
-        dbc->Open();
-        schema::SchemaInstaller::create(*dbc);
         account(1, 0, "Staff");
         account(2, 1, "Clerk");
         account(3, 1, "Typist");
@@ -48,11 +46,6 @@ protected:
         logRow(20240215, 12000000, 3, "Typist login");
         h.connect(database().params());
         login();
-    }
-    void TearDown() override
-    {
-        dbc.reset();
-        DbTest::TearDown();
     }
     void account(int id, int parent, const std::string& name)
     {
@@ -125,7 +118,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<Tx11AdoConnection> dbc;
     sessiontest::SessionHarness h{"127.0.0.1", copyTemplate};
 };
 

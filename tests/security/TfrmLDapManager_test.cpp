@@ -2,6 +2,7 @@
 // listing users and groups with Arabic names, building the import list, importing into an
 // existing and into a new group in one batch, re-imports that must not duplicate, an
 // unreachable directory, and the imported account signing in through the directory only.
+#include "SchemaTest.h"
 #include "common/Permissions.h"
 #include "common/SessionHarness.h"
 #include "ldap/TADSI.h"
@@ -50,16 +51,13 @@ std::string deadUrl()
     return "ldap://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
 }
 
-class LDapManagerTest : public testenv::DbTest {
+class LDapManagerTest : public SchemaTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        SchemaTest::SetUp();
         if (HasFatalFailure())
             return;
-        dbc = std::make_unique<Tx11AdoConnection>(database().params());
-        dbc->Open();
-        schema::SchemaInstaller::create(*dbc);
         account(1, 0, "Staff", 63);
         account(2, 1, "Admin", 63);
         h.connect(database().params());
@@ -70,11 +68,6 @@ protected:
             m.LoginUserInfo.Parent_ID = 1;
             SetUserFeatureBits(63, m.LoginUserInfo);
         });
-    }
-    void TearDown() override
-    {
-        dbc.reset();
-        DbTest::TearDown();
     }
     void account(int id, int parent, const std::string& name, int features)
     {
@@ -153,7 +146,6 @@ protected:
     }
     int count() { return dbc->query("Select Count(*) From secUsers").value(0, 0).toInt(); }
 
-    std::unique_ptr<Tx11AdoConnection> dbc;
     sessiontest::SessionHarness h;
 };
 
