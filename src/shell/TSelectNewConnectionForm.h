@@ -111,7 +111,6 @@ private:
     void Uploaded(platform::web::Edit* target, platform::web::Edit* nameEdit,
                   const std::vector<platform::web::UploadedFile>& files);
     void RemoveUploads();
-    void DockButtons();
 
     // The uploaded file behind a path edit (the edit shows only the file's original name, so
     // nothing the browser sends can name another file of the server). The files wait in

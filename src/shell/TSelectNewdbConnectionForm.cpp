@@ -18,6 +18,7 @@
 #include "shell/DatabaseCreation.h"
 #include "shell/TOvikAdoConnection.h"
 #include "shell/TUniMainModule.h"
+#include "shell/WizardPages.h"
 
 #include <algorithm>
 #include <ctime>
@@ -194,41 +195,11 @@ TMMDBEnginType TSelectNewdbConnectionForm::EngineChosen() const
     return rgEngine->itemIndex() == engEmbedded ? etAccess : etSQLServer;
 }
 
-void TSelectNewdbConnectionForm::DockButtons()
-{
-    const bool rtl = session().arabic();
-    int x = rtl ? 8 : 470;
-    for (Button* b : {btnFinish, btnNext, btnPrev}) {
-        if (!b->visible())
-            continue;
-        if (rtl) {
-            b->setBounds(x, 6, 80, 28);
-            x += 88;
-        } else {
-            x -= 88;
-            b->setBounds(x, 6, 80, 28);
-        }
-    }
-    btnCancel->setBounds(rtl ? 390 : 8, 6, 80, 28);
-}
-
 void TSelectNewdbConnectionForm::ShowStep()
 {
-    const bool server = EngineChosen() == etSQLServer;
-    for (TabSheet* t : {tsEngine, tsServer, tsDatabase, tsAccess})
-        t->setVisible(false);
-    TabSheet* page = tsEngine;
-    if (CurrentPage == 2)
-        page = server ? tsServer : tsAccess;
-    else if (CurrentPage == 3)
-        page = tsDatabase;
-    page->setVisible(true);
-    pgCntr->setActivePage(page);
-    const bool last = CurrentPage == 3 || (CurrentPage == 2 && !server);
-    btnPrev->setEnabled(CurrentPage > 1);
-    btnNext->setVisible(!last);
-    btnFinish->setVisible(last);
-    DockButtons();
+    ShowWizardStep(
+        {pgCntr, tsEngine, tsServer, tsDatabase, tsAccess, btnCancel, btnPrev, btnNext, btnFinish},
+        CurrentPage, EngineChosen() == etSQLServer, session().arabic());
 }
 
 void TSelectNewdbConnectionForm::btnNextClick()

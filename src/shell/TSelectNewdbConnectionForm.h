@@ -93,7 +93,6 @@ private:
     bool FinishServer();
     bool FinishEmbedded();
     void Uploaded(const std::vector<platform::web::UploadedFile>& files);
-    void DockButtons();
 };
 
 // The session's picker, created on first use (and again after it was closed).
