@@ -1,7 +1,7 @@
 #include "common/AppLog.h"
 
 #include "common/SessionConnection.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <chrono>
 #include <ctime>
@@ -44,7 +44,7 @@ LocalNow localNow()
 void writeSecLogRow(int userId, int opSecurity, int opFolder, int opDoc, const std::string& remark,
                     bool shortForm)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     if (!m)
         return;
     const std::string cut = CutToChars(remark, 100);
@@ -84,7 +84,7 @@ void writeSecLogRow(int userId, int opSecurity, int opFolder, int opDoc, const s
 
 std::string AppLogFileName()
 {
-    if (TUniMainModule* m = UniMainModuleOrNull())
+    if (SessionContext* m = CurrentSessionOrNull())
         return m->DataFolder + "Velmora.LOG";
     return {};
 }
@@ -112,7 +112,7 @@ void AppendLogLineTo(const std::string& dataFolder, const std::string& text)
 void AppendLogLine(const std::string& text)
 {
     try {
-        if (TUniMainModule* m = UniMainModuleOrNull())
+        if (SessionContext* m = CurrentSessionOrNull())
             AppendLogLineTo(m->DataFolder, text);
     } catch (...) {
     }

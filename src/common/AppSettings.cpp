@@ -8,7 +8,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Variant.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <algorithm>
 #include <cctype>
@@ -506,7 +506,7 @@ void SaveAppSettings(Connection& conn, const TAppSetupDataRec& settings, int Use
 void LoadAppSettings(int UserID, int DeptID)
 {
     try {
-        TUniMainModule* m = UniMainModuleOrNull();
+        SessionContext* m = CurrentSessionOrNull();
         if (!m)
             return;
         std::string failure;
@@ -526,7 +526,7 @@ void LoadAppSettings(int UserID, int DeptID)
 void SaveAppSettings(int UserID, int)
 {
     try {
-        if (TUniMainModule* m = UniMainModuleOrNull())
+        if (SessionContext* m = CurrentSessionOrNull())
             SaveAppSettings(m->Conn, m->AppSettings, UserID,
                             [](const std::string& line) { AppendLogLine(line); });
     } catch (...) {

@@ -20,6 +20,23 @@ class Control;
 class Panel;
 } // namespace platform::web
 
+// What the editors use of the custom-field services (domain/customdata/, above this layer):
+// the session's facade implements it, so the editors reach the services through the session
+// context without knowing the layers above.
+class ICustomFieldData {
+public:
+    virtual ~ICustomFieldData() = default;
+    virtual bool SaveDeptEmpClassData(const std::string& classData, int userId, TCurrencyId deptId,
+                                      TCurrencyId empId) = 0;
+    virtual bool GetClassData(std::string& classData, TCurrencyId docId, TCurrencyId folderId,
+                              TCurrencyId treatmentId, TCurrencyId deptId, TCurrencyId empId) = 0;
+    virtual void GetNextClassFieldValue(int classId, int fieldId, bool& isFirst,
+                                        std::string& value) = 0;
+    virtual bool GetValueListItems(int listId, std::string& items) = 0;
+    virtual bool GetCustomFieldsPivotSQL(const std::string& fieldIds, const std::string& filter,
+                                         std::string& columns) = 0;
+};
+
 // The short date format of every class-data date, whatever the session's language.
 inline constexpr const char* kClassDataDateFormat = "dd/mm/yyyy";
 

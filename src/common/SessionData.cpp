@@ -7,7 +7,7 @@
 #include "platform/db/Catalog.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Field.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <cmath>
 
@@ -18,7 +18,7 @@ namespace {
 
 Tx11AdoConnection* sessionConn()
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m && m->Conn.isOpen() ? &m->Conn : nullptr;
 }
 
@@ -138,21 +138,21 @@ std::unique_ptr<platform::db::Dataset> OpenADOQuery(platform::db::Connection& co
 Variant SessionDLookup(const std::string& tableName, const std::string& fieldName,
                        const std::string& criteria)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m ? m->Conn.DLookup(tableName, fieldName, criteria) : Variant();
 }
 
 Variant SessionDLookup(const std::string& tableName, const std::string& fieldName,
                        const std::string& criteria, const std::vector<Variant>& params)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m ? m->Conn.DLookup(tableName, fieldName, criteria, params) : Variant();
 }
 
 Variant SessionGetNextID(const std::string& tableName, const std::string& fieldName,
                          const std::string& criteria)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m ? m->Conn.GetNextID(tableName, fieldName, criteria) : Variant();
 }
 
@@ -164,26 +164,26 @@ Variant GetNextIDValue(const std::string& tableName, const std::string& fieldNam
 
 int SessionDCount(const std::string& tableName, const std::string& criteria)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m ? m->Conn.DCount(tableName, criteria) : 0;
 }
 
 int SessionDCount(const std::string& tableName, const std::string& criteria,
                   const std::vector<Variant>& params)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m ? m->Conn.DCount(tableName, criteria, params) : 0;
 }
 
 bool SessionExec(const std::string& sql)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m && m->Conn.Exec(sql);
 }
 
 bool SessionExec(const std::string& sql, const std::vector<Variant>& params)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m && m->Conn.Exec(sql, params);
 }
 

@@ -13,7 +13,7 @@
 #include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 #include "platform/web/TreeView.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <boost/core/demangle.hpp>
 
@@ -66,7 +66,7 @@ TFolderSearch::~TFolderSearch() = default;
 void TFolderSearch::FormCreate()
 {
     try {
-        TUniMainModule& m = UniMainModule();
+        SessionContext& m = CurrentSession();
         std::string sql;
         m.GetProvSQL("Folders", sql);
         OpenQueryWhere(this, *dbFolders, "Folders", sql, "", true);

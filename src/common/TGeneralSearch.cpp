@@ -11,7 +11,7 @@
 #include "platform/web/DatasetRowSource.h"
 #include "platform/web/Grid.h"
 #include "platform/web/Session.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <boost/core/demangle.hpp>
 
@@ -66,7 +66,7 @@ TGeneralSearch::~TGeneralSearch() = default;
 void TGeneralSearch::OpenSearch()
 {
     try {
-        TUniMainModule& m = UniMainModule();
+        SessionContext& m = CurrentSession();
         if (m.Conn.isOpen()) {
             dbgen->close();
             dbgen->setConnection(&m.Conn);

@@ -13,7 +13,7 @@
 #include "platform/web/DatasetRowSource.h"
 #include "platform/web/Grid.h"
 #include "platform/web/Session.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 namespace web = platform::web;
 namespace detail = common::detail;
@@ -127,7 +127,7 @@ void TMailSender::FormShow()
 void TMailSender::OpenList()
 {
     DB2->close();
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     if (m.Conn.isOpen()) {
         DB2->setConnection(&m.Conn);
         try {

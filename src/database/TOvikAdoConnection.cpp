@@ -12,14 +12,12 @@
 #include "database/DatabaseCreation.h"
 #include "database/DatabaseMigration.h"
 #include "database/TSelectNewConnectionForm.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <filesystem>
 
 namespace db = platform::db;
 namespace fs = std::filesystem;
-
-std::atomic<bool> AppIsAccess{false};
 
 namespace {
 
@@ -46,7 +44,7 @@ TServerLogin loginOf(const std::string& serverName, const std::string& user,
 
 TOvikAdoConnection::TOvikAdoConnection()
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     conn_ = &m.Conn;
     dataFolder_ = m.DataFolder;
     BiDiMode = m.LangRTL;
@@ -473,57 +471,6 @@ bool TOvikAdoConnection::MigrateAccessToNewAccess(const std::string& MigrateFile
                   "\n" + firstLine(e.what()));
     }
     return false;
-}
-
-// --- Process-level helpers ---------------------------------------------------------------------
-
-namespace {
-
-std::string sessionDataFolder()
-{
-    if (TUniMainModule* m = UniMainModuleOrNull())
-        return m->DataFolder;
-    return {};
-}
-
-bool readCurrentEngine(const std::string& dataFolder, bool& IsAccess)
-{
-    const std::string name = ReadIniValue("Connection", "DataSource", "");
-    if (Trim(name).empty())
-        return false;
-    TMMConnectionSettings s;
-    s.DataFolder = dataFolder;
-    s.InitConn();
-    s.ReadDBSettings(name);
-    if (Trim(s.DatabaseName).empty())
-        return false;
-    if (s.EngineType == etAccess)
-        IsAccess = true;
-    else if (s.EngineType == etSQLServer)
-        IsAccess = false;
-    return true;
-}
-
-} // namespace
-
-bool ReadCurrentDBEngine(bool& IsAccess)
-{
-    return readCurrentEngine(sessionDataFolder(), IsAccess);
-}
-
-void ReadAppDBType(const std::string& dataFolder)
-{
-    const std::string folder = dataFolder.empty() ? sessionDataFolder() : dataFolder;
-    bool isAccess = IsTrueText(ReadIniValue("AppDBType", "IsAccess", false));
-    if (!readCurrentEngine(folder, isAccess)) {
-        // No saved connection can be found: the server keeps running for the other sessions;
-        // the request to stop is left in the log for the administrator.
-        AppendLogLineTo(folder, "ReadAppDBType: no saved database connection; the application "
-                                "should be stopped and configured.");
-    }
-    AppIsAccess = isAccess;
-    WriteIniValue("AppDBType", "DBType", isAccess ? 1 : 2);
-    WriteIniValue("AppDBType", "IsAccess", isAccess);
 }
 
 std::string EncodeUserPassword(const std::string& S)

@@ -16,7 +16,7 @@
 #include "platform/web/Session.h"
 #include "database/DatabaseCreation.h"
 #include "database/TOvikAdoConnection.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 #include "database/WizardPages.h"
 
 #include <algorithm>
@@ -268,7 +268,7 @@ TSelectNewConnectionForm::TSelectNewConnectionForm(Session& session)
     btnCancel->setCancel(true);
     onClose = [this] { RemoveUploads(); };
 
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     ConnService = std::make_unique<TOvikAdoConnection>(m.Conn, m.DataFolder);
     ConnService->BiDiMode = session.arabic();
     ConnService->BoxOwner = this;

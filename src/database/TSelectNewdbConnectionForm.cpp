@@ -17,7 +17,7 @@
 #include "platform/web/Session.h"
 #include "database/DatabaseCreation.h"
 #include "database/TOvikAdoConnection.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 #include "database/WizardPages.h"
 
 #include <algorithm>
@@ -155,7 +155,7 @@ TSelectNewdbConnectionForm::TSelectNewdbConnectionForm(Session& session)
     btnCancel->setCancel(true);
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {&DBDQLFx});
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     if (m.LoginUserInfo.User_id == 0) {
         close();
         return;

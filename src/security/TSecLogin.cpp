@@ -1,5 +1,6 @@
 #include "security/TSecLogin.h"
 
+#include "common/AppDBType.h"
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
 #include "common/AppTexts.h"
@@ -16,8 +17,7 @@
 #include "platform/web/Session.h"
 #include "security/TLoginThrottle.h"
 #include "security/TUserSecurity.h"
-#include "database/TOvikAdoConnection.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <algorithm>
 #include <array>
@@ -93,13 +93,9 @@ TSecLogin::TSecLogin(Session& s) : Form(s, "SecLogin")
 
 void TSecLogin::UniFormShow()
 {
-    TUniMainModule& m = UniMainModule();
-    if (!m.Conn.Connected()) {
-        m.ConnectionService = std::make_shared<TOvikAdoConnection>();
-        m.ConnectionService->BiDiMode = m.LangRTL;
-        m.ConnectionService->DoConnectDB();
-        m.UpgradeDB();
-    }
+    SessionContext& m = CurrentSession();
+    if (!m.Conn.Connected())
+        m.ConnectAndUpgradeDB();
     m.UserSecurity = std::make_shared<TUserSecurity>(m.Conn);
     XUserName->setText("");
     XPassword->setText("");
@@ -121,7 +117,7 @@ void TSecLogin::ch_EmpLogClick()
 
 void TSecLogin::btnOkClick()
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     const std::string name = XUserName->text();
     const std::string password = XPassword->text();
     // The typed password stays on the server only for this attempt.
@@ -184,7 +180,7 @@ void TSecLogin::btnOkClick()
 
 void TSecLogin::DomainLogin(const std::string& name, const std::string& password)
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     TUserSecurity& sec = *m.UserSecurity;
     const auto at = name.find('@');
     const std::string user = Trim(name.substr(0, at));
@@ -240,7 +236,7 @@ void TSecLogin::DomainLogin(const std::string& name, const std::string& password
 
 void TSecLogin::PostLogin(const std::string& userName)
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     std::string account, screens;
     m.UserSecurity->GetAccountInfo(m.Conn, userName, account, screens);
     SetLoginAccount(account, screens, m.LoginUserInfo);

@@ -11,8 +11,6 @@
 #include <stdexcept>
 #include <string>
 
-class Tx11AdoConnection;
-
 // A port value in the ini that is not a port number; what() says which and where, in both
 // languages.
 class TPortError : public std::runtime_error {
@@ -50,16 +48,6 @@ private:
     std::string title_ = "New Application";
     std::uint16_t port_ = kDefaultPort;
 };
-
-// The server has no database of its own: each session connects to the one it chooses. So the
-// recovery pass over a database's document store (RecoverStoreFiles) runs when this process
-// first uses that store, once per database. Other sessions, here or in another process, may be
-// writing by then: unfinished work younger than the margin is left alone, while work whose
-// rows are committed is finished at any age. Failures go to log and are not retried.
-constexpr int kStoreRecoveryMarginSeconds = 3600;
-void RecoverStoreOnFirstUse(Tx11AdoConnection& conn,
-                            const std::function<std::string()>& storageRoot,
-                            const std::function<void(const std::string&)>& log = {});
 
 // The process's server module (nullptr before it is made).
 TUniServerModule* UniServerModule();

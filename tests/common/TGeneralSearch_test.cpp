@@ -33,8 +33,8 @@ protected:
     void connect()
     {
         run(*d, [this](TestMainForm&) {
-            UniMainModule().Conn.setParams(database().params());
-            UniMainModule().Conn.open();
+            CurrentSession().Conn.setParams(database().params());
+            CurrentSession().Conn.open();
         });
     }
 

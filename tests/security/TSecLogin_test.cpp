@@ -13,7 +13,7 @@
 #include "security/PasswordHash.h"
 #include "security/TLoginThrottle.h"
 #include "security/TSecLogin.h"
-#include "database/TOvikAdoConnection.h"
+#include "common/AppDBType.h"
 #include "support/DbFixture.h"
 
 #include <gmock/gmock.h>
@@ -46,7 +46,7 @@ struct LoginSession {
         h.run([&] {
             if (saveConnection) {
                 TMMConnectionSettings s;
-                s.DataFolder = UniMainModule().DataFolder;
+                s.DataFolder = CurrentSession().DataFolder;
                 s.InitConn();
                 s.DatabaseName = "LoginTest";
                 s.EngineType = params.engine == db::Engine::SQLite ? etAccess : etSQLServer;
@@ -139,7 +139,7 @@ protected:
     int loggedInId(LoginSession& s)
     {
         int id = -1;
-        s.h.run([&] { id = UniMainModule().LoginUserInfo.User_id; });
+        s.h.run([&] { id = CurrentSession().LoginUserInfo.User_id; });
         return id;
     }
     // The user-log rows of logins, oldest first, as "user id|remark".
@@ -258,7 +258,7 @@ TEST_P(SecLoginTest, DomainLogins)
                                  "11|Log in  success of User Name :ahmad@example.test"));
     std::string account, last;
     s->h.run([&] {
-        account = UniMainModule().LoginUserInfo.User_name;
+        account = CurrentSession().LoginUserInfo.User_name;
         last = ReadIniValue("Login", "User name", "");
     });
     EXPECT_EQ(account, "ahmad@example.test");
@@ -308,8 +308,8 @@ TEST_P(SecLoginTest, RepeatedFailuresFromOneAddressAreSlowedDownForEverySession)
     EXPECT_EQ(d->login("Admin", "y"), kWrong);
     auto c = session("10.2.2.2");
     c->h.run([] {
-        UniMainModule().LangRTL = true;
-        UniMainModule().session().setArabic(true);
+        CurrentSession().LangRTL = true;
+        CurrentSession().session().setArabic(true);
     });
     EXPECT_EQ(c->login("Admin", "admin-pw"),
               "محاولات دخول فاشلة كثيرة من هذا العنوان. حاول مرة أخرى بعد 2 ثانية.");
@@ -333,7 +333,7 @@ TEST_P(SecLoginTest, WithoutASavedConnectionOnlyTheSessionEnds)
     s->h.connect(database().params());
     s->h.run([&] {
         TMMConnectionSettings st;
-        st.DataFolder = UniMainModule().DataFolder;
+        st.DataFolder = CurrentSession().DataFolder;
         st.InitConn();
         st.DatabaseName = "LoginTest";
         st.EngineType = isPostgres() ? etSQLServer : etAccess;
