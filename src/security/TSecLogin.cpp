@@ -47,7 +47,7 @@ bool IsSQLSafeText(const std::string& S)
 TSecLogin::TSecLogin(Session& s) : Form(s, "SecLogin")
 {
     setCaption("دخول المستخدم", "User login");
-    setBounds(0, 0, 440, 300);
+    setBounds(0, 0, 440, 280);
 
     auto* cap = new kit::CaptionFrame(this, "FormCap", Text("دخول المستخدم", "User login"));
     FormCap = cap;

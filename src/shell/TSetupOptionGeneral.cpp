@@ -201,7 +201,7 @@ TSetupOptionGeneral::TSetupOptionGeneral(web::Session& session) : Form(session, 
 {
     setCaption(txt::Title);
     setWidth(720);
-    setHeight(560);
+    setHeight(640);
 
     auto* bar = new kit::ButtonBar(this);
     btnOk = bar->addPrimary("btnOk", kit::texts::Ok);
