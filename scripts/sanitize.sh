@@ -27,18 +27,22 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
 
+jobs=${QM_SANITIZE_JOBS:-3}
+tests=(test_platform_db test_platform_web)
+if [ "$kind" = asan ]; then
+  cmake --build "$dir" -j "$jobs"
+else
+  cmake --build "$dir" -j "$jobs" --target "${tests[@]}"
+fi
+
 source scripts/services.sh
 trap stop_services EXIT
 start_postgres
 start_slapd
 
-jobs=${QM_SANITIZE_JOBS:-3}
 if [ "$kind" = asan ]; then
-  cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 1200 "$@"
 else
-  tests=(test_platform_db test_platform_web)
-  cmake --build "$dir" -j "$jobs" --target "${tests[@]}"
   # ThreadSanitizer needs the classic address-space layout; without randomisation its
   # shadow memory fits whatever the kernel's mmap randomisation is set to.
   status=0
