@@ -2,6 +2,7 @@
 
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
+#include "common/ScreenKit.h"
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/web/Button.h"
@@ -18,7 +19,6 @@
 #include "database/DatabaseCreation.h"
 #include "database/TOvikAdoConnection.h"
 #include "shell/TUniMainModule.h"
-#include "database/WizardPages.h"
 
 #include <algorithm>
 #include <ctime>
@@ -46,16 +46,6 @@ std::vector<MsgHolderItemRec> pickerMessages()
     };
 }
 
-Edit* labelledEdit(Control* parent, const std::string& name, Text caption, int top,
-                   EditMode mode = EditMode::Text)
-{
-    auto* l = new Label(parent, "lb" + name, std::move(caption));
-    l->setBounds(12, top + 2, 150, 20);
-    auto* e = new Edit(parent, name, mode);
-    e->setBounds(170, top, 260, 24);
-    return e;
-}
-
 // "Org____yyyymmdd_hms.ext": the name an uploaded source gets in the data folder's "Temp".
 std::string uploadName(const std::string& originalName)
 {
@@ -74,85 +64,44 @@ std::string uploadName(const std::string& originalName)
 } // namespace
 
 TSelectNewdbConnectionForm::TSelectNewdbConnectionForm(Session& session)
-    : Form(session, kFormName), DBDQLFx("DBDQLFx", kFormName)
+    : TConnectionWizard(
+          session, kFormName, pickerMessages(),
+          {Text(" من فضلك قم بتحديد الخادم :", "Please choose the PostgreSQL Server :"),
+           Text("استخدام دخول الخادم الافتراضي", "Use the server's own login")})
 {
-    DBDQLFx.LoadItems(pickerMessages());
     setCaption("اختيار اتصال", "Select Connection");
-    setBounds(0, 0, 480, 400);
-    setClosable(true);
+    setBounds(0, 0, 600, 460);
 
-    pgCntr = new PageControl(this, "pgCntr");
-    pgCntr->setBounds(0, 0, 480, 340);
-
-    tsEngine = pgCntr->addPage(
-        "tsEngine", Text("من فضلك حدد نوع قاعدة البيانات:", "Please select the Database Engine:"));
-    rgEngine = new RadioGroup(tsEngine, "rgEngine", Text("نوع قاعدة البيانات", "Database engine"));
-    rgEngine->setBounds(12, 12, 450, 90);
     rgEngine->setItems(
         {Text("خادم PostgreSQL", "PostgreSQL server"),
          Text("SQLite (ملف في مجلد البيانات)", "SQLite (a file in the data folder)")});
     rgEngine->setItemIndex(engServer);
 
-    tsServer = pgCntr->addPage(
-        "tsServer", Text(" من فضلك قم بتحديد الخادم :", "Please choose the PostgreSQL Server :"));
-    CbSqlServersList =
-        labelledEdit(tsServer, "CbSqlServersList", Text("اسم الخادم", "Server Name"), 12);
-    ePort = labelledEdit(tsServer, "ePort", Text("المنفذ", "Port"), 44, EditMode::Digits);
-    ePort->setMaxLength(5);
-    rgLogin = new RadioGroup(tsServer, "rgLogin");
-    rgLogin->setBounds(12, 80, 450, 70);
-    rgLogin->setItems(
-        {Text("استخدام دخول الخادم الافتراضي", "Use the server's own login"),
-         Text("استخدام اسم مستخدم وكلمة مرور محددين", "Use a specific user name and password")});
-    rgLogin->onChange = [this] { ApplyLoginChoice(); };
-    gbUserPassword = new GroupBox(tsServer, "gbUserPassword");
-    gbUserPassword->setBounds(12, 160, 450, 90);
-    eUserName = labelledEdit(gbUserPassword, "eUserName", Text("اسم المستخدم", "User Name"), 20);
-    ePassword = labelledEdit(gbUserPassword, "ePassword", Text("كلمة المرور", "Password"), 52,
-                             EditMode::Password);
-
-    tsDatabase = pgCntr->addPage("tsDatabase", Text("من فضلك قم بتحديد قاعدة بيانات PostgreSQL :",
-                                                    "Please choose the PostgreSQL Database :"));
     rbExistedDB = new CheckBox(tsDatabase, "rbExistedDB",
                                Text("اختيار قاعدة بيانات موجودة", "Choose Existed Database"));
-    rbExistedDB->setBounds(12, 12, 300, 22);
+    rbExistedDB->setWidth(kit::kWholeLine);
     rbExistedDB->onChange = [this] { ExistedChanged(); };
-    gbExistedDB = new GroupBox(tsDatabase, "gbExistedDB");
-    gbExistedDB->setBounds(12, 40, 450, 50);
-    new Label(gbExistedDB, "lbExistingSQLDbName", Text("اسم قاعدة البيانات", "Database Name"));
-    ExistingSQLDbName = new ComboBox(gbExistedDB, "ExistingSQLDbName", ComboStyle::Edit);
-    ExistingSQLDbName->setBounds(170, 16, 260, 24);
+    gbExistedDB = kit::AddGroup(tsDatabase, "gbExistedDB");
+    ExistingSQLDbName = (new kit::FieldRows(gbExistedDB, "rowsExistedDB"))
+                            ->addCombo("ExistingSQLDbName",
+                                       Text("اسم قاعدة البيانات", "Database Name"), {},
+                                       ComboStyle::Edit, "lbExistingSQLDbName");
 
-    tsAccess = pgCntr->addPage("tsAccess", Text("من فضلك قم بتحديد قاعدة بيانات SQLite:",
-                                                "Please choose the SQLite Database :"));
     rbExistedDB_A = new CheckBox(tsAccess, "rbExistedDB_A",
                                  Text("اختيار قاعدة بيانات موجودة", "Choose Existed Database"));
-    rbExistedDB_A->setBounds(12, 12, 300, 22);
+    rbExistedDB_A->setWidth(kit::kWholeLine);
     rbExistedDB_A->onChange = [this] { ExistedChanged(); };
-    gbExisted_A = new GroupBox(tsAccess, "gbExisted_A");
-    gbExisted_A->setBounds(12, 40, 450, 84);
-    ExistedAccessDBName = labelledEdit(
-        gbExisted_A, "ExistedAccessDBName",
-        Text("اسم قاعدة البيانات (داخل مجلد البيانات)", "Database Name (inside the data folder)"),
-        16);
-    btnSelectAccessDB_A = new FileUpload(gbExisted_A, "btnSelectAccessDB_A");
+    gbExisted_A = kit::AddGroup(tsAccess, "gbExisted_A");
+    auto* existed = new kit::FieldRows(gbExisted_A, "rowsExisted_A");
+    ExistedAccessDBName = existed->addEdit(
+        "ExistedAccessDBName",
+        Text("اسم قاعدة البيانات (داخل مجلد البيانات)", "Database Name (inside the data folder)"));
+    btnSelectAccessDB_A = new FileUpload(existed->addLine(), "btnSelectAccessDB_A");
     btnSelectAccessDB_A->setAccept(".db,.sqlite,.sqlite3");
     btnSelectAccessDB_A->setTitle(Text("ملفات SQLite", "SQLite files"));
-    btnSelectAccessDB_A->setBounds(170, 48, 150, 24);
     btnSelectAccessDB_A->onUpload = [this](const std::vector<UploadedFile>& f) { Uploaded(f); };
-
-    pnlButtons = new Panel(this, "pnlButtons");
-    pnlButtons->setAlign(Align::Bottom);
-    pnlButtons->setHeight(40);
-    btnCancel = new Button(pnlButtons, "btnCancel", Text("إهمال", "Cancel"));
-    btnPrev = new Button(pnlButtons, "btnPrev", Text("السابق", "Prev"));
-    btnNext = new Button(pnlButtons, "btnNext", Text("التالى", "Next"));
-    btnFinish = new Button(pnlButtons, "btnFinish", Text("إنهاء", "Finish"));
-    btnCancel->onClick = [this] { btnCancelClick(); };
-    btnPrev->onClick = [this] { btnPrevClick(); };
     btnNext->onClick = [this] { btnNextClick(); };
     btnFinish->onClick = [this] { btnFinishClick(); };
-    btnCancel->setCancel(true);
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {&DBDQLFx});
     TUniMainModule& m = UniMainModule();
@@ -180,26 +129,9 @@ std::string TSelectNewdbConnectionForm::Txt(const std::string& arabic,
     return session().arabic() ? arabic : english;
 }
 
-std::string TSelectNewdbConnectionForm::Msg(int item) const
-{
-    return session().arabic() ? DBDQLFx.GetStrA(item) : DBDQLFx.GetStrE(item);
-}
-
-void TSelectNewdbConnectionForm::Refuse(const std::string& text)
-{
-    ErrorMsgBox(this, text);
-}
-
 TMMDBEnginType TSelectNewdbConnectionForm::EngineChosen() const
 {
     return rgEngine->itemIndex() == engEmbedded ? etAccess : etSQLServer;
-}
-
-void TSelectNewdbConnectionForm::ShowStep()
-{
-    ShowWizardStep(
-        {pgCntr, tsEngine, tsServer, tsDatabase, tsAccess, btnCancel, btnPrev, btnNext, btnFinish},
-        CurrentPage, EngineChosen() == etSQLServer, session().arabic());
 }
 
 void TSelectNewdbConnectionForm::btnNextClick()
@@ -232,32 +164,15 @@ void TSelectNewdbConnectionForm::btnNextClick()
     ShowStep();
 }
 
-void TSelectNewdbConnectionForm::btnPrevClick()
-{
-    if (CurrentPage <= 1)
-        return;
-    --CurrentPage;
-    ShowStep();
-}
-
-void TSelectNewdbConnectionForm::btnCancelClick()
-{
-    close(mrCancel);
-}
-
 void TSelectNewdbConnectionForm::ApplyLoginChoice()
 {
-    const bool userLogin = rgLogin->itemIndex() == 1;
-    ConnSettings.Persist_Security_Info = !userLogin;
-    if (!userLogin) {
+    TConnectionWizard::ApplyLoginChoice();
+    if (rgLogin->itemIndex() != 1) {
         ConnSettings.SQLUsr.clear();
         ConnSettings.SQlpasswrd.clear();
         eUserName->setText({});
         ePassword->setText({});
     }
-    gbUserPassword->setEnabled(userLogin);
-    eUserName->setEnabled(userLogin);
-    ePassword->setEnabled(userLogin);
 }
 
 void TSelectNewdbConnectionForm::FillServerLogin()
@@ -275,19 +190,8 @@ void TSelectNewdbConnectionForm::FillServerLogin()
 
 bool TSelectNewdbConnectionForm::ValidateServerPage()
 {
-    if (Trim(CbSqlServersList->text()).empty()) {
-        Refuse(Msg(3));
+    if (!ServerFieldsGiven())
         return false;
-    }
-    const std::string port = Trim(ePort->text());
-    if (!port.empty() && (port.size() > 5 || std::stoi(port) < 1 || std::stoi(port) > 65535)) {
-        Refuse(Txt("رقم المنفذ غير صحيح.", "Invalid port number."));
-        return false;
-    }
-    if (rgLogin->itemIndex() == 1 && Trim(eUserName->text()).empty()) {
-        Refuse(Msg(4));
-        return false;
-    }
     FillServerLogin();
     auto c = ConnService->GetSQLADOConnection(ConnSettings.ServerName, ConnSettings.SQLUsr,
                                               ConnSettings.SQlpasswrd, "",
