@@ -15,10 +15,6 @@
 #include "platform/web/TreeView.h"
 #include "shell/TUniMainModule.h"
 
-#include <boost/core/demangle.hpp>
-
-#include <typeinfo>
-
 namespace web = platform::web;
 namespace detail = common::detail;
 
@@ -73,7 +69,8 @@ void TFolderSearch::FormCreate()
         LoadFolderTree(this, Folders);
         Folders->fullExpand();
     } catch (const std::exception& e) {
-        ShowErrorMsg(this, boost::core::demangle(typeid(e).name()) + ": " + e.what());
+        // The picker still opens, empty; the details are for the log, not the user.
+        web::showException(e);
     }
 }
 

@@ -15,10 +15,6 @@
 #include "platform/web/TreeView.h"
 #include "shell/TUniMainModule.h"
 
-#include <boost/core/demangle.hpp>
-
-#include <typeinfo>
-
 namespace web = platform::web;
 namespace detail = common::detail;
 
@@ -77,7 +73,8 @@ void TSelectUser::FormCreate()
             TreeChange(Tree->roots().front());
         }
     } catch (const std::exception& e) {
-        ShowErrorMsg(this, boost::core::demangle(typeid(e).name()) + ": " + e.what());
+        // The picker still opens, empty; the details are for the log, not the user.
+        web::showException(e);
     }
 }
 
