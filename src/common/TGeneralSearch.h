@@ -2,23 +2,15 @@
 // The general search: any query's rows in a grid; the user picks one. Its answer is
 // SelectedKey (the row's KeyField as an integer, 0 when null) and SelectedName (its NameField
 // as text, "0" when null).
+#include "common/GridPicker.h"
 #include "platform/db/Criteria.h"
-#include "platform/web/Form.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 
-namespace platform::web {
-class Button;
-class Grid;
-} // namespace platform::web
-namespace common::detail {
-class CaptionPanel;
-}
-class Tx60ADODataSet;
 
-class TGeneralSearch : public platform::web::Form {
+class TGeneralSearch : public TGridPicker {
 public:
     static constexpr const char* kFormName = "GeneralSearch";
 
@@ -31,19 +23,16 @@ public:
     int SelectedKey = 0;
     std::string SelectedName;
 
-    std::unique_ptr<Tx60ADODataSet> dbgen;
-    common::detail::CaptionPanel* FormCap = nullptr;
-    platform::web::Grid* GValueList = nullptr;
-    platform::web::Button* btnOk = nullptr;
-    platform::web::Button* btnCancel = nullptr;
+    Tx60ADODataSet* dbgen;
+    platform::web::Grid* GValueList;
 
     // Opens SearchSQL with SearchParams into dbgen and lays out the grid's columns. A query
     // that cannot be opened shows an error box (the statement goes to the log only); the grid
     // stays empty.
     void OpenSearch();
 
-private:
-    void Choose();
+protected:
+    void Accept() override;
 };
 
 using TGeneralSearchCallback = std::function<void(TGeneralSearch& form, int modalResult)>;
