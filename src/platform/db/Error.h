@@ -13,6 +13,7 @@ enum class ErrorKind {
     Connection,           // the server or file is gone or cannot be opened
     UniqueViolation,      // a unique index or primary key refused the row
     SerializationFailure, // a concurrent writer won (busy, deadlock, serialization); retry may work
+    Busy,       // every pooled connection stayed in use for the whole wait; nothing was run
     Usage,      // the caller used the layer wrongly (double commit, edit outside edit mode)
     Conversion, // a value cannot be converted to the asked type ("abc" as integer)
     Sql,        // any other error the engine reported
@@ -59,6 +60,12 @@ public:
         : Error(ErrorKind::SerializationFailure, message, std::move(sql), std::move(code))
     {
     }
+};
+
+// A borrow from a Pool waited its whole time; the statement was not sent, retry may work.
+class PoolTimeout : public Error {
+public:
+    explicit PoolTimeout(const std::string& message) : Error(ErrorKind::Busy, message) {}
 };
 
 class UsageError : public Error {
