@@ -181,6 +181,8 @@ SessionContext::SessionContext(Session& session, std::filesystem::path startFold
     : context_parts_(std::make_unique<Parts>()), Conn(context_parts_->conn),
       Provs(context_parts_->provs), session_(session), startPath_(std::move(startFolder))
 {
+    // Sessions share a bounded pool per database and hold a connection only while they use it.
+    Conn.usePool(Tx11AdoConnection::PoolSettings(startPath_ / "Quarrimel.ini"));
     Provs.LoadItems(provItems());
 }
 

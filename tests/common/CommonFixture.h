@@ -55,7 +55,7 @@ public:
         ApplicationOptions o;
         o.home = home.path();
         app = std::make_unique<Application>(o);
-        app->setLogger([](const std::string&) {});
+        app->setLogger([this](const std::string& line) { appLog.push_back(line); });
         app->setSessionFactory([this](Session& s) {
             SessionContext& m = sessiontest::makeSessionContext(s);
             if (!m.ReportModule)
@@ -86,6 +86,7 @@ public:
 
     bool arabic = false;
     int userId = 1; // 0: nobody logged in
+    std::vector<std::string> appLog; // the application's log lines
     testenv::TempDir home{"qmcommon"};
     std::unique_ptr<Application> app;
     std::function<void(TestMainForm&)> action;
