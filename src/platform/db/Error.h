@@ -1,7 +1,10 @@
 #pragma once
-// One exception hierarchy for the data layer, classed by cause. The message stays short (it is
-// shown to users); the statement that failed is kept apart for the log.
-#include <stdexcept>
+// The data layer's errors, classed by cause, under the program's root (platform/base/Error.h).
+// The message is the engine's or the layer's own and, like the statement that failed and the
+// engine's code, is meant for the log: the boundaries that show errors to users show a text of
+// their own for each kind instead.
+#include "platform/base/Error.h"
+
 #include <string>
 
 namespace platform::db {
@@ -16,7 +19,7 @@ enum class ErrorKind {
     Sql,        // any other error the engine reported
 };
 
-class Error : public std::runtime_error {
+class Error : public platform::Error {
 public:
     Error(ErrorKind kind, const std::string& message, std::string sql = {}, std::string code = {});
 
