@@ -165,9 +165,8 @@ web::ComboBox* FieldRows::addCombo(std::string name, Text caption, std::vector<s
 
 web::CheckBox* FieldRows::addCheck(std::string name, Text caption)
 {
-    web::Panel* row = line(this);
-    auto* c = new web::CheckBox(row, std::move(name), std::move(caption));
-    c->setAlign(web::Align::Client);
+    auto* c = new web::CheckBox(this, std::move(name), std::move(caption));
+    c->setWidth(kWholeLine);
     return c;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/web/Application.h"
 
+#include "platform/base/Error.h"
+#include "platform/db/ErrorText.h"
 #include "platform/web/Control.h"
 #include "platform/web/FileUpload.h"
 #include "platform/web/Form.h"
@@ -7,7 +9,7 @@
 #include "platform/web/Session.h"
 #include "platform/web/detail/CacheFolders.h"
 #include "platform/web/detail/ContentTypes.h"
-#include "platform/web/detail/EventDecoder.h"
+#include "platform/web/detail/EventRequest.h"
 #include "platform/web/detail/Random.h"
 #include "platform/web/detail/SessionState.h"
 
@@ -23,6 +25,7 @@
 
 namespace platform::web {
 namespace json = boost::json;
+namespace db = platform::db;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -47,12 +50,10 @@ Reply failure(int status, std::string_view reason, std::string_view text = {})
 // The request body as a JSON object; nothing when it is not one.
 std::optional<json::object> bodyObject(std::string_view body)
 {
-    try {
-        auto v = json::parse(body);
-        if (v.is_object())
-            return std::move(v.as_object());
-    } catch (const std::exception&) {
-    }
+    boost::system::error_code ec;
+    auto v = json::parse(body, ec);
+    if (!ec && v.is_object())
+        return std::move(v.as_object());
     return std::nullopt;
 }
 
@@ -146,27 +147,31 @@ struct Application::Impl {
                        "الخادم لا يعرف هذه الجلسة. / The server does not know this session.");
     }
 
-    // Runs application code of a session: a silent abort ends it quietly, any other error
-    // becomes an error box and a log line, and the session lives on.
+    // Runs application code of a session: a silent abort ends it quietly; any other error
+    // becomes an error box in the session's language and the session lives on. A UserError
+    // shows its own message; anything else a general text, its details (statement, engine
+    // code) going to the log only.
     template <class F> void guarded(Session& s, F&& f)
     {
+        std::string text;
         try {
             f();
+            return;
         } catch (const SilentAbort&) {
+            return;
         } catch (const std::exception& e) {
-            self->log("session " + s.d_->clientAddress + ": " + e.what());
-            try {
-                s.messageBox(DialogKind::Error, shortMessage(e.what()), Buttons::Ok, {});
-            } catch (...) {
-            }
+            if (!db::isUserError(e))
+                self->log("session " + s.d_->clientAddress + ": " + db::logText(e));
+            text = db::userText(e, s.arabic());
         } catch (...) {
-            self->log("session " + s.d_->clientAddress + ": unknown exception");
-            try {
-                s.messageBox(DialogKind::Error,
-                             s.arabic() ? "حدث خطأ غير متوقع" : "An unexpected error occurred",
-                             Buttons::Ok, {});
-            } catch (...) {
-            }
+            self->log("session " + s.d_->clientAddress + ": an exception of unknown type");
+            text = db::unknownErrorText(s.arabic());
+        }
+        try {
+            s.messageBox(DialogKind::Error, shortMessage(text), Buttons::Ok, {});
+        } catch (const std::exception& e) {
+            // The session cannot show a box (it is ending); the log has the error already.
+            self->log("session " + s.d_->clientAddress + ": no error box: " + e.what());
         }
     }
 
@@ -332,7 +337,7 @@ std::optional<Reply> Application::unknownSession(const Request& r) const
 
 struct PendingEvent {
     std::shared_ptr<Session> session;
-    detail::DecodedEvent event;
+    detail::EventRequest event;
 };
 
 void PendingEventDeleter::operator()(PendingEvent* p) const
@@ -344,8 +349,10 @@ std::optional<Reply> Application::eventStep(const Request& r, PendingEventPtr& p
                                             bool final)
 {
     if (!pending) {
-        auto decoded = detail::decodeEvent(r.body);
-        if (!decoded)
+        auto decoded = detail::decodeEventRequest(r.body);
+        // seq must be a positive integer: the decoder reads anything else (missing, a string,
+        // a float, beyond INT64_MAX) as 0, and no event may skip the order check.
+        if (!decoded || decoded->seq <= 0)
             return failure(400, "bad request");
         auto s = d_->find(r.sessionId);
         if (!s)
@@ -360,7 +367,7 @@ std::optional<Reply> Application::eventStep(const Request& r, PendingEventPtr& p
         return std::nullopt; // the session runs another request
     if (st.ended)
         return d_->gone(r.sessionId);
-    if (ev.token != st.token)
+    if (!ev.token || *ev.token != st.token)
         return failure(403, "token");
     // Events of a page arrive in order; one that overtook its predecessor waits a moment for
     // it (the page sends one at a time, so a gap that stays is a lost event, not a late one).

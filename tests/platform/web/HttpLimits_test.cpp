@@ -10,7 +10,6 @@
 #include "platform/web/Label.h"
 #include "platform/web/Panel.h"
 #include "platform/web/Timer.h"
-#include "platform/web/detail/EventDecoder.h"
 #include "platform/web/server/HttpClient.h"
 #include "platform/web/server/HttpServer.h"
 #include "platform/web/server/Multipart.h"
@@ -418,53 +417,25 @@ TEST_F(HttpLimitsTest, GappedEventsDoNotBlockTheServer)
         EXPECT_EQ(RawConnection::status(g->response()), 200);
 }
 
-TEST(EventDecoder, SequenceNumbersArePositiveIntegers)
-{
-    struct Case {
-        const char* body;
-        bool ok;
-    };
-    const Case cases[] = {
-        {R"({"token":"t","seq":1,"id":"c1","type":"click"})", true},
-        {R"({"token":"t","seq":9223372036854775807,"id":"c1","type":"click"})", true},
-        {R"({"token":"t","seq":0,"id":"c1","type":"click"})", false},
-        {R"({"token":"t","seq":-3,"id":"c1","type":"click"})", false},
-        {R"({"token":"t","seq":"2","id":"c1","type":"click"})", false},
-        {R"({"token":"t","seq":1.5,"id":"c1","type":"click"})", false},
-        {R"({"token":"t","seq":2.0,"id":"c1","type":"click"})", false},
-        {R"({"token":"t","seq":9223372036854775808,"id":"c1","type":"click"})", false},
-        {R"({"token":"t","id":"c1","type":"click"})", false},
-        {R"({"token":"t","seq":true})", false},
-        {R"({"token":5,"seq":1})", false},
-        {R"({"token":"t","seq":1,"changed":[1]})", false},
-        {R"({"token":"t","seq":1,"args":"x"})", false},
-        {R"([1])", false},
-        {R"({"token":"t","seq":1)", false},
-    };
-    for (auto& c : cases)
-        EXPECT_EQ(platform::web::detail::decodeEvent(c.body).has_value(), c.ok) << c.body;
-}
-
+// seq is a positive integer or the event is refused; the largest one does not overflow.
 TEST_F(HttpLimitsTest, BadSequenceNumbersAreRefusedAndTheLargestDoesNotOverflow)
 {
     auto d = open();
-    auto post = [&](boost::json::value seq) {
-        boost::json::object o{{"token", d->token()},
-                              {"id", d->idOf("GuardForm.btnRead")},
-                              {"type", "click"}};
-        o["seq"] = seq;
-        return app->event(Request{d->sessionId(), "127.0.0.1", boost::json::serialize(o)});
+    const std::string head = R"({"token":")" + d->token() + R"(","id":")" +
+                             d->idOf("GuardForm.btnRead") + R"(","type":"click")";
+    auto post = [&](const std::string& seqField) {
+        return app->event(Request{d->sessionId(), "127.0.0.1", head + seqField + "}"});
     };
-    EXPECT_EQ(post(0).status, 400);
-    EXPECT_EQ(post(-1).status, 400);
-    EXPECT_EQ(post("1").status, 400);
-    EXPECT_EQ(post(1.0).status, 400);
-    EXPECT_EQ(post(1).status, 200);
-    const auto top = std::numeric_limits<std::int64_t>::max();
-    auto last = post(top); // a gap: runs after the wait
+    for (const char* bad : {"", R"(,"seq":0)", R"(,"seq":-3)", R"(,"seq":"1")", R"(,"seq":1.5)",
+                            R"(,"seq":1.0)", R"(,"seq":true)", R"(,"seq":null)",
+                            R"(,"seq":9223372036854775808)", R"(,"seq":18446744073709551615)"})
+        EXPECT_EQ(post(bad).status, 400) << bad;
+    EXPECT_EQ(post(R"(,"seq":1)").status, 200);
+    auto last = post(R"(,"seq":9223372036854775807)"); // a gap: runs after the wait
     EXPECT_EQ(last.status, 200);
-    EXPECT_EQ(post(top).body, last.body); // a retry of it, not an overflow into a new turn
-    EXPECT_EQ(post(2).status, 409);
+    // A retry of it gets the same answer, not an overflow into a new turn.
+    EXPECT_EQ(post(R"(,"seq":9223372036854775807)").body, last.body);
+    EXPECT_EQ(post(R"(,"seq":2)").status, 409);
 }
 
 // Values, events and uploads reach a control only when it and every container above it are
