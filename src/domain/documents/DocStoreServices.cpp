@@ -590,9 +590,8 @@ int TDocStore::InsertNewDoc(const std::string& docName, const std::string& docPa
         syncDirShared(dir);
         return commitNewDoc(ctx_, folder, dir, name, docName, docPath, treatmentId, size, crc,
                             userId);
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return 0;
+    } catch (...) {
+        return ctx_.failed(0);
     }
 }
 
@@ -614,18 +613,18 @@ int TDocStore::InsertOriginalDoc(const std::string& docName, const std::string& 
         const std::string name = NewStorageFileName();
         const std::string tmp = dir + name + ".tmp";
         FileGuard guard(tmp);
-        const std::int32_t crc = CalcFileCrc32(originalFile);
         TDGCompressor c;
         c.SyncOutput = true;
         c.CompressFile(originalFile, tmp);
+        // Taken while compressing: the original is read once.
+        const auto crc = static_cast<std::int32_t>(c.InputCrc32());
         syncDirShared(dir);
         const std::int64_t size = static_cast<std::int64_t>(fs::file_size(tmp));
         guard.release();
         return commitNewDoc(ctx_, folder, dir, name, docName, docPath, treatmentId, size, crc,
                             userId);
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return 0;
+    } catch (...) {
+        return ctx_.failed(0);
     }
 }
 
@@ -643,10 +642,8 @@ std::string TDocStore::SaveFileToStorage(int, int, const std::string&, const std
         guard.release();
         syncDir(root);
         storedName = name;
-    } catch (const std::exception& e) {
-        if (ctx_.AppLog)
-            ctx_.AppLog(std::string("DocCheckIn:") + e.what());
-        ctx_.LastErrorText = e.what();
+    } catch (...) {
+        ctx_.noteFailure("DocCheckIn");
     }
     return storedName;
 }
@@ -698,8 +695,8 @@ void TDocStore::DocCheckOut(int, int docId, int userId, const std::string& check
         storedFile = path;
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 0, 8, "Copy out  Doc ID:" + std::to_string(docId));
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
+    } catch (...) {
+        ctx_.noteFailure();
     }
 }
 
@@ -715,8 +712,8 @@ void TDocStore::DocCopyOutForPreview(int, int docId, int userId, const std::stri
         storedFile = path;
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 0, 8, "Copy out for preview Doc ID:" + std::to_string(docId));
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
+    } catch (...) {
+        ctx_.noteFailure();
     }
 }
 
@@ -809,9 +806,8 @@ bool TDocStore::DocCheckIn(int, int docId, TCurrencyId treatmentId, std::int32_t
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 0, 8, "Check in Doc Id:" + std::to_string(docId));
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -830,9 +826,8 @@ bool TDocStore::DocUndoCheckOut(int, int docId, int userId)
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 0, 16, "Undo check out Doc Id :" + std::to_string(docId));
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -866,11 +861,8 @@ std::unique_ptr<std::istream> TDocStore::TableFileCopyOutForPreview(int rowId, i
         if (!*in)
             return nullptr;
         return in;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        if (ctx_.AppLog)
-            ctx_.AppLog(std::string("DocCopyOutForPreview:") + e.what());
-        return nullptr;
+    } catch (...) {
+        return ctx_.failed(nullptr, "DocCopyOutForPreview");
     }
 }
 
@@ -964,9 +956,8 @@ bool TDocStore::MoveDoc(int docId, int, int newFolderId, int userId)
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 0, 32, "Move Doc Doc ID :" + std::to_string(docId));
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -993,9 +984,8 @@ bool setDocLock(TStoreContext& ctx, int docId, int userId, bool lock)
             ctx.SecLog(userId, 0, 0, 128,
                        (lock ? "Lock Doc ID :" : "Unlock Doc ID :") + std::to_string(docId));
         return true;
-    } catch (const std::exception& e) {
-        ctx.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx.failed(false);
     }
 }
 
@@ -1095,9 +1085,8 @@ bool TDocStore::DeleteDoc(int docId, int folderId, int userId)
             return false;
         }
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
