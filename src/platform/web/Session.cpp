@@ -1,8 +1,10 @@
 #include "platform/web/Session.h"
 
+#include "platform/db/ErrorText.h"
 #include "platform/web/Application.h"
 #include "platform/web/Control.h"
 #include "platform/web/Form.h"
+#include "platform/web/detail/CacheFolders.h"
 #include "platform/web/detail/Random.h"
 #include "platform/web/detail/SessionState.h"
 
@@ -13,6 +15,7 @@
 
 namespace platform::web {
 namespace json = boost::json;
+namespace db = platform::db;
 
 namespace {
 thread_local Session* tlsCurrent = nullptr;
@@ -228,7 +231,7 @@ std::filesystem::path Session::tempFolder() const
 std::string Session::cacheFile(std::string_view bytes, std::string_view name)
 {
     if (d_->cacheDir.empty()) {
-        d_->cacheDir = tempFolder() / "cache" / detail::randomHex(16);
+        d_->cacheDir = detail::processCacheFolder(tempFolder()) / detail::randomHex(16);
         std::filesystem::create_directories(d_->cacheDir);
     }
     std::string key = detail::randomHex(16);
@@ -246,7 +249,7 @@ std::string Session::cacheFile(std::string_view bytes, std::string_view name)
 std::string Session::cacheFileFrom(const std::filesystem::path& file, std::string_view name)
 {
     if (d_->cacheDir.empty()) {
-        d_->cacheDir = tempFolder() / "cache" / detail::randomHex(16);
+        d_->cacheDir = detail::processCacheFolder(tempFolder()) / detail::randomHex(16);
         std::filesystem::create_directories(d_->cacheDir);
     }
     std::string key = detail::randomHex(16);
@@ -288,6 +291,11 @@ void Session::restart(std::string reason)
 void Session::renewId()
 {
     d_->renewRequested = true;
+}
+
+bool Session::loggedIn() const
+{
+    return d_->loggedIn;
 }
 bool Session::ending() const
 {
@@ -401,6 +409,14 @@ void silentAbort()
 void showError(std::string text, DialogCallback cb)
 {
     Session::current().messageBox(DialogKind::Error, std::move(text), Buttons::Ok, std::move(cb));
+}
+
+void showException(const std::exception& e, DialogCallback cb)
+{
+    Session& s = Session::current();
+    if (!db::isUserError(e))
+        s.application().log("session " + s.clientAddress() + ": " + db::logText(e));
+    s.messageBox(DialogKind::Error, db::userText(e, s.arabic()), Buttons::Ok, std::move(cb));
 }
 
 void showInfo(std::string text, DialogCallback cb)

@@ -6,6 +6,9 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 
@@ -115,6 +118,26 @@ public:
     bool inFailedTransaction() const override
     {
         return PQtransactionStatus(conn_) == PQTRANS_INERROR;
+    }
+
+    // An idle connection receives nothing unasked unless the server is ending it (the FATAL
+    // message of a terminated backend, before the end of file that may follow a moment later)
+    // or reports a changed setting, which is rare. Either way it is not handed out again: a
+    // fresh connection costs less than a statement lost to a dying one.
+    bool readyForReuse() override
+    {
+        if (!isAlive())
+            return false;
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        int r = 0;
+        do
+            r = ::poll(&p, 1, 0);
+        while (r < 0 && errno == EINTR);
+        if (r != 0) {
+            lost_ = true;
+            return false;
+        }
+        return PQtransactionStatus(conn_) == PQTRANS_IDLE;
     }
 
     QueryResult run(const std::string& sql, std::span<const Variant> params, bool wantRows) override
