@@ -4,6 +4,7 @@
 #include "session/SessionContext.h"
 
 #include <chrono>
+#include <iostream>
 #include <ctime>
 #include <mutex>
 
@@ -11,6 +12,12 @@
 #include <unistd.h>
 
 namespace {
+
+// The session context's own failures go to this log.
+const bool sessionLogInstalled = [] {
+    SetSessionLogSink([](const std::string& line) { AppendLogLine(line); });
+    return true;
+}();
 
 // Lines of all sessions go through one lock and one write each, so none is lost to a
 // concurrent open and none is torn.
@@ -76,7 +83,6 @@ void writeSecLogRow(int userId, int opSecurity, int opFolder, int opDoc, const s
     } catch (const std::exception& e) {
         m->Conn.ErrorMessage = e.what();
         AppendLogLine(std::string("WriteSecLog:") + e.what() + ":" + cut);
-    } catch (...) {
     }
 }
 
@@ -114,7 +120,10 @@ void AppendLogLine(const std::string& text)
     try {
         if (SessionContext* m = CurrentSessionOrNull())
             AppendLogLineTo(m->DataFolder, text);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The log file is the last resort of every failure path, so it never raises; a line it
+        // cannot take goes to standard error rather than nowhere.
+        std::cerr << text << " (log file: " << e.what() << ")" << std::endl;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/web/Session.h"
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <mutex>
 #include <stdexcept>
@@ -267,7 +268,9 @@ void SessionContext::LoadLanguage(const std::string& a, const std::string& b, co
     try {
         platform::ini::IniFile ini(StartFolder + "Quarrimel.ini");
         arabic = ini.readBool("Lang", key, false);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // An unreadable ini keeps the default language; the page still opens.
+        SessionLogLine(std::string("LoadLanguage: ") + e.what());
     }
     LangRTL = arabic;
     siLangDispatcher1.ActiveIndex = arabic ? 1 : 0;
@@ -303,6 +306,27 @@ int SessionContext::TodayInt() const
 int SessionContext::NowTimeInt() const
 {
     return TimeToInt(Now());
+}
+
+// --- Log ---------------------------------------------------------------------------------------
+
+namespace {
+std::function<void(const std::string&)>& logSink()
+{
+    static std::function<void(const std::string&)> sink;
+    return sink;
+}
+} // namespace
+
+void SetSessionLogSink(std::function<void(const std::string&)> sink)
+{
+    logSink() = std::move(sink);
+}
+
+void SessionLogLine(const std::string& line)
+{
+    if (logSink())
+        logSink()(line);
 }
 
 // --- Accessor and factory -----------------------------------------------------------------------

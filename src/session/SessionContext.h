@@ -15,6 +15,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,3 +126,9 @@ SessionContext& CreateSessionContext(platform::web::Session& session);
 // The library's boxes (connection, message tables) show in the browser of the session whose
 // event runs; outside a session a question gets its default answer. Installed once per process.
 void InstallServerBoxSink();
+
+// One line of the application log for the context's own failures. The log lives in common/
+// (common/AppLog.h), which installs itself here when the program starts; before that, and in
+// programs without it, the line is dropped.
+void SetSessionLogSink(std::function<void(const std::string&)> sink);
+void SessionLogLine(const std::string& line);
