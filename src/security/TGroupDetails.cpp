@@ -1,11 +1,13 @@
 #include "security/TGroupDetails.h"
 
+#include "common/AppLog.h"
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
 #include "common/SessionData.h"
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
+#include "platform/db/ErrorText.h"
 #include "platform/db/Transaction.h"
 #include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
@@ -195,7 +197,8 @@ void TGroupDetails::btnSaveClick()
                 error.clear();
                 break;
             } catch (const std::exception& e) {
-                error = e.what();
+                AppendLogLine("TGroupDetails: " + platform::db::logText(e));
+                error = platform::db::userText(e, IsArabicSession());
             }
         }
         if (!error.empty())
