@@ -6,6 +6,7 @@
 #include "library/LibUtils.h"
 #include "platform/db/Catalog.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/Error.h"
 #include "platform/db/Field.h"
 #include "shell/TUniMainModule.h"
 
@@ -201,7 +202,8 @@ bool TableHasField(platform::db::Connection& connection, const std::string& tabl
         for (const auto& c : platform::db::Catalog(connection).columns(tableName))
             if (c.name == fieldName)
                 return true;
-    } catch (...) {
+    } catch (const platform::db::Error&) {
+        // A table that cannot be read offers no field; the caller goes on without it.
     }
     return false;
 }
@@ -216,7 +218,8 @@ int FieldAsInt(const platform::db::Field* field, bool useOldValue)
         if (useOldValue)
             return StrToIntOrZero(variantText(field->oldValue()));
         return field->isNull() ? 0 : field->asInteger();
-    } catch (...) {
+    } catch (const std::exception&) {
+        // not convertible: the fallback (converters never raise)
         return 0;
     }
 }
@@ -230,7 +233,8 @@ void FieldAsTrimText(const platform::db::Field* field, std::string& s)
 {
     try {
         s = field && !field->isNull() ? Trim(field->asString()) : std::string();
-    } catch (...) {
+    } catch (const std::exception&) {
+        // not convertible: the fallback (converters never raise)
         s.clear();
     }
 }
@@ -241,7 +245,8 @@ void FieldAsTextOrZero(const platform::db::Field* field, std::string& s)
         s = field && !field->isNull() ? field->asString() : std::string();
         if (Trim(s).empty())
             s = "0";
-    } catch (...) {
+    } catch (const std::exception&) {
+        // not convertible: the fallback (converters never raise)
         s = "0";
     }
 }
@@ -250,7 +255,8 @@ bool FieldAsBool(const platform::db::Field* field)
 {
     try {
         return field && !field->isNull() && field->asBoolean();
-    } catch (...) {
+    } catch (const std::exception&) {
+        // not convertible: the fallback (converters never raise)
         return false;
     }
 }
@@ -263,7 +269,8 @@ Currency FieldAsCurr(const platform::db::Field* field, bool useOldValue)
         if (useOldValue)
             return roundedCurrency(StrToFloatOrZero(Trim(variantText(field->oldValue()))));
         return field->isNull() ? Currency() : field->asCurrency();
-    } catch (...) {
+    } catch (const std::exception&) {
+        // not convertible: the fallback (converters never raise)
         return {};
     }
 }
@@ -272,7 +279,8 @@ void FieldAsCurrText(const platform::db::Field* field, std::string& s)
 {
     try {
         s = FieldAsCurr(field).toString();
-    } catch (...) {
+    } catch (const std::exception&) {
+        // not convertible: the fallback (converters never raise)
         s = "0";
     }
 }
@@ -283,7 +291,8 @@ void VarAsTextOrZero(const Variant& v, std::string& s)
         s = variantText(v);
         if (Trim(s).empty())
             s = "0";
-    } catch (...) {
+    } catch (const std::exception&) {
+        // not convertible: the fallback (converters never raise)
         s = "0";
     }
 }
@@ -304,7 +313,8 @@ Currency VarAsCurr(const Variant& v)
 {
     try {
         return roundedCurrency(StrToFloatOrZero(Trim(variantText(v))));
-    } catch (...) {
+    } catch (const std::exception&) {
+        // not convertible: the fallback (converters never raise)
         return {};
     }
 }
