@@ -196,7 +196,13 @@ bool TUserSecurity::Login_Employee(Tx11AdoConnection& Conn, const std::string& p
     if (ec == std::errc() && end == pEmpId.data() + pEmpId.size()) {
         const auto row =
             firstRow(Conn, "Select * From Employees Where Emp_id = ?", {empId}, ErrorMsg);
-        if (row && SamePlainPassword(textField(*row, "Password"), pPassword)) {
+        // Only a stored hash can match: a plain text left behind (the upgrade chain hashes
+        // them) is refused like a wrong password, at the same cost.
+        const std::string stored = row ? textField(*row, "Password") : std::string();
+        const bool matches = IsPasswordHash(stored)
+                                 ? CheckPassword(stored, pPassword) == TPasswordMatch::Match
+                                 : (SpendPasswordCheck(pPassword), false);
+        if (matches) {
             const db::Variant allow = field(*row, "AllowLogin");
             result = !allow.isNullOrEmpty() && allow.toBool();
             const db::Variant mgr = field(*row, "IsManager");
@@ -210,6 +216,8 @@ bool TUserSecurity::Login_Employee(Tx11AdoConnection& Conn, const std::string& p
                 DeprCri.clear();
             }
         }
+    } else {
+        SpendPasswordCheck(pPassword);
     }
     WriteLoginSecLog(&Conn, 0, kLoginSecurityCode,
                      (result ? "Log in  success of Emp  ID :" : "Log in Failed of Emp ID :") +
