@@ -14,8 +14,8 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/Transaction.h"
 #include "schema/SchemaInstaller.h"
-#include "shell/DocStoreServices.h"
-#include "shell/FolderServices.h"
+#include "domain/documents/DocStoreServices.h"
+#include "domain/documents/FolderServices.h"
 #include "support/DbFixture.h"
 #include "support/TestEnv.h"
 

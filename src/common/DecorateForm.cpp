@@ -13,7 +13,7 @@
 #include "platform/web/Label.h"
 #include "platform/web/Panel.h"
 #include "platform/web/SpeedButton.h"
-#include "shell/TOvikAdoConnection.h"
+#include "database/TOvikAdoConnection.h"
 
 #include <boost/json.hpp>
 

@@ -16,7 +16,7 @@
 #include "platform/web/Session.h"
 #include "security/TLoginThrottle.h"
 #include "security/TUserSecurity.h"
-#include "shell/TOvikAdoConnection.h"
+#include "database/TOvikAdoConnection.h"
 #include "shell/TUniMainModule.h"
 
 #include <algorithm>

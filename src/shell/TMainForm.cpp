@@ -17,7 +17,7 @@
 #include "platform/web/ToolBar.h"
 #include "security/TSecLogin.h"
 #include "shell/TAppAbout.h"
-#include "shell/TOvikAdoConnection.h"
+#include "database/TOvikAdoConnection.h"
 #include "shell/TUniMainModule.h"
 
 #include <filesystem>

@@ -23,9 +23,9 @@
 #include "schema/SchemaDescription.h"
 #include "security/TFolderDocSecurity.h"
 #include "security/TdocSecurity.h"
-#include "shell/TDBUpgrade.h"
+#include "database/TDBUpgrade.h"
 #include "shell/TDataFrTools.h"
-#include "shell/TOvikAdoConnection.h"
+#include "database/TOvikAdoConnection.h"
 
 #include <algorithm>
 #include <cctype>

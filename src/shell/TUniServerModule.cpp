@@ -2,8 +2,8 @@
 
 #include "library/Tx11AdoConnection.h"
 #include "platform/ini/IniFile.h"
-#include "shell/DocStoreFiles.h"
-#include "shell/DocStoreServices.h"
+#include "domain/documents/DocStoreFiles.h"
+#include "domain/documents/DocStoreServices.h"
 
 #include <mutex>
 #include <set>

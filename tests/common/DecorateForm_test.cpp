@@ -8,7 +8,7 @@
 #include "platform/web/Grid.h"
 #include "platform/web/Panel.h"
 #include "platform/web/SpeedButton.h"
-#include "shell/TOvikAdoConnection.h"
+#include "database/TOvikAdoConnection.h"
 
 #include <fstream>
 

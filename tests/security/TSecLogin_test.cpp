@@ -13,7 +13,7 @@
 #include "security/PasswordHash.h"
 #include "security/TLoginThrottle.h"
 #include "security/TSecLogin.h"
-#include "shell/TOvikAdoConnection.h"
+#include "database/TOvikAdoConnection.h"
 #include "support/DbFixture.h"
 
 #include <gmock/gmock.h>

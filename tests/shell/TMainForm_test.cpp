@@ -8,7 +8,7 @@
 #include "platform/web/testing/HeadlessDriver.h"
 #include "security/PasswordHash.h"
 #include "shell/TMainForm.h"
-#include "shell/TSelectNewConnectionForm.h"
+#include "database/TSelectNewConnectionForm.h"
 #include "support/TestEnv.h"
 
 #include "platform/db/Connection.h"

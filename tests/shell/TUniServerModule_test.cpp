@@ -1,7 +1,7 @@
 // The server module's port: default, written back, kept, refused when it is no port number;
 // the store recovery on a database's first use.
 #include "platform/ini/IniFile.h"
-#include "shell/DocStoreFixture.h"
+#include "domain/documents/DocStoreFixture.h"
 #include "shell/TUniServerModule.h"
 #include "support/TestEnv.h"
 

@@ -1,0 +1,532 @@
+#include "database/TOvikAdoConnection.h"
+
+#include "common/AppLog.h"
+#include "common/AppTexts.h"
+#include "library/LibUtils.h"
+#include "library/Tx11AdoConnection.h"
+#include "platform/db/Catalog.h"
+#include "platform/db/Error.h"
+#include "platform/web/Dialogs.h"
+#include "platform/web/Session.h"
+#include "schema/SchemaInstaller.h"
+#include "database/DatabaseCreation.h"
+#include "database/DatabaseMigration.h"
+#include "database/TSelectNewConnectionForm.h"
+#include "shell/TUniMainModule.h"
+
+#include <filesystem>
+
+namespace db = platform::db;
+namespace fs = std::filesystem;
+
+std::atomic<bool> AppIsAccess{false};
+
+namespace {
+
+std::string firstLine(const std::string& s)
+{
+    const auto p = s.find_first_of("\r\n");
+    return p == std::string::npos ? s : s.substr(0, p);
+}
+
+TServerLogin loginOf(const std::string& serverName, const std::string& user,
+                     const std::string& password, bool integrated)
+{
+    TServerLogin l;
+    SplitServerName(serverName, l.host, l.port);
+    l.integrated = integrated;
+    if (!integrated) {
+        l.user = user;
+        l.password = password;
+    }
+    return l;
+}
+
+} // namespace
+
+TOvikAdoConnection::TOvikAdoConnection()
+{
+    TUniMainModule& m = UniMainModule();
+    conn_ = &m.Conn;
+    dataFolder_ = m.DataFolder;
+    BiDiMode = m.LangRTL;
+}
+
+TOvikAdoConnection::TOvikAdoConnection(Tx11AdoConnection& conn, std::string dataFolder)
+    : conn_(&conn), dataFolder_(std::move(dataFolder))
+{
+    if (!dataFolder_.empty() && dataFolder_.back() != '/')
+        dataFolder_ += '/';
+}
+
+TOvikAdoConnection::~TOvikAdoConnection() = default;
+
+Tx11AdoConnection& TOvikAdoConnection::conn() const
+{
+    return *conn_;
+}
+
+std::string TOvikAdoConnection::Txt(const std::string& arabic, const std::string& english) const
+{
+    return BiDiMode ? arabic : english;
+}
+
+void TOvikAdoConnection::ShowError(const std::string& text)
+{
+    LastErrorText = text;
+    Log(text);
+    if (ShowBoxes)
+        ShowErrorMsg(BoxOwner, text);
+}
+
+void TOvikAdoConnection::ShowInfo(const std::string& text)
+{
+    if (!ShowBoxes || !platform::web::Session::currentOrNull())
+        return;
+    try {
+        platform::web::showInfo(text);
+    } catch (...) {
+    }
+}
+
+void TOvikAdoConnection::Log(const std::string& line) const
+{
+    AppendLogLineTo(dataFolder_, line);
+}
+
+// --- Session connection
+// ---------------------------------------------------------------------------
+
+db::ConnectionParams TOvikAdoConnection::ParamsFor(const TMMConnectionSettings& s) const
+{
+    if (s.EngineType == etAccess)
+        return db::ConnectionParams::sqlite(EmbeddedDatabaseFile(s, dataFolder_));
+    if (s.EngineType == etSQLServer)
+        return TServerLogin::FromSettings(s).Params(s.DatabaseName);
+    throw db::UsageError("the connection names no database engine");
+}
+
+bool TOvikAdoConnection::DoConnectDB()
+{
+    LastErrorText.clear();
+    std::string name = ReadIniValue("Connection", "DataSource", "");
+    ConnectionSettings = std::make_unique<TMMConnectionSettings>();
+    ConnectionSettings->DataFolder = dataFolder_;
+    ConnectionSettings->InitConn();
+    if (name.empty()) {
+        ConnectionSettings->ReadDBSettings("");
+        if (!ConnectionSettings->DatabaseName.empty()) {
+            name = ConnectionSettings->DatabaseName;
+            ConnectionSettings->SaveDBSettings();
+            WriteIniValue("Connection", "DataSource", name);
+        }
+    }
+    if (!Trim(name).empty())
+        ConnectionSettings->ReadDBSettings(name);
+    if (Trim(ConnectionSettings->DatabaseName).empty()) {
+        WriteIniValue("Language", "LastLanguage", 0);
+        ConnectionSettings.reset(CreateNewConn());
+        return false;
+    }
+    if (OpenMainModuleSpecificConnection())
+        return true;
+    if (ShowBoxes && platform::web::Session::currentOrNull()) {
+        platform::web::confirm(Txt("انشاء اتصال جديد", "Create new connection "), [this](int r) {
+            if (r == platform::web::mrYes) {
+                WriteIniValue("Language", "LastLanguage", 0);
+                ConnectionSettings.reset(CreateNewConn());
+            }
+        });
+    }
+    return false;
+}
+
+bool TOvikAdoConnection::OpenMainModuleSpecificConnection()
+{
+    LastErrorText.clear();
+    Tx11AdoConnection& c = conn();
+    c.close();
+    const TMMConnectionSettings& s = *ConnectionSettings;
+    try {
+        db::ConnectionParams p = ParamsFor(s);
+        if (p.engine == db::Engine::SQLite) {
+            // SQLite would make a new empty file; a missing database is an error here.
+            std::error_code ec;
+            if (!fs::is_regular_file(p.file, ec))
+                throw db::ConnectionError(
+                    Txt("ملف قاعدة البيانات غير موجود: ", "The database file does not exist: ") +
+                    p.file.string());
+        }
+        c.setParams(std::move(p));
+        c.Open();
+    } catch (const std::exception& e) {
+        c.ErrorMessage = e.what();
+        ShowError(Txt("خطأ فى الإتصال بقاعدة البيانات.", "Error in Datbase Connecttion.") + "\n" +
+                  firstLine(e.what()));
+    }
+    if (!c.Connected())
+        return false;
+    ConnectionSettings->SaveDBSettings();
+    WriteIniValue("Connection", "DataSource", s.DatabaseName);
+    ConnectionSettings->ConnectionString =
+        s.EngineType == etAccess
+            ? EmbeddedDatabaseFile(s, dataFolder_).string()
+            : GetSQLConnectionStr(s.ServerName, s.SQLUsr, s.DatabaseName, s.Persist_Security_Info);
+    return true;
+}
+
+TMMConnectionSettings* TOvikAdoConnection::CreateNewConn()
+{
+    if (platform::web::Session::currentOrNull())
+        SelectNewConnectionForm().showModal();
+    return nullptr;
+}
+
+// --- Auxiliary connections -----------------------------------------------------------------------
+
+std::string TOvikAdoConnection::GetSQLConnectionStr(const std::string& ServerName,
+                                                    const std::string& SQLUsr,
+                                                    const std::string& DBName,
+                                                    bool Persist_Security_Info)
+{
+    std::string host, port;
+    SplitServerName(ServerName, host, port);
+    std::string s = "PostgreSQL host=" + host;
+    if (!port.empty())
+        s += " port=" + port;
+    s += " dbname=" + (DBName.empty() ? std::string(kServerMaintenanceDb) : DBName);
+    if (!Persist_Security_Info && !SQLUsr.empty())
+        s += " user=" + SQLUsr;
+    return s;
+}
+
+std::unique_ptr<Tx11AdoConnection>
+TOvikAdoConnection::GetSQLADOConnection(const std::string& ServerName, const std::string& SQLUsr,
+                                        const std::string& SQlpasswrd, const std::string& DBName,
+                                        bool Persist_Security_Info)
+{
+    LastErrorText.clear();
+    try {
+        const TServerLogin l = loginOf(ServerName, SQLUsr, SQlpasswrd, Persist_Security_Info);
+        auto c = std::make_unique<Tx11AdoConnection>(
+            l.Params(DBName.empty() ? std::string(kServerMaintenanceDb) : DBName));
+        c->Open();
+        return c;
+    } catch (const std::exception& e) {
+        LastErrorText = firstLine(e.what());
+        return nullptr;
+    }
+}
+
+std::unique_ptr<Tx11AdoConnection>
+TOvikAdoConnection::GetAccessADOConnection(const std::string& DBFile)
+{
+    LastErrorText.clear();
+    std::error_code ec;
+    if (!fs::is_regular_file(DBFile, ec)) {
+        LastErrorText = Txt("الملف المحدد غير موجود.", "The Specified File doesn't Exist.");
+        return nullptr;
+    }
+    try {
+        auto c = std::make_unique<Tx11AdoConnection>(db::ConnectionParams::sqlite(DBFile));
+        c->Open();
+        return c;
+    } catch (const std::exception& e) {
+        LastErrorText = firstLine(e.what());
+        return nullptr;
+    }
+}
+
+bool TOvikAdoConnection::ValidateApplicationDatabase(db::Connection& c)
+{
+    try {
+        return schema::SchemaInstaller::isSystemDatabase(c);
+    } catch (const std::exception& e) {
+        LastErrorText = firstLine(e.what());
+        return false;
+    }
+}
+
+void TOvikAdoConnection::FillTableList(std::vector<std::string>& TablesList, db::Connection& c)
+{
+    TablesList = db::Catalog(c).tables();
+}
+
+std::string TOvikAdoConnection::GetTableFields(const std::string& TableName, db::Connection& c)
+{
+    std::string out;
+    for (const db::ColumnDef& col : db::Catalog(c).columns(TableName))
+        out += (out.empty() ? "[" : ",[") + col.name + "]";
+    return out;
+}
+
+bool TOvikAdoConnection::CheckAppAdminPasswordForAccessDB(const std::string& DBFile,
+                                                          const std::string& AdminUserName,
+                                                          const std::string& Password)
+{
+    if (!IsSystemDatabaseFile(DBFile))
+        return false;
+    auto c = GetAccessADOConnection(DBFile);
+    if (!c)
+        return false;
+    try {
+        // The administrator is a user of a group with every right (4095 in all three masks).
+        const auto r = c->query("SELECT User_pass FROM secUsers WHERE User_name = ? AND "
+                                "Parent_id <> 0",
+                                {Trim(AdminUserName)});
+        for (std::size_t i = 0; i < r.rowCount(); ++i)
+            if (VerifyStoredPassword(r.value(i, 0).toString(), Trim(Password)))
+                return true;
+    } catch (const std::exception& e) {
+        LastErrorText = firstLine(e.what());
+    }
+    return false;
+}
+
+// --- Creation and adoption -----------------------------------------------------------------------
+
+bool TOvikAdoConnection::FirstAdminOf(const TMMConnectionSettings& s, std::string& groupName,
+                                      std::string& userName, std::string& passwordHash)
+{
+    groupName = Trim(s.AdminGroupName);
+    userName = Trim(s.AdminUserName);
+    if (groupName.empty() || userName.empty() || s.AdminUserPass.empty())
+        return false;
+    passwordHash = HashNewPassword(s.AdminUserPass);
+    return true;
+}
+
+namespace {
+
+struct FirstAdmin {
+    schema::InitialData data;
+    bool given = false;
+};
+
+FirstAdmin firstAdminFor(const TMMConnectionSettings& s, const std::string& dataFolder)
+{
+    FirstAdmin a;
+    a.given = TOvikAdoConnection::FirstAdminOf(s, a.data.adminGroupName, a.data.adminUserName,
+                                               a.data.adminPassword);
+    a.data.backupPath = dataFolder + "BackUp/";
+    return a;
+}
+
+} // namespace
+
+bool TOvikAdoConnection::CreateNewAccessDatabase(TMMConnectionSettings& vConnSet)
+{
+    LastErrorText.clear();
+    try {
+        CheckDatabaseName(vConnSet.DatabaseName);
+        const FirstAdmin admin = firstAdminFor(vConnSet, dataFolder_);
+        if (!admin.given)
+            throw TDbSetupError("من فضلك قم بإدخال اسم المجموعة واسم مدير النظام وكلمة المرور.",
+                                "Please fill the group name, the administrator's name and "
+                                "password.");
+        const fs::path file = EmbeddedDatabaseFile(vConnSet, dataFolder_);
+        if (!IsInsideFolder(file, dataFolder_))
+            throw TDbSetupError("يجب أن يكون مسار قاعدة البيانات داخل مجلد البيانات.",
+                                "The database folder must lie inside the data folder.");
+        CreateEmbeddedDatabase(file, &admin.data);
+        vConnSet.EngineType = etAccess;
+        vConnSet.ConnectionString = file.string();
+        return true;
+    } catch (const TDbSetupError& e) {
+        ShowError(e.text(BiDiMode));
+    } catch (const std::exception& e) {
+        ShowError(Txt("خطأ عند إنشاء قاعدة البيانات.", "Error While Creating Database.") + "\n" +
+                  firstLine(e.what()));
+    }
+    return false;
+}
+
+bool TOvikAdoConnection::CreateNewSQLServerDatabase(TMMConnectionSettings& vConnSet)
+{
+    LastErrorText.clear();
+    try {
+        CheckDatabaseName(vConnSet.DatabaseName);
+        const FirstAdmin admin = firstAdminFor(vConnSet, dataFolder_);
+        if (vConnSet.InitUSerData && !admin.given)
+            throw TDbSetupError("من فضلك قم بإدخال اسم المجموعة واسم مدير النظام وكلمة المرور.",
+                                "Please fill the group name, the administrator's name and "
+                                "password.");
+        CreateServerDatabase(TServerLogin::FromSettings(vConnSet), vConnSet.DatabaseName,
+                             vConnSet.InitUSerData ? &admin.data : nullptr);
+        vConnSet.EngineType = etSQLServer;
+        vConnSet.ConnectionString =
+            GetSQLConnectionStr(vConnSet.ServerName, vConnSet.SQLUsr, vConnSet.DatabaseName,
+                                vConnSet.Persist_Security_Info);
+        return true;
+    } catch (const TDbSetupError& e) {
+        ShowError(e.text(BiDiMode));
+    } catch (const std::exception& e) {
+        ShowError(Txt("خطأ عند إنشاء قاعدة البيانات.", "Error While Creating Database.") + "\n" +
+                  firstLine(e.what()));
+    }
+    return false;
+}
+
+bool TOvikAdoConnection::AttachAccessDatabase(const std::string& sourceFile,
+                                              TMMConnectionSettings& vConnSet)
+{
+    LastErrorText.clear();
+    try {
+        CheckDatabaseName(vConnSet.DatabaseName);
+        const fs::path file = EmbeddedDatabaseFile(vConnSet, dataFolder_);
+        if (!IsInsideFolder(file, dataFolder_))
+            throw TDbSetupError("يجب أن يكون مسار قاعدة البيانات داخل مجلد البيانات.",
+                                "The database folder must lie inside the data folder.");
+        AdoptEmbeddedDatabase(sourceFile, file);
+        vConnSet.EngineType = etAccess;
+        vConnSet.ConnectionString = file.string();
+        return true;
+    } catch (const TDbSetupError& e) {
+        ShowError(e.text(BiDiMode));
+    } catch (const std::exception& e) {
+        ShowError(Txt("خطأ عند ربط قاعدة البيانات.", "Error While Attaching Database.") + "\n" +
+                  firstLine(e.what()));
+    }
+    return false;
+}
+
+bool TOvikAdoConnection::AttachSQLServerDatabase(TMMConnectionSettings&)
+{
+    LastErrorText.clear();
+    ShowError(Txt("لا يمكن ربط قاعدة بيانات PostgreSQL من ملفاتها؛ اختر قاعدة بيانات موجودة على "
+                  "الخادم أو انقل قاعدة بيانات SQLite إليه.",
+                  "A PostgreSQL database cannot be attached from its files; choose an existing "
+                  "database of the server or migrate an SQLite database into it."));
+    return false;
+}
+
+bool TOvikAdoConnection::DropSQLDB(const TMMConnectionSettings& vConnSet)
+{
+    LastErrorText.clear();
+    try {
+        DropServerDatabase(TServerLogin::FromSettings(vConnSet), vConnSet.DatabaseName);
+        return true;
+    } catch (const TDbSetupError& e) {
+        ShowError(e.text(BiDiMode));
+    }
+    return false;
+}
+
+// --- Migration -----------------------------------------------------------------------------------
+
+bool TOvikAdoConnection::MigrateAccessToSQL(const std::string& Filename,
+                                            TMMConnectionSettings& vConnSet,
+                                            const ProgressFn& progress)
+{
+    LastErrorText.clear();
+    TMigrationObserver o;
+    o.log = [this](const std::string& line) { Log(line); };
+    o.progress = progress;
+    try {
+        CheckDatabaseName(vConnSet.DatabaseName);
+        const FirstAdmin admin = firstAdminFor(vConnSet, dataFolder_);
+        vConnSet.InitUSerData = false;
+        MigrateEmbeddedToServer(Filename, TServerLogin::FromSettings(vConnSet),
+                                vConnSet.DatabaseName, admin.given ? &admin.data : nullptr, o);
+        vConnSet.EngineType = etSQLServer;
+        vConnSet.ConnectionString =
+            GetSQLConnectionStr(vConnSet.ServerName, vConnSet.SQLUsr, vConnSet.DatabaseName,
+                                vConnSet.Persist_Security_Info);
+        ShowInfo(Txt("تمت عملية نقل البيانات  بنجاح ", "Migration process completed"));
+        return true;
+    } catch (const TDbSetupError& e) {
+        ShowError(e.text(BiDiMode));
+    } catch (const std::exception& e) {
+        ShowError(Txt("خطأ عند تحويل قاعدة البيانات، سيتم حذف البيانات المرحلة.",
+                      "Error While Converting Database, Migrated Data will be deleted.") +
+                  "\n" + firstLine(e.what()));
+    }
+    return false;
+}
+
+bool TOvikAdoConnection::MigrateAccessToNewAccess(const std::string& MigrateFilename,
+                                                  TMMConnectionSettings& vConnSet,
+                                                  const ProgressFn& progress)
+{
+    LastErrorText.clear();
+    TMigrationObserver o;
+    o.log = [this](const std::string& line) { Log(line); };
+    o.progress = progress;
+    try {
+        CheckDatabaseName(vConnSet.DatabaseName);
+        const FirstAdmin admin = firstAdminFor(vConnSet, dataFolder_);
+        const fs::path file = EmbeddedDatabaseFile(vConnSet, dataFolder_);
+        if (!IsInsideFolder(file, dataFolder_))
+            throw TDbSetupError("يجب أن يكون مسار قاعدة البيانات داخل مجلد البيانات.",
+                                "The database folder must lie inside the data folder.");
+        vConnSet.InitUSerData = false;
+        MigrateEmbeddedToEmbedded(MigrateFilename, file, admin.given ? &admin.data : nullptr, o);
+        vConnSet.EngineType = etAccess;
+        vConnSet.ConnectionString = file.string();
+        ShowInfo(Txt("تمت عملية نقل البيانات  بنجاح ", "Migration process completed"));
+        return true;
+    } catch (const TDbSetupError& e) {
+        ShowError(e.text(BiDiMode));
+    } catch (const std::exception& e) {
+        ShowError(Txt("خطأ عند تحويل قاعدة البيانات، سيتم حذف البيانات المرحلة.",
+                      "Error While Converting Database, Migrated Data will be deleted.") +
+                  "\n" + firstLine(e.what()));
+    }
+    return false;
+}
+
+// --- Process-level helpers ---------------------------------------------------------------------
+
+namespace {
+
+std::string sessionDataFolder()
+{
+    if (TUniMainModule* m = UniMainModuleOrNull())
+        return m->DataFolder;
+    return {};
+}
+
+bool readCurrentEngine(const std::string& dataFolder, bool& IsAccess)
+{
+    const std::string name = ReadIniValue("Connection", "DataSource", "");
+    if (Trim(name).empty())
+        return false;
+    TMMConnectionSettings s;
+    s.DataFolder = dataFolder;
+    s.InitConn();
+    s.ReadDBSettings(name);
+    if (Trim(s.DatabaseName).empty())
+        return false;
+    if (s.EngineType == etAccess)
+        IsAccess = true;
+    else if (s.EngineType == etSQLServer)
+        IsAccess = false;
+    return true;
+}
+
+} // namespace
+
+bool ReadCurrentDBEngine(bool& IsAccess)
+{
+    return readCurrentEngine(sessionDataFolder(), IsAccess);
+}
+
+void ReadAppDBType(const std::string& dataFolder)
+{
+    const std::string folder = dataFolder.empty() ? sessionDataFolder() : dataFolder;
+    bool isAccess = IsTrueText(ReadIniValue("AppDBType", "IsAccess", false));
+    if (!readCurrentEngine(folder, isAccess)) {
+        // No saved connection can be found: the server keeps running for the other sessions;
+        // the request to stop is left in the log for the administrator.
+        AppendLogLineTo(folder, "ReadAppDBType: no saved database connection; the application "
+                                "should be stopped and configured.");
+    }
+    AppIsAccess = isAccess;
+    WriteIniValue("AppDBType", "DBType", isAccess ? 1 : 2);
+    WriteIniValue("AppDBType", "IsAccess", isAccess);
+}
+
+std::string EncodeUserPassword(const std::string& S)
+{
+    return LetterPairEncode(S);
+}

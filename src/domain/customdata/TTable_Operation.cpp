@@ -1,0 +1,802 @@
+#include "domain/customdata/TTable_Operation.h"
+#include "library/LibUtils.h"
+
+#include "domain/customdata/RowsetXml.h"
+#include "platform/db/Catalog.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Field.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+
+using platform::db::Catalog;
+using platform::db::ColumnDef;
+using platform::db::Connection;
+using platform::db::Dataset;
+using platform::db::Dialect;
+using platform::db::FieldDef;
+using platform::db::FieldType;
+using platform::db::Params;
+using platform::db::quoteExact;
+using platform::db::Variant;
+
+namespace {
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool sameName(const std::string& a, const std::string& b)
+{
+    return lower(a) == lower(b);
+}
+
+std::vector<std::string> splitBars(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        const auto bar = text.find('|', pos);
+        const std::string piece =
+            Trim(text.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos));
+        if (!piece.empty())
+            out.push_back(piece);
+        if (bar == std::string::npos)
+            break;
+        pos = bar + 1;
+    }
+    return out;
+}
+
+// The value of a named field in row pos; Null when the dataset has no such field.
+Variant at(const Dataset& ds, int pos, const char* name)
+{
+    const auto* f = ds.findField(name);
+    return f ? ds.valueAt(pos, f->index()) : Variant::null();
+}
+
+int intAt(const Dataset& ds, int pos, const char* name)
+{
+    const Variant v = at(ds, pos, name);
+    if (v.isNullOrEmpty())
+        return 0;
+    try {
+        return v.toInt();
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool boolAt(const Dataset& ds, int pos, const char* name)
+{
+    const Variant v = at(ds, pos, name);
+    return !v.isNullOrEmpty() && v.toBool();
+}
+
+struct CodeType {
+    int ado;
+    int length; // -1: the designer's FSize, 400 when empty
+};
+
+bool codeType(int code, CodeType& t)
+{
+    switch (code) {
+    case TTable_Operation::ctText:
+        t = {200, -1};
+        return true;
+    case TTable_Operation::ctNumber:
+        t = {3, 0};
+        return true;
+    case TTable_Operation::ctDate:
+        t = {7, 0};
+        return true;
+    case TTable_Operation::ctTime:
+        t = {134, 0};
+        return true;
+    case TTable_Operation::ctLogical:
+        t = {11, 0};
+        return true;
+    case TTable_Operation::ctAutoInc:
+        t = {140, 0};
+        return true;
+    case TTable_Operation::ctImage:
+        t = {128, 0};
+        return true;
+    case TTable_Operation::ctAutoNumber:
+        t = {6, 15};
+        return true;
+    case TTable_Operation::ctList:
+        t = {200, 1024};
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isTextName(const std::string& n)
+{
+    return n == "WChar" || n == "Char" || n == "VarChar" || n == "LongVarChar" || n == "VarWChar";
+}
+
+bool isTimeDecl(const std::string& declared)
+{
+    const std::string d = lower(declared);
+    return d.rfind("time", 0) == 0 && d.rfind("timestamp", 0) != 0;
+}
+
+// Whether the live column already has the type the schema row asks for.
+bool sameType(const ColumnDef& c, int ado, int length)
+{
+    const std::string n = TTable_Operation::GetFieldDataType(ado);
+    if (isTextName(n)) {
+        if (c.type == FieldType::Memo)
+            return length <= 0;
+        return (c.type == FieldType::String || c.type == FieldType::FixedChar) &&
+               c.size == std::max(length, 0);
+    }
+    if (n == "Boolean")
+        return c.type == FieldType::Boolean;
+    if (n == "Integer")
+        return c.type == FieldType::Integer || c.type == FieldType::LargeInt;
+    if (n == "SmallInt")
+        return c.type == FieldType::SmallInt;
+    if (n == "MONEY" || n == "numeric")
+        return c.type == FieldType::Currency;
+    if (n == "Date")
+        return lower(c.declaredType) == "date";
+    if (n == "Time")
+        return isTimeDecl(c.declaredType);
+    if (n == "varbinary(max)")
+        return c.type == FieldType::Blob;
+    if (n == "AutoInc")
+        return c.type == FieldType::AutoInc;
+    return false;
+}
+
+void schemaLayout(Dataset& db)
+{
+    if (db.active())
+        db.close();
+    db.clearFieldDefs();
+    for (const FieldDef& d : {
+             FieldDef{"Field_id", FieldType::Integer},
+             FieldDef{"DOMAIN_NAME", FieldType::String, 60},
+             FieldDef{"COLUMN_NAME", FieldType::String, 63},
+             FieldDef{"DATA_TYPE", FieldType::String, 30},
+             FieldDef{"CHARACTER_MAXIMUM_LENGTH", FieldType::Integer},
+             FieldDef{"NUMERIC_PRECISION", FieldType::Integer},
+             FieldDef{"NUMERIC_SCALE", FieldType::SmallInt},
+             FieldDef{"IsImage", FieldType::Boolean},
+             FieldDef{"ISUnique", FieldType::Boolean},
+             FieldDef{"ISList", FieldType::Boolean},
+             FieldDef{"List_ID", FieldType::SmallInt},
+             FieldDef{"IsParentF", FieldType::Boolean},
+         })
+        db.addFieldDef(d);
+    db.createDataSet();
+}
+
+void designerLayout(Dataset& db)
+{
+    if (db.active())
+        db.close();
+    db.clearFieldDefs();
+    for (const FieldDef& d : {
+             FieldDef{"Field_id", FieldType::Integer},
+             FieldDef{"Data_type", FieldType::SmallInt},
+             FieldDef{"Duplicate", FieldType::SmallInt},
+             FieldDef{"ISDublicate", FieldType::Boolean},
+             FieldDef{"Field_name", FieldType::String},
+             FieldDef{"DataType", FieldType::String},
+             FieldDef{"FSize", FieldType::Integer},
+             FieldDef{"ISIMAge", FieldType::Boolean},
+             FieldDef{"Design_order", FieldType::Integer},
+             FieldDef{"AllowNull", FieldType::Boolean},
+             FieldDef{"ISList", FieldType::Boolean},
+             FieldDef{"List_ID", FieldType::SmallInt},
+             FieldDef{"ListName", FieldType::String},
+             FieldDef{"IsParentF", FieldType::Boolean},
+         })
+        db.addFieldDef(d);
+    db.createDataSet();
+}
+
+std::string indexName(const std::string& table, const std::string& column)
+{
+    return table + "_" + column + "_Ko";
+}
+
+std::string todayIso()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    return buf;
+}
+
+int todayNumber()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+}
+
+} // namespace
+
+TTable_Operation::TTable_Operation(std::filesystem::path tempFolder)
+    : TbSchema(std::make_unique<Dataset>()), tempFolder_(std::move(tempFolder))
+{
+    schemaLayout(*TbSchema);
+}
+
+TTable_Operation::~TTable_Operation() = default;
+
+std::string TTable_Operation::GenFilename(const std::string& ext, bool fullPath) const
+{
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    unsigned char bytes[16];
+    for (int i = 0; i < 16; i += 8) {
+        const auto r = rng();
+        for (int j = 0; j < 8; ++j)
+            bytes[i + j] = static_cast<unsigned char>(r >> (8 * j));
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
+    static const char* hex = "0123456789ABCDEF";
+    std::string digits;
+    for (unsigned char b : bytes) {
+        digits += hex[b >> 4];
+        digits += hex[b & 15];
+    }
+    if (!fullPath)
+        return digits;
+    std::filesystem::create_directories(tempFolder_);
+    return (tempFolder_ / (digits + ext)).string();
+}
+
+std::string TTable_Operation::GetFieldDataType(int t)
+{
+    switch (t) {
+    case 0:
+        return "Empty";
+    case 2:
+        return "SmallInt";
+    case 3:
+        return "Integer";
+    case 4:
+        return "Single";
+    case 5:
+    case 17:
+        return "numeric";
+    case 6:
+        return "MONEY";
+    case 7:
+    case 133:
+        return "Date";
+    case 8:
+        return "BSTR";
+    case 9:
+        return "IDispatch";
+    case 10:
+        return "Error";
+    case 11:
+        return "Boolean";
+    case 12:
+        return "Variant";
+    case 13:
+        return "IUnknown";
+    case 14:
+        return "Decimal";
+    case 16:
+        return "TinyInt";
+    case 18:
+        return "UnsignedSmallInt";
+    case 19:
+        return "UnsignedInt";
+    case 20:
+        return "BigInt";
+    case 21:
+        return "UnsignedBigInt";
+    case 64:
+        return "FileTime";
+    case 72:
+        return "GUID";
+    case 128:
+    case 204:
+    case 205:
+        return "varbinary(max)";
+    case 129:
+        return "Char";
+    case 130:
+        return "WChar";
+    case 131:
+        return "Numeric";
+    case 132:
+        return "UserDefined";
+    case 134:
+    case 135:
+        return "Time";
+    case 136:
+        return "Chapter";
+    case 137:
+        return "DBFileTime";
+    case 138:
+        return "PropVariant";
+    case 139:
+        return "VarNumeric";
+    case 140:
+        return "AutoInc";
+    case 200:
+        return "VarChar";
+    case 201:
+        return "LongVarChar";
+    case 202:
+        return "VarWChar";
+    case 203:
+        return "LongVarWChar";
+    default:
+        return "<Unknown>";
+    }
+}
+
+bool TTable_Operation::CompareText(const std::string& a, const std::string& b)
+{
+    return upper(Trim(a)) == upper(Trim(b));
+}
+
+void TTable_Operation::CreateExtDBasSchemaDataSet(Dataset& db)
+{
+    schemaLayout(db);
+}
+
+void TTable_Operation::CreateExtDBForSchema(Dataset& db)
+{
+    designerLayout(db);
+}
+
+bool TTable_Operation::IsMainColumn(const std::string& name)
+{
+    for (const char* m :
+         {"AutoNo", "Card_Date", "Print_Card_Before_Expire", "Exp_date", "Print_count", "User_Id"})
+        if (CompareText(name, m))
+            return true;
+    return false;
+}
+
+void TTable_Operation::CheckName(const std::string& name, bool isTable)
+{
+    if (Trim(name).empty())
+        throw TTableOperationError(isTable ? "اسم الجدول فارغ" : "اسم الحقل فارغ",
+                                   isTable ? "Table Name Is empty" : "A field name is empty");
+    if (!Dialect::isSafeIdentifier(name) || name.size() > 50)
+        throw TTableOperationError(
+            "الاسم '" + name + "' غير صالح: استخدم الحروف والأرقام والشرطة السفلية فقط وابدأ بحرف",
+            "'" + name +
+                "' is not a valid name: use letters, digits and '_' only, beginning with a "
+                "letter");
+}
+
+std::string TTable_Operation::ColumnTypeOf(const Dialect& d, int ado, int length)
+{
+    const std::string n = GetFieldDataType(ado);
+    if (isTextName(n))
+        return d.typeName(FieldType::String, std::max(length, 0));
+    if (n == "Boolean")
+        return d.typeName(FieldType::Boolean);
+    if (n == "Integer")
+        return d.typeName(FieldType::Integer);
+    if (n == "SmallInt")
+        return d.typeName(FieldType::SmallInt);
+    if (n == "MONEY" || n == "numeric")
+        return d.typeName(FieldType::Currency);
+    if (n == "Date")
+        return "DATE";
+    if (n == "Time")
+        return "TIME";
+    if (n == "varbinary(max)")
+        return d.typeName(FieldType::Blob);
+    if (n == "AutoInc")
+        return d.typeName(FieldType::AutoInc);
+    return {};
+}
+
+void TTable_Operation::GenerateSchemaDataSet(Dataset* db)
+{
+    Schema_FileName = GenFilename(".Xml", true);
+    if (!db)
+        return;
+    ListFields.clear();
+    ParentField.clear();
+    std::set<std::string> seen;
+    for (int pos = 0; pos < db->recordCount(); ++pos) {
+        const std::string name = Trim(at(*db, pos, "Field_name").toString());
+        CheckName(name, false);
+        if (!seen.insert(lower(name)).second)
+            throw TTableOperationError("اسم الحقل " + name + " مكرر",
+                                       "The field name " + name + " is repeated");
+        const int code = intAt(*db, pos, "Data_type");
+        CodeType t;
+        if (!codeType(code, t))
+            throw TTableOperationError("اختر نوع البيانات للحقل " + name,
+                                       "Choose the data type of the field " + name);
+        int length = t.length;
+        if (length < 0) {
+            length = intAt(*db, pos, "FSize");
+            if (length <= 0)
+                length = 400;
+        }
+        auto& s = *TbSchema;
+        s.append();
+        s["COLUMN_NAME"].setAsString(name);
+        s["ISList"].setAsBoolean(false);
+        s["List_ID"].setAsInteger(0);
+        s["IsParentF"].setAsBoolean(false);
+        s["DATA_TYPE"].setAsString(std::to_string(t.ado));
+        s["CHARACTER_MAXIMUM_LENGTH"].setAsInteger(length);
+        s["NUMERIC_SCALE"].setAsInteger(0);
+        if (code == ctList) {
+            const int listId = intAt(*db, pos, "List_ID");
+            if (!ListFields.empty())
+                ListFields += "|";
+            ListFields += name + ";" + std::to_string(listId);
+            s["ISList"].setAsBoolean(true);
+            s["List_ID"].setAsInteger(listId);
+            const bool parent = boolAt(*db, pos, "IsParentF");
+            s["IsParentF"].setAsBoolean(parent);
+            if (parent)
+                ParentField = name;
+        }
+        s["Field_id"].setAsInteger(intAt(*db, pos, "Field_id"));
+        s["IsImage"].setAsBoolean(boolAt(*db, pos, "ISIMAge"));
+        const Variant dup = at(*db, pos, "Duplicate");
+        s["ISUnique"].setAsBoolean(!dup.isNullOrEmpty() && dup.toInt() == 0);
+        s.post();
+    }
+}
+
+void TTable_Operation::GenerateSchemaDataSetFromXMLFile(const std::string& xmlFileName)
+{
+    Dataset db;
+    rowsetxml::LoadFile(xmlFileName, db);
+    GenerateSchemaDataSet(&db);
+}
+
+void TTable_Operation::SaveSchemaTO_Xml_File()
+{
+    Schema_FileName = GenFilename(".Xml", true);
+    rowsetxml::SaveFile(*TbSchema, Schema_FileName);
+}
+
+std::string TTable_Operation::CheckIf_FieldIs_Unique(Connection& conn, const std::string& tableName,
+                                                     const std::string& fieldName, bool& isUnique)
+{
+    isUnique = false;
+    for (const auto& ix : Catalog(conn).indexes(tableName))
+        if (ix.columns.size() == 1 && sameName(ix.columns[0], fieldName)) {
+            isUnique = ix.unique || ix.primary;
+            return ix.name;
+        }
+    return {};
+}
+
+TSchemaScript TTable_Operation::GenerateSChemaSQLText(const Dialect& d,
+                                                      const std::string& tbName) const
+{
+    CheckName(tbName, true);
+    const auto& s = *TbSchema;
+    if (s.recordCount() == 0)
+        throw TTableOperationError("التصميم لا يحتوي على حقول", "The design has no fields");
+    std::string columns;
+    TSchemaScript indexes;
+    for (int pos = 0; pos < s.recordCount(); ++pos) {
+        const std::string col = at(s, pos, "COLUMN_NAME").toString();
+        CheckName(col, false);
+        const std::string type =
+            ColumnTypeOf(d, intAt(s, pos, "DATA_TYPE"), intAt(s, pos, "CHARACTER_MAXIMUM_LENGTH"));
+        if (type.empty())
+            throw TTableOperationError("اختر نوع البيانات للحقل " + col,
+                                       "Choose the data type of the field " + col);
+        if (!columns.empty())
+            columns += ",\n";
+        columns += "  " + d.quoteIdentifier(col) + " " + type;
+        if (boolAt(s, pos, "ISUnique"))
+            indexes.push_back({"CREATE UNIQUE INDEX " + d.quoteIdentifier(indexName(tbName, col)) +
+                                   " ON " + d.quoteIdentifier(tbName) + " (" +
+                                   d.quoteIdentifier(col) + ")",
+                               {},
+                               {},
+                               {}});
+    }
+    TSchemaScript script;
+    script.push_back(
+        {"CREATE TABLE " + d.quoteIdentifier(tbName) + " (\n" + columns + "\n)", {}, {}, {}});
+    script.insert(script.end(), indexes.begin(), indexes.end());
+    return script;
+}
+
+TSchemaScript TTable_Operation::GenerateSChemaUpdateSQLText(Connection& conn,
+                                                            const std::string& tbName) const
+{
+    CheckName(tbName, true);
+    const Dialect& d = conn.dialect();
+    Catalog cat(conn);
+    const auto table = cat.findTable(tbName);
+    if (!table)
+        throw TTableOperationError("الجدول " + tbName + " غير موجود",
+                                   "The table " + tbName + " does not exist");
+    const auto& s = *TbSchema;
+    TSchemaScript script, indexes;
+    for (int pos = 0; pos < s.recordCount(); ++pos) {
+        const std::string col = at(s, pos, "COLUMN_NAME").toString();
+        if (IsMainColumn(col))
+            continue;
+        CheckName(col, false);
+        const int ado = intAt(s, pos, "DATA_TYPE");
+        const int length = intAt(s, pos, "CHARACTER_MAXIMUM_LENGTH");
+        const std::string type = ColumnTypeOf(d, ado, length);
+        if (type.empty())
+            throw TTableOperationError("اختر نوع البيانات للحقل " + col,
+                                       "Choose the data type of the field " + col);
+        if (auto existing = cat.findColumn(*table, col)) {
+            if (!sameType(*existing, ado, length))
+                script.push_back({{}, *table, existing->name, type});
+        } else {
+            script.push_back({d.addColumn(*table, col, type), {}, {}, {}});
+        }
+        bool unique = false;
+        if (boolAt(s, pos, "ISUnique")) {
+            CheckIf_FieldIs_Unique(conn, *table, col, unique);
+            if (!unique)
+                indexes.push_back(
+                    {"CREATE UNIQUE INDEX " + d.quoteIdentifier(indexName(tbName, col)) + " ON " +
+                         d.quoteIdentifier(*table) + " (" + d.quoteIdentifier(col) + ")",
+                     {},
+                     {},
+                     {}});
+        }
+    }
+    script.insert(script.end(), indexes.begin(), indexes.end());
+    return script;
+}
+
+TSchemaScript
+TTable_Operation::GenerateDeleteRenameSQLText(Connection& conn, const std::string& tbName,
+                                              const std::string& deletedField,
+                                              const std::string& fieldNameChange) const
+{
+    CheckName(tbName, true);
+    const Dialect& d = conn.dialect();
+    Catalog cat(conn);
+    const auto table = cat.findTable(tbName);
+    if (!table)
+        throw TTableOperationError("الجدول " + tbName + " غير موجود",
+                                   "The table " + tbName + " does not exist");
+    TSchemaScript script;
+    const auto deleted = splitBars(deletedField);
+    for (const auto& name : deleted) {
+        CheckName(name, false);
+        const auto col = cat.findColumn(*table, name);
+        if (!col)
+            continue;
+        // SQLite refuses to drop an indexed column; PostgreSQL drops the index with it.
+        for (const auto& ix : cat.indexes(*table))
+            if (!ix.primary && std::any_of(ix.columns.begin(), ix.columns.end(),
+                                           [&](const std::string& c) { return sameName(c, name); }))
+                script.push_back({d.dropIndex(*table, ix.name), {}, {}, {}});
+        script.push_back({d.dropColumn(*table, col->name), {}, {}, {}});
+    }
+    for (const auto& entry : splitBars(fieldNameChange)) {
+        std::string oldName, newName;
+        if (entry.front() == '[') {
+            const auto close = entry.find("].");
+            if (close == std::string::npos)
+                throw TTableOperationError("تغيير الاسم غير صالح: " + entry,
+                                           "Not a valid rename: " + entry);
+            oldName = entry.substr(1, close - 1);
+            newName = entry.substr(close + 2);
+        } else {
+            const auto dot = entry.find('.');
+            if (dot == std::string::npos)
+                throw TTableOperationError("تغيير الاسم غير صالح: " + entry,
+                                           "Not a valid rename: " + entry);
+            oldName = entry.substr(0, dot);
+            newName = entry.substr(dot + 1);
+        }
+        oldName = Trim(oldName);
+        newName = Trim(newName);
+        CheckName(oldName, false);
+        CheckName(newName, false);
+        if (std::any_of(deleted.begin(), deleted.end(),
+                        [&](const std::string& x) { return sameName(x, oldName); }))
+            continue;
+        const auto col = cat.findColumn(*table, oldName);
+        if (!col)
+            throw TTableOperationError("الحقل " + oldName + " غير موجود في الجدول " + tbName,
+                                       "The field " + oldName + " is not in the table " + tbName);
+        if (col->name == newName)
+            continue;
+        script.push_back({d.renameColumn(*table, col->name, newName), {}, {}, {}});
+    }
+    return script;
+}
+
+std::string TTable_Operation::GenerateDataSetFromSchema(Dataset& db)
+{
+    designerLayout(db);
+    Dataset src;
+    rowsetxml::LoadFile(Schema_FileName, src);
+    for (int pos = 0; pos < src.recordCount(); ++pos) {
+        const int n = pos + 1;
+        std::string name = GetFieldDataType(intAt(src, pos, "DATA_TYPE"));
+        if (name == "Time" || name == "Date")
+            name = at(src, pos, "DOMAIN_NAME").toString();
+        int code = ctNotChosen;
+        if (isTextName(name))
+            code = ctText;
+        else if (name == "Boolean")
+            code = ctLogical;
+        else if (name == "DBTime" || name == "Time")
+            code = ctTime;
+        else if (name == "DBDate" || name == "Date")
+            code = ctDate;
+        else if (name == "Integer" || name == "MONEY" || name == "SmallInt")
+            code = ctNumber;
+        else if (name == "AutoInc")
+            code = ctAutoInc;
+        else if (name == "varbinary(max)")
+            code = ctImage;
+        db.append();
+        db["Field_name"].setAsString(at(src, pos, "COLUMN_NAME").toString());
+        const int size = intAt(src, pos, "CHARACTER_MAXIMUM_LENGTH");
+        db["FSize"].setAsInteger(size);
+        db["ISIMAge"].setAsBoolean(size == 2048);
+        db["Design_order"].setAsInteger(n);
+        const Variant id = at(src, pos, "Field_id");
+        db["Field_id"].setAsInteger(id.isNullOrEmpty() ? n : id.toInt());
+        const bool list = boolAt(src, pos, "ISList");
+        db["ISList"].setAsBoolean(list);
+        if (list)
+            code = ctList;
+        db["Data_type"].setAsInteger(code);
+        db["List_ID"].setAsInteger(intAt(src, pos, "List_ID"));
+        db["IsParentF"].setAsBoolean(boolAt(src, pos, "IsParentF"));
+        const bool unique = boolAt(src, pos, "ISUnique");
+        db["Duplicate"].setAsInteger(unique ? 0 : 1);
+        db["ISDublicate"].setAsBoolean(!unique);
+        db.post();
+    }
+    const std::string file = GenFilename(".Xml", true);
+    rowsetxml::SaveFile(db, file);
+    return file;
+}
+
+int TTable_Operation::MigrateDataFromXML(const std::string& tableName, std::istream& xmlStream,
+                                         Connection& conn,
+                                         const std::function<void(int, int)>& progress, int userId,
+                                         bool tableExist, const ImageSaver& saveImage)
+{
+    CheckName(tableName, true);
+    Catalog cat(conn);
+    const auto table = cat.findTable(tableName);
+    if (!table)
+        throw TTableOperationError("الجدول " + tableName + " غير موجود",
+                                   "The table " + tableName + " does not exist");
+    const auto columns = cat.columns(*table);
+    auto target = [&](const std::string& name) -> const ColumnDef* {
+        for (const auto& c : columns)
+            if (sameName(c.name, name))
+                return &c;
+        return nullptr;
+    };
+
+    const std::string text((std::istreambuf_iterator<char>(xmlStream)),
+                           std::istreambuf_iterator<char>());
+    Dataset src;
+    rowsetxml::FromText(text, src);
+
+    const ColumnDef* autoNo = target("AutoNo");
+    std::int64_t nextNo = 1;
+    if (autoNo) {
+        const Variant m =
+            conn.scalar("SELECT MAX(" + quoteExact(autoNo->name) + ") FROM " + quoteExact(*table));
+        nextNo = m.isNullOrEmpty() ? 1 : m.toInt64() + 1;
+    }
+    const int total = src.recordCount();
+    for (int pos = 0; pos < total; ++pos) {
+        std::vector<std::pair<const ColumnDef*, Variant>> values;
+        auto put = [&](const ColumnDef* c, Variant v) {
+            for (auto& [col, val] : values)
+                if (col == c) {
+                    val = std::move(v);
+                    return;
+                }
+            values.emplace_back(c, std::move(v));
+        };
+        for (int f = 0; f < src.fieldCount(); ++f) {
+            const auto& field = src.field(f);
+            const Variant v = src.valueAt(pos, f);
+            if (tableExist) {
+                if (sameName(field.name(), "AutoNo"))
+                    continue;
+                const ColumnDef* fileCol = target(field.name() + "_1");
+                if (field.type() == FieldType::Blob && fileCol && autoNo && saveImage &&
+                    (fileCol->type == FieldType::String || fileCol->type == FieldType::Memo)) {
+                    put(autoNo, Variant(nextNo + pos));
+                    if (!v.isNullOrEmpty())
+                        put(fileCol, Variant(saveImage(v.toBlob())));
+                    continue;
+                }
+            }
+            if (const ColumnDef* c = target(field.name()))
+                put(c, v);
+        }
+        if (const ColumnDef* c = target("User_Id"))
+            put(c, Variant(userId));
+        if (const ColumnDef* c = target("Card_Date"))
+            put(c, lower(c->declaredType) == "date" ? Variant(todayIso()) : Variant(todayNumber()));
+        if (const ColumnDef* c = target("Print_count"))
+            put(c, Variant(0));
+        if (values.empty())
+            continue;
+        std::string cols, marks;
+        Params params;
+        for (auto& [col, val] : values) {
+            if (!cols.empty()) {
+                cols += ", ";
+                marks += ", ";
+            }
+            cols += quoteExact(col->name);
+            marks += "?";
+            params.push_back(val);
+        }
+        conn.execute("INSERT INTO " + quoteExact(*table) + " (" + cols + ") VALUES (" + marks + ")",
+                     params);
+        if (progress)
+            progress(pos + 1, total);
+    }
+    return total;
+}
+
+void TTable_Operation::RunScript(Connection& conn, const TSchemaScript& script)
+{
+    for (const auto& step : script) {
+        if (!step.sql.empty())
+            conn.execute(step.sql);
+        else
+            conn.dialect().alterColumnType(conn, step.table, step.column, step.typeDecl);
+    }
+}
+
+std::string TTable_Operation::ScriptText(const TSchemaScript& script)
+{
+    std::string out;
+    for (const auto& step : script) {
+        if (!step.sql.empty())
+            out += step.sql + ";\n";
+        else
+            out += "-- " + step.table + "." + step.column + " becomes " + step.typeDecl + "\n";
+    }
+    return out;
+}

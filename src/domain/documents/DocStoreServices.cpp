@@ -1,0 +1,1292 @@
+#include "domain/documents/DocStoreServices.h"
+
+#include "common/AppLog.h"
+#include "common/AppSettings.h"
+#include "common/TextUtils.h"
+#include "library/DocCompression.h"
+#include "library/TDGCompressor.h"
+#include "library/Tx11AdoConnection.h"
+#include "platform/db/Currency.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Error.h"
+#include "platform/db/Keys.h"
+#include "platform/db/QueryResult.h"
+#include "platform/db/Transaction.h"
+#include "domain/documents/DocStoreFiles.h"
+#include "domain/documents/FolderServices.h"
+#include "shell/TUniMainModule.h"
+#include "shell/TUniServerModule.h"
+
+#if __has_include("security/TFolderDocSecurity.h")
+#include "security/TFolderDocSecurity.h"
+#define QM_HAVE_FOLDER_DOC_SECURITY 1
+#endif
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <system_error>
+
+namespace fs = std::filesystem;
+using platform::db::Currency;
+using platform::db::Transaction;
+using platform::db::TransactionMode;
+using platform::db::Variant;
+using namespace docstore;
+
+// --- Names -------------------------------------------------------------------------------------
+
+namespace {
+
+std::array<unsigned char, 16> newGuidBytes()
+{
+    // From the kernel each time: a generator state copied into forked processes would repeat
+    // names across them.
+    std::array<unsigned char, 16> b{};
+    std::size_t got = 0;
+    while (got < b.size()) {
+        ssize_t n = ::getrandom(b.data() + got, b.size() - got, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw std::system_error(errno, std::generic_category(), "getrandom");
+        got += static_cast<std::size_t>(n);
+    }
+    b[7] = static_cast<unsigned char>((b[7] & 0x0F) | 0x40); // version 4 (Data3's high byte)
+    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80); // variant
+    return b;
+}
+
+bool isHex(char c)
+{
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+} // namespace
+
+std::string NewStorageFileName()
+{
+    static const char* digits = "0123456789ABCDEF";
+    auto b = newGuidBytes();
+    std::string s;
+    s.reserve(32);
+    for (unsigned char x : b) {
+        s += digits[x >> 4];
+        s += digits[x & 15];
+    }
+    return s;
+}
+
+bool IsStoredFileName(const std::string& name)
+{
+    return name.size() == 32 && std::all_of(name.begin(), name.end(), isHex);
+}
+
+bool IsFolderMapName(const std::string& map)
+{
+    if (map.size() != 38 || map.front() != '{' || map.back() != '}')
+        return false;
+    for (std::size_t i = 1; i < 37; ++i) {
+        bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+        if (dash ? map[i] != '-' : !isHex(map[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string NewFolderMapName()
+{
+    // The record order of the bytes: Data1, Data2 and Data3 least significant byte first.
+    std::string h = NewStorageFileName();
+    auto rev = [&](std::size_t pos, std::size_t bytes) {
+        std::string r;
+        for (std::size_t i = bytes; i-- > 0;)
+            r += h.substr(pos + 2 * i, 2);
+        return r;
+    };
+    return "{" + rev(0, 4) + "-" + rev(8, 2) + "-" + rev(12, 2) + "-" + h.substr(16, 4) + "-" +
+           h.substr(20, 12) + "}";
+}
+
+// --- The session module's context --------------------------------------------------------------
+
+namespace {
+
+#ifdef QM_HAVE_FOLDER_DOC_SECURITY
+class ModuleRights : public IStoreRights {
+public:
+    explicit ModuleRights(TUniMainModule& m) : m_(m) {}
+    TFolderDocSecurity& sec()
+    {
+        if (!m_.FolderDocSecurity)
+            m_.FolderDocSecurity = std::make_shared<TFolderDocSecurity>(m_.Conn);
+        return *m_.FolderDocSecurity;
+    }
+    TzSecUserInfo GetUserFolderDocPermissions(int u, int f, int d, TCurrencyId t) override
+    {
+        return sec().GetUserFolderDocPermissions(m_.Conn, u, f, d, t);
+    }
+    bool IntilizeUserFolderPerm(int u, int f) override
+    {
+        return sec().IntilizeUserFolderPerm(m_.Conn, u, f);
+    }
+    bool DelUserDocPermAfetrDeleteDoc(int u, int f, int d, TCurrencyId t) override
+    {
+        return sec().DelUserDocPermAfetrDeleteDoc(m_.Conn, u, f, d, t);
+    }
+    bool DelUserFolderPermAfetrDeleteFolder(int u, int f) override
+    {
+        return sec().DelUserFolderPermAfetrDeleteFolder(m_.Conn, u, f);
+    }
+    bool ChangeDocParentIDPerm(int u, int o, int n, int d) override
+    {
+        return sec().ChangeDocParentIDPerm(m_.Conn, u, o, n, d);
+    }
+    std::string ErrorMsg() const override
+    {
+        return m_.FolderDocSecurity ? m_.FolderDocSecurity->ErrorMsg : std::string();
+    }
+
+private:
+    TUniMainModule& m_;
+};
+#else
+// Stand-in until the rights layer is part of the program: every right is refused, so no
+// store service writes without a rights test.
+class ModuleRights : public IStoreRights {
+public:
+    explicit ModuleRights(TUniMainModule&) {}
+    TzSecUserInfo GetUserFolderDocPermissions(int, int, int, TCurrencyId) override { return {}; }
+    bool IntilizeUserFolderPerm(int, int) override { return false; }
+    bool DelUserDocPermAfetrDeleteDoc(int, int, int, TCurrencyId) override { return false; }
+    bool DelUserFolderPermAfetrDeleteFolder(int, int) override { return false; }
+    bool ChangeDocParentIDPerm(int, int, int, int) override { return false; }
+    std::string ErrorMsg() const override { return "The rights service is not available"; }
+};
+#endif
+
+} // namespace
+
+TModuleStoreContext::TModuleStoreContext(TUniMainModule& m)
+    : rights_(std::make_unique<ModuleRights>(m))
+{
+    ctx_.reset(new TStoreContext{m.Conn, m.LastErrorText, m.ActingUserInfo, *rights_, m.LangRTL});
+    TUniMainModule* mp = &m;
+    ctx_->StorageRoot = [mp] {
+        LoadAppSettings(mp->Conn, mp->AppSettings, 0, 0, mp->StartFolder);
+        return mp->AppSettings.Storage_path;
+    };
+    ctx_->SecLog = [mp](int user, int sec, int folder, int doc, const std::string& remark) {
+        WriteSecLog(&mp->Conn, user, sec, folder, doc, remark);
+    };
+    ctx_->AppLog = [](const std::string& line) { AppendLogLine(line); };
+    ctx_->FormatName = [](const std::string& n, const std::string& u, std::string& out) {
+        FormatDocFileName(n, u, out);
+    };
+    if (m.Conn.Connected())
+        RecoverStoreOnFirstUse(m.Conn, ctx_->StorageRoot, ctx_->AppLog);
+}
+
+TModuleStoreContext::~TModuleStoreContext() = default;
+
+TDocStore TModuleStoreContext::docs()
+{
+    return TDocStore(*ctx_);
+}
+
+TFolderStore TModuleStoreContext::folders()
+{
+    return TFolderStore(*ctx_);
+}
+
+// --- Shared steps ------------------------------------------------------------------------------
+
+namespace {
+
+struct DocRow {
+    int folderId = 0;
+    int docVer = 0;
+};
+
+std::optional<DocRow> readDoc(TStoreContext& ctx, int docId)
+{
+    auto r = ctx.Conn.query("Select Folder_id, Doc_ver From Doc_Store Where Doc_id=?", {docId});
+    if (r.rowCount() == 0)
+        return std::nullopt;
+    DocRow d;
+    d.folderId = r.value(0, 0).isNullOrEmpty() ? 0 : r.value(0, 0).toInt();
+    d.docVer = r.value(0, 1).isNullOrEmpty() ? 0 : r.value(0, 1).toInt();
+    return d;
+}
+
+struct VersionRow {
+    int folderId = 0;
+    int docVer = 0;
+    std::string map;
+};
+
+std::optional<VersionRow> currentVersion(TStoreContext& ctx, int docId, int ver)
+{
+    auto r = ctx.Conn.query(
+        "Select Folder_ID, Doc_ver, Doc_map From Doc_Ver Where Doc_id=? And Doc_ver=?",
+        {docId, ver});
+    if (r.rowCount() == 0)
+        return std::nullopt;
+    VersionRow v;
+    v.folderId = r.value(0, 0).toInt();
+    v.docVer = r.value(0, 1).toInt();
+    v.map = r.value(0, 2).isNullOrEmpty() ? std::string() : r.value(0, 2).toString();
+    return v;
+}
+
+void checkStoredName(TStoreContext& ctx, const std::string& name)
+{
+    if (!IsStoredFileName(name))
+        throw StoreError(ctx.text("اسم الملف المخزن غير صالح: ", "Invalid stored file name: ") +
+                         name);
+}
+
+std::string extensionOf(const std::string& name)
+{
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos ||
+        name.find('\\', dot) != std::string::npos)
+        return {};
+    return name.substr(dot + 1, 255);
+}
+
+int fileTypeOf(TStoreContext& ctx, const std::string& docName)
+{
+    std::string ext = extensionOf(docName);
+    if (ext.empty())
+        return 0;
+    Variant v = ctx.Conn.scalar("Select Type_id From File_Type Where File_ext=?", {ext});
+    return v.isNullOrEmpty() ? 0 : v.toInt();
+}
+
+// One new document's rows, waiting to be written by whichever session leads the next group.
+struct NewDocRows {
+    int folderId = 0, classId = 0, type = 0, userId = 0, today = 0, now = 0;
+    std::string name, docName, docPath;
+    Currency treat;
+    std::int64_t size = 0;
+    std::int32_t crc = 0;
+    // Outcome: the new Doc_id, or an error (with whether the rows may have been committed).
+    int docId = 0;
+    std::exception_ptr error;
+    bool outcomeUnknown = false;
+    bool retryAlone = false;
+    bool done = false;
+};
+
+bool isConnectionLoss(const std::exception_ptr& e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const platform::db::Error& x) {
+        return x.kind() == platform::db::ErrorKind::Connection;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Writes the rows of a group of new documents in one write transaction on conn: the keys are
+// taken inside it (consecutive under the key lock), each table gets one multi-row insert and
+// each folder one count update, and one commit makes them all durable. Never throws; the
+// outcome is left in each request.
+void writeNewDocs(Tx11AdoConnection& conn, const std::vector<NewDocRows*>& batch)
+{
+    bool committing = false;
+    try {
+        Transaction tx(conn, TransactionMode::Immediate);
+        const bool pg = conn.engine() == platform::db::Engine::PostgreSQL;
+        std::map<int, int> added; // folder -> documents
+        for (const NewDocRows* r : batch)
+            ++added[r->folderId];
+        int first = 0;
+        // On a server every statement is a round trip while the key lock is held: there the
+        // lock is followed by one statement that reads the greatest key (its snapshot is taken
+        // after the lock) and writes all rows. Each key is that maximum plus the row's place.
+        std::string maxKey = "(Select Coalesce(Max(Doc_id), 0) From Doc_Store)";
+        if (pg)
+            conn.dialect().lockKey(conn, "Doc_Store", "Doc_id");
+        else
+            first = platform::db::nextKey(conn, "Doc_Store", "Doc_id").toInt();
+        auto key = [&](std::size_t i) {
+            return pg ? maxKey + " + " + std::to_string(i + 1) : std::string("?");
+        };
+        std::string storeSql = "Insert Into Doc_Store (Treatment_id, Doc_id, Doc_type, Doc_name, "
+                               "Folder_id, Doc_path, Owner_USer_ID, User_id, Class_ID, "
+                               "Parent_Class_ID) Values ";
+        std::string verSql = "Insert Into Doc_Ver (Treatment_id, Folder_Id, Doc_id, Doc_ver, "
+                             "Date_in, Doc_map, Doc_size, Doc_CRC, User_id, Time_in) Values ";
+        platform::db::Params storeArgs, verArgs;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const NewDocRows& r = *batch[i];
+            storeSql += (i ? ",(?," : "(?,") + key(i) + ",?,?,?,?,?,?,?,?)";
+            verSql += (i ? ",(?,?," : "(?,?,") + key(i) + ",0,?,?,?,?,?,?)";
+            storeArgs.push_back(Variant(r.treat));
+            if (!pg)
+                storeArgs.push_back(Variant(first + static_cast<int>(i)));
+            for (Variant v :
+                 {Variant(r.type), Variant(r.docName), Variant(r.folderId), Variant(r.docPath),
+                  Variant(r.userId), Variant(r.userId), Variant(r.classId), Variant(r.classId)})
+                storeArgs.push_back(std::move(v));
+            verArgs.push_back(Variant(r.treat));
+            verArgs.push_back(Variant(r.folderId));
+            if (!pg)
+                verArgs.push_back(Variant(first + static_cast<int>(i)));
+            for (Variant v : {Variant(r.today), Variant(r.name), Variant(r.size), Variant(r.crc),
+                              Variant(r.userId), Variant(r.now)})
+                verArgs.push_back(std::move(v));
+        }
+        if (pg) {
+            // One statement: its parts share one snapshot, so every maximum above is the same.
+            std::string sql =
+                "With s As (" + storeSql + " Returning Doc_id), v As (" + verSql + ")";
+            platform::db::Params args = storeArgs;
+            args.insert(args.end(), verArgs.begin(), verArgs.end());
+            int n = 0;
+            for (const auto& [folder, count] : added) {
+                sql += ", f" + std::to_string(n++) +
+                       " As (Update Folders Set Doc_count = Doc_count + ? Where Folder_id=?)";
+                args.push_back(count);
+                args.push_back(folder);
+            }
+            sql += " Select Min(Doc_id) From s";
+            first = conn.scalar(sql, args).toInt();
+        } else {
+            conn.execute(storeSql, storeArgs);
+            conn.execute(verSql, verArgs);
+            for (const auto& [folder, count] : added) // ascending: one lock order for all
+                conn.execute("Update Folders Set Doc_count = Doc_count + ? Where Folder_id=?",
+                             {count, folder});
+        }
+        committing = true;
+        tx.commit();
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            batch[i]->docId = first + static_cast<int>(i);
+    } catch (...) {
+        auto e = std::current_exception();
+        const bool lost = isConnectionLoss(e);
+        for (NewDocRows* r : batch) {
+            if (committing && lost) {
+                // The commit may have reached the server: nothing is known of these rows.
+                r->error = e;
+                r->outcomeUnknown = true;
+            } else if (batch.size() > 1) {
+                r->retryAlone = true; // one bad row (or the leader's connection) fails no other
+            } else {
+                r->error = e;
+            }
+        }
+    }
+}
+
+// Group commit of new documents per database in this process: a session that finds no group
+// being written leads one with everything queued so far, on its own connection; the others
+// wait for its commit. Many sessions then share one commit (and one hold of the key lock)
+// instead of queueing for the lock one commit at a time.
+class NewDocQueue {
+public:
+    static NewDocQueue& of(const Tx11AdoConnection& conn)
+    {
+        static std::mutex m;
+        static std::map<std::string, std::unique_ptr<NewDocQueue>> queues;
+        const std::string key = databaseKey(conn);
+        std::lock_guard lock(m);
+        auto& q = queues[key];
+        if (!q)
+            q = std::make_unique<NewDocQueue>();
+        return *q;
+    }
+
+    void write(Tx11AdoConnection& conn, NewDocRows& req)
+    {
+        if (conn.inTransaction()) { // the caller's own transaction: nothing to share
+            writeNewDocs(conn, {&req});
+            return;
+        }
+        std::unique_lock lock(m_);
+        pending_.push_back(&req);
+        while (!req.done) {
+            if (leading_) {
+                cv_.wait(lock);
+                continue;
+            }
+            leading_ = true;
+            const std::size_t n = std::min<std::size_t>(pending_.size(), kMaxGroup);
+            std::vector<NewDocRows*> batch(pending_.begin(), pending_.begin() + n);
+            pending_.erase(pending_.begin(), pending_.begin() + n);
+            lock.unlock();
+            writeNewDocs(conn, batch);
+            lock.lock();
+            for (NewDocRows* r : batch)
+                r->done = true;
+            leading_ = false;
+            cv_.notify_all();
+        }
+        lock.unlock();
+        if (req.retryAlone) {
+            req.retryAlone = false;
+            writeNewDocs(conn, {&req});
+        }
+    }
+
+private:
+    static constexpr std::size_t kMaxGroup = 64;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<NewDocRows*> pending_;
+    bool leading_ = false;
+};
+
+// The common tail of inserting a document: the version file at dir/<name>.tmp is complete and
+// synced; the rows are committed (in a group with other sessions' new documents), then the
+// file takes its stored name.
+int commitNewDoc(TStoreContext& ctx, const FolderRow& folder, const std::string& dir,
+                 const std::string& name, const std::string& docName, const std::string& docPath,
+                 TCurrencyId treatmentId, std::int64_t size, std::int32_t crc, int userId)
+{
+    const std::string tmp = dir + name + ".tmp";
+    FileGuard guard(tmp);
+    NewDocRows req;
+    req.folderId = folder.id;
+    req.classId = folder.classId;
+    req.type = fileTypeOf(ctx, docName);
+    req.userId = userId;
+    req.today = todayInt();
+    req.now = nowTimeInt();
+    req.name = name;
+    req.docName = docName;
+    req.docPath = docPath;
+    req.treat = Currency::fromInt(treatmentId);
+    req.size = size;
+    req.crc = crc;
+    NewDocQueue::of(ctx.Conn).write(ctx.Conn, req);
+    if (req.error) {
+        // A commit whose outcome is unknown keeps the file: RecoverStoreFiles puts it in place
+        // when the rows are there, and removes it when they are not.
+        if (req.outcomeUnknown)
+            guard.release();
+        std::rethrow_exception(req.error);
+    }
+    // The rename needs no directory sync: one lost to a power cut is redone by
+    // RecoverStoreFiles from the committed row. A recovery pass running beside us may have put
+    // the file in place already.
+    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, (dir + name).c_str(), RENAME_NOREPLACE) != 0 &&
+        !(errno == ENOENT && fs::exists(dir + name))) {
+        const std::string why = std::string("rename \"") + tmp + "\": " + std::strerror(errno);
+        // Undo the insert; should that fail too, the recovery pass finishes the rename.
+        try {
+            Transaction tx(ctx.Conn, TransactionMode::Immediate);
+            ctx.Conn.execute("Delete From Doc_Ver Where Doc_id=?", {req.docId});
+            ctx.Conn.execute("Delete From Doc_Store Where Doc_id=?", {req.docId});
+            ctx.Conn.execute("Update Folders Set Doc_count = Doc_count - 1 Where Folder_id=?",
+                             {folder.id});
+            tx.commit();
+        } catch (const std::exception&) {
+            guard.release();
+        }
+        throw StoreError(why);
+    }
+    guard.release();
+    std::string remark = "New Doc :" + docName;
+    if (treatmentId > 0)
+        remark += " Treatment_ID:" + std::to_string(treatmentId);
+    if (ctx.SecLog)
+        ctx.SecLog(userId, 0, 0, 1, remark);
+    return req.docId;
+}
+
+} // namespace
+
+// --- Services ----------------------------------------------------------------------------------
+
+bool TDocStore::FindDocByCRC(std::int32_t crc, std::string& docName, int& docId,
+                             std::string& folderPath, int userId, const std::string& uploadedFile)
+{
+    folderPath.clear();
+    docId = 0;
+    try {
+        const std::string root = storageRoot(ctx_);
+        auto r = ctx_.Conn.query("Select Doc_id, Folder_ID, Doc_map From Doc_Ver Where Doc_CRC=? "
+                                 "Order By Doc_id, Doc_ver",
+                                 {crc});
+        int found = 0;
+        for (std::size_t i = 0; i < r.rowCount() && found == 0; ++i) {
+            if (uploadedFile.empty()) {
+                found = r.value(i, 0).toInt();
+                break;
+            }
+            // A checksum match alone is not proof: the content must be the same.
+            std::string map = r.value(i, 2).isNullOrEmpty() ? "" : r.value(i, 2).toString();
+            if (!IsStoredFileName(map))
+                continue;
+            FolderRow f;
+            try {
+                f = readFolder(ctx_, r.value(i, 1).toInt());
+            } catch (const StoreError&) {
+                continue;
+            }
+            if (storedMatchesOriginal(folderDir(root, f.map) + map, uploadedFile))
+                found = r.value(i, 0).toInt();
+        }
+        if (found > 0) {
+            docId = found;
+            Variant folder =
+                ctx_.Conn.scalar("Select Folder_id From Doc_Store Where Doc_id=?", {found});
+            TFolderStore(ctx_).GetFolderPath(folder.isNullOrEmpty() ? 0 : folder.toInt(), "\\",
+                                             folderPath);
+            return true;
+        }
+        std::string formatted = docName;
+        if (ctx_.FormatName)
+            ctx_.FormatName(docName, std::to_string(userId), formatted);
+        docName = formatted;
+        return false;
+    } catch (const std::exception& e) {
+        if (ctx_.AppLog)
+            ctx_.AppLog(e.what());
+        return false;
+    }
+}
+
+int TDocStore::InsertNewDoc(const std::string& docName, const std::string& docPath,
+                            TCurrencyId treatmentId, int folderId, std::int64_t size,
+                            std::int32_t crc, int userId, const std::string& sourceFile,
+                            platform::web::ProgressBar*)
+{
+    try {
+        const std::string root = storageRoot(ctx_);
+        if (!allowDoc(ctx_, userId, folderId, 0, 0, &TzSecDocPreviliges::CanAdd))
+            return 0;
+        if (utf8Length(docName) > 256) {
+            ctx_.LastErrorText = " Length of file name Exceed 256 charachter.";
+            return 0;
+        }
+        FolderRow folder = readFolder(ctx_, folderId);
+        const std::string dir = folderDir(root, folder.map);
+        fs::create_directories(dir);
+        const std::string name = NewStorageFileName();
+        copyFileSynced(sourceFile, dir + name + ".tmp");
+        syncDirShared(dir);
+        return commitNewDoc(ctx_, folder, dir, name, docName, docPath, treatmentId, size, crc,
+                            userId);
+    } catch (const std::exception& e) {
+        ctx_.LastErrorText = e.what();
+        return 0;
+    }
+}
+
+int TDocStore::InsertOriginalDoc(const std::string& docName, const std::string& docPath,
+                                 TCurrencyId treatmentId, int folderId, int userId,
+                                 const std::string& originalFile)
+{
+    try {
+        const std::string root = storageRoot(ctx_);
+        if (!allowDoc(ctx_, userId, folderId, 0, 0, &TzSecDocPreviliges::CanAdd))
+            return 0;
+        if (utf8Length(docName) > 256) {
+            ctx_.LastErrorText = " Length of file name Exceed 256 charachter.";
+            return 0;
+        }
+        FolderRow folder = readFolder(ctx_, folderId);
+        const std::string dir = folderDir(root, folder.map);
+        fs::create_directories(dir);
+        const std::string name = NewStorageFileName();
+        const std::string tmp = dir + name + ".tmp";
+        FileGuard guard(tmp);
+        const std::int32_t crc = CalcFileCrc32(originalFile);
+        TDGCompressor c;
+        c.SyncOutput = true;
+        c.CompressFile(originalFile, tmp);
+        syncDirShared(dir);
+        const std::int64_t size = static_cast<std::int64_t>(fs::file_size(tmp));
+        guard.release();
+        return commitNewDoc(ctx_, folder, dir, name, docName, docPath, treatmentId, size, crc,
+                            userId);
+    } catch (const std::exception& e) {
+        ctx_.LastErrorText = e.what();
+        return 0;
+    }
+}
+
+std::string TDocStore::SaveFileToStorage(int, int, const std::string&, const std::string&,
+                                         const std::string& sourceFile, platform::web::ProgressBar*,
+                                         const std::string&, std::string& storedName)
+{
+    storedName.clear();
+    try {
+        const std::string root = storageRoot(ctx_);
+        const std::string name = NewStorageFileName();
+        FileGuard guard(root + name + ".tmp");
+        copyFileSynced(sourceFile, root + name + ".tmp");
+        renameNoReplace(root + name + ".tmp", root + name);
+        guard.release();
+        syncDir(root);
+        storedName = name;
+    } catch (const std::exception& e) {
+        if (ctx_.AppLog)
+            ctx_.AppLog(std::string("DocCheckIn:") + e.what());
+        ctx_.LastErrorText = e.what();
+    }
+    return storedName;
+}
+
+namespace {
+
+// Steps shared by check-out and copy-out: rights on the document's real folder and the path of
+// its current version's file, which must exist.
+bool currentFilePath(TStoreContext& ctx, int docId, int userId, std::string& path, DocRow& doc)
+{
+    const std::string root = storageRoot(ctx);
+    auto d = readDoc(ctx, docId);
+    if (!d) {
+        ctx.LastErrorText = notFoundText(docId);
+        return false;
+    }
+    doc = *d;
+    if (!allowDoc(ctx, userId, doc.folderId, docId, 0, &TzSecDocPreviliges::CanCheck))
+        return false;
+    auto v = currentVersion(ctx, docId, doc.docVer);
+    if (!v) {
+        ctx.LastErrorText = notFoundText(docId);
+        return false;
+    }
+    checkStoredName(ctx, v->map);
+    FolderRow f = readFolder(ctx, v->folderId);
+    path = folderDir(root, f.map) + v->map;
+    if (!fs::exists(path))
+        throw StoreError(ctx.text("ملف المستند المخزن غير موجود: ",
+                                  "The stored file of the document is missing: ") +
+                         path);
+    return true;
+}
+
+} // namespace
+
+void TDocStore::DocCheckOut(int, int docId, int userId, const std::string& checkOutPath,
+                            std::string& storedFile)
+{
+    storedFile.clear();
+    try {
+        std::string path;
+        DocRow doc;
+        if (!currentFilePath(ctx_, docId, userId, path, doc))
+            return;
+        ctx_.Conn.execute("Update Doc_Store Set Status_ID=1, Status_Date=?, User_Id=?, "
+                          "Doc_Path=? Where Doc_id=?",
+                          {todayInt(), userId, checkOutPath, docId});
+        storedFile = path;
+        if (ctx_.SecLog)
+            ctx_.SecLog(userId, 0, 0, 8, "Copy out  Doc ID:" + std::to_string(docId));
+    } catch (const std::exception& e) {
+        ctx_.LastErrorText = e.what();
+    }
+}
+
+void TDocStore::DocCopyOutForPreview(int, int docId, int userId, const std::string&,
+                                     std::string& storedFile)
+{
+    storedFile.clear();
+    try {
+        std::string path;
+        DocRow doc;
+        if (!currentFilePath(ctx_, docId, userId, path, doc))
+            return;
+        storedFile = path;
+        if (ctx_.SecLog)
+            ctx_.SecLog(userId, 0, 0, 8, "Copy out for preview Doc ID:" + std::to_string(docId));
+    } catch (const std::exception& e) {
+        ctx_.LastErrorText = e.what();
+    }
+}
+
+bool TDocStore::DocCheckIn(int, int docId, TCurrencyId treatmentId, std::int32_t crc,
+                           std::int64_t size, int userId, const std::string& sourceFile,
+                           const std::string& remarks, platform::web::ProgressBar*)
+{
+    try {
+        const std::string root = storageRoot(ctx_);
+        auto doc = readDoc(ctx_, docId);
+        if (!doc) {
+            ctx_.LastErrorText = notFoundText(docId);
+            return false;
+        }
+        if (!allowDoc(ctx_, userId, doc->folderId, docId, treatmentId,
+                      &TzSecDocPreviliges::CanCheck))
+            return false;
+        // An earlier version with this checksum is the same file only when its stored bytes
+        // are the same (the coder's output depends on the content alone).
+        auto same = ctx_.Conn.query("Select Folder_ID, Doc_map From Doc_Ver "
+                                    "Where Doc_Id=? And Doc_CRC=?",
+                                    {docId, crc});
+        for (std::size_t i = 0; i < same.rowCount(); ++i) {
+            std::string map = same.value(i, 1).isNullOrEmpty() ? "" : same.value(i, 1).toString();
+            if (!IsStoredFileName(map))
+                continue;
+            FolderRow f;
+            try {
+                f = readFolder(ctx_, same.value(i, 0).toInt());
+            } catch (const StoreError&) {
+                continue;
+            }
+            if (sameFileContent(folderDir(root, f.map) + map, sourceFile)) {
+                ctx_.LastErrorText =
+                    "The file has no change.If there is no change please UndoCheckout";
+                return false;
+            }
+        }
+        FolderRow folder = readFolder(ctx_, doc->folderId);
+        const std::string dir = folderDir(root, folder.map);
+        fs::create_directories(dir);
+        const std::string name = NewStorageFileName();
+        const std::string tmp = dir + name + ".tmp";
+        FileGuard guard(tmp);
+        copyFileSynced(sourceFile, tmp);
+        syncDirShared(dir);
+        const Currency treat = Currency::fromInt(treatmentId);
+        int newVer = 0;
+        {
+            Transaction tx(ctx_.Conn, TransactionMode::Immediate);
+            newVer =
+                platform::db::nextKey(ctx_.Conn, "Doc_Ver", "Doc_Ver", "Doc_Id=?", {docId}).toInt();
+            const int today = todayInt();
+            ctx_.Conn.execute("Insert Into Doc_Ver (Treatment_id, Folder_ID, Doc_id, Doc_ver, "
+                              "Date_in, Doc_map, Doc_size, Doc_CRC, User_id, Remarks, Time_in) "
+                              "Values (?,?,?,?,?,?,?,?,?,?,?)",
+                              {treat, folder.id, docId, newVer, today, name, size, crc, userId,
+                               remarks, nowTimeInt()});
+            ctx_.Conn.execute("Update Doc_Store Set Status_Id=0, Status_date=?, Doc_ver=? "
+                              "Where Doc_ID=?",
+                              {today, newVer, docId});
+            try {
+                tx.commit();
+            } catch (const platform::db::Error& e) {
+                // The commit may have reached the server: RecoverStoreFiles decides the file.
+                if (e.kind() == platform::db::ErrorKind::Connection)
+                    guard.release();
+                throw;
+            }
+        }
+        // The rows are committed; a recovery pass beside us may have finished the rename (no
+        // directory sync: see commitNewDoc).
+        if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, (dir + name).c_str(), RENAME_NOREPLACE) !=
+                0 &&
+            !(errno == ENOENT && fs::exists(dir + name))) {
+            const std::string why = std::string("rename \"") + tmp + "\": " + std::strerror(errno);
+            try {
+                Transaction tx(ctx_.Conn, TransactionMode::Immediate);
+                ctx_.Conn.execute("Delete From Doc_Ver Where Doc_id=? And Doc_ver=?",
+                                  {docId, newVer});
+                ctx_.Conn.execute("Update Doc_Store Set Status_Id=1, Doc_ver=? Where Doc_ID=?",
+                                  {doc->docVer, docId});
+                tx.commit();
+            } catch (const std::exception&) {
+                guard.release(); // the version stays: the recovery pass finishes its rename
+            }
+            throw StoreError(why);
+        }
+        guard.release();
+        if (ctx_.SecLog)
+            ctx_.SecLog(userId, 0, 0, 8, "Check in Doc Id:" + std::to_string(docId));
+        return true;
+    } catch (const std::exception& e) {
+        ctx_.LastErrorText = e.what();
+        return false;
+    }
+}
+
+bool TDocStore::DocUndoCheckOut(int, int docId, int userId)
+{
+    try {
+        auto doc = readDoc(ctx_, docId);
+        if (!doc) {
+            ctx_.LastErrorText = notFoundText(docId);
+            return false;
+        }
+        if (!allowDoc(ctx_, userId, doc->folderId, docId, 0, &TzSecDocPreviliges::CanUndo))
+            return false;
+        ctx_.Conn.execute("Update Doc_Store Set Status_Id=0, Status_date=? Where Doc_ID=?",
+                          {todayInt(), docId});
+        if (ctx_.SecLog)
+            ctx_.SecLog(userId, 0, 0, 16, "Undo check out Doc Id :" + std::to_string(docId));
+        return true;
+    } catch (const std::exception& e) {
+        ctx_.LastErrorText = e.what();
+        return false;
+    }
+}
+
+std::unique_ptr<std::istream> TDocStore::TableFileCopyOutForPreview(int rowId, int,
+                                                                    const std::string& tableName,
+                                                                    const std::string&,
+                                                                    const std::string& storedName)
+{
+    try {
+        const std::string root = storageRoot(ctx_);
+        if (storedName.empty())
+            return nullptr;
+        // The table name is chosen by users: only a plain identifier goes into the SQL.
+        if (!platform::db::Dialect::isSafeIdentifier(tableName) || !IsStoredFileName(storedName))
+            throw StoreError(ctx_.text("اسم غير صالح", "Invalid name: ") + tableName + " " +
+                             storedName);
+        auto r =
+            ctx_.Conn.query("Select AutoNo From " + ctx_.Conn.dialect().quoteIdentifier(tableName) +
+                                " Where AutoNo=?",
+                            {rowId});
+        if (r.rowCount() == 0) {
+            ctx_.LastErrorText = notFoundText(rowId);
+            return nullptr;
+        }
+        if (!fs::exists(root + storedName)) {
+            if (ctx_.AppLog)
+                ctx_.AppLog("DocCopyOutForPreview:File not found " + storedName);
+            return nullptr;
+        }
+        auto in = std::make_unique<std::ifstream>(root + storedName, std::ios::binary);
+        if (!*in)
+            return nullptr;
+        return in;
+    } catch (const std::exception& e) {
+        ctx_.LastErrorText = e.what();
+        if (ctx_.AppLog)
+            ctx_.AppLog(std::string("DocCopyOutForPreview:") + e.what());
+        return nullptr;
+    }
+}
+
+bool TDocStore::MoveDoc(int docId, int, int newFolderId, int userId)
+{
+    try {
+        const std::string root = storageRoot(ctx_);
+        auto doc = readDoc(ctx_, docId);
+        if (!doc) {
+            ctx_.LastErrorText = notFoundText(docId);
+            return false;
+        }
+        const int oldFolderId = doc->folderId; // where the document really is
+        if (!allowDoc(ctx_, userId, oldFolderId, docId, 0, &TzSecDocPreviliges::CanMove))
+            return false;
+        FolderRow target = readFolder(ctx_, newFolderId);
+        auto v = currentVersion(ctx_, docId, doc->docVer);
+        if (!v) {
+            ctx_.LastErrorText = notFoundText(docId);
+            return false;
+        }
+        checkStoredName(ctx_, v->map);
+        FolderRow source = readFolder(ctx_, v->folderId);
+        const std::string fromDir = folderDir(root, source.map);
+        const std::string toDir = folderDir(root, target.map);
+        const std::string from = fromDir + v->map, to = toDir + v->map, moving = to + ".mov";
+        const bool moveFile = from != to;
+        if (moveFile) {
+            fs::create_directories(toDir);
+            if (!fs::exists(from))
+                throw StoreError(ctx_.text("ملف المستند المخزن غير موجود: ",
+                                           "The stored file of the document is missing: ") +
+                                 from);
+            if (fs::exists(to) || fs::exists(moving))
+                throw StoreError(ctx_.text("يوجد ملف بنفس الاسم في المجلد الهدف: ",
+                                           "A file of that name is already in the target: ") +
+                                 to);
+            // The file travels under a temporary name until the rows follow it, so that a crash
+            // in between leaves a name RecoverStoreFiles knows how to finish or undo.
+            const auto bytes = fs::file_size(from);
+            renameNoReplace(from, moving);
+            std::error_code ec;
+            if (!fs::exists(moving, ec) || fs::file_size(moving, ec) != bytes) {
+                ::rename(moving.c_str(), from.c_str());
+                throw StoreError(
+                    ctx_.text("تعذر نقل الملف المخزن", "The stored file did not move"));
+            }
+            syncDir(toDir);
+            syncDir(fromDir);
+        }
+        try {
+            Transaction tx(ctx_.Conn, TransactionMode::Immediate);
+            auto& c = ctx_.Conn;
+            c.execute("Update Doc_Store Set Folder_ID=? Where Doc_ID=?", {newFolderId, docId});
+            c.execute("Update Folders Set Doc_count = Doc_count + 1 Where Folder_id=?",
+                      {newFolderId});
+            c.execute("Update Folders Set Doc_count = Doc_count - 1 Where Folder_id=?",
+                      {oldFolderId});
+            const int newVer =
+                platform::db::nextKey(c, "Doc_Ver", "Doc_ver", "Doc_id=?", {docId}).toInt();
+            c.execute("Insert Into Doc_Ver (Treatment_id, Folder_ID, Doc_id, Doc_ver, Date_in, "
+                      "Doc_map, Doc_size, Doc_CRC, Remarks, User_id, Time_In) "
+                      "Select Treatment_id, ?, Doc_id, ?, ?, Doc_map, Doc_size, Doc_CRC, "
+                      "'Doc Move', ?, ? From Doc_Ver Where Doc_id=? And Doc_ver=? "
+                      "And Folder_ID=?",
+                      {newFolderId, newVer, todayInt(), userId, nowTimeInt(), docId, doc->docVer,
+                       v->folderId});
+            c.execute("Update Doc_Store Set Doc_ver=? Where Doc_Id=?", {newVer, docId});
+            if (!ctx_.Rights.ChangeDocParentIDPerm(userId, oldFolderId, newFolderId, docId))
+                ctx_.LastErrorText = ctx_.Rights.ErrorMsg();
+            for (const char* table :
+                 {"Keywords", "SecFolderDoc", "Doc_Assignent", "DocumentTransitionHistory",
+                  "WorkflowInbox", "WorkflowProcessInstance"}) {
+                // Tables of this schema without a folder column have nothing to follow.
+                if (c.TableExists(table) && !c.FieldExists(table, "Folder_id"))
+                    continue;
+                c.execute(std::string("Update ") + table + " Set Folder_id=? Where Doc_id=?",
+                          {newFolderId, docId});
+            }
+            tx.commit();
+        } catch (...) {
+            if (moveFile && ::rename(moving.c_str(), from.c_str()) == 0)
+                syncDir(fromDir);
+            throw;
+        }
+        // The rows are committed; a recovery pass beside us may have finished the rename.
+        if (moveFile &&
+            ::renameat2(AT_FDCWD, moving.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0 &&
+            !(errno == ENOENT && fs::exists(to)) && ctx_.AppLog)
+            ctx_.AppLog("MoveDoc: rename \"" + moving + "\": " + std::strerror(errno));
+        if (ctx_.SecLog)
+            ctx_.SecLog(userId, 0, 0, 32, "Move Doc Doc ID :" + std::to_string(docId));
+        return true;
+    } catch (const std::exception& e) {
+        ctx_.LastErrorText = e.what();
+        return false;
+    }
+}
+
+namespace {
+
+bool setDocLock(TStoreContext& ctx, int docId, int userId, bool lock)
+{
+    ctx.LastErrorText.clear();
+    try {
+        auto doc = readDoc(ctx, docId);
+        if (!doc) {
+            ctx.LastErrorText = notFoundText(docId);
+            return false;
+        }
+        if (!allowDoc(ctx, userId, doc->folderId, docId, 0, &TzSecDocPreviliges::CanLock))
+            return false;
+        if (lock)
+            ctx.Conn.execute("Update Doc_Store Set Locked=1, User_Id=? Where Doc_ID=?",
+                             {userId, docId});
+        else
+            ctx.Conn.execute("Update Doc_Store Set Locked=0, User_Id=Owner_USer_ID Where Doc_Id=?",
+                             {docId});
+        if (ctx.SecLog)
+            ctx.SecLog(userId, 0, 0, 128,
+                       (lock ? "Lock Doc ID :" : "Unlock Doc ID :") + std::to_string(docId));
+        return true;
+    } catch (const std::exception& e) {
+        ctx.LastErrorText = e.what();
+        return false;
+    }
+}
+
+} // namespace
+
+bool TDocStore::LockDoc(int, int docId, int userId)
+{
+    return setDocLock(ctx_, docId, userId, true);
+}
+
+bool TDocStore::UnlockDoc(int, int docId, int userId)
+{
+    return setDocLock(ctx_, docId, userId, false);
+}
+
+bool TDocStore::DeleteDoc(int docId, int folderId, int userId)
+{
+    try {
+        const std::string root = storageRoot(ctx_);
+        auto doc = readDoc(ctx_, docId);
+        const int realFolder = doc ? doc->folderId : folderId;
+        if (!allowDoc(ctx_, userId, realFolder, docId, 0, &TzSecDocPreviliges::CanDel))
+            return false;
+        auto vers =
+            ctx_.Conn.query("Select Folder_ID, Doc_map From Doc_Ver Where Doc_id=?", {docId});
+        if (vers.rowCount() == 0) {
+            ctx_.LastErrorText = notFoundText(docId);
+            return false;
+        }
+        // Each version's file through its own folder; every name is checked before any file
+        // is touched. A folder row that is gone leaves nothing to remove there.
+        std::set<std::string> files;
+        std::map<int, std::optional<std::string>> dirs;
+        for (std::size_t i = 0; i < vers.rowCount(); ++i) {
+            std::string map = vers.value(i, 1).isNullOrEmpty() ? "" : vers.value(i, 1).toString();
+            checkStoredName(ctx_, map);
+            int f = vers.value(i, 0).toInt();
+            if (!dirs.count(f)) {
+                try {
+                    dirs[f] = folderDir(root, readFolder(ctx_, f).map);
+                } catch (const StoreError&) {
+                    dirs[f] = std::nullopt;
+                }
+            }
+            if (dirs[f])
+                files.insert(*dirs[f] + map);
+        }
+        // Set the files aside under temporary names first: a failure there changes nothing.
+        std::vector<std::string> aside;
+        auto restore = [&] {
+            for (const auto& p : aside)
+                ::rename((p + ".del").c_str(), p.c_str());
+        };
+        for (const auto& p : files) {
+            if (::rename(p.c_str(), (p + ".del").c_str()) == 0)
+                aside.push_back(p);
+            else if (errno != ENOENT) {
+                int err = errno;
+                restore();
+                throw StoreError(std::string("rename \"") + p + "\": " + std::strerror(err));
+            }
+        }
+        try {
+            Transaction tx(ctx_.Conn, TransactionMode::Immediate);
+            for (const char* table :
+                 {"Doc_ver", "QuarrimelInfo", "Doc_Store", "Keywords", "Doc_RelationShips",
+                  "SecFolderDoc", "Doc_Assignent", "DocumentTransitionHistory", "WorkflowInbox",
+                  "WorkflowProcessInstance"})
+                ctx_.Conn.execute(std::string("Delete From ") + table + " Where Doc_id=?", {docId});
+            if (doc)
+                ctx_.Conn.execute("Update Folders Set Doc_count = Doc_count - 1 Where Folder_id=?",
+                                  {realFolder});
+            if (!ctx_.Rights.DelUserDocPermAfetrDeleteDoc(userId, realFolder, docId, 0))
+                ctx_.LastErrorText = ctx_.Rights.ErrorMsg();
+            tx.commit();
+        } catch (...) {
+            restore();
+            throw;
+        }
+        std::string failed;
+        for (const auto& p : aside)
+            if (::unlink((p + ".del").c_str()) != 0 && errno != ENOENT)
+                failed += (failed.empty() ? "" : ", ") + p + ".del";
+        for (const auto& [f, d] : dirs)
+            if (d)
+                try {
+                    syncDir(*d);
+                } catch (const StoreError&) {
+                }
+        if (ctx_.SecLog)
+            ctx_.SecLog(userId, 0, 0, 4, "Delete doc ID :" + std::to_string(docId));
+        if (!failed.empty()) {
+            ctx_.LastErrorText = ctx_.text("تم حذف المستند ولكن تعذر حذف الملفات: ",
+                                           "The document was deleted but these files could "
+                                           "not be removed: ") +
+                                 failed;
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        ctx_.LastErrorText = e.what();
+        return false;
+    }
+}
+
+// --- Recovery ----------------------------------------------------------------------------------
+
+int RecoverStoreFiles(Tx11AdoConnection& conn, const std::string& storageRootIn, int minAgeSeconds)
+{
+    std::string root = storageRootIn;
+    if (root.empty())
+        return 0;
+    for (char& c : root)
+        if (c == '\\')
+            c = '/';
+    if (root.back() != '/')
+        root += '/';
+    std::map<std::string, int> folderByDir; // storage directory -> folder id
+    std::map<int, std::string> dirByFolder;
+    auto folders = conn.query("Select Folder_id, Map From Folders");
+    for (std::size_t i = 0; i < folders.rowCount(); ++i) {
+        std::string map = folders.value(i, 1).isNullOrEmpty() ? "" : folders.value(i, 1).toString();
+        if (map.empty() || IsFolderMapName(map)) {
+            folderByDir[folderDir(root, map)] = folders.value(i, 0).toInt();
+            dirByFolder[folders.value(i, 0).toInt()] = folderDir(root, map);
+        }
+    }
+    const std::time_t now = std::time(nullptr);
+    int changed = 0;
+    // A rename keeps the modification time, so the age is that of the last change of the
+    // inode (its ctime): how long ago the file got its temporary name.
+    auto old = [&](const fs::path& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 && now - st.st_ctim.tv_sec >= minAgeSeconds;
+    };
+    // The folder of the latest version row naming a stored file: where the file belongs.
+    auto homeOf = [&](const std::string& name) -> std::optional<int> {
+        auto r = conn.query("Select Folder_ID From Doc_Ver Where Doc_map=? "
+                            "Order By Doc_id Desc, Doc_ver Desc",
+                            {name});
+        if (r.rowCount() == 0)
+            return std::nullopt;
+        return r.value(0, 0).toInt();
+    };
+    auto put = [&](const fs::path& from, const std::string& to) {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            ++changed;
+    };
+    auto drop = [&](const fs::path& p) {
+        if (::unlink(p.c_str()) == 0)
+            ++changed;
+    };
+    // Committed outcomes are finished whatever their age (the writer tolerates it); undoing an
+    // uncommitted one waits for the margin, since its writer may still be at work.
+    auto visit = [&](const std::string& dir, std::optional<int> folderId) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir, ec)) {
+            if (!e.is_regular_file())
+                continue;
+            const std::string file = e.path().filename().string();
+            const std::string name = file.substr(0, 32);
+            const bool stored = file.size() == 36 && IsStoredFileName(name);
+            const bool tmp = stored && file.ends_with(".tmp");
+            const bool del = stored && file.ends_with(".del");
+            const bool mov = stored && file.ends_with(".mov");
+            const bool coder = file.find(".~") != std::string::npos;
+            if (!tmp && !del && !mov && !coder)
+                continue;
+            const bool named =
+                (tmp || del) && folderId &&
+                conn.scalar("Select Count(*) From Doc_Ver Where Folder_ID=? And Doc_map=?",
+                            {*folderId, name})
+                        .toInt() > 0;
+            if (tmp) { // a new version: committed when its row is there
+                if (named)
+                    put(e.path(), dir + name);
+                else if (old(e.path()))
+                    drop(e.path());
+            } else if (del) { // set aside by a delete: committed when the rows are gone
+                if (!named)
+                    drop(e.path());
+                else if (old(e.path()))
+                    put(e.path(), dir + name);
+            } else if (mov) { // on its way into this folder: committed when its rows say so
+                auto home = homeOf(name);
+                if (home && folderId && *home == *folderId)
+                    put(e.path(), dir + name);
+                else if (!old(e.path()))
+                    continue;
+                else if (home && dirByFolder.count(*home))
+                    put(e.path(), dirByFolder[*home] + name);
+                else if (!home)
+                    drop(e.path());
+            } else if (old(e.path())) {
+                drop(e.path());
+            }
+        }
+    };
+    auto it = folderByDir.find(root);
+    visit(root, it == folderByDir.end() ? std::nullopt : std::optional<int>(it->second));
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(root, ec)) {
+        if (!e.is_directory() || !IsFolderMapName(e.path().filename().string()))
+            continue;
+        const std::string dir = e.path().string() + "/";
+        auto f = folderByDir.find(dir);
+        visit(dir, f == folderByDir.end() ? std::nullopt : std::optional<int>(f->second));
+    }
+    return changed;
+}
+
+// --- The session module's forwards -------------------------------------------------------------
+
+bool TUniMainModule::FindDocByCRC(std::int32_t crc, std::string& docName, int& docId,
+                                  std::string& folderPath, int userId,
+                                  const std::string& uploadedFile)
+{
+    return TModuleStoreContext(*this).docs().FindDocByCRC(crc, docName, docId, folderPath, userId,
+                                                          uploadedFile);
+}
+
+int TUniMainModule::InsertNewDoc(const std::string& docName, const std::string& docPath,
+                                 TCurrencyId treatmentId, int folderId, std::int64_t size,
+                                 std::int32_t crc, int userId, const std::string& sourceFile)
+{
+    return TModuleStoreContext(*this).docs().InsertNewDoc(docName, docPath, treatmentId, folderId,
+                                                          size, crc, userId, sourceFile);
+}
+
+std::string TUniMainModule::SaveFileToStorage(int rowId, int userId, const std::string& tableName,
+                                              const std::string& fieldName,
+                                              const std::string& sourceFile,
+                                              const std::string& kind, std::string& storedName)
+{
+    return TModuleStoreContext(*this).docs().SaveFileToStorage(
+        rowId, userId, tableName, fieldName, sourceFile, nullptr, kind, storedName);
+}
+
+void TUniMainModule::DocCheckOut(int folderId, int docId, int userId,
+                                 const std::string& checkOutPath, std::string& storedFile)
+{
+    TModuleStoreContext(*this).docs().DocCheckOut(folderId, docId, userId, checkOutPath,
+                                                  storedFile);
+}
+
+void TUniMainModule::DocCopyOutForPreview(int folderId, int docId, int userId,
+                                          const std::string& checkOutPath, std::string& storedFile)
+{
+    TModuleStoreContext(*this).docs().DocCopyOutForPreview(folderId, docId, userId, checkOutPath,
+                                                           storedFile);
+}
+
+bool TUniMainModule::DocCheckIn(int folderId, int docId, TCurrencyId treatmentId, std::int32_t crc,
+                                std::int64_t size, int userId, const std::string& sourceFile,
+                                const std::string& remarks)
+{
+    return TModuleStoreContext(*this).docs().DocCheckIn(folderId, docId, treatmentId, crc, size,
+                                                        userId, sourceFile, remarks);
+}
+
+bool TUniMainModule::DocUndoCheckOut(int folderId, int docId, int userId)
+{
+    return TModuleStoreContext(*this).docs().DocUndoCheckOut(folderId, docId, userId);
+}
+
+std::unique_ptr<std::istream>
+TUniMainModule::TableFileCopyOutForPreview(int rowId, int userId, const std::string& tableName,
+                                           const std::string& fieldName,
+                                           const std::string& storedName)
+{
+    return TModuleStoreContext(*this).docs().TableFileCopyOutForPreview(rowId, userId, tableName,
+                                                                        fieldName, storedName);
+}
+
+bool TUniMainModule::MoveDoc(int docId, int oldFolderId, int newFolderId, int userId)
+{
+    return TModuleStoreContext(*this).docs().MoveDoc(docId, oldFolderId, newFolderId, userId);
+}
+
+bool TUniMainModule::LockDoc(int folderId, int docId, int userId)
+{
+    return TModuleStoreContext(*this).docs().LockDoc(folderId, docId, userId);
+}
+
+bool TUniMainModule::UnlockDoc(int folderId, int docId, int userId)
+{
+    return TModuleStoreContext(*this).docs().UnlockDoc(folderId, docId, userId);
+}
+
+bool TUniMainModule::DeleteDoc(int docId, int folderId, int userId)
+{
+    return TModuleStoreContext(*this).docs().DeleteDoc(docId, folderId, userId);
+}
