@@ -1,5 +1,6 @@
 #include "database/TSelectNewConnectionForm.h"
 
+#include "common/AppLog.h"
 #include "common/AppTexts.h"
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
@@ -20,6 +21,7 @@
 #include "database/WizardPages.h"
 
 #include <algorithm>
+#include <mutex>
 
 using namespace platform::web;
 namespace fs = std::filesystem;
@@ -702,6 +704,20 @@ bool TSelectNewConnectionForm::FinishEmbedded()
 
 void TSelectNewConnectionForm::btnFinishClick()
 {
+    // Asked again here, and one finish at a time for the whole server: in a fresh program
+    // folder the first visitor to finish configures it, and every later one is refused.
+    static std::mutex finishing;
+    std::lock_guard lock(finishing);
+    if (!ConnService->MayChangeSavedConnection()) {
+        AppendLogLineTo(ConnService->DataFolder(),
+                        "New connection: refused to " + session().clientAddress() +
+                            " (not an administrator, the connection is already saved).");
+        Refuse(ChooseText("لا يمكن تغيير الاتصال المحفوظ إلا لمسؤول النظام.",
+                          "Only an administrator can change the saved connection."));
+        RemoveUploads();
+        close(mrCancel);
+        return;
+    }
     const bool ok = EngineChosen() == etSQLServer ? FinishServer() : FinishEmbedded();
     if (!ok)
         return;
@@ -716,6 +732,14 @@ void TSelectNewConnectionForm::btnFinishClick()
     }
     if (!ConnSettings.DatabaseName.empty())
         WriteIniValue("Connection", "DataSource", ConnSettings.DatabaseName);
+    AppendLogLineTo(ConnService->DataFolder(), "New connection: \"" + ConnSettings.DatabaseName +
+                                                   "\" saved from " + session().clientAddress() +
+                                                   ".");
+    // The setup code served once.
+    if (TUniMainModule* m = UniMainModuleOrNull(); m && m->ConnectionSetupGranted) {
+        m->ConnectionSetupGranted = false;
+        SetConnectionSetupCode({});
+    }
     RemoveUploads();
     close(mrOk);
 }

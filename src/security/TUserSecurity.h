@@ -21,6 +21,9 @@ public:
     TUserSecurity& operator=(const TUserSecurity&) = delete;
 
     std::string ErrorMsg;
+    // Set by the login checks when the database could not be asked (closed, or the lookup
+    // failed): the answer False then says nothing about the password.
+    bool DatabaseError = false;
     std::unique_ptr<TOperationSecurity> UserSec;
 
     // Security code of the login rows of the user log.
