@@ -14,6 +14,7 @@ start_slapd
 
 jobs=$(nproc)
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+scripts/fuzz.sh all 5 # a short run of every fuzz target (clang build in build-fuzz/)
 
 if [ -x tests/e2e/run.sh ]; then
   tests/e2e/run.sh

@@ -23,6 +23,7 @@ export class GridControl extends Control {
     this.head = h('div', { class: 'qm-grid-head', role: 'row' });
     this.canvas = h('div', { class: 'qm-grid-canvas', role: 'rowgroup' });
     this.scroller = h('div', { class: 'qm-grid-scroll', tabindex: '0', role: 'grid' }, this.head, this.canvas);
+    this.emptyNote = h('div', { class: 'qm-grid-empty', role: 'status', hidden: true });
     this.scroller.addEventListener('scroll', () => this.scheduleRender(), { passive: true });
     this.scroller.addEventListener('keydown', (e) => this.onNavKey(e));
     this.canvas.addEventListener('click', (e) => this.onClick(e));
@@ -38,7 +39,7 @@ export class GridControl extends Control {
       this.resizeObserver = new ResizeObserver(() => this.scheduleRender());
       this.resizeObserver.observe(this.scroller);
     }
-    return h('div', null, this.scroller);
+    return h('div', null, this.scroller, this.emptyNote);
   }
 
   update(props) {
@@ -46,6 +47,7 @@ export class GridControl extends Control {
     if ('columns' in props || 'checkColumn' in props || 'sortField' in props || 'sortDesc' in props) this.renderHead();
     if ('total' in props || 'columns' in props || 'sortField' in props || 'sortDesc' in props) this.dropRows();
     if ('total' in props) this.setTotal(p.total);
+    if ('emptyText' in props) this.showEmpty();
     if ('selected' in props) {
       this.selected = new Set((p.selected || []).map(Number));
       this.dirty = false;
@@ -104,6 +106,14 @@ export class GridControl extends Control {
     this.props.total = Math.max(0, Number(total) || 0);
     this.canvas.style.height = px(Math.min(this.total() * this.rowHeight, MAX_CANVAS));
     this.scroller.setAttribute('aria-rowcount', String(this.total() + 1));
+    this.showEmpty();
+  }
+
+  // `emptyText`: what an empty grid says, under its column titles.
+  showEmpty() {
+    const note = text(this.props.emptyText);
+    this.emptyNote.textContent = note;
+    this.emptyNote.hidden = !note || this.total() > 0;
   }
 
   rows(op, fresh = false) {

@@ -1,6 +1,7 @@
 #include "common/TClassGenForm.h"
 
 #include "common/DecorateForm.h"
+#include "common/ScreenKit.h"
 #include "common/detail/SessionAccess.h"
 #include "common/detail/SessionDialog.h"
 #include "platform/web/Button.h"
@@ -19,15 +20,11 @@ TClassGenForm::TClassGenForm(web::Session& session) : Form(session, kFormName)
 {
     setWidth(480);
     setHeight(360);
-    pnlButtons = new web::Panel(this, "pnlButtons");
-    pnlButtons->setAlign(web::Align::Bottom);
-    pnlButtons->setHeight(kButtonsHeight);
-    btnOk = new web::Button(pnlButtons, "btnOk", web::Text("موافق", "Ok"));
-    btnOk->setBounds(8, 8, 100, 28);
+    const kit::OkCancel bar = kit::AddOkCancel(this);
+    pnlButtons = bar.bar;
+    btnOk = bar.ok;
     btnOk->setModalResult(web::mrOk);
-    btnCancel = new web::Button(pnlButtons, "btnCancel", web::Text("إلغاء", "Cancel"));
-    btnCancel->setBounds(116, 8, 100, 28);
-    btnCancel->setModalResult(web::mrCancel);
+    btnCancel = bar.cancel;
     UniScrollBox1 = new web::ScrollBox(this, "UniScrollBox1");
     UniScrollBox1->setAlign(web::Align::Client);
 

@@ -1,98 +1,42 @@
 #include "common/TFolderSearch.h"
 
-#include "common/AppTexts.h"
-#include "common/DecorateForm.h"
 #include "common/SessionData.h"
 #include "common/TreesAndCombos.h"
-#include "common/detail/CaptionPanel.h"
-#include "common/detail/SessionAccess.h"
 #include "common/detail/SessionDialog.h"
 #include "library/TFolderTreeNode.h"
 #include "library/Tx60ADODataSet.h"
-#include "platform/web/Button.h"
-#include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 #include "platform/web/TreeView.h"
 #include "shell/TUniMainModule.h"
 
-#include <boost/core/demangle.hpp>
-
-#include <typeinfo>
-
 namespace web = platform::web;
-namespace detail = common::detail;
 
-TFolderSearch::TFolderSearch(web::Session& session) : Form(session, kFormName)
+TFolderSearch::TFolderSearch(web::Session& session)
+    : TTreePicker(session, kFormName, web::Text("البحث عن مجلد", "Search folder"), "Folders",
+                  "dbFolders"),
+      dbFolders(Data.get()), Folders(Tree)
 {
-    setCaption(web::Text("البحث عن مجلد", "Search folder"));
     setHint(web::Text("البحث عن مجلد", "Search folder"));
-    setWidth(420);
-    setHeight(480);
-    dbFolders = std::make_unique<Tx60ADODataSet>(nullptr, this, "dbFolders");
-
-    FormCap =
-        new detail::CaptionPanel(this, "FormCap", web::Text("البحث عن مجلد", "Search folder"));
-    FormCap->setAlign(web::Align::Top);
-    FormCap->setHeight(32);
-    auto* pnlButtons = new web::Panel(this, "pnlButtons");
-    pnlButtons->setAlign(web::Align::Bottom);
-    pnlButtons->setHeight(44);
-    btnOk = new web::Button(pnlButtons, "btnOk", web::Text("موافق", "Ok"));
-    btnOk->setBounds(8, 8, 100, 28);
-    btnOk->onClick = [this] { btnOkClick(); };
-    btnCancel = new web::Button(pnlButtons, "btnCancel", web::Text("إلغاء", "Cancel"));
-    btnCancel->setBounds(116, 8, 100, 28);
-    btnCancel->setCancel(true);
-    btnCancel->setModalResult(web::mrCancel);
-    Folders = new web::TreeView(this, "Folders");
-    Folders->setAlign(web::Align::Client);
-    Folders->onChange = [this](web::TreeNode* n) { FoldersChange(n); };
-    Folders->onDblClickNode = [this](web::TreeNode* n) {
-        Folders->setSelected(n);
-        FoldersChange(n);
-        btnOkClick();
-    };
-
-    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
-    if (detail::loggedInUserId(session) == 0) {
-        close();
-        return;
-    }
-    FormCreate();
+    Start();
 }
 
-TFolderSearch::~TFolderSearch() = default;
-
-void TFolderSearch::FormCreate()
+void TFolderSearch::LoadTree()
 {
-    try {
-        TUniMainModule& m = UniMainModule();
-        std::string sql;
-        m.GetProvSQL("Folders", sql);
-        OpenQueryWhere(this, *dbFolders, "Folders", sql, "", true);
-        LoadFolderTree(this, Folders);
-        Folders->fullExpand();
-    } catch (const std::exception& e) {
-        ShowErrorMsg(this, boost::core::demangle(typeid(e).name()) + ": " + e.what());
-    }
+    TUniMainModule& m = UniMainModule();
+    std::string sql;
+    m.GetProvSQL("Folders", sql);
+    OpenQueryWhere(this, *dbFolders, "Folders", sql, "", true);
+    LoadFolderTree(this, Folders);
+    Folders->fullExpand();
 }
 
-void TFolderSearch::FoldersChange(web::TreeNode* node)
+void TFolderSearch::NodeChanged(web::TreeNode* node)
 {
     CurrentNode = FolderTreeNodeOf(node);
-    located_ = false;
-    if (!CurrentNode || !dbFolders->active())
-        return;
-    try {
-        located_ = dbFolders->locate(
-            "Folder_Id",
-            {platform::db::Variant(static_cast<std::int64_t>(CurrentNode->Folder_id))});
-    } catch (const std::exception&) {
-        located_ = false;
-    }
+    located_ = CurrentNode && Locate("Folder_Id", CurrentNode->Folder_id);
 }
 
-void TFolderSearch::btnOkClick()
+void TFolderSearch::Accept()
 {
     SelectedFolderId = 0;
     SelectedFolderName.clear();
@@ -106,10 +50,5 @@ void TFolderSearch::btnOkClick()
 void ShowFolderSearch(TFolderSearchCallback callBack, int&, std::string& folderName)
 {
     folderName.clear();
-    web::Session& s = web::Session::current();
-    TFolderSearch* f = detail::sessionDialog<TFolderSearch>(s);
-    f->showModal([f, cb = std::move(callBack)](int result) {
-        if (cb)
-            cb(*f, result);
-    });
+    common::detail::showSessionDialog<TFolderSearch>(std::move(callBack));
 }

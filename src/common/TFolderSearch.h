@@ -1,44 +1,31 @@
 #pragma once
 // The folder picker: the archive's folder tree; the user picks one folder. Its answer is
 // SelectedFolderId and SelectedFolderName (0 and empty when no folder was current).
-#include "platform/web/Form.h"
+#include "common/TreePicker.h"
 
 #include <functional>
-#include <memory>
 #include <string>
 
-namespace platform::web {
-class Button;
-class TreeNode;
-class TreeView;
-} // namespace platform::web
-namespace common::detail {
-class CaptionPanel;
-}
 class TFolderTreeNode;
-class Tx60ADODataSet;
 
-class TFolderSearch : public platform::web::Form {
+class TFolderSearch : public TTreePicker {
 public:
     static constexpr const char* kFormName = "FolderSearch";
 
     // Loads the folders; closes itself at once when nobody is logged in.
     explicit TFolderSearch(platform::web::Session& session);
-    ~TFolderSearch() override;
 
-    std::unique_ptr<Tx60ADODataSet> dbFolders;
-    common::detail::CaptionPanel* FormCap = nullptr;
-    platform::web::TreeView* Folders = nullptr;
-    platform::web::Button* btnOk = nullptr;
-    platform::web::Button* btnCancel = nullptr;
+    Tx60ADODataSet* dbFolders;
+    platform::web::TreeView* Folders;
 
     TFolderTreeNode* CurrentNode = nullptr;
     int SelectedFolderId = 0;
     std::string SelectedFolderName;
 
-    void FormCreate();
-    void FoldersChange(platform::web::TreeNode* node);
-    void btnOkClick();
+protected:
+    void LoadTree() override;
+    void NodeChanged(platform::web::TreeNode* node) override;
+    void Accept() override;
 
 private:
     bool located_ = false; // dbFolders stands on CurrentNode's row

@@ -3,12 +3,9 @@
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/SessionConnection.h"
-#include "common/detail/CaptionPanel.h"
 #include "common/detail/SessionAccess.h"
 #include "common/detail/SessionDialog.h"
 #include "library/Tx60ADODataSet.h"
-#include "platform/web/Button.h"
-#include "platform/web/DatasetRowSource.h"
 #include "platform/web/Grid.h"
 #include "platform/web/Session.h"
 #include "shell/TUniMainModule.h"
@@ -25,36 +22,12 @@ namespace {
 constexpr int kGridWidth = 460;
 }
 
-TGeneralSearch::TGeneralSearch(web::Session& session) : Form(session, kFormName)
+TGeneralSearch::TGeneralSearch(web::Session& session)
+    : TGridPicker(session, {kFormName, "GValueList", "dbgen"},
+                  web::Text("شاشة البحث", "General search")),
+      dbgen(Data.get()), GValueList(List)
 {
-    setCaption(web::Text("شاشة البحث", "General search"));
-    setWidth(480);
-    setHeight(420);
-    dbgen = std::make_unique<Tx60ADODataSet>(nullptr, this, "dbgen");
-
-    FormCap = new detail::CaptionPanel(this, "FormCap", web::Text("شاشة البحث", "General search"));
-    FormCap->setAlign(web::Align::Top);
-    FormCap->setHeight(32);
-    auto* pnlButtons = new web::Panel(this, "pnlButtons");
-    pnlButtons->setAlign(web::Align::Bottom);
-    pnlButtons->setHeight(44);
-    btnOk = new web::Button(pnlButtons, "btnOk", web::Text("موافق", "Ok"));
-    btnOk->setBounds(8, 8, 100, 28);
-    btnOk->setDefault(true);
-    btnOk->onClick = [this] { Choose(); };
-    btnCancel = new web::Button(pnlButtons, "btnCancel", web::Text("إلغاء", "Cancel"));
-    btnCancel->setBounds(116, 8, 100, 28);
-    btnCancel->setCancel(true);
-    btnCancel->setModalResult(web::mrCancel);
-    GValueList = new web::Grid(this, "GValueList");
-    GValueList->setAlign(web::Align::Client);
     GValueList->setWidth(kGridWidth);
-    GValueList->setSource(std::make_unique<web::DatasetRowSource>(dbgen.get()));
-    GValueList->onDblClickRow = [this](int row) {
-        GValueList->setRowIndex(row);
-        Choose();
-    };
-
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
     if (detail::loggedInUserId(session) == 0)
         close();
@@ -106,7 +79,7 @@ void TGeneralSearch::OpenSearch()
     }
 }
 
-void TGeneralSearch::Choose()
+void TGeneralSearch::Accept()
 {
     SelectedKey = 0;
     SelectedName = "0";

@@ -2,22 +2,14 @@
 // The general search: any query's rows in a grid; the user picks one. Its answer is
 // SelectedKey (the row's KeyField as an integer, 0 when null) and SelectedName (its NameField
 // as text, "0" when null).
-#include "platform/web/Form.h"
+#include "common/GridPicker.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 
-namespace platform::web {
-class Button;
-class Grid;
-} // namespace platform::web
-namespace common::detail {
-class CaptionPanel;
-}
-class Tx60ADODataSet;
 
-class TGeneralSearch : public platform::web::Form {
+class TGeneralSearch : public TGridPicker {
 public:
     static constexpr const char* kFormName = "GeneralSearch";
 
@@ -29,18 +21,15 @@ public:
     int SelectedKey = 0;
     std::string SelectedName;
 
-    std::unique_ptr<Tx60ADODataSet> dbgen;
-    common::detail::CaptionPanel* FormCap = nullptr;
-    platform::web::Grid* GValueList = nullptr;
-    platform::web::Button* btnOk = nullptr;
-    platform::web::Button* btnCancel = nullptr;
+    Tx60ADODataSet* dbgen;
+    platform::web::Grid* GValueList;
 
     // Opens SearchSQL into dbgen and lays out the grid's columns. A query that cannot be
     // opened shows its error; the grid stays empty.
     void OpenSearch();
 
-private:
-    void Choose();
+protected:
+    void Accept() override;
 };
 
 using TGeneralSearchCallback = std::function<void(TGeneralSearch& form, int modalResult)>;

@@ -6,7 +6,7 @@
 #include "common/ProcRegistry.h"
 #include "common/SessionConnection.h"
 #include "common/WorkflowInbox.h"
-#include "common/detail/CaptionPanel.h"
+#include "common/ScreenKit.h"
 #include "common/detail/SessionAccess.h"
 #include "library/Tx60ADODataSet.h"
 #include "platform/web/Button.h"
@@ -14,6 +14,8 @@
 #include "platform/web/Grid.h"
 #include "platform/web/Session.h"
 #include "shell/TUniMainModule.h"
+
+#include <algorithm>
 
 namespace web = platform::web;
 namespace detail = common::detail;
@@ -27,12 +29,37 @@ const char* kEmail = "CASE WHEN secUsers.Email IS NOT NULL AND TRIM(secUsers.Ema
                      "WHEN Employees.Email IS NOT NULL AND TRIM(Employees.Email) <> '' AND "
                      "TRIM(Employees.Email) <> '0' THEN TRIM(Employees.Email) ELSE '' END";
 
-const char* kColumns[] = {
-    "Notify_Message",   "Email",          "InboxId",     "flow_ID",      "StateID",
-    "Action_Notify_ID", "Folder_id",      "Doc_Id",      "From_User_ID", "To_User_ID",
-    "IssueDate",        "IssueTime",      "IgnoreDate",  "IgnoreTime",   "SeenDate",
-    "SeenTime",         "Notify_Subject", "FlowName",    "StateName",    "FolderName",
-    "Doc_name",         "To_User_name",   "InboxIgnore", "Seen"};
+// The list's columns in their order, with their titles.
+struct Column {
+    const char* field;
+    web::Text title;
+};
+const Column kColumns[] = {
+    {"Notify_Message", {"نص التنبيه", "Message"}},
+    {"Email", {"البريد الإلكتروني", "E-mail"}},
+    {"InboxId", {"رقم الرسالة", "Inbox no."}},
+    {"flow_ID", {"رقم خريطة التدفق", "Workflow no."}},
+    {"StateID", {"رقم الحالة", "State no."}},
+    {"Action_Notify_ID", {"رقم التنبيه", "Notification no."}},
+    {"Folder_id", {"رقم المجلد", "Folder no."}},
+    {"Doc_Id", {"رقم الوثيقة", "Document no."}},
+    {"From_User_ID", {"من المستخدم (رقم)", "From user no."}},
+    {"To_User_ID", {"إلى المستخدم (رقم)", "To user no."}},
+    {"IssueDate", {"تاريخ الإصدار", "Issue date"}},
+    {"IssueTime", {"وقت الإصدار", "Issue time"}},
+    {"IgnoreDate", {"تاريخ التجاهل", "Ignore date"}},
+    {"IgnoreTime", {"وقت التجاهل", "Ignore time"}},
+    {"SeenDate", {"تاريخ الاطلاع", "Seen date"}},
+    {"SeenTime", {"وقت الاطلاع", "Seen time"}},
+    {"Notify_Subject", {"الموضوع", "Subject"}},
+    {"FlowName", {"خريطة التدفق", "Workflow"}},
+    {"StateName", {"الحالة", "State"}},
+    {"FolderName", {"المجلد", "Folder"}},
+    {"Doc_name", {"الوثيقة", "Document"}},
+    {"To_User_name", {"إلى المستخدم", "To user"}},
+    {"InboxIgnore", {"متجاهلة", "Ignored"}},
+    {"Seen", {"تم الاطلاع", "Seen"}},
+};
 
 std::string fieldText(Tx60ADODataSet& ds, const char* name)
 {
@@ -73,32 +100,27 @@ TMailSender::TMailSender(web::Session& session) : Form(session, kFormName)
     setHeight(460);
     DB2 = std::make_unique<Tx60ADODataSet>(nullptr, this, "DB2");
 
-    FormCap = new detail::CaptionPanel(this, "FormCap", web::Text("Mail Sender "));
-    FormCap->setHint(web::Text("مرسل البريد"));
-    FormCap->setAlign(web::Align::Top);
-    FormCap->setHeight(32);
-    auto* pnlButtons = new web::Panel(this, "pnlButtons");
-    pnlButtons->setAlign(web::Align::Bottom);
-    pnlButtons->setHeight(44);
-    btnSendMail = new web::Button(pnlButtons, "btnSendMail", web::Text("Send Email"));
-    btnSendMail->setHint(web::Text("ارسال ايميل"));
-    btnSendMail->setBounds(8, 8, 120, 28);
+    FormCap = new kit::CaptionFrame(this, "FormCap", web::Text("مرسل البريد", "Mail Sender "));
+    FormCap->setHint(web::Text("مرسل البريد", "Mail Sender"));
+    auto* bar = new kit::ButtonBar(this);
+    btnSendMail = bar->addPrimary("btnSendMail", web::Text("ارسال ايميل", "Send Email"));
+    btnSendMail->setHint(web::Text("ارسال ايميل", "Send Email"));
     btnSendMail->onClick = [this] { SendCurrent(); };
-    btn_Cancel = new web::Button(pnlButtons, "btn_Cancel", web::Text("Cancel"));
-    btn_Cancel->setHint(web::Text("إهمال"));
-    btn_Cancel->setBounds(136, 8, 120, 28);
-    btn_Cancel->setCancel(true);
+    btn_Cancel = bar->addCancel("btn_Cancel", web::Text("إهمال", "Cancel"));
+    btn_Cancel->setHint(web::Text("إهمال", "Cancel"));
     btn_Cancel->onClick = [this] { close(web::mrCancel); };
 
     G = new web::Grid(this, "G");
     G->setAlign(web::Align::Client);
+    G->setEmptyText(web::Text("لا توجد رسائل تنتظر الإرسال.", "No messages are waiting to be sent."));
     G->setSource(std::make_unique<web::DatasetRowSource>(DB2.get()));
     std::vector<web::GridColumn> cols;
-    for (const char* name : kColumns) {
+    for (const Column& col : kColumns) {
         web::GridColumn c;
-        c.field = name;
-        c.title = web::Text(name);
-        const std::string n = name;
+        c.field = col.field;
+        c.title = col.title;
+        c.width = std::max(90, kit::TextWidth(col.title) + 28); // the title and the sort mark
+        const std::string n = col.field;
         if (n == "InboxIgnore" || n == "Seen")
             c.kind = web::ColumnKind::Bool;
         if (n == "Notify_Message" || n == "Notify_Subject")

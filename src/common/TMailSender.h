@@ -10,8 +10,8 @@ namespace platform::web {
 class Button;
 class Grid;
 } // namespace platform::web
-namespace common::detail {
-class CaptionPanel;
+namespace kit {
+class CaptionFrame;
 }
 class Tx60ADODataSet;
 
@@ -31,7 +31,7 @@ public:
     bool Automatic = false;
 
     std::unique_ptr<Tx60ADODataSet> DB2;
-    common::detail::CaptionPanel* FormCap = nullptr;
+    kit::CaptionFrame* FormCap = nullptr;
     platform::web::Grid* G = nullptr;
     platform::web::Button* btnSendMail = nullptr;
     platform::web::Button* btn_Cancel = nullptr;

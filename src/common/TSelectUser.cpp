@@ -1,101 +1,48 @@
 #include "common/TSelectUser.h"
 
-#include "common/AppTexts.h"
-#include "common/DecorateForm.h"
 #include "common/SessionData.h"
 #include "common/TreesAndCombos.h"
-#include "common/detail/CaptionPanel.h"
-#include "common/detail/SessionAccess.h"
 #include "common/detail/SessionDialog.h"
 #include "library/TUserTreeNode.h"
 #include "library/Tx60ADODataSet.h"
-#include "platform/web/Button.h"
-#include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 #include "platform/web/TreeView.h"
 #include "shell/TUniMainModule.h"
 
-#include <boost/core/demangle.hpp>
-
-#include <typeinfo>
-
 namespace web = platform::web;
-namespace detail = common::detail;
 
-TSelectUser::TSelectUser(web::Session& session) : Form(session, kFormName)
-{
-    const web::Text title("اختيار مجموعة  مستخدم", "Select Group - User");
-    setCaption(title);
-    setWidth(420);
-    setHeight(480);
-    db = std::make_unique<Tx60ADODataSet>(nullptr, this, "db");
-
-    FormCap = new detail::CaptionPanel(this, "FormCap", title);
-    FormCap->setHint(title);
-    FormCap->setAlign(web::Align::Top);
-    FormCap->setHeight(32);
-    auto* pnlButtons = new web::Panel(this, "pnlButtons");
-    pnlButtons->setAlign(web::Align::Bottom);
-    pnlButtons->setHeight(44);
-    btnOk = new web::Button(pnlButtons, "btnOk", web::Text("موافق", "Ok"));
-    btnOk->setBounds(8, 8, 100, 28);
-    btnOk->onClick = [this] { btnOkClick(); };
-    btnCancel = new web::Button(pnlButtons, "btnCancel", web::Text("إلغاء", "Cancel"));
-    btnCancel->setBounds(116, 8, 100, 28);
-    btnCancel->setCancel(true);
-    btnCancel->setModalResult(web::mrCancel);
-    Tree = new web::TreeView(this, "Tree");
-    Tree->setAlign(web::Align::Client);
-    Tree->onChange = [this](web::TreeNode* n) { TreeChange(n); };
-    Tree->onDblClickNode = [this](web::TreeNode* n) {
-        Tree->setSelected(n);
-        TreeChange(n);
-        btnOkClick();
-    };
-
-    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
-    if (detail::loggedInUserId(session) == 0) {
-        close();
-        return;
-    }
-    FormCreate();
+namespace {
+const web::Text kTitle("اختيار مجموعة  مستخدم", "Select Group - User");
 }
 
-TSelectUser::~TSelectUser() = default;
-
-void TSelectUser::FormCreate()
+TSelectUser::TSelectUser(web::Session& session)
+    : TTreePicker(session, kFormName, kTitle, "Tree", "db"), db(Data.get())
 {
-    try {
-        TUniMainModule& m = UniMainModule();
-        std::string sql;
-        m.GetProvSQL("SecUser", sql);
-        OpenQueryWhere(this, *db, "SecUser", sql, "", true);
-        LoadUsersTree(this, Tree);
-        Tree->fullExpand();
-        if (!Tree->roots().empty()) {
-            Tree->setSelected(Tree->roots().front());
-            TreeChange(Tree->roots().front());
-        }
-    } catch (const std::exception& e) {
-        ShowErrorMsg(this, boost::core::demangle(typeid(e).name()) + ": " + e.what());
+    FormCap->setHint(kTitle);
+    Start();
+}
+
+void TSelectUser::LoadTree()
+{
+    TUniMainModule& m = UniMainModule();
+    std::string sql;
+    m.GetProvSQL("SecUser", sql);
+    OpenQueryWhere(this, *db, "SecUser", sql, "", true);
+    LoadUsersTree(this, Tree);
+    Tree->fullExpand();
+    if (!Tree->roots().empty()) {
+        Tree->setSelected(Tree->roots().front());
+        NodeChanged(Tree->roots().front());
     }
 }
 
-void TSelectUser::TreeChange(web::TreeNode* node)
+void TSelectUser::NodeChanged(web::TreeNode* node)
 {
     CurrentNode = UserTreeNodeOf(node);
-    located_ = false;
-    if (!CurrentNode || !db->active())
-        return;
-    try {
-        located_ = db->locate(
-            "User_ID", {platform::db::Variant(static_cast<std::int64_t>(CurrentNode->User_ID))});
-    } catch (const std::exception&) {
-        located_ = false;
-    }
+    located_ = CurrentNode && Locate("User_ID", CurrentNode->User_ID);
 }
 
-void TSelectUser::btnOkClick()
+void TSelectUser::Accept()
 {
     SelectedUserId = 0;
     SelectedUserName.clear();
@@ -108,10 +55,5 @@ void TSelectUser::btnOkClick()
 
 void ShowSelectUser(TSelectUserCallback callBack, int&)
 {
-    web::Session& s = web::Session::current();
-    TSelectUser* f = detail::sessionDialog<TSelectUser>(s);
-    f->showModal([f, cb = std::move(callBack)](int result) {
-        if (cb)
-            cb(*f, result);
-    });
+    common::detail::showSessionDialog<TSelectUser>(std::move(callBack));
 }

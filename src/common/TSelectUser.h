@@ -2,44 +2,30 @@
 // The users-and-groups picker: groups as roots, their users under them; a group can be chosen
 // as well as a user. Its answer is SelectedUserId and SelectedUserName (0 and empty when no
 // item was current).
-#include "platform/web/Form.h"
+#include "common/TreePicker.h"
 
 #include <functional>
-#include <memory>
 #include <string>
 
-namespace platform::web {
-class Button;
-class TreeNode;
-class TreeView;
-} // namespace platform::web
-namespace common::detail {
-class CaptionPanel;
-}
 class TUserTreeNode;
-class Tx60ADODataSet;
 
-class TSelectUser : public platform::web::Form {
+class TSelectUser : public TTreePicker {
 public:
     static constexpr const char* kFormName = "SelectUser";
 
     // Loads the tree; closes itself at once when nobody is logged in.
     explicit TSelectUser(platform::web::Session& session);
-    ~TSelectUser() override;
 
-    std::unique_ptr<Tx60ADODataSet> db;
-    common::detail::CaptionPanel* FormCap = nullptr;
-    platform::web::TreeView* Tree = nullptr;
-    platform::web::Button* btnOk = nullptr;
-    platform::web::Button* btnCancel = nullptr;
+    Tx60ADODataSet* db;
 
     TUserTreeNode* CurrentNode = nullptr;
     int SelectedUserId = 0;
     std::string SelectedUserName;
 
-    void FormCreate();
-    void TreeChange(platform::web::TreeNode* node);
-    void btnOkClick();
+protected:
+    void LoadTree() override;
+    void NodeChanged(platform::web::TreeNode* node) override;
+    void Accept() override;
 
 private:
     bool located_ = false; // db stands on CurrentNode's row

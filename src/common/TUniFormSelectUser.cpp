@@ -16,32 +16,16 @@ namespace web = platform::web;
 namespace detail = common::detail;
 
 TUniFormSelectUser::TUniFormSelectUser(web::Session& session)
-    : Form(session, kFormName), Msg1("Msg1", kFormName), Fx("Fx", kFormName)
+    : TGridPicker(session, {kFormName, "G", "db_", false},
+                  web::Text("اختيار مستخدم", "Select user"), web::Text("إهمال", "Cancel")),
+      db_(Data.get()), Msg1("Msg1", kFormName), Fx("Fx", kFormName), G(List)
 {
     Msg1.LoadItems({{1, "Select * From secUsers", "Select * From secUsers"}});
     Fx.LoadItems(
         {{1, "لاتوجد بيانات مسجلة.", "No records."}, {2, "بحث", "Find"}, {3, "الاسم", "Name"}});
-    setCaption(web::Text("اختيار مستخدم", "Select user"));
-    setWidth(480);
-    setHeight(420);
     setKeyPreview(true);
-    db_ = std::make_unique<Tx60ADODataSet>(nullptr, this, "db_");
-
-    auto* pnlButtons = new web::Panel(this, "pnlButtons");
-    pnlButtons->setAlign(web::Align::Bottom);
-    pnlButtons->setHeight(44);
-    btnOk = new web::Button(pnlButtons, "btnOk", web::Text("موافق", "Ok"));
-    btnOk->setHint(web::Text("F12/ُEnter  موافق"));
-    btnOk->setBounds(8, 8, 100, 28);
-    btnOk->onClick = [this] { btnOkClick(); };
-    btnCancel = new web::Button(pnlButtons, "btnCancel", web::Text("إهمال", "Cancel"));
-    btnCancel->setHint(web::Text("Pause/Esc  إهمال"));
-    btnCancel->setBounds(116, 8, 100, 28);
-    btnCancel->setModalResult(web::mrCancel);
-    G = new web::Grid(this, "G");
-    G->setAlign(web::Align::Client);
-    G->setReadOnly(true);
-    G->setSource(std::make_unique<web::DatasetRowSource>(db_.get()));
+    btnOk->setHint(web::Text("F12/Enter موافق", "F12/Enter Ok"));
+    btnCancel->setHint(web::Text("Pause/Esc إهمال", "Pause/Esc Cancel"));
     std::vector<web::GridColumn> cols(2);
     cols[0].field = "User_id";
     cols[0].title = web::Text("رقم المستخدم", "User Id");
@@ -50,13 +34,12 @@ TUniFormSelectUser::TUniFormSelectUser(web::Session& session)
     cols[1].title = web::Text("اسم المستخدم", "User Name");
     cols[1].width = 304;
     G->setColumns(std::move(cols));
-    G->onDblClickRow = [this](int row) {
-        G->setRowIndex(row);
-        btnOkClick();
-    };
     onKeyDown = [this](web::Key& k) {
-        if (k.shift || k.ctrl || k.alt)
+        if (k.shift || k.ctrl || k.alt) {
+            // Only the plain keys answer: not the default or cancel button either.
+            k.handled = k.key == "Enter" || k.key == "Escape";
             return;
+        }
         if (k.key == "Enter") {
             k.handled = true;
             btnOkClick();
@@ -92,7 +75,7 @@ void TUniFormSelectUser::FormCreate()
     }
 }
 
-void TUniFormSelectUser::btnOkClick()
+void TUniFormSelectUser::Accept()
 {
     SelectedUserId = 0;
     SelectedUserName.clear();
@@ -108,12 +91,7 @@ namespace {
 
 void ShowUserList(TUniFormSelectUserCallback callBack)
 {
-    web::Session& s = web::Session::current();
-    TUniFormSelectUser* f = detail::sessionDialog<TUniFormSelectUser>(s);
-    f->showModal([f, cb = std::move(callBack)](int result) {
-        if (cb)
-            cb(*f, result);
-    });
+    detail::showSessionDialog<TUniFormSelectUser>(std::move(callBack));
 }
 
 } // namespace

@@ -2,19 +2,14 @@
 // The user list picker: every row of secUsers (groups and users alike) in a grid. Its answer
 // is SelectedUserId and SelectedUserName (0 and empty when there was no current row).
 #include "library/Tx60MsgHolder.h"
-#include "platform/web/Form.h"
+#include "common/GridPicker.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 
-namespace platform::web {
-class Button;
-class Grid;
-} // namespace platform::web
-class Tx60ADODataSet;
 
-class TUniFormSelectUser : public platform::web::Form {
+class TUniFormSelectUser : public TGridPicker {
 public:
     static constexpr const char* kFormName = "UniFormSelectUser";
 
@@ -22,18 +17,19 @@ public:
     explicit TUniFormSelectUser(platform::web::Session& session);
     ~TUniFormSelectUser() override;
 
-    std::unique_ptr<Tx60ADODataSet> db_;
+    Tx60ADODataSet* db_;
     Tx60MsgHolder Msg1; // item 1: the list's SQL
     Tx60MsgHolder Fx;   // 1 no records, 2 find, 3 name
-    platform::web::Grid* G = nullptr;
-    platform::web::Button* btnOk = nullptr;
-    platform::web::Button* btnCancel = nullptr;
+    platform::web::Grid* G;
 
     int SelectedUserId = 0;
     std::string SelectedUserName;
 
     void FormCreate();
-    void btnOkClick();
+    void btnOkClick() { Accept(); }
+
+protected:
+    void Accept() override;
 };
 
 using TUniFormSelectUserCallback = std::function<void(TUniFormSelectUser& form, int modalResult)>;

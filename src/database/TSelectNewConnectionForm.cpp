@@ -2,6 +2,7 @@
 
 #include "common/AppLog.h"
 #include "common/AppTexts.h"
+#include "common/ScreenKit.h"
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/web/Button.h"
@@ -18,7 +19,6 @@
 #include "database/DatabaseCreation.h"
 #include "database/TOvikAdoConnection.h"
 #include "shell/TUniMainModule.h"
-#include "database/WizardPages.h"
 
 #include <algorithm>
 #include <mutex>
@@ -30,70 +30,49 @@ namespace {
 
 constexpr const char* kFormName = "SelectNewConnectionForm";
 constexpr std::size_t kMinPasswordLength = 6;
+const Text kDatabaseChoice("قاعدة البيانات", "Database");
 
+// The wizard's own messages; the ones both wizards use come with TConnectionWizard.
 std::vector<MsgHolderItemRec> wizardMessages()
 {
     return {
         {1, " من فضلك قم بتحديد خادم PostgreSQL :", "Please choose the PostgreSQL Server :"},
         {2, "لا يوجد اى خادم قاعدة بيانات متاح على الجهاز. ",
          "There is no available Local PostgreSQL server."},
-        {3, "من فضلك قم بتحديد خادم قاعدة البيانات.", "Please Select PostgreSQL Server."},
-        {4, "اسم المستخدم غير صحيح. ", "Invalid user name."},
-        {5, "لا توجد صلاحية للاتصال بالخادم.", "No connection authority to the server."},
-        {6, "اسم المستخدم او كلمة السر غير صحيحة ", "Invalid user name or password"},
         {7, "حدد مسار قاعدة البيانات", "Specify database location"},
         {8, "من فضلك قم بإدخال وصف قاعدة البيانات.", "Please Fill The Database Description."},
         {9, "من فضلك قم بإدخال اسم قاعدة البيانات.", "Please Fill The Database Name."},
-        {10, "من فضلك قم بإدخال مسار قاعدة البيانات.", "Please Fill The Database Path."},
         {11, "الملف موجود.", "File Already Exists."},
-        {12, "من فضلك قم بتحديد قاعدة البيانات", "Please Specify the Database."},
-        {13, "الملف المحدد غير موجود.", "The Specified File doesn't Exist."},
         {14, "ملف (MDF) موجود.", "MDF File Already Exists."},
         {15, "ملف (LDF) موجود.", "LDF File Already Exists."},
         {16, "من فضلك قم بإدخال اسم ملف (MDF).", "Please Fill The MDF File Name."},
         {17, "من فضلك قم بإدخال اسم ملف (LDF).", "Please Fill The LDF File Name."},
-        {18, "قاعدة البيانات المحددة غير موجودة.", "The Specified Database doesn't Exist."},
-        {19, "خطأ عند ربط قاعدة البيانات.", "Error While Attaching Database."},
         {20, "من فضلك قم بإدخال اسم قاعدة بيانات SQLite.", "Please Fill The SQLite Database Name."},
         {21, "خطأ فى كلمة مرور مدير النظام.", "Invalid Admin Password."},
         {22, "اسم مستخدم مرور النظام غير صحيح", "Invalid admin User Name"},
     };
 }
 
-Edit* labelledEdit(Control* parent, const std::string& name, Text caption, int top,
-                   EditMode mode = EditMode::Text)
+// Two lines of the rows for an SQLite file: the upload, then the read-only box that shows the
+// uploaded file's name.
+FileUpload* sqliteUpload(kit::FieldRows* rows, const std::string& name, Edit*& nameEdit,
+                         const std::string& nameEditName)
 {
-    auto* l = new Label(parent, "lb" + name, std::move(caption));
-    l->setBounds(12, top + 2, 150, 20);
-    auto* e = new Edit(parent, name, mode);
-    e->setBounds(170, top, 260, 24);
-    return e;
-}
-
-GroupBox* group(Control* parent, const std::string& name, int top, int height)
-{
-    auto* g = new GroupBox(parent, name);
-    g->setBounds(12, top, 450, height);
-    return g;
-}
-
-// A picker for an SQLite file at the top of a group box.
-FileUpload* sqliteUpload(Control* parent, const std::string& name)
-{
-    auto* u = new FileUpload(parent, name);
+    Panel* row = rows->addRow(Text("ملف قاعدة البيانات", "Database file"), "lbl" + name);
+    auto* u = new FileUpload(row, name);
     u->setAccept(".db,.sqlite,.sqlite3");
     u->setTitle(Text("ملف SQLite", "SQLite file"));
-    u->setBounds(12, 16, 150, 24);
+    nameEdit = rows->addEdit(nameEditName, Text("الملف المرفوع", "Uploaded file"));
+    nameEdit->setReadOnly(true);
     return u;
 }
 
-// The read-only box beside the picker that shows the uploaded file's name.
-Edit* uploadedNameEdit(Control* parent, const std::string& name)
+ProgressBar* progressLine(kit::FieldRows* rows, const std::string& name)
 {
-    auto* e = new Edit(parent, name);
-    e->setReadOnly(true);
-    e->setBounds(170, 16, 260, 24);
-    return e;
+    auto* pb = new ProgressBar(rows->addLine(), name);
+    pb->setAlign(Align::Client);
+    pb->setHeight(12);
+    return pb;
 }
 
 // A base name fit for a database: the upload's name without folders and extension, every
@@ -112,65 +91,43 @@ std::string nameFromUpload(const std::string& originalName)
 } // namespace
 
 TSelectNewConnectionForm::TSelectNewConnectionForm(Session& session)
-    : Form(session, kFormName), DBDQLFx("DBDQLFx", kFormName)
+    : TConnectionWizard(session, kFormName, wizardMessages(),
+                        {Text(" من فضلك قم بتحديد خادم PostgreSQL :",
+                              "Please choose the PostgreSQL Server :"),
+                         Text("استخدام دخول الخادم الافتراضي (بدون كلمة مرور)",
+                              "Use the server's own login (no password)")})
 {
-    DBDQLFx.LoadItems(wizardMessages());
     setCaption("اتصال جديد", "New Connection");
-    setBounds(0, 0, 480, 560);
-    setClosable(true);
-
-    pgCntr = new PageControl(this, "pgCntr");
-    pgCntr->setBounds(0, 0, 480, 500);
+    setBounds(0, 0, 620, 700);
 
     // --- Step 1: engine and the first administrator --------------------------------------------
-    tsEngine = pgCntr->addPage(
-        "tsEngine", Text("من فضلك حدد نوع قاعدة البيانات:", "Please select the Database Engine:"));
-    rgEngine = new RadioGroup(tsEngine, "rgEngine", Text("نوع قاعدة البيانات", "Database engine"));
-    rgEngine->setBounds(12, 12, 450, 90);
     rgEngine->setItems(
         {Text("SQLite (ملف مدمج، لا يحتاج خادماً)", "SQLite (embedded file, no server needed)"),
          Text("خادم PostgreSQL", "PostgreSQL server")});
     rgEngine->setItemIndex(engEmbedded);
-    gbAdmin = group(tsEngine, "gbAdmin", 112, 196);
-    gbAdmin->setCaption("مدير النظام لقاعدة بيانات جديدة", "Administrator of a new database");
-    AdminGroup = labelledEdit(gbAdmin, "AdminGroup", Text("المجموعة", "Group"), 24);
+    gbAdmin = kit::AddGroup(tsEngine, "gbAdmin",
+                            Text("مدير النظام لقاعدة بيانات جديدة", "Administrator of a new database"));
+    auto* admin = new kit::FieldRows(gbAdmin, "rowsAdmin");
+    AdminGroup = admin->addEdit("AdminGroup", Text("المجموعة", "Group"));
     AdminGroup->setText("Administrators المديرين");
-    UserName = labelledEdit(gbAdmin, "UserName", Text("اسم المستخدم", "User Name"), 56);
+    UserName = admin->addEdit("UserName", Text("اسم المستخدم", "User Name"));
     UserName->setText("Admin");
-    Password1 =
-        labelledEdit(gbAdmin, "Password1", Text("كلمة المرور", "Password"), 88, EditMode::Password);
-    Password2 = labelledEdit(gbAdmin, "Password2", Text("تأكيد كلمة المرور", "Confirm password"),
-                             120, EditMode::Password);
+    Password1 = admin->addEdit("Password1", Text("كلمة المرور", "Password"), EditMode::Password);
+    Password2 = admin->addEdit("Password2", Text("تأكيد كلمة المرور", "Confirm password"),
+                               EditMode::Password);
 
     // --- Step 2: the PostgreSQL server ---------------------------------------------------------
-    tsServer = pgCntr->addPage("tsServer", Text(DBDQLFx.GetStrA(1), DBDQLFx.GetStrE(1)));
-    CbSqlServersList =
-        labelledEdit(tsServer, "CbSqlServersList", Text("اسم الخادم", "Server Name"), 12);
     CbSqlServersList->setText("localhost");
-    ePort = labelledEdit(tsServer, "ePort", Text("المنفذ", "Port"), 44, EditMode::Digits);
     ePort->setText("5432");
-    ePort->setMaxLength(5);
-    rgLogin = new RadioGroup(tsServer, "rgLogin");
-    rgLogin->setBounds(12, 80, 450, 70);
-    rgLogin->setItems(
-        {Text("استخدام دخول الخادم الافتراضي (بدون كلمة مرور)",
-              "Use the server's own login (no password)"),
-         Text("استخدام اسم مستخدم وكلمة مرور محددين", "Use a specific user name and password")});
     rgLogin->setItemIndex(1);
-    rgLogin->onChange = [this] { ApplyLoginChoice(); };
-    gbUserPassword = group(tsServer, "gbUserPassword", 160, 90);
-    eUserName = labelledEdit(gbUserPassword, "eUserName", Text("اسم المستخدم", "User Name"), 20);
     eUserName->setText("postgres");
-    ePassword = labelledEdit(gbUserPassword, "ePassword", Text("كلمة المرور", "Password"), 52,
-                             EditMode::Password);
 
-    // --- Step 3: the server database -----------------------------------------------------------
-    tsDatabase = pgCntr->addPage("tsDatabase", Text("من فضلك قم بتحديد قاعدة بيانات PostgreSQL :",
-                                                    "Please choose the PostgreSQL Database :"));
-    XDBDesc =
-        labelledEdit(tsDatabase, "XDBDesc", Text("وصف قاعدة البيانات", "Database Description"), 8);
-    rgDbChoice = new RadioGroup(tsDatabase, "rgDbChoice");
-    rgDbChoice->setBounds(12, 38, 450, 110);
+    // --- Step 3: the server database; only the chosen way's group shows -------------------------
+    XDBDesc = (new kit::FieldRows(tsDatabase, "rowsDatabase"))
+                  ->addEdit("XDBDesc", Text("وصف قاعدة البيانات", "Database Description"));
+    rgDbChoice = new RadioGroup(tsDatabase, "rgDbChoice", kDatabaseChoice);
+    rgDbChoice->setWidth(kit::kWholeLine);
+    rgDbChoice->setHeight(156);
     rgDbChoice->setItems({Text("إنشاء قاعدة بيانات جديدة", "Create New Database"),
                           Text("اختيار قاعدة بيانات موجودة", "Choose Existed Database"),
                           Text("نقل قاعدة بيانات SQLite موجودة إلى PostgreSQL",
@@ -178,105 +135,81 @@ TSelectNewConnectionForm::TSelectNewConnectionForm(Session& session)
                           Text("ربط ملفات قاعدة بيانات موجودة (غير متاح في PostgreSQL)",
                                "Attach Existed Database Files (not available on PostgreSQL)")});
     rgDbChoice->onChange = [this] { ChoiceChanged(); };
-    gbNewDB = group(tsDatabase, "gbNewDB", 152, 50);
-    xNewDBName =
-        labelledEdit(gbNewDB, "xNewDBName", Text("اسم قاعدة البيانات", "Database Name"), 16);
-    gbExistedDB = group(tsDatabase, "gbExistedDB", 206, 50);
-    new Label(gbExistedDB, "lbExistingSQLDbName", Text("اسم قاعدة البيانات", "Database Name"));
-    ExistingSQLDbName = new ComboBox(gbExistedDB, "ExistingSQLDbName", ComboStyle::List);
-    ExistingSQLDbName->setBounds(170, 16, 260, 24);
-    gbMigration = group(tsDatabase, "gbMigration", 260, 170);
-    fuMigration = sqliteUpload(gbMigration, "fuMigration");
+    gbNewDB = kit::AddGroup(tsDatabase, "gbNewDB");
+    xNewDBName = (new kit::FieldRows(gbNewDB, "rowsNewDB"))
+                     ->addEdit("xNewDBName", Text("اسم قاعدة البيانات", "Database Name"));
+    gbExistedDB = kit::AddGroup(tsDatabase, "gbExistedDB");
+    ExistingSQLDbName = (new kit::FieldRows(gbExistedDB, "rowsExistedDB"))
+                            ->addCombo("ExistingSQLDbName",
+                                       Text("اسم قاعدة البيانات", "Database Name"), {},
+                                       ComboStyle::List, "lbExistingSQLDbName");
+    gbMigration = kit::AddGroup(tsDatabase, "gbMigration");
+    auto* migration = new kit::FieldRows(gbMigration, "rowsMigration");
+    fuMigration =
+        sqliteUpload(migration, "fuMigration", MigrationDBAccessName, "MigrationDBAccessName");
     fuMigration->onUpload = [this](const std::vector<UploadedFile>& f) {
         Uploaded(MigrationDBAccessName, nullptr, f);
     };
-    MigrationDBAccessName = uploadedNameEdit(gbMigration, "MigrationDBAccessName");
-    MAccessAdminUserName = labelledEdit(gbMigration, "MAccessAdminUserName",
-                                        Text("اسم مدير النظام", "Admin User name"), 48);
+    MAccessAdminUserName = migration->addEdit("MAccessAdminUserName",
+                                              Text("اسم مدير النظام", "Admin User name"));
     MAccessAdminUserName->setText("Admin");
     MigrationAccessAdminPassword =
-        labelledEdit(gbMigration, "MigrationAccessAdminPassword",
-                     Text("كلمة مرور مدير النظام", "Admin Password"), 80, EditMode::Password);
-    MigrationSQLDBName =
-        labelledEdit(gbMigration, "MigrationSQLDBName",
-                     Text("اسم قاعدة بيانات PostgreSQL", "PostgreSQL Database Name"), 112);
-    pbMigration = new ProgressBar(gbMigration, "pbMigration");
-    pbMigration->setBounds(12, 144, 420, 16);
-    gbAttach = group(tsDatabase, "gbAttach", 434, 50);
+        migration->addEdit("MigrationAccessAdminPassword",
+                           Text("كلمة مرور مدير النظام", "Admin Password"), EditMode::Password);
+    MigrationSQLDBName = migration->addEdit(
+        "MigrationSQLDBName", Text("اسم قاعدة بيانات PostgreSQL", "PostgreSQL Database Name"));
+    pbMigration = progressLine(migration, "pbMigration");
+    gbAttach = kit::AddGroup(tsDatabase, "gbAttach");
     lbAttach = new Label(gbAttach, "lbAttach",
                          Text("لا يمكن ربط قاعدة بيانات PostgreSQL من ملفاتها.",
                               "A PostgreSQL database cannot be attached from its files."));
     lbAttach->setWordWrap(true);
-    lbAttach->setBounds(12, 16, 420, 30);
+    lbAttach->setWidth(kit::kWholeLine);
 
-    // --- Step 2: the embedded database ---------------------------------------------------------
-    tsAccess = pgCntr->addPage("tsAccess", Text("من فضلك قم بتحديد قاعدة بيانات SQLite:",
-                                                "Please choose the SQLite Database :"));
-    XDBDesc_A =
-        labelledEdit(tsAccess, "XDBDesc_A", Text("وصف قاعدة البيانات", "Database Description"), 8);
-    rgDbChoice_A = new RadioGroup(tsAccess, "rgDbChoice_A");
-    rgDbChoice_A->setBounds(12, 38, 450, 90);
+    // --- Step 2: the embedded database; only the chosen way's group shows ----------------------
+    XDBDesc_A = (new kit::FieldRows(tsAccess, "rowsAccess"))
+                    ->addEdit("XDBDesc_A", Text("وصف قاعدة البيانات", "Database Description"));
+    rgDbChoice_A = new RadioGroup(tsAccess, "rgDbChoice_A", kDatabaseChoice);
+    rgDbChoice_A->setWidth(kit::kWholeLine);
+    rgDbChoice_A->setHeight(128);
     rgDbChoice_A->setItems(
         {Text("إنشاء قاعدة بيانات جديدة", "Create New Database"),
          Text("اختيار قاعدة بيانات موجودة", "Choose Existed Database"),
          Text("نقل قاعدة بيانات SQLite قديمة", "Migration existed Old SQLite DB")});
     rgDbChoice_A->onChange = [this] { ChoiceChanged_A(); };
-    gbNewDB_A = group(tsAccess, "gbNewDB_A", 132, 84);
-    xNewDBName_A =
-        labelledEdit(gbNewDB_A, "xNewDBName_A", Text("اسم قاعدة البيانات", "Database Name"), 16);
-    xDBPath_A =
-        labelledEdit(gbNewDB_A, "xDBPath_A",
-                     Text("المجلد (داخل مجلد البيانات)", "Folder (inside the data folder)"), 48);
-    gbExisted_A = group(tsAccess, "gbExisted_A", 220, 84);
-    fuExisted_A = sqliteUpload(gbExisted_A, "fuExisted_A");
-    ExistedAccessDBName = uploadedNameEdit(gbExisted_A, "ExistedAccessDBName");
-    xAdoptDBName_A = labelledEdit(gbExisted_A, "xAdoptDBName_A",
-                                  Text("اسم قاعدة البيانات", "Database Name"), 48);
+    const Text folderCaption("المجلد (داخل مجلد البيانات)", "Folder (inside the data folder)");
+    gbNewDB_A = kit::AddGroup(tsAccess, "gbNewDB_A");
+    auto* newDb = new kit::FieldRows(gbNewDB_A, "rowsNewDB_A");
+    xNewDBName_A = newDb->addEdit("xNewDBName_A", Text("اسم قاعدة البيانات", "Database Name"));
+    xDBPath_A = newDb->addEdit("xDBPath_A", folderCaption);
+    gbExisted_A = kit::AddGroup(tsAccess, "gbExisted_A");
+    auto* existed = new kit::FieldRows(gbExisted_A, "rowsExisted_A");
+    fuExisted_A = sqliteUpload(existed, "fuExisted_A", ExistedAccessDBName, "ExistedAccessDBName");
+    xAdoptDBName_A =
+        existed->addEdit("xAdoptDBName_A", Text("اسم قاعدة البيانات", "Database Name"));
     fuExisted_A->onUpload = [this](const std::vector<UploadedFile>& f) {
         Uploaded(ExistedAccessDBName, xAdoptDBName_A, f);
     };
-    gbMigration_A = group(tsAccess, "gbMigration_A", 308, 180);
-    fuMigration_A = sqliteUpload(gbMigration_A, "fuMigration_A");
+    gbMigration_A = kit::AddGroup(tsAccess, "gbMigration_A");
+    auto* migrationA = new kit::FieldRows(gbMigration_A, "rowsMigration_A");
+    fuMigration_A = sqliteUpload(migrationA, "fuMigration_A", MigrationDBAccessName2,
+                                 "MigrationDBAccessName2");
     fuMigration_A->onUpload = [this](const std::vector<UploadedFile>& f) {
         Uploaded(MigrationDBAccessName2, nullptr, f);
     };
-    MigrationDBAccessName2 = uploadedNameEdit(gbMigration_A, "MigrationDBAccessName2");
-    MAccessAdminUserName2 = labelledEdit(gbMigration_A, "MAccessAdminUserName2",
-                                         Text("اسم مدير النظام", "Admin User name"), 46);
+    MAccessAdminUserName2 = migrationA->addEdit("MAccessAdminUserName2",
+                                                Text("اسم مدير النظام", "Admin User name"));
     MAccessAdminUserName2->setText("Admin");
     MigrationAccessAdminPassword2 =
-        labelledEdit(gbMigration_A, "MigrationAccessAdminPassword2",
-                     Text("كلمة مرور مدير النظام", "Admin Password"), 76, EditMode::Password);
-    xNewDBName_A_2 = labelledEdit(gbMigration_A, "xNewDBName_A_2",
-                                  Text("اسم قاعدة البيانات الجديدة", "New Db Name"), 106);
-    xDBPath_A_2 =
-        labelledEdit(gbMigration_A, "xDBPath_A_2",
-                     Text("المجلد (داخل مجلد البيانات)", "Folder (inside the data folder)"), 136);
-    pbMigration_A = new ProgressBar(gbMigration_A, "pbMigration_A");
-    pbMigration_A->setBounds(12, 164, 420, 12);
+        migrationA->addEdit("MigrationAccessAdminPassword2",
+                            Text("كلمة مرور مدير النظام", "Admin Password"), EditMode::Password);
+    xNewDBName_A_2 = migrationA->addEdit("xNewDBName_A_2",
+                                         Text("اسم قاعدة البيانات الجديدة", "New Db Name"));
+    xDBPath_A_2 = migrationA->addEdit("xDBPath_A_2", folderCaption);
+    pbMigration_A = progressLine(migrationA, "pbMigration_A");
 
-    // --- Tool bar ----------------------------------------------------------------------------
-    pnlButtons = new Panel(this, "pnlButtons");
-    pnlButtons->setAlign(Align::Bottom);
-    pnlButtons->setHeight(40);
-    btnCancel = new Button(pnlButtons, "btnCancel", Text("إهمال", "Cancel"));
-    btnPrev = new Button(pnlButtons, "btnPrev", Text("السابق", "Prev"));
-    btnNext = new Button(pnlButtons, "btnNext", Text("التالى", "Next"));
-    btnFinish = new Button(pnlButtons, "btnFinish", Text("إنهاء", "Finish"));
-    btnCancel->onClick = [this] { btnCancelClick(); };
-    btnPrev->onClick = [this] { btnPrevClick(); };
-    btnNext->onClick = [this] { btnNextClick(); };
-    btnFinish->onClick = [this] { btnFinishClick(); };
-    btnCancel->setCancel(true);
     onClose = [this] { RemoveUploads(); };
-
-    TUniMainModule& m = UniMainModule();
-    ConnService = std::make_unique<TOvikAdoConnection>(m.Conn, m.DataFolder);
-    ConnService->BiDiMode = session.arabic();
-    ConnService->BoxOwner = this;
-    ConnSettings.DataFolder = m.DataFolder;
-    ConnSettings.InitConn();
-    ConnSettings.ConnectionType = dbctServer;
+    StartService();
     CurrentPage = 1;
     ShowStep();
 }
@@ -286,73 +219,25 @@ TSelectNewConnectionForm::~TSelectNewConnectionForm()
     RemoveUploads();
 }
 
-std::string TSelectNewConnectionForm::Msg(int item) const
-{
-    return session().arabic() ? DBDQLFx.GetStrA(item) : DBDQLFx.GetStrE(item);
-}
-
-void TSelectNewConnectionForm::Refuse(const std::string& text)
-{
-    ErrorMsgBox(this, text);
-}
-
 TMMDBEnginType TSelectNewConnectionForm::EngineChosen() const
 {
     return rgEngine->itemIndex() == engServer ? etSQLServer : etAccess;
 }
 
-void TSelectNewConnectionForm::ShowStep()
+void TSelectNewConnectionForm::SecondStepEntered()
 {
-    ShowWizardStep(
-        {pgCntr, tsEngine, tsServer, tsDatabase, tsAccess, btnCancel, btnPrev, btnNext, btnFinish},
-        CurrentPage, EngineChosen() == etSQLServer, session().arabic());
+    ConnSettings.AdminGroupName = Trim(AdminGroup->text());
+    ConnSettings.AdminUserName = Trim(UserName->text());
+    ConnSettings.AdminUserPass = Password1->text();
+    if (ConnSettings.EngineType == etAccess)
+        ResetAccessPage();
+    else
+        ApplyLoginChoice();
 }
 
-void TSelectNewConnectionForm::btnNextClick()
+void TSelectNewConnectionForm::DatabaseStepEntered()
 {
-    if (CurrentPage >= 3 || (CurrentPage == 2 && EngineChosen() == etAccess))
-        return;
-    ++CurrentPage;
-    if (CurrentPage == 2) {
-        ConnSettings.EngineType = EngineChosen();
-        ConnSettings.AdminGroupName = Trim(AdminGroup->text());
-        ConnSettings.AdminUserName = Trim(UserName->text());
-        ConnSettings.AdminUserPass = Password1->text();
-        if (ConnSettings.EngineType == etAccess)
-            ResetAccessPage();
-        else
-            ApplyLoginChoice();
-    } else if (CurrentPage == 3) {
-        if (!ValidateServerPage()) {
-            CurrentPage = 2;
-            ShowStep();
-            return;
-        }
-        ResetDatabasePage();
-    }
-    ShowStep();
-}
-
-void TSelectNewConnectionForm::btnPrevClick()
-{
-    if (CurrentPage <= 1)
-        return;
-    --CurrentPage;
-    ShowStep();
-}
-
-void TSelectNewConnectionForm::btnCancelClick()
-{
-    close(mrCancel);
-}
-
-void TSelectNewConnectionForm::ApplyLoginChoice()
-{
-    const bool userLogin = rgLogin->itemIndex() == 1;
-    ConnSettings.Persist_Security_Info = !userLogin;
-    gbUserPassword->setEnabled(userLogin);
-    eUserName->setEnabled(userLogin);
-    ePassword->setEnabled(userLogin);
+    ResetDatabasePage();
 }
 
 void TSelectNewConnectionForm::FillServerLogin(TMMConnectionSettings& s) const
@@ -372,19 +257,8 @@ void TSelectNewConnectionForm::FillServerLogin(TMMConnectionSettings& s) const
 
 bool TSelectNewConnectionForm::ValidateServerPage()
 {
-    if (Trim(CbSqlServersList->text()).empty()) {
-        Refuse(Msg(3));
+    if (!ServerFieldsGiven())
         return false;
-    }
-    const std::string port = Trim(ePort->text());
-    if (!port.empty() && (port.size() > 5 || std::stoi(port) < 1 || std::stoi(port) > 65535)) {
-        Refuse(ChooseText("رقم المنفذ غير صحيح.", "Invalid port number."));
-        return false;
-    }
-    if (rgLogin->itemIndex() == 1 && Trim(eUserName->text()).empty()) {
-        Refuse(Msg(4));
-        return false;
-    }
     FillServerLogin(ConnSettings);
     try {
         CheckServerLogin(TServerLogin::FromSettings(ConnSettings));
@@ -425,10 +299,12 @@ void TSelectNewConnectionForm::ResetDatabasePage()
 void TSelectNewConnectionForm::ChoiceChanged()
 {
     const int c = rgDbChoice->itemIndex();
-    gbNewDB->setEnabled(c == chNew);
-    gbExistedDB->setEnabled(c == chExisting);
-    gbMigration->setEnabled(c == chMigrate);
-    gbAttach->setEnabled(c == chAttach);
+    const std::pair<GroupBox*, int> groups[] = {
+        {gbNewDB, chNew}, {gbExistedDB, chExisting}, {gbMigration, chMigrate}, {gbAttach, chAttach}};
+    for (auto [g, choice] : groups) {
+        g->setEnabled(c == choice);
+        g->setVisible(c == choice);
+    }
     if (c == chExisting)
         FillDatabaseList();
 }
@@ -448,9 +324,12 @@ void TSelectNewConnectionForm::ResetAccessPage()
 void TSelectNewConnectionForm::ChoiceChanged_A()
 {
     const int c = rgDbChoice_A->itemIndex();
-    gbNewDB_A->setEnabled(c == chNew);
-    gbExisted_A->setEnabled(c == chExisting);
-    gbMigration_A->setEnabled(c == chMigrate);
+    const std::pair<GroupBox*, int> groups[] = {
+        {gbNewDB_A, chNew}, {gbExisted_A, chExisting}, {gbMigration_A, chMigrate}};
+    for (auto [g, choice] : groups) {
+        g->setEnabled(c == choice);
+        g->setVisible(c == choice);
+    }
 }
 
 void TSelectNewConnectionForm::Uploaded(Edit* target, Edit* nameEdit,
@@ -718,9 +597,11 @@ void TSelectNewConnectionForm::btnFinishClick()
         close(mrCancel);
         return;
     }
-    const bool ok = EngineChosen() == etSQLServer ? FinishServer() : FinishEmbedded();
-    if (!ok)
-        return;
+    TConnectionWizard::btnFinishClick();
+}
+
+void TSelectNewConnectionForm::Finished()
+{
     // The password of the first administrator is in the database (hashed) and nowhere else.
     ConnSettings.AdminUserPass.clear();
     std::error_code ec;

@@ -7,9 +7,7 @@
 // server (host, port, login) and then creates a database on it, chooses one of its databases,
 // or migrates an uploaded embedded database into a new one. Finish saves the named connection
 // to "Database.ini" and [Connection] "DataSource"; the next connect of a session uses it.
-#include "library/TMMConnectionSettings.h"
-#include "library/Tx60MsgHolder.h"
-#include "platform/web/Form.h"
+#include "database/ConnectionWizard.h"
 
 #include <filesystem>
 #include <map>
@@ -17,48 +15,26 @@
 #include <string>
 
 namespace platform::web {
-class Button;
-class CheckBox;
 class ComboBox;
-class Edit;
 class FileUpload;
-class GroupBox;
 class Label;
-class PageControl;
-class Panel;
 class ProgressBar;
-class RadioGroup;
-class TabSheet;
 struct UploadedFile;
 } // namespace platform::web
-class TOvikAdoConnection;
 
-class TSelectNewConnectionForm : public platform::web::Form {
+class TSelectNewConnectionForm : public TConnectionWizard {
 public:
     explicit TSelectNewConnectionForm(platform::web::Session& session);
     ~TSelectNewConnectionForm() override;
 
-    // Wizard step: 1 engine, 2 server (or the embedded page), 3 server database.
-    int CurrentPage = 1;
-    std::unique_ptr<TOvikAdoConnection> ConnService;
-    TMMConnectionSettings ConnSettings;
-    Tx60MsgHolder DBDQLFx; // the wizard's messages, items 1-22
 
     // Items of rgEngine, rgDbChoice and rgDbChoice_A.
     enum { engEmbedded = 0, engServer = 1 };
     enum { chNew = 0, chExisting = 1, chMigrate = 2, chAttach = 3 };
 
-    platform::web::PageControl* pgCntr;
-    platform::web::TabSheet *tsEngine, *tsServer, *tsDatabase, *tsAccess;
     // Step 1
-    platform::web::RadioGroup* rgEngine;
     platform::web::GroupBox* gbAdmin;
     platform::web::Edit *AdminGroup, *UserName, *Password1, *Password2;
-    // Step 2, server
-    platform::web::Edit *CbSqlServersList, *ePort;
-    platform::web::RadioGroup* rgLogin; // 0 the server's own login, 1 user name and password
-    platform::web::GroupBox* gbUserPassword;
-    platform::web::Edit *eUserName, *ePassword;
     // Step 3, server database
     platform::web::Edit* XDBDesc;
     platform::web::RadioGroup* rgDbChoice;
@@ -81,33 +57,25 @@ public:
     platform::web::Edit *MigrationDBAccessName2, *MAccessAdminUserName2,
         *MigrationAccessAdminPassword2, *xNewDBName_A_2, *xDBPath_A_2;
     platform::web::ProgressBar* pbMigration_A;
-    // Tool bar
-    platform::web::Panel* pnlButtons;
-    platform::web::Button *btnCancel, *btnPrev, *btnNext, *btnFinish;
 
-    void btnNextClick();
-    void btnPrevClick();
-    void btnFinishClick();
-    void btnCancelClick();
-
-    // The engine chosen on step 1 (etAccess or etSQLServer).
-    TMMDBEnginType EngineChosen() const;
+    TMMDBEnginType EngineChosen() const override;
+    // Finish only for a session that may replace the saved connection.
+    void btnFinishClick() override;
 
 private:
-    std::string Msg(int item) const;
-    void Refuse(const std::string& text);
-    void ShowStep();
+    void SecondStepEntered() override;
+    void DatabaseStepEntered() override;
+    void Finished() override;
     void ResetAccessPage();
     void ResetDatabasePage();
     void ChoiceChanged();
     void ChoiceChanged_A();
-    void ApplyLoginChoice();
-    bool ValidateServerPage();
+    bool ValidateServerPage() override;
     void FillDatabaseList();
     void FillServerLogin(TMMConnectionSettings& s) const;
     bool CheckFirstAdmin();
-    bool FinishServer();
-    bool FinishEmbedded();
+    bool FinishServer() override;
+    bool FinishEmbedded() override;
     void Uploaded(platform::web::Edit* target, platform::web::Edit* nameEdit,
                   const std::vector<platform::web::UploadedFile>& files);
     void RemoveUploads();

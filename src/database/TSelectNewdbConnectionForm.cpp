@@ -2,6 +2,7 @@
 
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
+#include "common/ScreenKit.h"
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/web/Button.h"
@@ -18,7 +19,6 @@
 #include "database/DatabaseCreation.h"
 #include "database/TOvikAdoConnection.h"
 #include "shell/TUniMainModule.h"
-#include "database/WizardPages.h"
 
 #include <algorithm>
 #include <ctime>
@@ -30,31 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFormName = "SelectNewdbConnectionForm";
-
-std::vector<MsgHolderItemRec> pickerMessages()
-{
-    return {
-        {3, "من فضلك قم بتحديد خادم قاعدة البيانات.", "Please Select PostgreSQL Server."},
-        {4, "اسم المستخدم غير صحيح. ", "Invalid user name."},
-        {5, "لا توجد صلاحية للاتصال بالخادم.", "No connection authority to the server."},
-        {6, "اسم المستخدم او كلمة السر غير صحيحة ", "Invalid user name or password"},
-        {10, "من فضلك قم بإدخال مسار قاعدة البيانات.", "Please Fill The Database Path."},
-        {12, "من فضلك قم بتحديد قاعدة البيانات", "Please Specify the Database."},
-        {13, "الملف المحدد غير موجود.", "The Specified File doesn't Exist."},
-        {18, "قاعدة البيانات المحددة غير موجودة.", "The Specified Database doesn't Exist."},
-        {19, "خطأ عند ربط قاعدة البيانات.", "Error While Attaching Database."},
-    };
-}
-
-Edit* labelledEdit(Control* parent, const std::string& name, Text caption, int top,
-                   EditMode mode = EditMode::Text)
-{
-    auto* l = new Label(parent, "lb" + name, std::move(caption));
-    l->setBounds(12, top + 2, 150, 20);
-    auto* e = new Edit(parent, name, mode);
-    e->setBounds(170, top, 260, 24);
-    return e;
-}
 
 // "Org____yyyymmdd_hms.ext": the name an uploaded source gets in the data folder's "Temp".
 std::string uploadName(const std::string& originalName)
@@ -74,100 +49,51 @@ std::string uploadName(const std::string& originalName)
 } // namespace
 
 TSelectNewdbConnectionForm::TSelectNewdbConnectionForm(Session& session)
-    : Form(session, kFormName), DBDQLFx("DBDQLFx", kFormName)
+    : TConnectionWizard(
+          session, kFormName, {},
+          {Text(" من فضلك قم بتحديد الخادم :", "Please choose the PostgreSQL Server :"),
+           Text("استخدام دخول الخادم الافتراضي", "Use the server's own login")})
 {
-    DBDQLFx.LoadItems(pickerMessages());
     setCaption("اختيار اتصال", "Select Connection");
-    setBounds(0, 0, 480, 400);
-    setClosable(true);
+    setBounds(0, 0, 600, 460);
 
-    pgCntr = new PageControl(this, "pgCntr");
-    pgCntr->setBounds(0, 0, 480, 340);
-
-    tsEngine = pgCntr->addPage(
-        "tsEngine", Text("من فضلك حدد نوع قاعدة البيانات:", "Please select the Database Engine:"));
-    rgEngine = new RadioGroup(tsEngine, "rgEngine", Text("نوع قاعدة البيانات", "Database engine"));
-    rgEngine->setBounds(12, 12, 450, 90);
     rgEngine->setItems(
         {Text("خادم PostgreSQL", "PostgreSQL server"),
          Text("SQLite (ملف في مجلد البيانات)", "SQLite (a file in the data folder)")});
     rgEngine->setItemIndex(engServer);
 
-    tsServer = pgCntr->addPage(
-        "tsServer", Text(" من فضلك قم بتحديد الخادم :", "Please choose the PostgreSQL Server :"));
-    CbSqlServersList =
-        labelledEdit(tsServer, "CbSqlServersList", Text("اسم الخادم", "Server Name"), 12);
-    ePort = labelledEdit(tsServer, "ePort", Text("المنفذ", "Port"), 44, EditMode::Digits);
-    ePort->setMaxLength(5);
-    rgLogin = new RadioGroup(tsServer, "rgLogin");
-    rgLogin->setBounds(12, 80, 450, 70);
-    rgLogin->setItems(
-        {Text("استخدام دخول الخادم الافتراضي", "Use the server's own login"),
-         Text("استخدام اسم مستخدم وكلمة مرور محددين", "Use a specific user name and password")});
-    rgLogin->onChange = [this] { ApplyLoginChoice(); };
-    gbUserPassword = new GroupBox(tsServer, "gbUserPassword");
-    gbUserPassword->setBounds(12, 160, 450, 90);
-    eUserName = labelledEdit(gbUserPassword, "eUserName", Text("اسم المستخدم", "User Name"), 20);
-    ePassword = labelledEdit(gbUserPassword, "ePassword", Text("كلمة المرور", "Password"), 52,
-                             EditMode::Password);
-
-    tsDatabase = pgCntr->addPage("tsDatabase", Text("من فضلك قم بتحديد قاعدة بيانات PostgreSQL :",
-                                                    "Please choose the PostgreSQL Database :"));
     rbExistedDB = new CheckBox(tsDatabase, "rbExistedDB",
                                Text("اختيار قاعدة بيانات موجودة", "Choose Existed Database"));
-    rbExistedDB->setBounds(12, 12, 300, 22);
+    rbExistedDB->setWidth(kit::kWholeLine);
     rbExistedDB->onChange = [this] { ExistedChanged(); };
-    gbExistedDB = new GroupBox(tsDatabase, "gbExistedDB");
-    gbExistedDB->setBounds(12, 40, 450, 50);
-    new Label(gbExistedDB, "lbExistingSQLDbName", Text("اسم قاعدة البيانات", "Database Name"));
-    ExistingSQLDbName = new ComboBox(gbExistedDB, "ExistingSQLDbName", ComboStyle::Edit);
-    ExistingSQLDbName->setBounds(170, 16, 260, 24);
+    gbExistedDB = kit::AddGroup(tsDatabase, "gbExistedDB");
+    ExistingSQLDbName = (new kit::FieldRows(gbExistedDB, "rowsExistedDB"))
+                            ->addCombo("ExistingSQLDbName",
+                                       Text("اسم قاعدة البيانات", "Database Name"), {},
+                                       ComboStyle::Edit, "lbExistingSQLDbName");
 
-    tsAccess = pgCntr->addPage("tsAccess", Text("من فضلك قم بتحديد قاعدة بيانات SQLite:",
-                                                "Please choose the SQLite Database :"));
     rbExistedDB_A = new CheckBox(tsAccess, "rbExistedDB_A",
                                  Text("اختيار قاعدة بيانات موجودة", "Choose Existed Database"));
-    rbExistedDB_A->setBounds(12, 12, 300, 22);
+    rbExistedDB_A->setWidth(kit::kWholeLine);
     rbExistedDB_A->onChange = [this] { ExistedChanged(); };
-    gbExisted_A = new GroupBox(tsAccess, "gbExisted_A");
-    gbExisted_A->setBounds(12, 40, 450, 84);
-    ExistedAccessDBName = labelledEdit(
-        gbExisted_A, "ExistedAccessDBName",
-        Text("اسم قاعدة البيانات (داخل مجلد البيانات)", "Database Name (inside the data folder)"),
-        16);
-    btnSelectAccessDB_A = new FileUpload(gbExisted_A, "btnSelectAccessDB_A");
+    gbExisted_A = kit::AddGroup(tsAccess, "gbExisted_A");
+    auto* existed = new kit::FieldRows(gbExisted_A, "rowsExisted_A");
+    ExistedAccessDBName = existed->addEdit(
+        "ExistedAccessDBName",
+        Text("اسم قاعدة البيانات (داخل مجلد البيانات)", "Database Name (inside the data folder)"));
+    btnSelectAccessDB_A = new FileUpload(existed->addLine(), "btnSelectAccessDB_A");
     btnSelectAccessDB_A->setAccept(".db,.sqlite,.sqlite3");
     btnSelectAccessDB_A->setTitle(Text("ملفات SQLite", "SQLite files"));
-    btnSelectAccessDB_A->setBounds(170, 48, 150, 24);
     btnSelectAccessDB_A->onUpload = [this](const std::vector<UploadedFile>& f) { Uploaded(f); };
 
-    pnlButtons = new Panel(this, "pnlButtons");
-    pnlButtons->setAlign(Align::Bottom);
-    pnlButtons->setHeight(40);
-    btnCancel = new Button(pnlButtons, "btnCancel", Text("إهمال", "Cancel"));
-    btnPrev = new Button(pnlButtons, "btnPrev", Text("السابق", "Prev"));
-    btnNext = new Button(pnlButtons, "btnNext", Text("التالى", "Next"));
-    btnFinish = new Button(pnlButtons, "btnFinish", Text("إنهاء", "Finish"));
-    btnCancel->onClick = [this] { btnCancelClick(); };
-    btnPrev->onClick = [this] { btnPrevClick(); };
-    btnNext->onClick = [this] { btnNextClick(); };
-    btnFinish->onClick = [this] { btnFinishClick(); };
-    btnCancel->setCancel(true);
-
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {&DBDQLFx});
-    TUniMainModule& m = UniMainModule();
-    if (m.LoginUserInfo.User_id == 0) {
+    if (UniMainModule().LoginUserInfo.User_id == 0) {
         close();
         return;
     }
-    ConnService = std::make_unique<TOvikAdoConnection>(m.Conn, m.DataFolder);
-    ConnService->BiDiMode = session.arabic();
-    ConnService->BoxOwner = this;
+    StartService();
     ConnService->ShowBoxes = false; // the picker shows its own messages
-    ConnSettings.DataFolder = m.DataFolder;
-    ConnSettings.InitConn();
     ConnSettings.EngineType = etSQLServer;
-    ConnSettings.ConnectionType = dbctServer;
     CurrentPage = 1;
     ShowStep();
 }
@@ -180,84 +106,40 @@ std::string TSelectNewdbConnectionForm::Txt(const std::string& arabic,
     return session().arabic() ? arabic : english;
 }
 
-std::string TSelectNewdbConnectionForm::Msg(int item) const
-{
-    return session().arabic() ? DBDQLFx.GetStrA(item) : DBDQLFx.GetStrE(item);
-}
-
-void TSelectNewdbConnectionForm::Refuse(const std::string& text)
-{
-    ErrorMsgBox(this, text);
-}
-
 TMMDBEnginType TSelectNewdbConnectionForm::EngineChosen() const
 {
     return rgEngine->itemIndex() == engEmbedded ? etAccess : etSQLServer;
 }
 
-void TSelectNewdbConnectionForm::ShowStep()
+void TSelectNewdbConnectionForm::SecondStepEntered()
 {
-    ShowWizardStep(
-        {pgCntr, tsEngine, tsServer, tsDatabase, tsAccess, btnCancel, btnPrev, btnNext, btnFinish},
-        CurrentPage, EngineChosen() == etSQLServer, session().arabic());
-}
-
-void TSelectNewdbConnectionForm::btnNextClick()
-{
-    if (CurrentPage >= 3 || (CurrentPage == 2 && EngineChosen() == etAccess))
-        return;
-    ++CurrentPage;
-    if (CurrentPage == 2) {
-        ConnSettings.EngineType = EngineChosen();
-        if (ConnSettings.EngineType == etAccess) {
-            ExistedAccessDBName->setText({});
-            rbExistedDB_A->setChecked(false);
-        } else {
-            rgLogin->setItemIndex(0);
-            eUserName->setText({});
-            ePassword->setText({});
-            ApplyLoginChoice();
-        }
-    } else if (CurrentPage == 3) {
-        if (!ValidateServerPage()) {
-            CurrentPage = 2;
-            ShowStep();
-            return;
-        }
-        ExistingSQLDbName->clearItems();
-        ExistingSQLDbName->setText({});
-        rbExistedDB->setChecked(false);
+    if (ConnSettings.EngineType == etAccess) {
+        ExistedAccessDBName->setText({});
+        rbExistedDB_A->setChecked(false);
+    } else {
+        rgLogin->setItemIndex(0);
+        eUserName->setText({});
+        ePassword->setText({});
+        ApplyLoginChoice();
     }
-    ExistedChanged();
-    ShowStep();
 }
 
-void TSelectNewdbConnectionForm::btnPrevClick()
+void TSelectNewdbConnectionForm::DatabaseStepEntered()
 {
-    if (CurrentPage <= 1)
-        return;
-    --CurrentPage;
-    ShowStep();
-}
-
-void TSelectNewdbConnectionForm::btnCancelClick()
-{
-    close(mrCancel);
+    ExistingSQLDbName->clearItems();
+    ExistingSQLDbName->setText({});
+    rbExistedDB->setChecked(false);
 }
 
 void TSelectNewdbConnectionForm::ApplyLoginChoice()
 {
-    const bool userLogin = rgLogin->itemIndex() == 1;
-    ConnSettings.Persist_Security_Info = !userLogin;
-    if (!userLogin) {
+    TConnectionWizard::ApplyLoginChoice();
+    if (rgLogin->itemIndex() != 1) {
         ConnSettings.SQLUsr.clear();
         ConnSettings.SQlpasswrd.clear();
         eUserName->setText({});
         ePassword->setText({});
     }
-    gbUserPassword->setEnabled(userLogin);
-    eUserName->setEnabled(userLogin);
-    ePassword->setEnabled(userLogin);
 }
 
 void TSelectNewdbConnectionForm::FillServerLogin()
@@ -275,19 +157,8 @@ void TSelectNewdbConnectionForm::FillServerLogin()
 
 bool TSelectNewdbConnectionForm::ValidateServerPage()
 {
-    if (Trim(CbSqlServersList->text()).empty()) {
-        Refuse(Msg(3));
+    if (!ServerFieldsGiven())
         return false;
-    }
-    const std::string port = Trim(ePort->text());
-    if (!port.empty() && (port.size() > 5 || std::stoi(port) < 1 || std::stoi(port) > 65535)) {
-        Refuse(Txt("رقم المنفذ غير صحيح.", "Invalid port number."));
-        return false;
-    }
-    if (rgLogin->itemIndex() == 1 && Trim(eUserName->text()).empty()) {
-        Refuse(Msg(4));
-        return false;
-    }
     FillServerLogin();
     auto c = ConnService->GetSQLADOConnection(ConnSettings.ServerName, ConnSettings.SQLUsr,
                                               ConnSettings.SQlpasswrd, "",
@@ -401,12 +272,6 @@ bool TSelectNewdbConnectionForm::FinishEmbedded()
     return true;
 }
 
-void TSelectNewdbConnectionForm::btnFinishClick()
-{
-    const bool ok = EngineChosen() == etSQLServer ? FinishServer() : FinishEmbedded();
-    if (ok)
-        close(mrOk);
-}
 
 void TSelectNewdbConnectionForm::Uploaded(const std::vector<UploadedFile>& files)
 {

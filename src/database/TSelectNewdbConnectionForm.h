@@ -7,10 +7,8 @@
 //
 // The result is SourceParams: keyword/value parameters, never a spliced connection string.
 // SourceConnectionString is the readable description of the same source (no password).
-#include "library/TMMConnectionSettings.h"
-#include "library/Tx60MsgHolder.h"
+#include "database/ConnectionWizard.h"
 #include "platform/db/Connection.h"
-#include "platform/web/Form.h"
 
 #include <filesystem>
 #include <functional>
@@ -18,30 +16,17 @@
 #include <string>
 
 namespace platform::web {
-class Button;
 class CheckBox;
 class ComboBox;
-class Edit;
 class FileUpload;
-class GroupBox;
-class PageControl;
-class Panel;
-class RadioGroup;
-class TabSheet;
 struct UploadedFile;
 } // namespace platform::web
-class TOvikAdoConnection;
 
-class TSelectNewdbConnectionForm : public platform::web::Form {
+class TSelectNewdbConnectionForm : public TConnectionWizard {
 public:
     explicit TSelectNewdbConnectionForm(platform::web::Session& session);
     ~TSelectNewdbConnectionForm() override;
 
-    // Wizard step: 1 engine, 2 server (or the embedded page), 3 server database.
-    int CurrentPage = 1;
-    std::unique_ptr<TOvikAdoConnection> ConnService;
-    TMMConnectionSettings ConnSettings;
-    Tx60MsgHolder DBDQLFx;
 
     // Set by a successful Finish.
     platform::db::ConnectionParams SourceParams;
@@ -49,14 +34,6 @@ public:
 
     enum { engServer = 0, engEmbedded = 1 }; // items of rgEngine
 
-    platform::web::PageControl* pgCntr;
-    platform::web::TabSheet *tsEngine, *tsServer, *tsDatabase, *tsAccess;
-    platform::web::RadioGroup* rgEngine;
-    // Step 2, server
-    platform::web::Edit *CbSqlServersList, *ePort;
-    platform::web::RadioGroup* rgLogin; // 0 the server's own login, 1 user name and password
-    platform::web::GroupBox* gbUserPassword;
-    platform::web::Edit *eUserName, *ePassword;
     // Step 3, server database
     platform::web::CheckBox* rbExistedDB;
     platform::web::GroupBox* gbExistedDB;
@@ -66,32 +43,25 @@ public:
     platform::web::GroupBox* gbExisted_A;
     platform::web::Edit* ExistedAccessDBName; // a path inside the data folder
     platform::web::FileUpload* btnSelectAccessDB_A;
-    // Tool bar
-    platform::web::Panel* pnlButtons;
-    platform::web::Button *btnCancel, *btnPrev, *btnNext, *btnFinish;
 
-    void btnNextClick();
-    void btnPrevClick();
-    void btnFinishClick();
-    void btnCancelClick();
 
-    TMMDBEnginType EngineChosen() const;
+    TMMDBEnginType EngineChosen() const override;
     // The embedded file a path typed relative to the data folder names; empty (with the
     // reason in why) when it is absolute, climbs out of the folder or leaves it through a
     // symbolic link.
     std::filesystem::path FileInsideDataFolder(const std::string& typed, std::string& why) const;
 
 private:
-    std::string Msg(int item) const;
     std::string Txt(const std::string& arabic, const std::string& english) const;
-    void Refuse(const std::string& text);
-    void ShowStep();
-    void ApplyLoginChoice();
-    bool ValidateServerPage();
+    void ApplyLoginChoice() override;
+    bool ValidateServerPage() override;
+    void SecondStepEntered() override;
+    void DatabaseStepEntered() override;
+    void StepChanged() override { ExistedChanged(); }
     void ExistedChanged();
     void FillServerLogin();
-    bool FinishServer();
-    bool FinishEmbedded();
+    bool FinishServer() override;
+    bool FinishEmbedded() override;
     void Uploaded(const std::vector<platform::web::UploadedFile>& files);
 };
 

@@ -3,13 +3,14 @@
 # loopback ports, runs the Playwright tests in headless Chromium, stops the servers. The main
 # road tests start the program itself (build/Quarrimel, built here when missing) on a fresh
 # program folder of their own.
-# QM_E2E_DEMO names a demo binary already built (skips the build); QM_BINARY another program.
+# QM_E2E_DEMO names a demo binary already built (skips the build); QM_BINARY another program;
+# QM_SCREENS_BINARY the screens server (tests/e2e/screens) of screens.test.mjs.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 cd "$here"
 
-if [ ! -d node_modules/playwright-core ]; then
+if [ ! -d node_modules/playwright-core ] || [ ! -d node_modules/@axe-core/playwright ]; then
   npm install --no-audit --no-fund --loglevel=error
 fi
 
@@ -23,7 +24,12 @@ program="${QM_BINARY:-$root/build/Quarrimel}"
 if [ ! -x "$program" ]; then
   "$root/scripts/build.sh" --target Quarrimel
 fi
-export QM_BINARY="$program" QM_WEB_ROOT="$root/web"
+screens="${QM_SCREENS_BINARY:-}"
+if [ -z "$screens" ]; then
+  "$root/scripts/build.sh" --target qm_e2e_screens
+  screens="$root/build/tests/e2e/screens/qm_e2e_screens"
+fi
+export QM_BINARY="$program" QM_SCREENS_BINARY="$screens" QM_WEB_ROOT="$root/web"
 
 work="$(mktemp -d)"
 pids=()

@@ -6,6 +6,7 @@
 #include "platform/web/Grid.h"
 #include "platform/web/Session.h"
 #include "platform/web/detail/ContentTypes.h"
+#include "platform/web/detail/EventRequest.h"
 #include "platform/web/detail/Random.h"
 #include "platform/web/detail/SessionState.h"
 
@@ -287,20 +288,18 @@ Reply Application::start(const Request& r)
 
 Reply Application::event(const Request& r)
 {
-    auto parsed = bodyObject(r.body);
+    auto parsed = detail::decodeEventRequest(r.body);
     if (!parsed)
         return failure(400, "bad request");
-    json::object& in = *parsed;
+    detail::EventRequest& in = *parsed;
     auto s = d_->find(r.sessionId);
     if (!s)
         return d_->gone(r.sessionId);
     auto& st = *s->d_;
-    auto* seqV = in.if_contains("seq");
-    const std::int64_t seq = seqV && seqV->is_int64() ? seqV->get_int64() : 0;
+    const std::int64_t seq = in.seq;
 
     std::unique_lock lock(st.mutex);
-    auto* tokV = in.if_contains("token");
-    if (!st.ended && (!tokV || !tokV->is_string() || tokV->get_string() != st.token))
+    if (!st.ended && (!in.token || *in.token != st.token))
         return failure(403, "token");
     // Events of a page arrive in order; one that overtook its predecessor waits a moment for
     // it (the page sends one at a time, so a gap that stays is a lost event, not a late one).
@@ -325,21 +324,14 @@ Reply Application::event(const Request& r)
     {
         CurrentSessionScope scope(s.get());
         d_->guarded(*s, [&] {
-            if (auto* ch = in.if_contains("changed"); ch && ch->is_object())
-                for (auto& kv : ch->get_object()) {
-                    auto it = st.controls.find(std::string(kv.key()));
-                    if (it != st.controls.end() && it->second->enabled())
-                        it->second->applyClientValue(kv.value());
-                }
-            std::string id, type;
-            if (auto* v = in.if_contains("id"); v && v->is_string())
-                id = v->get_string();
-            if (auto* v = in.if_contains("type"); v && v->is_string())
-                type = v->get_string();
-            static const json::object noArgs;
-            const json::object* args = &noArgs;
-            if (auto* v = in.if_contains("args"); v && v->is_object())
-                args = &v->get_object();
+            for (auto& kv : in.changed) {
+                auto it = st.controls.find(std::string(kv.key()));
+                if (it != st.controls.end() && it->second->enabled())
+                    it->second->applyClientValue(kv.value());
+            }
+            const std::string& id = in.id;
+            const std::string& type = in.type;
+            const json::object* args = &in.args;
             if (type == "dialog") {
                 auto it = st.dialogs.find(id);
                 if (it == st.dialogs.end())

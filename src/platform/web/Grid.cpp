@@ -188,6 +188,12 @@ void Grid::emitExtraOps(json::array& ops)
     ops.push_back(rowsOp(0, kFirstWindow));
 }
 
+void Grid::setEmptyText(Text t)
+{
+    emptyText_ = std::move(t);
+    changed();
+}
+
 void Grid::describe(json::object& p) const
 {
     Control::describe(p);
@@ -217,6 +223,8 @@ void Grid::describe(json::object& p) const
     if (checkColumn_)
         p["checkColumn"] = true;
     p["readOnly"] = readOnly_;
+    if (!emptyText_.empty())
+        p["emptyText"] = emptyText_.pick(ar);
     if (!sortField_.empty()) {
         p["sortField"] = sortField_;
         p["sortDesc"] = sortDesc_;

@@ -61,6 +61,8 @@ public:
     bool sortDescending() const { return sortDesc_; }
     // Texts of Boolean cells (true, false).
     void setBoolTexts(std::string yes, std::string no);
+    // What the grid shows while it has no rows (nothing when empty).
+    void setEmptyText(Text t);
 
     // The cells of a row as the browser shows them (visible columns, Booleans as texts).
     std::vector<std::string> rowTexts(int row) const;
@@ -92,6 +94,7 @@ private:
     std::set<int> selected_;
     std::string sortField_;
     std::string yes_ = "X", no_ = "O";
+    Text emptyText_;
 };
 
 } // namespace platform::web

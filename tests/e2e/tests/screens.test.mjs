@@ -1,0 +1,359 @@
+// Every screen the program has today, opened in a real browser in English and in Arabic at
+// 1280x800 and 1920x1080, each through the screen check (screencheck.mjs). Screens that do not
+// pass yet are listed in ../pending-screens.json with their reasons: their tests are marked
+// TODO while they fail and fail as soon as they pass, so the list only shrinks. Every
+// finding of this run goes to artifacts/screen-findings.json.
+//
+// The server is tests/e2e/screens (the program plus a hidden gallery form that opens the
+// screens no button reaches yet) on a fresh program folder per language.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { artifacts, launch } from './helpers.mjs';
+import { checkScreen, windowSelector } from './screencheck.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const PENDING = JSON.parse(fs.readFileSync(path.join(here, '..', 'pending-screens.json'), 'utf8'));
+const SIZES = [
+  { width: 1280, height: 800 },
+  { width: 1920, height: 1080 },
+];
+const PASSWORD = 'screens-admin-pw';
+const findings = {};
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.once('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+// Starts the screens server on a fresh program folder whose saved language for this browser
+// is `lang`.
+async function startServer(lang) {
+  const binary = process.env.QM_SCREENS_BINARY;
+  if (!binary) throw new Error('QM_SCREENS_BINARY is not set: run tests/e2e/run.sh');
+  const web = process.env.QM_WEB_ROOT || path.resolve(here, '..', '..', '..', 'web');
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), `qm-e2e-screens-${lang}-`));
+  const port = await freePort();
+  const rtl = lang === 'ar' ? 1 : 0;
+  fs.writeFileSync(path.join(home, 'Quarrimel.ini'),
+    `[Port]\r\nHTTP=${port}\r\n[Lang]\r\nRTL_127.0.0.1_0_0_0=${rtl}\r\n`);
+  const child = spawn(binary, ['--home', home, '--web', web], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let log = '';
+  child.stdout.on('data', (d) => (log += d));
+  child.stderr.on('data', (d) => (log += d));
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const deadline = Date.now() + 20000;
+  while (!/serving .* on http:/.test(log)) {
+    if (child.exitCode !== null || Date.now() > deadline) {
+      child.kill();
+      throw new Error(`the screens server did not start:\n${log}`);
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    log: () => log,
+    async stop() {
+      if (child.exitCode === null) child.kill('SIGTERM');
+      await exited;
+      fs.rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  fs.mkdirSync(artifacts, { recursive: true });
+  fs.writeFileSync(path.join(artifacts, 'screen-findings.json'), `${JSON.stringify(findings, null, 2)}\n`);
+});
+
+// The pending reasons of a screen in a language, or null.
+function pendingOf(id, lang) {
+  const entry = PENDING[id];
+  return entry && Array.isArray(entry[lang]) ? entry[lang] : null;
+}
+
+function screensIn(lang) {
+  let server;
+  let context;
+  let page;
+  const errors = [];
+  const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
+  const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`);
+  const main = (name) => inForm('MainForm', name);
+  const click = (f, name) => inForm(f, name).locator('button').first().click();
+
+  const settle = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+  // Runs the check at each size (and on each tab of the window, when it has tabs). Returns
+  // the verdict, which applies the pending list: called at the test's end, so that the road
+  // goes on to the next screen whatever this one shows.
+  async function verify(t, id, name, opts = {}) {
+    const failures = [];
+    const tabs = name === 'dialog' ? [] : await page.locator(`${windowSelector(name)} .qm-tab:visible`).all();
+    for (const size of SIZES) {
+      await page.setViewportSize(size);
+      await settle();
+      const rounds = tabs.length ? tabs : [null];
+      for (let i = 0; i < rounds.length; i++) {
+        if (rounds[i]) {
+          await rounds[i].click();
+          await settle();
+        }
+        const label = `${size.width}x${size.height}${rounds[i] ? ` tab ${i + 1}` : ''}`;
+        try {
+          await checkScreen(page, name, { lang, shot: `${lang}/${id}-${size.width}x${size.height}${rounds[i] ? `-tab${i + 1}` : ''}`, ...opts });
+        } catch (e) {
+          if (!e.findings) throw e;
+          failures.push(...e.findings.map((f) => `${label}: ${f}`));
+        }
+      }
+      if (tabs.length) {
+        await tabs[0].click();
+        await settle();
+      }
+    }
+    await page.setViewportSize(SIZES[0]);
+    findings[id] = findings[id] || {};
+    findings[id][lang] = failures;
+    return () => {
+      const pending = pendingOf(id, lang);
+      if (pending) {
+        assert.ok(failures.length, `${id} passes the screen check in ${lang} now: remove it from pending-screens.json`);
+        return `${id}: ${pending.length} known findings`;
+      }
+      assert.deepEqual(failures, [], `${id} (${lang}) fails the screen check`);
+      return null;
+    };
+  }
+
+  // The end of a test: every verdict is applied; a test whose screens are all passing or
+  // pending passes or is marked TODO, and TODO is set last so that no other failure hides
+  // behind it.
+  function conclude(t, ...verdicts) {
+    const pending = verdicts.map((v) => v()).filter(Boolean);
+    if (pending.length) t.todo(`pending (pending-screens.json): ${pending.join('; ')}`);
+  }
+
+  // The gallery form is hidden; its edit and button are driven through the page.
+  async function openFromGallery(request, formName) {
+    await page.evaluate((req) => {
+      const g = document.querySelector('[data-kind="form"][data-name="ScreenGallery"]');
+      const input = g.querySelector('[data-name="xScreen"] input');
+      input.value = req;
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+      g.querySelector('[data-name="btnOpen"] button').click();
+    }, request);
+    await page.locator(windowSelector(formName)).last().waitFor({ state: 'visible' });
+  }
+
+  async function closeForm(name) {
+    await form(name).locator('.qm-form-close').click();
+    await form(name).waitFor({ state: 'hidden' });
+  }
+
+  async function wizardEngine(index) {
+    await inForm('SelectNewConnectionForm', 'rgEngine').locator('input').nth(index).check();
+  }
+
+  describe(`every screen in ${lang === 'ar' ? 'Arabic' : 'English'}`, () => {
+    before(async () => {
+      server = await startServer(lang);
+      context = await browser.newContext({ viewport: SIZES[0], reducedMotion: 'reduce', bypassCSP: true });
+      page = await context.newPage();
+      page.setDefaultTimeout(15000);
+      page.on('pageerror', (e) => errors.push(e.message));
+      await page.goto(server.url);
+      await page.addStyleTag({ content: '[data-name="ScreenGallery"] { display: none !important; }' });
+    });
+    after(async () => {
+      await context?.close();
+      if (server) {
+        if (process.exitCode) process.stderr.write(server.log());
+        await server.stop();
+      }
+    });
+
+    test('wizard: engine and administrator', async (t) => {
+      await form('SelectNewConnectionForm').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'wizard-engine', 'SelectNewConnectionForm');
+      conclude(t, verdict);
+    });
+
+    // The PostgreSQL pages on a program folder of their own (once connected to a server the
+    // wizard does not go back to the engine page).
+    test('wizard: PostgreSQL pages', async (t) => {
+      const road = page;
+      const pgServer = await startServer(lang);
+      const pgContext = await browser.newContext({ viewport: SIZES[0], reducedMotion: 'reduce', bypassCSP: true });
+      try {
+        page = await pgContext.newPage();
+        page.setDefaultTimeout(15000);
+        await page.goto(pgServer.url);
+        await page.addStyleTag({ content: '[data-name="ScreenGallery"] { display: none !important; }' });
+        await form('SelectNewConnectionForm').waitFor({ state: 'visible' });
+        await wizardEngine(1);
+        await inForm('SelectNewConnectionForm', 'Password1').locator('input').fill(PASSWORD);
+        await inForm('SelectNewConnectionForm', 'Password2').locator('input').fill(PASSWORD);
+        await click('SelectNewConnectionForm', 'btnNext');
+        await inForm('SelectNewConnectionForm', 'CbSqlServersList').waitFor({ state: 'visible' });
+        const verdicts = [await verify(t, 'wizard-pg-server', 'SelectNewConnectionForm')];
+        const pg = process.env.QM_TEST_PG;
+        if (pg) {
+          const field = (k) => (pg.match(new RegExp(`${k}=(\\S+)`)) || [])[1] || '';
+          await inForm('SelectNewConnectionForm', 'CbSqlServersList').locator('input').fill(field('host'));
+          await inForm('SelectNewConnectionForm', 'ePort').locator('input').fill(field('port'));
+          await inForm('SelectNewConnectionForm', 'rgLogin').locator('input').nth(1).check();
+          await inForm('SelectNewConnectionForm', 'eUserName').locator('input').fill(field('user') || 'postgres');
+          await click('SelectNewConnectionForm', 'btnNext');
+          await inForm('SelectNewConnectionForm', 'XDBDesc').waitFor({ state: 'visible' });
+          verdicts.push(await verify(t, 'wizard-pg-database', 'SelectNewConnectionForm'));
+        } else {
+          t.diagnostic('QM_TEST_PG is not set: the PostgreSQL database page is not checked');
+        }
+        conclude(t, ...verdicts);
+      } finally {
+        page = road;
+        await pgContext.close();
+        await pgServer.stop();
+      }
+    });
+
+    test('wizard: SQLite database', async (t) => {
+      await inForm('SelectNewConnectionForm', 'Password1').locator('input').fill(PASSWORD);
+      await inForm('SelectNewConnectionForm', 'Password2').locator('input').fill(PASSWORD);
+      await click('SelectNewConnectionForm', 'btnNext');
+      await inForm('SelectNewConnectionForm', 'xNewDBName_A').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'wizard-sqlite', 'SelectNewConnectionForm');
+      await inForm('SelectNewConnectionForm', 'XDBDesc_A').locator('input').fill('Archive');
+      await inForm('SelectNewConnectionForm', 'xNewDBName_A').locator('input').fill('Archive');
+      await click('SelectNewConnectionForm', 'btnFinish');
+      await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 30000 });
+      conclude(t, verdict);
+    });
+
+    test('main page before login', async (t) => {
+      await main('btnLogin').waitFor({ state: 'visible' });
+      for (const close of await page.locator('.qm-notice-close').all()) await close.click();
+      const verdict = await verify(t, 'main-before-login', 'MainForm', { otherLanguage: ['UniSpeedButton1'] });
+      conclude(t, verdict);
+    });
+
+    test('login', async (t) => {
+      await click('MainForm', 'btnLogin');
+      await form('SecLogin').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'login', 'SecLogin');
+      await inForm('SecLogin', 'XUserName').locator('input').fill('Admin');
+      await inForm('SecLogin', 'XPassword').locator('input').fill(PASSWORD);
+      await click('SecLogin', 'btnOk');
+      await form('SecLogin').waitFor({ state: 'hidden' });
+      conclude(t, verdict);
+    });
+
+    test('root-folder question', async (t) => {
+      const prompt = page.locator('.qm-dialog');
+      await prompt.waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'root-folder', 'dialog');
+      await prompt.locator('input').fill('Main');
+      await prompt.locator('input').press('Enter');
+      await prompt.waitFor({ state: 'detached' });
+      conclude(t, verdict);
+    });
+
+    test('main page after login', async (t) => {
+      await main('PF1').waitFor({ state: 'visible' });
+      await click('MainForm', 'btnc_Transactions');
+      await main('scr3').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'main-after-login', 'MainForm', { otherLanguage: ['UniSpeedButton1'] });
+      conclude(t, verdict);
+    });
+
+    test('about box', async (t) => {
+      await click('MainForm', 'btnc_Systemcontrol');
+      await click('MainForm', 'btncAbout');
+      await form('AppAbout').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'about', 'AppAbout');
+      await click('AppAbout', 'btnOk');
+      await form('AppAbout').waitFor({ state: 'hidden' });
+      conclude(t, verdict);
+    });
+
+    test('options and its tabs', async (t) => {
+      await click('MainForm', 'btnc_Setupdata');
+      await click('MainForm', 'btncOptions');
+      await form('SetupOptionGeneral').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'options', 'SetupOptionGeneral');
+      await closeForm('SetupOptionGeneral');
+      conclude(t, verdict);
+    });
+
+    test('departments', async (t) => {
+      await click('MainForm', 'btnc_Setupdata');
+      await click('MainForm', 'btn_Departments');
+      await form('DepTree').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'departments', 'DepTree');
+      await closeForm('DepTree');
+      conclude(t, verdict);
+    });
+
+    test('mail sender', async (t) => {
+      await click('MainForm', 'btnc_Transactions');
+      await click('MainForm', 'btnc_Sender');
+      await form('MailSender').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'mail-sender', 'MailSender');
+      await closeForm('MailSender');
+      conclude(t, verdict);
+    });
+
+    const gallery = [
+      ['department-picker', 'DepSelect'],
+      ['group-details', 'GroupDetails', 'GroupDetails:1'],
+      ['user-log', 'UserLog', 'UserLog:1'],
+      ['directory-import', 'frmLDapManager'],
+      ['folder-picker', 'FolderSearch'],
+      ['user-picker', 'SelectUser'],
+      ['user-list', 'UniFormSelectUser'],
+      ['ask-for', 'UniFormAskFor'],
+      ['ask-for-range', 'AskForRangeF'],
+      ['calendar', 'UniFormCalendar'],
+      ['calendar-hijri', 'UniFormCalendar', 'UniFormCalendar:1'],
+      ['general-search', 'GeneralSearch'],
+    ];
+    for (const [id, name, request] of gallery) {
+      test(id, async (t) => {
+        await openFromGallery(request || name, name);
+        const verdict = await verify(t, id, name);
+        await closeForm(name);
+        conclude(t, verdict);
+      });
+    }
+
+    test('message box', async (t) => {
+      await openFromGallery('ErrorBox', 'dialog');
+      const verdict = await verify(t, 'message-box', 'dialog');
+      await page.locator('.qm-dialog button').first().click();
+      await page.locator('.qm-dialog').waitFor({ state: 'detached' });
+      assert.deepEqual(errors, [], 'the page reported errors');
+      conclude(t, verdict);
+    });
+  });
+}
+
+screensIn('en');
+screensIn('ar');

@@ -1,0 +1,105 @@
+// The multipart/form-data parser. Two inputs are made of the fuzz bytes:
+// - any body and boundary: no crash, and each part's data is bytes of the body that do not
+//   hold the delimiter;
+// - a body written from parts taken from the input, as a browser sends it: it parses back to
+//   the same file names and data.
+#include "FuzzCheck.h"
+
+#include "platform/web/server/Multipart.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <string>
+#include <vector>
+
+using platform::web::UploadPart;
+using platform::web::server::multipartBoundary;
+using platform::web::server::parseMultipart;
+
+namespace {
+
+std::string quotedName(const std::string& s)
+{
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void anyBody(std::string_view body, const std::string& boundary)
+{
+    const auto parts = parseMultipart(body, boundary);
+    if (!parts)
+        return;
+    const std::string delim = "\r\n--" + boundary;
+    for (const UploadPart& p : *parts) {
+        FUZZ_CHECK(p.data.size() <= body.size());
+        FUZZ_CHECK(body.find(p.data) != std::string_view::npos);
+        FUZZ_CHECK(p.data.find(delim) == std::string::npos);
+    }
+}
+
+void roundTrip(FuzzedDataProvider& in)
+{
+    std::string boundary = in.ConsumeRandomLengthString(70);
+    // A browser picks a boundary of token characters that occurs in no part.
+    for (char& c : boundary)
+        if (c == '\r' || c == '\n' || c == '"' || c == ';' || c == ' ')
+            c = 'x';
+    if (boundary.empty())
+        boundary = "b";
+    const std::string contentType = "multipart/form-data; boundary=" + boundary;
+    FUZZ_CHECK(multipartBoundary(contentType) == (boundary.size() <= 200 ? boundary : ""));
+    if (boundary.size() > 200)
+        return;
+
+    std::vector<UploadPart> parts;
+    std::string body;
+    const std::string delim = "--" + boundary;
+    while (in.remaining_bytes() > 0 && parts.size() < 8) {
+        UploadPart p;
+        p.fileName = in.ConsumeRandomLengthString(40);
+        p.data = in.ConsumeRandomLengthString(400);
+        for (char& c : p.fileName)
+            if (c == '\r' || c == '\n')
+                c = '_';
+        if ((p.data + "\r\n").find(delim) != std::string::npos)
+            return;
+        const bool isFile = in.ConsumeBool();
+        body += delim + "\r\nContent-Disposition: form-data; name=\"file\"";
+        if (isFile)
+            body += "; filename=" + quotedName(p.fileName);
+        body += "\r\nContent-Type: application/octet-stream\r\n\r\n" + p.data + "\r\n";
+        if (isFile)
+            parts.push_back(std::move(p));
+    }
+    body += delim + "--\r\n";
+
+    const auto got = parseMultipart(body, boundary);
+    FUZZ_CHECK(got.has_value());
+    FUZZ_CHECK(got->size() == parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        FUZZ_CHECK((*got)[i].fileName == parts[i].fileName);
+        FUZZ_CHECK((*got)[i].data == parts[i].data);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
+{
+    {
+        FuzzedDataProvider in(data, size);
+        const std::string contentType = in.ConsumeRandomLengthString(120);
+        const std::string boundary = multipartBoundary(contentType);
+        FUZZ_CHECK(boundary.size() <= 200);
+        const std::string body = in.ConsumeRemainingBytesAsString();
+        anyBody(body, boundary.empty() ? std::string("b") : boundary);
+    }
+    FuzzedDataProvider in(data, size);
+    roundTrip(in);
+    return 0;
+}
