@@ -38,7 +38,7 @@ TAppAbout::TAppAbout(Session& s) : Form(s, "AppAbout")
     about->setAlign(Align::Client);
     about->setChildLayout(ChildLayout::Flow, 0);
     LTitle = new Label(about, "LTitle", Text("نظام الأرشفة ومتابعة المراسلات", "Quarrimel"));
-    LTitle->setHint(Text("نظام الأرشفة ومتابعة المراسلات"));
+    LTitle->setHint(Text("نظام الأرشفة ومتابعة المراسلات", "Archive and correspondence"));
     LTitle->setFontBold(true);
     LDescription = new Label(
         about, "LDescription",

@@ -238,12 +238,14 @@ TSetupOptionGeneral::TSetupOptionGeneral(web::Session& session) : Form(session, 
         *combo = new web::ComboBox(row, name);
         (*combo)->setAlign(web::Align::Client);
         (*combo)->setItems(SerialPartItems());
+        (*combo)->setCaption(*caption);
         const std::string d = "edDigits" + std::to_string(n++);
         auto* l = new web::Label(row, "lbl" + d, txt::Digits);
         l->setWidth(kit::TextWidth(txt::Digits) + 24);
         l->setAlignment(web::TextAlign::Center);
         *digits = new web::Edit(row, d);
         (*digits)->setWidth(64);
+        (*digits)->setCaption(txt::Digits);
         (*digits)->setText("0");
     }
     cbSeparator = serial->addCombo("cbSeparator", txt::Separator, kSeparators);
