@@ -304,7 +304,7 @@ bool isConnectionLoss(const std::exception_ptr& e)
     } catch (const platform::db::Error& x) {
         return x.kind() == platform::db::ErrorKind::Connection;
     } catch (...) {
-        return false;
+        return false; // any other failure happened before the commit could reach the server
     }
 }
 
@@ -1075,6 +1075,8 @@ bool TDocStore::DeleteDoc(int docId, int folderId, int userId)
                 try {
                     syncDir(*d);
                 } catch (const StoreError&) {
+                    // The rows are gone and committed; an unsynced directory entry of a
+                    // removed file only comes back as a ".del" that recovery removes.
                 }
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 0, 4, "Delete doc ID :" + std::to_string(docId));
