@@ -327,18 +327,37 @@ void TMainForm::UniFormCreate()
     ImgLogo->setUrl(AppLogoUrl(session()));
 }
 
+namespace {
+
+// The firm data the last login read, shown on every visitor's page: a visitor's page opens no
+// database connection of its own.
+std::mutex firmMutex;
+TFirmInfo& lastFirmInfo()
+{
+    static TFirmInfo firm;
+    return firm;
+}
+
+} // namespace
+
 void TMainForm::UniFormShow()
 {
     TUniMainModule& m = UniMainModule();
     if (m.Conn.Connected() || connectTried_)
         return;
     connectTried_ = true;
+    {
+        std::lock_guard lock(firmMutex);
+        m.AppSettings.FirmInfo = lastFirmInfo();
+    }
+    FillFirmLabels();
+    // The database is opened at login. Only a fresh program folder needs the connection
+    // service now: its wizard makes the first database.
+    if (!IsFreshProgramFolder(m.DataFolder))
+        return;
     m.ConnectionService = std::make_shared<TOvikAdoConnection>();
     m.ConnectionService->BiDiMode = m.LangRTL;
     m.ConnectionService->DoConnectDB();
-    m.UpgradeDB();
-    LoadAppSettings(0, 0);
-    FillFirmLabels();
 }
 
 void TMainForm::FillFirmLabels()
@@ -379,6 +398,11 @@ void TMainForm::LoginDone(int result)
                                   std::to_string(m.LoginEmp.Emp_ID)));
         return;
     }
+    {
+        std::lock_guard lock(firmMutex);
+        lastFirmInfo() = m.AppSettings.FirmInfo;
+    }
+    FillFirmLabels();
     PF1->show();
     xLogedin->setCaption(
         Text(ChooseText("تم دخول المستخدم :", "User logged in :") + m.LoginUserInfo.User_name));
