@@ -283,6 +283,11 @@ void SessionContext::ArEnText(const std::string& arabicText, const std::string& 
     text = LangRTL ? arabicText : englishText;
 }
 
+bool SessionContext::ConnectAndUpgradeDB()
+{
+    return Conn.isOpen();
+}
+
 bool SessionContext::IsConnected() const
 {
     return Conn.isOpen();

@@ -58,6 +58,9 @@ public:
     std::shared_ptr<TFolderDocSecurity> FolderDocSecurity;
     TzSecUserInfo ActingUserInfo;
     bool IsEmployeeLogin = false;
+    // The session gave the setup code of the start option: it may replace the saved
+    // connection although nobody is logged in.
+    bool ConnectionSetupGranted = false;
     std::shared_ptr<TUserSecurity> UserSecurity;
     TzSecUserInfo LoginUserInfo; // User_id 0: nobody is logged in
     TSecEmp LoginEmp;
@@ -80,8 +83,9 @@ public:
     // Runs the schema upgrade chain on Conn; a refused or failed upgrade throws.
     virtual void UpgradeDB() {}
     // Connects the session through the connection service (its wizard when there is no saved
-    // connection), then upgrades the database.
-    virtual void ConnectAndUpgradeDB() {}
+    // connection), then upgrades the database; False when it could not connect (after the
+    // service's box). A bare context has no service: True only when Conn is open already.
+    virtual bool ConnectAndUpgradeDB();
 
     // --- Language -----------------------------------------------------------------------------
     void GetLangKey(const std::string& a, const std::string& b, const std::string& c,

@@ -152,12 +152,14 @@ void TUniMainModule::UpgradeDB()
         UpgradeDatabase(Conn);
 }
 
-void TUniMainModule::ConnectAndUpgradeDB()
+bool TUniMainModule::ConnectAndUpgradeDB()
 {
     ConnectionService = std::make_shared<TOvikAdoConnection>();
     ConnectionService->BiDiMode = LangRTL;
-    ConnectionService->DoConnectDB();
+    if (!ConnectionService->DoConnectDB())
+        return false;
     UpgradeDB();
+    return true;
 }
 
 void TUniMainModule::Restart()

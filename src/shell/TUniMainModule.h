@@ -65,7 +65,7 @@ public:
     // upgrade throws the chain's error, in the session's language.
     void UpgradeDB() override;
     // A new connection service connects (or opens its wizard), then UpgradeDB.
-    void ConnectAndUpgradeDB() override;
+    bool ConnectAndUpgradeDB() override;
     // Ends this session; the browser reloads into a new one.
     void Restart();
 
