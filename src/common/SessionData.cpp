@@ -7,6 +7,7 @@
 #include "platform/db/Catalog.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Error.h"
+#include "platform/db/ErrorText.h"
 #include "platform/db/Field.h"
 #include "shell/TUniMainModule.h"
 
@@ -23,19 +24,13 @@ Tx11AdoConnection* sessionConn()
     return m && m->Conn.isOpen() ? &m->Conn : nullptr;
 }
 
-std::string firstLine(const std::string& s)
+// The box says what failed in the user's language; the engine's words and the SQL go to
+// the log only.
+void reportOpenFailure(const std::string& where, const std::exception& e, const std::string& sql)
 {
-    const auto n = s.find_first_of("\r\n");
-    return n == std::string::npos ? s : s.substr(0, n);
-}
-
-// The box says what failed in the user's language with the database's own words; the SQL
-// goes to the log only.
-void reportOpenFailure(const std::string& where, const std::string& message, const std::string& sql)
-{
-    AppendLogLine(where + ":" + message + "\r\n" + sql);
+    AppendLogLine(where + ":" + platform::db::logText(e) + "\r\n" + sql);
     ShowErrorMsg(nullptr, ChooseText("تعذر فتح البيانات:", "The data could not be opened:") +
-                              "\r\n" + firstLine(message));
+                              "\r\n" + platform::db::userText(e, IsArabicSession()));
 }
 
 bool openDataset(platform::db::Dataset& ds, platform::db::Connection& conn, const std::string& tag,
@@ -48,14 +43,14 @@ bool openDataset(platform::db::Dataset& ds, platform::db::Connection& conn, cons
         ds.setCommandText(fullSql);
         ds.setReadOnly(readOnly);
     } catch (const std::exception& e) {
-        reportOpenFailure(tag, std::string("Error: ") + e.what(), sql);
+        reportOpenFailure(tag, e, sql);
         return false;
     }
     try {
         ds.open();
         return true;
     } catch (const std::exception& e) {
-        reportOpenFailure(tag, e.what(), sql);
+        reportOpenFailure(tag, e, sql);
         return false;
     }
 }

@@ -58,7 +58,7 @@ void TDepSelect::LoadDepSelect()
                        false);
         LoadDepartmentTree(this, Firms);
     } catch (const std::exception& e) {
-        ShowErrorMsg(this, e.what());
+        platform::web::showException(e); // the tree stays empty; the details are logged
     }
 }
 

@@ -183,7 +183,7 @@ void TDepTree::LoadDepTree()
             dbAfterScroll();
     } catch (const std::exception& e) {
         loading_ = false;
-        ShowMainErrorMsg(e.what());
+        platform::web::showException(e); // the tree stays empty; the details are logged
     }
 }
 
