@@ -3,7 +3,7 @@
 // events.
 
 import { h, index as toIndex, px, safeUrl, text } from './dom.js';
-import { clamp, Control } from './base.js';
+import { clamp, Control, cssColor } from './base.js';
 import { t } from './texts.js';
 import { glyph } from './icons.js';
 import { GridControl } from './grid.js';
@@ -359,6 +359,13 @@ class ButtonControl extends Control {
       this.button.setAttribute('aria-label', text(p.caption) || text(p.hint));
     }
     if ('default' in props) this.button.classList.toggle('qm-btn-primary', !!p.default);
+    if ('color' in props || 'fontColor' in props) {
+      // A button's colours are its face's (the holder around it stays clear).
+      const back = cssColor(p.color);
+      this.el.style.backgroundColor = this.el.style.color = '';
+      this.button.style.backgroundColor = this.button.style.borderColor = back;
+      this.button.style.color = cssColor(p.fontColor);
+    }
     if ('flat' in props) this.button.classList.toggle('qm-btn-flat', !!p.flat);
     if ('glyph' in props) {
       // A name the renderer draws, else an image URL.
