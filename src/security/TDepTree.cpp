@@ -5,6 +5,7 @@
 #include "common/DecorateForm.h"
 #include "common/NavButtons.h"
 #include "common/Permissions.h"
+#include "common/MainPageScreens.h"
 #include "common/ProcRegistry.h"
 #include "common/SessionData.h"
 #include "common/TreesAndCombos.h"
@@ -37,6 +38,7 @@ namespace {
 
 const bool registered = [] {
     RegisterProc("ShowDepTree", ShowDepTree);
+    RegisterMainPageScreen("ShowDepTree", ShowDepTree, "Dep_Tree");
     return true;
 }();
 

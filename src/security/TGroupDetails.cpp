@@ -1,11 +1,13 @@
 #include "security/TGroupDetails.h"
 
+#include "common/AppLog.h"
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
 #include "common/SessionData.h"
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
+#include "platform/db/ErrorText.h"
 #include "platform/db/Transaction.h"
 #include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
@@ -193,9 +195,10 @@ void TGroupDetails::btnSaveClick()
                                        })
                      .toInt();
         } catch (const std::exception& e) {
-            RaiseErrorMsg(
-                ChooseText("تعذر حفظ المجموعة: ", "The group could not be saved: ") + e.what(),
-                this);
+            AppendLogLine("TGroupDetails: " + platform::db::logText(e));
+            RaiseErrorMsg(ChooseText("تعذر حفظ المجموعة: ", "The group could not be saved: ") +
+                              platform::db::userText(e, IsArabicSession()),
+                          this);
         }
     } else {
         info.User_id = GroupId;
