@@ -156,6 +156,10 @@ class PanelControl extends Control {
 
   update(props) {
     if ('border' in props) this.el.classList.toggle('qm-bordered', !!this.props.border);
+    // A panel along a window's bottom edge is its button bar: drawn apart from the content.
+    if ('align' in props && this.kind === 'panel') {
+      this.el.classList.toggle('qm-form-bar', this.props.align === 'bottom' && this.parent?.kind === 'form');
+    }
   }
 }
 

@@ -115,6 +115,14 @@ export function showDialog(app, op) {
   box.style.zIndex = String(z + 1);
   app.root.append(overlay, box);
   OPEN.push(dialog);
+  // A long text scrolls; the keyboard reaches it then.
+  const body = box.querySelector('.qm-dialog-text');
+  const reachable = () => {
+    if (body.scrollHeight > body.clientHeight + 1) body.tabIndex = 0;
+    else body.removeAttribute('tabindex');
+  };
+  reachable();
+  if (typeof ResizeObserver === 'function') new ResizeObserver(reachable).observe(body);
   if (input) {
     input.focus();
     input.select();

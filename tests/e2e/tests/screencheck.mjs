@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import AxeBuilderModule from '@axe-core/playwright';
+import { fileURLToPath } from 'node:url';
 import { artifacts } from './helpers.mjs';
 
 const AxeBuilder = AxeBuilderModule.default ?? AxeBuilderModule;
@@ -167,4 +168,72 @@ export async function checkScreen(page, form, { lang, shot, allow = [], otherLan
     err.findings = findings;
     throw err;
   }
+}
+
+// ---- the pending list and verdicts --------------------------------------------------------
+
+const PENDING = JSON.parse(
+  fs.readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'pending-screens.json'), 'utf8'),
+);
+const found = {};
+
+const settle = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+// Checks the screen `id` (window `form`) at each of `sizes` (default: the page's size now)
+// and on each tab of the window, then returns its verdict, to be passed to conclude() at the
+// test's end (so that the test's road goes on to the next screen whatever this one shows).
+// Options as checkScreen's, plus lang and sizes.
+export async function verifyScreen(page, id, form, { lang, sizes, ...opts }) {
+  const failures = [];
+  const tabs = form === 'dialog' ? [] : await page.locator(`${windowSelector(form)} .qm-tab:visible`).all();
+  const before = page.viewportSize();
+  for (const size of sizes || [before]) {
+    if (sizes) await page.setViewportSize(size);
+    await settle(page);
+    const rounds = tabs.length ? tabs : [null];
+    for (let i = 0; i < rounds.length; i++) {
+      if (rounds[i]) {
+        await rounds[i].click();
+        await settle(page);
+      }
+      const label = `${size.width}x${size.height}${rounds[i] ? ` tab ${i + 1}` : ''}`;
+      try {
+        await checkScreen(page, form, { lang, shot: `${lang}/${id}-${size.width}x${size.height}${rounds[i] ? `-tab${i + 1}` : ''}`, ...opts });
+      } catch (e) {
+        if (!e.findings) throw e;
+        failures.push(...e.findings.map((f) => `${label}: ${f}`));
+      }
+    }
+    if (tabs.length) {
+      await tabs[0].click();
+      await settle(page);
+    }
+  }
+  if (sizes) await page.setViewportSize(before);
+  found[id] = found[id] || {};
+  found[id][lang] = failures;
+  return () => {
+    const pending = PENDING[id]?.[lang];
+    if (Array.isArray(pending)) {
+      assert.ok(failures.length, `${id} passes the screen check in ${lang} now: remove it from pending-screens.json`);
+      return `${id}: ${pending.length} known findings`;
+    }
+    assert.deepEqual(failures, [], `${id} (${lang}) fails the screen check`);
+    return null;
+  };
+}
+
+// The end of a test: every verdict is applied. A test whose screens all pass passes; one with
+// pending screens (and nothing else wrong) is marked TODO, set last so that no other failure
+// hides behind it.
+export function conclude(t, ...verdicts) {
+  const pending = verdicts.map((v) => v()).filter(Boolean);
+  if (pending.length) t.todo(`pending (pending-screens.json): ${pending.join('; ')}`);
+}
+
+// Writes this test file's findings to artifacts/screen-findings-<name>.json (read by
+// pending-update.mjs).
+export function writeFindings(name) {
+  fs.mkdirSync(artifacts, { recursive: true });
+  fs.writeFileSync(path.join(artifacts, `screen-findings-${name}.json`), `${JSON.stringify(found, null, 2)}\n`);
 }
