@@ -593,6 +593,12 @@ class ComboControl extends Control {
       this.input.value = text(p.text);
       this.dirty = false;
     }
+    // The combo's name for assistive technology: its caption (the label beside it), else its hint.
+    if ('caption' in props || 'hint' in props || 'style' in props) {
+      const name = text(p.caption) || text(p.hint);
+      if (name) this.input.setAttribute('aria-label', name);
+      else this.input.removeAttribute('aria-label');
+    }
   }
 
   isList() {

@@ -147,6 +147,7 @@ web::Edit* FieldRows::addEdit(std::string name, Text caption, web::EditMode mode
 {
     web::Panel* row = addRow(std::move(caption), labelName.empty() ? "lbl" + name : labelName);
     auto* e = new web::Edit(row, std::move(name), mode);
+    e->setCaption(row->children().front()->captionText()); // its name for screen readers
     e->setAlign(web::Align::Client);
     if (maxLength > 0)
         e->setMaxLength(maxLength);
@@ -158,6 +159,7 @@ web::ComboBox* FieldRows::addCombo(std::string name, Text caption, std::vector<s
 {
     web::Panel* row = addRow(std::move(caption), labelName.empty() ? "lbl" + name : labelName);
     auto* c = new web::ComboBox(row, std::move(name), style);
+    c->setCaption(row->children().front()->captionText());
     c->setAlign(web::Align::Client);
     c->setItems(std::move(items));
     return c;
@@ -165,9 +167,8 @@ web::ComboBox* FieldRows::addCombo(std::string name, Text caption, std::vector<s
 
 web::CheckBox* FieldRows::addCheck(std::string name, Text caption)
 {
-    web::Panel* row = line(this);
-    auto* c = new web::CheckBox(row, std::move(name), std::move(caption));
-    c->setAlign(web::Align::Client);
+    auto* c = new web::CheckBox(this, std::move(name), std::move(caption));
+    c->setWidth(kWholeLine);
     return c;
 }
 

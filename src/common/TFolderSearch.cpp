@@ -50,10 +50,5 @@ void TFolderSearch::Accept()
 void ShowFolderSearch(TFolderSearchCallback callBack, int&, std::string& folderName)
 {
     folderName.clear();
-    web::Session& s = web::Session::current();
-    TFolderSearch* f = common::detail::sessionDialog<TFolderSearch>(s);
-    f->showModal([f, cb = std::move(callBack)](int result) {
-        if (cb)
-            cb(*f, result);
-    });
+    common::detail::showSessionDialog<TFolderSearch>(std::move(callBack));
 }

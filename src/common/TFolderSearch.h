@@ -22,10 +22,6 @@ public:
     int SelectedFolderId = 0;
     std::string SelectedFolderName;
 
-    void FormCreate() { LoadTree(); }
-    void FoldersChange(platform::web::TreeNode* node) { NodeChanged(node); }
-    void btnOkClick() { Accept(); }
-
 protected:
     void LoadTree() override;
     void NodeChanged(platform::web::TreeNode* node) override;

@@ -10,10 +10,7 @@
 #include "platform/web/Session.h"
 #include "shell/TUniMainModule.h"
 
-#include <boost/core/demangle.hpp>
-
 #include <cmath>
-#include <typeinfo>
 
 namespace web = platform::web;
 namespace detail = common::detail;
@@ -44,11 +41,13 @@ void TGeneralSearch::OpenSearch()
             dbgen->close();
             dbgen->setConnection(&m.Conn);
             dbgen->setCommandText(SearchSQL);
+            dbgen->setParams(SearchParams);
             dbgen->setReadOnly(true);
             try {
                 dbgen->open();
             } catch (const std::exception& e) {
-                ShowErrorMsg(nullptr, std::string(e.what()) + "\r\n" + SearchSQL);
+                // The dialog still opens, empty; the statement is for the log, not the user.
+                web::showException(e);
             }
         }
         std::vector<web::GridColumn> cols;
@@ -75,7 +74,7 @@ void TGeneralSearch::OpenSearch()
         if (dbgen->active() && !dbgen->isEmpty())
             GValueList->setRowIndex(0);
     } catch (const std::exception& e) {
-        ShowErrorMsg(this, boost::core::demangle(typeid(e).name()) + ": " + e.what());
+        web::showException(e);
     }
 }
 
@@ -100,9 +99,18 @@ void ShowGeneralSearch(TGeneralSearchCallback callBack, const std::string& sql,
                        const std::string& keyField, const std::string& nameField,
                        const std::string& keyTitle, const std::string& nameTitle)
 {
+    ShowGeneralSearch(std::move(callBack), platform::db::Query{sql, {}}, keyField, nameField,
+                      keyTitle, nameTitle);
+}
+
+void ShowGeneralSearch(TGeneralSearchCallback callBack, const platform::db::Query& query,
+                       const std::string& keyField, const std::string& nameField,
+                       const std::string& keyTitle, const std::string& nameTitle)
+{
     web::Session& s = web::Session::current();
     TGeneralSearch* f = detail::sessionDialog<TGeneralSearch>(s);
-    f->SearchSQL = sql;
+    f->SearchSQL = query.sql;
+    f->SearchParams = query.params;
     f->KeyField = keyField;
     f->NameField = nameField;
     f->KeyTitle = keyTitle;

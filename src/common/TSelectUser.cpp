@@ -55,10 +55,5 @@ void TSelectUser::Accept()
 
 void ShowSelectUser(TSelectUserCallback callBack, int&)
 {
-    web::Session& s = web::Session::current();
-    TSelectUser* f = common::detail::sessionDialog<TSelectUser>(s);
-    f->showModal([f, cb = std::move(callBack)](int result) {
-        if (cb)
-            cb(*f, result);
-    });
+    common::detail::showSessionDialog<TSelectUser>(std::move(callBack));
 }

@@ -22,10 +22,6 @@ public:
     int SelectedUserId = 0;
     std::string SelectedUserName;
 
-    void FormCreate() { LoadTree(); }
-    void TreeChange(platform::web::TreeNode* node) { NodeChanged(node); }
-    void btnOkClick() { Accept(); }
-
 protected:
     void LoadTree() override;
     void NodeChanged(platform::web::TreeNode* node) override;

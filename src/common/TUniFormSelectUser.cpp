@@ -91,12 +91,7 @@ namespace {
 
 void ShowUserList(TUniFormSelectUserCallback callBack)
 {
-    web::Session& s = web::Session::current();
-    TUniFormSelectUser* f = detail::sessionDialog<TUniFormSelectUser>(s);
-    f->showModal([f, cb = std::move(callBack)](int result) {
-        if (cb)
-            cb(*f, result);
-    });
+    detail::showSessionDialog<TUniFormSelectUser>(std::move(callBack));
 }
 
 } // namespace

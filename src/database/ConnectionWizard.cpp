@@ -3,6 +3,7 @@
 #include "common/AppTexts.h"
 #include "common/ScreenKit.h"
 #include "database/TOvikAdoConnection.h"
+#include "shell/TUniMainModule.h"
 #include "library/LibUtils.h"
 #include "platform/web/Button.h"
 #include "platform/web/Edit.h"
@@ -13,11 +14,33 @@
 
 using namespace platform::web;
 
+namespace {
+
+// The messages both wizards show, by their items.
+std::vector<MsgHolderItemRec> sharedMessages()
+{
+    return {
+        {3, "من فضلك قم بتحديد خادم قاعدة البيانات.", "Please Select PostgreSQL Server."},
+        {4, "اسم المستخدم غير صحيح. ", "Invalid user name."},
+        {5, "لا توجد صلاحية للاتصال بالخادم.", "No connection authority to the server."},
+        {6, "اسم المستخدم او كلمة السر غير صحيحة ", "Invalid user name or password"},
+        {10, "من فضلك قم بإدخال مسار قاعدة البيانات.", "Please Fill The Database Path."},
+        {12, "من فضلك قم بتحديد قاعدة البيانات", "Please Specify the Database."},
+        {13, "الملف المحدد غير موجود.", "The Specified File doesn't Exist."},
+        {18, "قاعدة البيانات المحددة غير موجودة.", "The Specified Database doesn't Exist."},
+        {19, "خطأ عند ربط قاعدة البيانات.", "Error While Attaching Database."},
+    };
+}
+
+} // namespace
+
 TConnectionWizard::TConnectionWizard(Session& session, const char* formName,
                                      std::vector<MsgHolderItemRec> messages, const Texts& texts)
     : Form(session, formName), DBDQLFx("DBDQLFx", formName)
 {
-    DBDQLFx.LoadItems(std::move(messages));
+    std::vector<MsgHolderItemRec> all = sharedMessages();
+    all.insert(all.end(), messages.begin(), messages.end());
+    DBDQLFx.LoadItems(std::move(all));
     setClosable(true);
 
     auto* bar = new kit::ButtonBar(this);
@@ -33,6 +56,8 @@ TConnectionWizard::TConnectionWizard(Session& session, const char* formName,
     btnFinish->setDefault(true);
     btnCancel->onClick = [this] { btnCancelClick(); };
     btnPrev->onClick = [this] { btnPrevClick(); };
+    btnNext->onClick = [this] { btnNextClick(); };
+    btnFinish->onClick = [this] { btnFinishClick(); };
 
     pgCntr = new PageControl(this, "pgCntr");
     pgCntr->setAlign(Align::Client);
@@ -53,9 +78,9 @@ TConnectionWizard::TConnectionWizard(Session& session, const char* formName,
     auto* server = new kit::FieldRows(tsServer, "rowsServer");
     CbSqlServersList = server->addEdit("CbSqlServersList", Text("اسم الخادم", "Server Name"));
     ePort = server->addEdit("ePort", Text("المنفذ", "Port"), EditMode::Digits, 5);
-    rgLogin = new RadioGroup(tsServer, "rgLogin");
+    rgLogin = new RadioGroup(tsServer, "rgLogin", Text("الدخول إلى الخادم", "Server login"));
     rgLogin->setWidth(kit::kWholeLine);
-    rgLogin->setHeight(80);
+    rgLogin->setHeight(104);
     rgLogin->setItems({texts.serverLogin, Text("استخدام اسم مستخدم وكلمة مرور محددين",
                                                "Use a specific user name and password")});
     rgLogin->onChange = [this] { ApplyLoginChoice(); };
@@ -94,6 +119,40 @@ void TConnectionWizard::ShowStep()
     btnNext->setVisible(!last);
     btnFinish->setVisible(last);
     setDefaultButton(last ? btnFinish : btnNext);
+}
+
+void TConnectionWizard::StartService()
+{
+    TUniMainModule& m = UniMainModule();
+    ConnService = std::make_unique<TOvikAdoConnection>(m.Conn, m.DataFolder);
+    ConnService->BiDiMode = session().arabic();
+    ConnService->BoxOwner = this;
+    ConnSettings.DataFolder = m.DataFolder;
+    ConnSettings.InitConn();
+    ConnSettings.ConnectionType = dbctServer;
+}
+
+void TConnectionWizard::btnNextClick()
+{
+    if (CurrentPage >= 3 || (CurrentPage == 2 && EngineChosen() == etAccess))
+        return;
+    ++CurrentPage;
+    if (CurrentPage == 2) {
+        ConnSettings.EngineType = EngineChosen();
+        SecondStepEntered();
+    } else if (!ValidateServerPage()) {
+        CurrentPage = 2;
+    } else {
+        DatabaseStepEntered();
+    }
+    StepChanged();
+    ShowStep();
+}
+
+void TConnectionWizard::btnFinishClick()
+{
+    if (EngineChosen() == etSQLServer ? FinishServer() : FinishEmbedded())
+        Finished();
 }
 
 void TConnectionWizard::btnPrevClick()

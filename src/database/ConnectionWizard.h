@@ -45,7 +45,11 @@ public:
     platform::web::Panel* pnlButtons;
     platform::web::Button *btnCancel, *btnPrev, *btnNext, *btnFinish;
 
+    // Next: step 2 after the engine page; step 3 (server only) once the server answers.
+    void btnNextClick();
     void btnPrevClick();
+    // Finish: the chosen engine's way; on success the wizard's Finished.
+    void btnFinishClick();
     void btnCancelClick();
     // The engine chosen on step 1 (etAccess or etSQLServer).
     virtual TMMDBEnginType EngineChosen() const = 0;
@@ -55,8 +59,23 @@ protected:
         platform::web::Text serverPage;  // the server page's title
         platform::web::Text serverLogin; // the first item of rgLogin
     };
+    // messages: the wizard's own, besides the shared ones (items 3-6, 10, 12, 13, 18, 19).
     TConnectionWizard(platform::web::Session& session, const char* formName,
                       std::vector<MsgHolderItemRec> messages, const Texts& texts);
+
+    // The session's connection service for the wizard's checks, and the settings it fills.
+    void StartService();
+    // Step 2 was entered (ConnSettings.EngineType holds the engine chosen).
+    virtual void SecondStepEntered() = 0;
+    // The server page before step 3: refuses (and stays) when the server does not answer.
+    virtual bool ValidateServerPage() = 0;
+    virtual void DatabaseStepEntered() = 0;
+    // After every step change.
+    virtual void StepChanged() {}
+    virtual bool FinishServer() = 0;
+    virtual bool FinishEmbedded() = 0;
+    // A way finished well; by default the wizard closes with mrOk.
+    virtual void Finished() { close(platform::web::mrOk); }
 
     std::string Msg(int item) const;
     void Refuse(const std::string& text);

@@ -129,7 +129,7 @@ void copyExclusive(const fs::path& source, const fs::path& target)
 } // namespace
 
 TDbSetupError::TDbSetupError(std::string arabic, std::string english)
-    : std::runtime_error(english), arabic_(std::move(arabic)), english_(std::move(english))
+    : platform::UserError(std::move(arabic), std::move(english))
 {
 }
 

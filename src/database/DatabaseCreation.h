@@ -7,6 +7,7 @@
 // Every operation either completes or leaves nothing it made behind (a file it created, a
 // database it created) and throws TDbSetupError with the reason in both languages. Nothing
 // that existed before the call is ever removed or overwritten.
+#include "platform/base/Error.h"
 #include "platform/db/Connection.h"
 
 #include <filesystem>
@@ -19,15 +20,9 @@ struct InitialData;
 class TMMConnectionSettings;
 
 // A failed database operation; what() is the English text.
-class TDbSetupError : public std::runtime_error {
+class TDbSetupError : public platform::UserError {
 public:
     TDbSetupError(std::string arabic, std::string english);
-    const std::string& arabic() const { return arabic_; }
-    const std::string& english() const { return english_; }
-    const std::string& text(bool rightToLeft) const { return rightToLeft ? arabic_ : english_; }
-
-private:
-    std::string arabic_, english_;
 };
 
 // The PostgreSQL server a connection names. Stored in the settings as ServerName

@@ -11,6 +11,7 @@
 //    its rows and any column the description does not know.
 //  - Each step runs in its own transaction and stamps the version it reaches in that
 //    transaction, so a failing step leaves the database at the last good version.
+#include "platform/base/Error.h"
 #include "platform/db/Connection.h"
 
 #include <functional>
@@ -27,22 +28,19 @@ class DdlGenerator;
 
 // A refusal or a failed step, in both languages; what() is the English text unless the
 // Arabic one is asked for.
-class TUpgradeError : public std::runtime_error {
+class TUpgradeError : public platform::UserError {
 public:
     TUpgradeError(std::string arabic, std::string english, std::string version,
                   bool arabicWhat = false)
-        : std::runtime_error(arabicWhat ? arabic : english), arabic_(std::move(arabic)),
-          english_(std::move(english)), version_(std::move(version))
+        : platform::UserError(std::move(arabic), std::move(english), arabicWhat),
+          version_(std::move(version))
     {
     }
-    const std::string& arabic() const { return arabic_; }
-    const std::string& english() const { return english_; }
-    const std::string& text(bool arabic) const { return arabic ? arabic_ : english_; }
     // The version the database holds after the error.
     const std::string& version() const { return version_; }
 
 private:
-    std::string arabic_, english_, version_;
+    std::string version_;
 };
 
 class SchemaUpgrader {

@@ -28,38 +28,31 @@ namespace {
 
 constexpr const char* kFormName = "SelectNewConnectionForm";
 constexpr std::size_t kMinPasswordLength = 6;
+const Text kDatabaseChoice("قاعدة البيانات", "Database");
 
+// The wizard's own messages; the ones both wizards use come with TConnectionWizard.
 std::vector<MsgHolderItemRec> wizardMessages()
 {
     return {
         {1, " من فضلك قم بتحديد خادم PostgreSQL :", "Please choose the PostgreSQL Server :"},
         {2, "لا يوجد اى خادم قاعدة بيانات متاح على الجهاز. ",
          "There is no available Local PostgreSQL server."},
-        {3, "من فضلك قم بتحديد خادم قاعدة البيانات.", "Please Select PostgreSQL Server."},
-        {4, "اسم المستخدم غير صحيح. ", "Invalid user name."},
-        {5, "لا توجد صلاحية للاتصال بالخادم.", "No connection authority to the server."},
-        {6, "اسم المستخدم او كلمة السر غير صحيحة ", "Invalid user name or password"},
         {7, "حدد مسار قاعدة البيانات", "Specify database location"},
         {8, "من فضلك قم بإدخال وصف قاعدة البيانات.", "Please Fill The Database Description."},
         {9, "من فضلك قم بإدخال اسم قاعدة البيانات.", "Please Fill The Database Name."},
-        {10, "من فضلك قم بإدخال مسار قاعدة البيانات.", "Please Fill The Database Path."},
         {11, "الملف موجود.", "File Already Exists."},
-        {12, "من فضلك قم بتحديد قاعدة البيانات", "Please Specify the Database."},
-        {13, "الملف المحدد غير موجود.", "The Specified File doesn't Exist."},
         {14, "ملف (MDF) موجود.", "MDF File Already Exists."},
         {15, "ملف (LDF) موجود.", "LDF File Already Exists."},
         {16, "من فضلك قم بإدخال اسم ملف (MDF).", "Please Fill The MDF File Name."},
         {17, "من فضلك قم بإدخال اسم ملف (LDF).", "Please Fill The LDF File Name."},
-        {18, "قاعدة البيانات المحددة غير موجودة.", "The Specified Database doesn't Exist."},
-        {19, "خطأ عند ربط قاعدة البيانات.", "Error While Attaching Database."},
         {20, "من فضلك قم بإدخال اسم قاعدة بيانات SQLite.", "Please Fill The SQLite Database Name."},
         {21, "خطأ فى كلمة مرور مدير النظام.", "Invalid Admin Password."},
         {22, "اسم مستخدم مرور النظام غير صحيح", "Invalid admin User Name"},
     };
 }
 
-// A line of the rows for an SQLite file: the upload button, then the read-only box that shows
-// the uploaded file's name.
+// Two lines of the rows for an SQLite file: the upload, then the read-only box that shows the
+// uploaded file's name.
 FileUpload* sqliteUpload(kit::FieldRows* rows, const std::string& name, Edit*& nameEdit,
                          const std::string& nameEditName)
 {
@@ -67,9 +60,8 @@ FileUpload* sqliteUpload(kit::FieldRows* rows, const std::string& name, Edit*& n
     auto* u = new FileUpload(row, name);
     u->setAccept(".db,.sqlite,.sqlite3");
     u->setTitle(Text("ملف SQLite", "SQLite file"));
-    nameEdit = new Edit(row, nameEditName);
+    nameEdit = rows->addEdit(nameEditName, Text("الملف المرفوع", "Uploaded file"));
     nameEdit->setReadOnly(true);
-    nameEdit->setAlign(Align::Client);
     return u;
 }
 
@@ -104,7 +96,7 @@ TSelectNewConnectionForm::TSelectNewConnectionForm(Session& session)
                               "Use the server's own login (no password)")})
 {
     setCaption("اتصال جديد", "New Connection");
-    setBounds(0, 0, 620, 640);
+    setBounds(0, 0, 620, 700);
 
     // --- Step 1: engine and the first administrator --------------------------------------------
     rgEngine->setItems(
@@ -131,9 +123,9 @@ TSelectNewConnectionForm::TSelectNewConnectionForm(Session& session)
     // --- Step 3: the server database; only the chosen way's group shows -------------------------
     XDBDesc = (new kit::FieldRows(tsDatabase, "rowsDatabase"))
                   ->addEdit("XDBDesc", Text("وصف قاعدة البيانات", "Database Description"));
-    rgDbChoice = new RadioGroup(tsDatabase, "rgDbChoice");
+    rgDbChoice = new RadioGroup(tsDatabase, "rgDbChoice", kDatabaseChoice);
     rgDbChoice->setWidth(kit::kWholeLine);
-    rgDbChoice->setHeight(132);
+    rgDbChoice->setHeight(156);
     rgDbChoice->setItems({Text("إنشاء قاعدة بيانات جديدة", "Create New Database"),
                           Text("اختيار قاعدة بيانات موجودة", "Choose Existed Database"),
                           Text("نقل قاعدة بيانات SQLite موجودة إلى PostgreSQL",
@@ -175,9 +167,9 @@ TSelectNewConnectionForm::TSelectNewConnectionForm(Session& session)
     // --- Step 2: the embedded database; only the chosen way's group shows ----------------------
     XDBDesc_A = (new kit::FieldRows(tsAccess, "rowsAccess"))
                     ->addEdit("XDBDesc_A", Text("وصف قاعدة البيانات", "Database Description"));
-    rgDbChoice_A = new RadioGroup(tsAccess, "rgDbChoice_A");
+    rgDbChoice_A = new RadioGroup(tsAccess, "rgDbChoice_A", kDatabaseChoice);
     rgDbChoice_A->setWidth(kit::kWholeLine);
-    rgDbChoice_A->setHeight(104);
+    rgDbChoice_A->setHeight(128);
     rgDbChoice_A->setItems(
         {Text("إنشاء قاعدة بيانات جديدة", "Create New Database"),
          Text("اختيار قاعدة بيانات موجودة", "Choose Existed Database"),
@@ -214,17 +206,8 @@ TSelectNewConnectionForm::TSelectNewConnectionForm(Session& session)
     xDBPath_A_2 = migrationA->addEdit("xDBPath_A_2", folderCaption);
     pbMigration_A = progressLine(migrationA, "pbMigration_A");
 
-    btnNext->onClick = [this] { btnNextClick(); };
-    btnFinish->onClick = [this] { btnFinishClick(); };
     onClose = [this] { RemoveUploads(); };
-
-    TUniMainModule& m = UniMainModule();
-    ConnService = std::make_unique<TOvikAdoConnection>(m.Conn, m.DataFolder);
-    ConnService->BiDiMode = session.arabic();
-    ConnService->BoxOwner = this;
-    ConnSettings.DataFolder = m.DataFolder;
-    ConnSettings.InitConn();
-    ConnSettings.ConnectionType = dbctServer;
+    StartService();
     CurrentPage = 1;
     ShowStep();
 }
@@ -239,29 +222,20 @@ TMMDBEnginType TSelectNewConnectionForm::EngineChosen() const
     return rgEngine->itemIndex() == engServer ? etSQLServer : etAccess;
 }
 
-void TSelectNewConnectionForm::btnNextClick()
+void TSelectNewConnectionForm::SecondStepEntered()
 {
-    if (CurrentPage >= 3 || (CurrentPage == 2 && EngineChosen() == etAccess))
-        return;
-    ++CurrentPage;
-    if (CurrentPage == 2) {
-        ConnSettings.EngineType = EngineChosen();
-        ConnSettings.AdminGroupName = Trim(AdminGroup->text());
-        ConnSettings.AdminUserName = Trim(UserName->text());
-        ConnSettings.AdminUserPass = Password1->text();
-        if (ConnSettings.EngineType == etAccess)
-            ResetAccessPage();
-        else
-            ApplyLoginChoice();
-    } else if (CurrentPage == 3) {
-        if (!ValidateServerPage()) {
-            CurrentPage = 2;
-            ShowStep();
-            return;
-        }
-        ResetDatabasePage();
-    }
-    ShowStep();
+    ConnSettings.AdminGroupName = Trim(AdminGroup->text());
+    ConnSettings.AdminUserName = Trim(UserName->text());
+    ConnSettings.AdminUserPass = Password1->text();
+    if (ConnSettings.EngineType == etAccess)
+        ResetAccessPage();
+    else
+        ApplyLoginChoice();
+}
+
+void TSelectNewConnectionForm::DatabaseStepEntered()
+{
+    ResetDatabasePage();
 }
 
 void TSelectNewConnectionForm::FillServerLogin(TMMConnectionSettings& s) const
@@ -605,11 +579,8 @@ bool TSelectNewConnectionForm::FinishEmbedded()
     }
 }
 
-void TSelectNewConnectionForm::btnFinishClick()
+void TSelectNewConnectionForm::Finished()
 {
-    const bool ok = EngineChosen() == etSQLServer ? FinishServer() : FinishEmbedded();
-    if (!ok)
-        return;
     // The password of the first administrator is in the database (hashed) and nowhere else.
     ConnSettings.AdminUserPass.clear();
     std::error_code ec;

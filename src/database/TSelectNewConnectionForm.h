@@ -15,21 +15,12 @@
 #include <string>
 
 namespace platform::web {
-class Button;
-class CheckBox;
 class ComboBox;
-class Edit;
 class FileUpload;
-class GroupBox;
 class Label;
-class PageControl;
-class Panel;
 class ProgressBar;
-class RadioGroup;
-class TabSheet;
 struct UploadedFile;
 } // namespace platform::web
-class TOvikAdoConnection;
 
 class TSelectNewConnectionForm : public TConnectionWizard {
 public:
@@ -67,22 +58,22 @@ public:
         *MigrationAccessAdminPassword2, *xNewDBName_A_2, *xDBPath_A_2;
     platform::web::ProgressBar* pbMigration_A;
 
-    void btnNextClick();
-    void btnFinishClick();
-
     TMMDBEnginType EngineChosen() const override;
 
 private:
+    void SecondStepEntered() override;
+    void DatabaseStepEntered() override;
+    void Finished() override;
     void ResetAccessPage();
     void ResetDatabasePage();
     void ChoiceChanged();
     void ChoiceChanged_A();
-    bool ValidateServerPage();
+    bool ValidateServerPage() override;
     void FillDatabaseList();
     void FillServerLogin(TMMConnectionSettings& s) const;
     bool CheckFirstAdmin();
-    bool FinishServer();
-    bool FinishEmbedded();
+    bool FinishServer() override;
+    bool FinishEmbedded() override;
     void Uploaded(platform::web::Edit* target, platform::web::Edit* nameEdit,
                   const std::vector<platform::web::UploadedFile>& files);
     void RemoveUploads();

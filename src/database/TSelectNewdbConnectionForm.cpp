@@ -31,21 +31,6 @@ namespace {
 
 constexpr const char* kFormName = "SelectNewdbConnectionForm";
 
-std::vector<MsgHolderItemRec> pickerMessages()
-{
-    return {
-        {3, "من فضلك قم بتحديد خادم قاعدة البيانات.", "Please Select PostgreSQL Server."},
-        {4, "اسم المستخدم غير صحيح. ", "Invalid user name."},
-        {5, "لا توجد صلاحية للاتصال بالخادم.", "No connection authority to the server."},
-        {6, "اسم المستخدم او كلمة السر غير صحيحة ", "Invalid user name or password"},
-        {10, "من فضلك قم بإدخال مسار قاعدة البيانات.", "Please Fill The Database Path."},
-        {12, "من فضلك قم بتحديد قاعدة البيانات", "Please Specify the Database."},
-        {13, "الملف المحدد غير موجود.", "The Specified File doesn't Exist."},
-        {18, "قاعدة البيانات المحددة غير موجودة.", "The Specified Database doesn't Exist."},
-        {19, "خطأ عند ربط قاعدة البيانات.", "Error While Attaching Database."},
-    };
-}
-
 // "Org____yyyymmdd_hms.ext": the name an uploaded source gets in the data folder's "Temp".
 std::string uploadName(const std::string& originalName)
 {
@@ -65,7 +50,7 @@ std::string uploadName(const std::string& originalName)
 
 TSelectNewdbConnectionForm::TSelectNewdbConnectionForm(Session& session)
     : TConnectionWizard(
-          session, kFormName, pickerMessages(),
+          session, kFormName, {},
           {Text(" من فضلك قم بتحديد الخادم :", "Please choose the PostgreSQL Server :"),
            Text("استخدام دخول الخادم الافتراضي", "Use the server's own login")})
 {
@@ -100,23 +85,15 @@ TSelectNewdbConnectionForm::TSelectNewdbConnectionForm(Session& session)
     btnSelectAccessDB_A->setAccept(".db,.sqlite,.sqlite3");
     btnSelectAccessDB_A->setTitle(Text("ملفات SQLite", "SQLite files"));
     btnSelectAccessDB_A->onUpload = [this](const std::vector<UploadedFile>& f) { Uploaded(f); };
-    btnNext->onClick = [this] { btnNextClick(); };
-    btnFinish->onClick = [this] { btnFinishClick(); };
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {&DBDQLFx});
-    TUniMainModule& m = UniMainModule();
-    if (m.LoginUserInfo.User_id == 0) {
+    if (UniMainModule().LoginUserInfo.User_id == 0) {
         close();
         return;
     }
-    ConnService = std::make_unique<TOvikAdoConnection>(m.Conn, m.DataFolder);
-    ConnService->BiDiMode = session.arabic();
-    ConnService->BoxOwner = this;
+    StartService();
     ConnService->ShowBoxes = false; // the picker shows its own messages
-    ConnSettings.DataFolder = m.DataFolder;
-    ConnSettings.InitConn();
     ConnSettings.EngineType = etSQLServer;
-    ConnSettings.ConnectionType = dbctServer;
     CurrentPage = 1;
     ShowStep();
 }
@@ -134,34 +111,24 @@ TMMDBEnginType TSelectNewdbConnectionForm::EngineChosen() const
     return rgEngine->itemIndex() == engEmbedded ? etAccess : etSQLServer;
 }
 
-void TSelectNewdbConnectionForm::btnNextClick()
+void TSelectNewdbConnectionForm::SecondStepEntered()
 {
-    if (CurrentPage >= 3 || (CurrentPage == 2 && EngineChosen() == etAccess))
-        return;
-    ++CurrentPage;
-    if (CurrentPage == 2) {
-        ConnSettings.EngineType = EngineChosen();
-        if (ConnSettings.EngineType == etAccess) {
-            ExistedAccessDBName->setText({});
-            rbExistedDB_A->setChecked(false);
-        } else {
-            rgLogin->setItemIndex(0);
-            eUserName->setText({});
-            ePassword->setText({});
-            ApplyLoginChoice();
-        }
-    } else if (CurrentPage == 3) {
-        if (!ValidateServerPage()) {
-            CurrentPage = 2;
-            ShowStep();
-            return;
-        }
-        ExistingSQLDbName->clearItems();
-        ExistingSQLDbName->setText({});
-        rbExistedDB->setChecked(false);
+    if (ConnSettings.EngineType == etAccess) {
+        ExistedAccessDBName->setText({});
+        rbExistedDB_A->setChecked(false);
+    } else {
+        rgLogin->setItemIndex(0);
+        eUserName->setText({});
+        ePassword->setText({});
+        ApplyLoginChoice();
     }
-    ExistedChanged();
-    ShowStep();
+}
+
+void TSelectNewdbConnectionForm::DatabaseStepEntered()
+{
+    ExistingSQLDbName->clearItems();
+    ExistingSQLDbName->setText({});
+    rbExistedDB->setChecked(false);
 }
 
 void TSelectNewdbConnectionForm::ApplyLoginChoice()
@@ -305,12 +272,6 @@ bool TSelectNewdbConnectionForm::FinishEmbedded()
     return true;
 }
 
-void TSelectNewdbConnectionForm::btnFinishClick()
-{
-    const bool ok = EngineChosen() == etSQLServer ? FinishServer() : FinishEmbedded();
-    if (ok)
-        close(mrOk);
-}
 
 void TSelectNewdbConnectionForm::Uploaded(const std::vector<UploadedFile>& files)
 {

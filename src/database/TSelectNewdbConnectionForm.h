@@ -16,19 +16,11 @@
 #include <string>
 
 namespace platform::web {
-class Button;
 class CheckBox;
 class ComboBox;
-class Edit;
 class FileUpload;
-class GroupBox;
-class PageControl;
-class Panel;
-class RadioGroup;
-class TabSheet;
 struct UploadedFile;
 } // namespace platform::web
-class TOvikAdoConnection;
 
 class TSelectNewdbConnectionForm : public TConnectionWizard {
 public:
@@ -52,8 +44,6 @@ public:
     platform::web::Edit* ExistedAccessDBName; // a path inside the data folder
     platform::web::FileUpload* btnSelectAccessDB_A;
 
-    void btnNextClick();
-    void btnFinishClick();
 
     TMMDBEnginType EngineChosen() const override;
     // The embedded file a path typed relative to the data folder names; empty (with the
@@ -64,11 +54,14 @@ public:
 private:
     std::string Txt(const std::string& arabic, const std::string& english) const;
     void ApplyLoginChoice() override;
-    bool ValidateServerPage();
+    bool ValidateServerPage() override;
+    void SecondStepEntered() override;
+    void DatabaseStepEntered() override;
+    void StepChanged() override { ExistedChanged(); }
     void ExistedChanged();
     void FillServerLogin();
-    bool FinishServer();
-    bool FinishEmbedded();
+    bool FinishServer() override;
+    bool FinishEmbedded() override;
     void Uploaded(const std::vector<platform::web::UploadedFile>& files);
 };
 

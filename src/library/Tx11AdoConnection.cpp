@@ -11,6 +11,7 @@
 #include "platform/db/Keys.h"
 #include "platform/db/ScriptSplitter.h"
 #include "platform/db/Transaction.h"
+#include "platform/ini/IniFile.h"
 
 #include <algorithm>
 
@@ -86,6 +87,27 @@ void Tx11AdoConnection::SetConnected(bool value)
         open();
     else
         close();
+}
+
+std::string Tx11AdoConnection::poolTimeoutMessage() const
+{
+    return ChooseByReadingOrder("كل اتصالات قاعدة البيانات مشغولة الآن، حاول مرة أخرى بعد قليل.",
+                                "All database connections are busy now; please try again in a "
+                                "moment.");
+}
+
+db::PoolOptions Tx11AdoConnection::PoolSettings(const std::filesystem::path& iniFile)
+{
+    db::PoolOptions o;
+    try {
+        const platform::ini::IniFile ini(iniFile);
+        const long long size = ini.readInteger("Database", "PoolSize", 0);
+        if (size >= 1)
+            o.size = static_cast<std::size_t>(std::min(size, 1000LL));
+    } catch (const std::exception&) {
+        // an unreadable ini keeps the defaults
+    }
+    return o;
 }
 
 std::unique_ptr<Tx11AdoConnection> Tx11AdoConnection::OpenOther(const std::string& database) const

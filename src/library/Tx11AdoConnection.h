@@ -10,8 +10,10 @@
 // Criteria texts are SQL written by the program. Text a user typed goes only into the bound
 // parameters ("?" placeholders) of the overloads that take Params.
 #include "platform/db/Connection.h"
+#include "platform/db/Pool.h"
 #include "platform/db/Variant.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +46,10 @@ public:
     void SetConnected(bool value);
     // Opens counted one each, closes take one off (never below 0).
     int TotalUsers() const { return FTotalUsers; }
+
+    // How a session's connection borrows: section [Database], key PoolSize of the program's
+    // ini (missing, not a number or below 1: the engine's default; at most 1000).
+    static platform::db::PoolOptions PoolSettings(const std::filesystem::path& iniFile);
 
     // A temporary connection to another database of the same server (or folder), open; the
     // caller owns it. Connection failures throw.
@@ -145,6 +151,7 @@ public:
 protected:
     void doConnect() override;
     void doDisconnect() override;
+    std::string poolTimeoutMessage() const override;
 
 private:
     int FTotalUsers = 0;

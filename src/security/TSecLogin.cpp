@@ -5,6 +5,7 @@
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
+#include "common/ScreenKit.h"
 #include "ldap/TADSI.h"
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
@@ -46,41 +47,30 @@ bool IsSQLSafeText(const std::string& S)
 TSecLogin::TSecLogin(Session& s) : Form(s, "SecLogin")
 {
     setCaption("دخول المستخدم", "User login");
-    setBounds(0, 0, 380, 250);
+    setBounds(0, 0, 440, 280);
 
-    FormCap = new Panel(this, "FormCap");
-    FormCap->setAlign(Align::Top);
-    FormCap->setHeight(36);
-    lblCaption = new Label(FormCap, "lblCaption", Text("دخول المستخدم", "User login"));
-    lblCaption->setBounds(12, 8, 300, 22);
-    lblCaption->setFontBold(true);
-
-    xuser = new Label(this, "xuser", Text("اسم المستخدم", "User name"));
-    xuser->setBounds(16, 52, 110, 22);
-    XUserName = new Edit(this, "XUserName");
-    XUserName->setBounds(130, 50, 220, 24);
-    XUserName->setMaxLength(50);
-    x10Label3 = new Label(this, "x10Label3", Text("كلمة المرور", "Password"));
-    x10Label3->setBounds(16, 86, 110, 22);
-    XPassword = new Edit(this, "XPassword", EditMode::Password);
-    XPassword->setBounds(130, 84, 220, 24);
-
-    chbConnectCurrentUser =
-        new CheckBox(this, "chbConnectCurrentUser",
-                     Text("الدخول بالمستخدم الحالى", "Connect using a Current user"));
-    chbConnectCurrentUser->setBounds(130, 116, 230, 22);
-    ch_EmpLog = new CheckBox(this, "ch_EmpLog", Text("دخول الموظف", "Employee login"));
-    ch_EmpLog->setBounds(130, 116, 230, 22);
-    ch_EmpLog->onChange = [this] { ch_EmpLogClick(); };
-
-    btnOk = new Button(this, "btnOk", Text("موافق", "Ok"));
-    btnOk->setBounds(130, 150, 100, 30);
+    auto* cap = new kit::CaptionFrame(this, "FormCap", Text("دخول المستخدم", "User login"));
+    FormCap = cap;
+    lblCaption = cap->title();
+    const kit::OkCancel bar =
+        kit::AddOkCancel(this, "btnOk", "btnCancel", kit::texts::Ok, Text("الغاء", "Cancel"));
+    btnOk = bar.ok; // the primary action: Enter acts as Ok
     btnOk->onClick = [this] { btnOkClick(); };
-    btnCancel = new Button(this, "btnCancel", Text("الغاء", "Cancel"));
-    btnCancel->setBounds(250, 150, 100, 30);
-    btnCancel->setModalResult(mrCancel);
-    setDefaultButton(btnOk); // Enter acts as Ok
-    setCancelButton(btnCancel);
+    btnCancel = bar.cancel;
+
+    auto* rows = new kit::FieldRows(this, "rowsLogin");
+    rows->setAlign(Align::Client);
+    XUserName = rows->addEdit("XUserName", Text("اسم المستخدم", "User name"), EditMode::Text, 50,
+                              "xuser");
+    xuser = findAs<Label>("xuser");
+    XPassword =
+        rows->addEdit("XPassword", Text("كلمة المرور", "Password"), EditMode::Password, 0,
+                      "x10Label3");
+    x10Label3 = findAs<Label>("x10Label3");
+    chbConnectCurrentUser = rows->addCheck(
+        "chbConnectCurrentUser", Text("الدخول بالمستخدم الحالى", "Connect using a Current user"));
+    ch_EmpLog = rows->addCheck("ch_EmpLog", Text("دخول الموظف", "Employee login"));
+    ch_EmpLog->onChange = [this] { ch_EmpLogClick(); };
 
     DecorateForm(this, static_cast<TFormBorderStyle>(2), static_cast<TFormStyle>(0),
                  static_cast<TPosition>(4));

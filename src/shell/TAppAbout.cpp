@@ -1,6 +1,7 @@
 #include "shell/TAppAbout.h"
 
 #include "common/DecorateForm.h"
+#include "common/ScreenKit.h"
 #include "platform/web/Button.h"
 #include "platform/web/Image.h"
 #include "platform/web/Label.h"
@@ -15,47 +16,47 @@ using namespace platform::web;
 TAppAbout::TAppAbout(Session& s) : Form(s, "AppAbout")
 {
     setCaption("معلومات", "About");
-    setHint(Text("معلومات"));
-    setBounds(0, 0, 460, 270);
-    ImgLogo = new Image(this, "ImgLogo");
-    ImgLogo->setBounds(20, 20, 64, 64);
+    setHint(Text("معلومات", "About"));
+    setBounds(0, 0, 480, 300);
+
+    auto* bar = new kit::ButtonBar(this);
+    btnOk = bar->addPrimary("btnOk", kit::texts::Ok);
+    btnOk->setHint(Text("موافق", "Ok"));
+    btnOk->setModalResult(mrOk);
+    setCancelButton(btnOk); // Escape closes the box too
+
+    // The logo beside the title, the description and the version; the notices under them.
+    auto* body = new Panel(this, "pnlBody");
+    body->setAlign(Align::Client);
+    body->setChildLayout(ChildLayout::Flow, 16);
+    ImgLogo = new Image(body, "ImgLogo");
+    ImgLogo->setWidth(64);
+    ImgLogo->setHeight(64);
     ImgLogo->setStretch(true);
     ImgLogo->setUrl(AppLogoUrl(s));
-    LTitle = new Label(this, "LTitle", Text("نظام الأرشفة ومتابعة المراسلات", "Quarrimel"));
-    LTitle->setHint(Text("نظام الأرشفة ومتابعة المراسلات"));
-    LTitle->setBounds(100, 18, 340, 28);
+    auto* about = new Panel(body, "pnlAbout");
+    about->setAlign(Align::Client);
+    about->setChildLayout(ChildLayout::Flow, 0);
+    LTitle = new Label(about, "LTitle", Text("نظام الأرشفة ومتابعة المراسلات", "Quarrimel"));
+    LTitle->setHint(Text("نظام الأرشفة ومتابعة المراسلات", "Archive and correspondence"));
     LTitle->setFontBold(true);
     LDescription = new Label(
-        this, "LDescription",
+        about, "LDescription",
         Text("أرشفة الوثائق ومتابعة المراسلات", "Document archiving and correspondence tracking"));
-    LDescription->setBounds(100, 46, 340, 26);
     LDescription->setWordWrap(true);
-    LVer = new Label(this, "LVer", Text("Ver: 1.0.47"));
-    LVer->setHint(Text("الإصدار: 1.0.47"));
-    LVer->setBounds(100, 72, 200, 26);
+    LVer = new Label(about, "LVer", Text("الإصدار: 1.0.47", "Ver: 1.0.47"));
+    LVer->setHint(Text("الإصدار: 1.0.47", "Version: 1.0.47"));
     LVer->setFontColor("#667383");
     auto* lblMaker =
-        new Label(this, "lblMaker",
+        new Label(body, "lblMaker",
                   Text("© Quarrimel. جميع الحقوق محفوظة.", "© Quarrimel. All rights reserved."));
-    lblMaker->setBounds(20, 112, 420, 26);
-    auto* lblContact = new Label(this, "lblContact",
+    auto* lblContact = new Label(body, "lblContact",
                                  Text("للدعم الفني راجع مسؤول النظام لديك.",
                                       "For support, please contact your system administrator."));
-    lblContact->setBounds(20, 138, 420, 26);
     lblContact->setFontColor("#667383");
-    btnOk = new Button(this, "btnOk", Text("موافق", "Ok"));
-    btnOk->setHint(Text("موافق"));
-    btnOk->setBounds(180, 180, 100, 34);
-    btnOk->setModalResult(mrOk);
-    setDefaultButton(btnOk);
-    setCancelButton(btnOk); // Escape closes the box too
+    for (Label* l : {LTitle, LDescription, LVer, lblMaker, lblContact})
+        l->setWidth(kit::kWholeLine);
     DecorateForm(this, bsDialog, fsNormal, static_cast<TPosition>(4));
-    // A Latin text read left to right in Arabic too, kept to the right edge like the rest (set
-    // after the decoration, which flips right-justified labels).
-    if (s.arabic()) {
-        LVer->setRightToLeft(false);
-        LVer->setAlignment(TextAlign::Right);
-    }
 }
 
 void ShowAppAbout()

@@ -4,6 +4,7 @@
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
+#include "common/ScreenKit.h"
 #include "library/IntDates.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/web/Button.h"
@@ -69,6 +70,16 @@ void tile(Button* b, const char* glyph)
     b->setGlyph(glyph);
 }
 
+const Text kSwitchLanguageHint{"التبديل إلى الإنجليزية", "Switch to Arabic"};
+// The root folder question: the title is the folder's name as the archive calls it; the text
+// says what the name is for.
+const Text kRootFolderTitle{"اسم الارشيف الاساسى", "Main Archive name "};
+const Text kRootFolderText{
+    "الأرشيف لا يحتوي على أي مجلد بعد. اكتب اسم المجلد الرئيسي الذي ستُنشأ بداخله كل مجلدات "
+    "الأرشيف، مثل اسم المؤسسة.",
+    "The archive has no folder yet. Type the name of its main folder, which will hold all "
+    "other folders (for example, your organisation's name)."};
+
 const Text notAvailableHint{"غير متاح بعد", "Not available yet"};
 const Text noRightHint{"ليس لديك الصلاحية لعمل هذه الوظيفة",
                        "You do not have permission to do this task"};
@@ -113,11 +124,11 @@ TMainForm::TMainForm(Session& s) : Form(s, "MainForm")
     xLogedin = new Label(header, "xLogedin");
     xFirmName = new Label(header, "xFirmName", Text(" Firm name"));
     UniSpeedButton1 = new Button(header, "UniSpeedButton1", Text("English", "عربى"));
-    UniSpeedButton1->setHint(Text("English"));
+    UniSpeedButton1->setHint(kSwitchLanguageHint);
     UniSpeedButton1->setGlyph("language");
     UniSpeedButton1->onClick = [this] { SwitchLanguage(); };
     btnLogin = new Button(header, "btnLogin", Text("دخول ", "Log  in "));
-    btnLogin->setHint(Text("دخول "));
+    btnLogin->setHint(Text("دخول ", "Log in"));
     btnLogin->setGlyph("user");
     btnLogin->onClick = [this] { MakeLoginHR(); };
 
@@ -140,7 +151,7 @@ TMainForm::TMainForm(Session& s) : Form(s, "MainForm")
     };
     for (const auto& c : cats) {
         *c.field = new Button(PF1, c.name, Text(c.ar, c.en));
-        (*c.field)->setHint(Text(c.ar));
+        (*c.field)->setHint(Text(c.ar, c.en));
         (*c.field)->setGlyph(c.glyph);
         Panel** box = c.box;
         (*c.field)->onClick = [this, box] { ShowBox(*box); };
@@ -177,6 +188,27 @@ TMainForm::TMainForm(Session& s) : Form(s, "MainForm")
     scr4 = makeBox(this, "scr4", Text("اعدادت عامة", "System control"));
     scr5 = makeBox(this, "scr5", Text("وظائف اخرى", "Utils"));
     Scf5 = makeBox(this, "Scf5", Text("التقارير", "Reports"));
+
+    // Before login the body says what the page is and offers the login.
+    pnlWelcome = new Panel(this, "pnlWelcome");
+    pnlWelcome->setAlign(Align::Client);
+    pnlWelcome->setChildLayout(ChildLayout::Flow, 48);
+    auto* card = new GroupBox(pnlWelcome, "gbWelcome");
+    card->setWidth(520);
+    card->setChildLayout(ChildLayout::Flow, 16);
+    auto* welcome = new kit::CaptionFrame(
+        card, "capWelcome", Text("مرحباً بك", "Welcome"),
+        Text("أرشفة الوثائق ومتابعة المراسلات في مكان واحد. قم بالدخول باسم المستخدم وكلمة "
+             "المرور للبدء.",
+             "Archive documents and track correspondence in one place. Log in with your user "
+             "name and password to start."));
+    welcome->setAlign(Align::None);
+    welcome->setWidth(kit::kWholeLine);
+    auto* btnWelcomeLogin = new Button(card, "btnWelcomeLogin", Text("دخول", "Log in"));
+    btnWelcomeLogin->setGlyph("user");
+    btnWelcomeLogin->setDefault(true);
+    btnWelcomeLogin->setWidth(140);
+    btnWelcomeLogin->onClick = [this] { MakeLoginHR(); };
 
     addScreenButton(scr2, "btncOptions", "Options", "الاعدادات", "ShowSetupOptionGeneral",
                     "Options_Edit", "settings");
@@ -216,7 +248,7 @@ TMainForm::TMainForm(Session& s) : Form(s, "MainForm")
                     "Doc_Admin_Form", "folder");
 
     auto* btncAbout = new Button(scr4, "btncAbout", Text("عن البرنامج", "About Program"));
-    btncAbout->setHint(Text("عن البرنامج"));
+    btncAbout->setHint(Text("عن البرنامج", "About Program"));
     tile(btncAbout, "info");
     btncAbout->onClick = [this] {
         scr4->hide();
@@ -224,11 +256,11 @@ TMainForm::TMainForm(Session& s) : Form(s, "MainForm")
     };
     auto* btncChangeUser =
         new Button(scr4, "btncChangeUser", Text("تغيير المستخدم الحالى", "Change Current User"));
-    btncChangeUser->setHint(Text("تغيير المستخدم الحالى"));
+    btncChangeUser->setHint(Text("تغيير المستخدم الحالى", "Change Current User"));
     tile(btncChangeUser, "user");
     btncChangeUser->hide();
     auto* btncLang = new Button(scr4, "btncLang", Text("English", "عربى"));
-    btncLang->setHint(Text("English"));
+    btncLang->setHint(kSwitchLanguageHint);
     tile(btncLang, "language");
     btncLang->onClick = [this] {
         scr4->hide();
@@ -236,7 +268,7 @@ TMainForm::TMainForm(Session& s) : Form(s, "MainForm")
     };
 
     auto* btnRepair = new Button(scr5, "btn_RepairDB", Text("اصلاح قاعدة البانات ", "Repair DB"));
-    btnRepair->setHint(Text("اصلاح قاعدة البانات "));
+    btnRepair->setHint(Text("اصلاح قاعدة البانات ", "Repair DB"));
     tile(btnRepair, "settings");
     btnRepair->hide();
     btnRepair->onClick = [this] {
@@ -248,7 +280,7 @@ TMainForm::TMainForm(Session& s) : Form(s, "MainForm")
     };
     auto* btnFix =
         new Button(scr5, "BtnFixAranic", Text("ضبط العربى فى الداتا", "Fix arabic in db"));
-    btnFix->setHint(Text("ضبط العربى فى الداتا"));
+    btnFix->setHint(Text("ضبط العربى فى الداتا", "Fix arabic in db"));
     tile(btnFix, "refresh");
     btnFix->onClick = [this] {
         scr5->hide();
@@ -308,7 +340,7 @@ Button* TMainForm::addScreenButton(Control* parent, const std::string& name, con
         tile(b, glyph);
     if (hidden)
         b->hide();
-    screenButtons_.push_back({b, procName, screenKey, ar});
+    screenButtons_.push_back({b, procName, screenKey, Text(ar, en)});
     // Disabled until a login finds the screen built and open to the user.
     updateScreenButton(screenButtons_.back(), false);
     b->onClick = [this, parent, procName] {
@@ -369,9 +401,13 @@ void TMainForm::LoginDone(int result)
 {
     TUniMainModule& m = UniMainModule();
     if (result != mrOk) {
-        xLogedin->setCaption(Text(""));
+        // Whoever logged in before stays logged in, and the page keeps saying so.
+        if (m.LoginUserInfo.User_id == 0 && !m.IsEmployeeLogin)
+            xLogedin->setCaption(Text(""));
         return;
     }
+    btnLogin->hide();
+    pnlWelcome->hide();
     if (m.IsEmployeeLogin) {
         xLogedin->setCaption(Text(ChooseText("تم دخول الموظف :", "Employee logged in :") +
                                   std::to_string(m.LoginEmp.Emp_ID)));
@@ -392,8 +428,8 @@ void TMainForm::LoginDone(int result)
 
 void TMainForm::AskRootFolder()
 {
-    const std::string text = ChooseText("اسم الارشيف الاساسى", "Main Archive name ");
-    promptText(text, text, "", [](int result, const std::string& value) {
+    const bool ar = session().arabic();
+    promptText(kRootFolderTitle.pick(ar), kRootFolderText.pick(ar), "", [](int result, const std::string& value) {
         if (result != mrOk || value.find_first_not_of(" \t") == std::string::npos)
             return; // asked again at the next login
         TUniMainModule& m = UniMainModule();
@@ -421,7 +457,7 @@ void TMainForm::updateScreenButton(const ScreenButton& sb, bool checkRight)
     const std::string key = !o->screenKey.empty() ? o->screenKey : sb.screenKey;
     const bool allowed = checkRight && (key.empty() || GetScreenPermission(key, "Open"));
     sb.button->setEnabled(allowed);
-    sb.button->setHint(allowed || !checkRight ? Text(sb.hint) : noRightHint);
+    sb.button->setHint(allowed || !checkRight ? sb.hint : noRightHint);
 }
 
 void TMainForm::Timer1Timer()

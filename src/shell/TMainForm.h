@@ -43,7 +43,7 @@ public:
         platform::web::Button* button;
         std::string procName;
         std::string screenKey;
-        std::string hint; // the layout's (Arabic) hint, shown while the button is enabled
+        platform::web::Text hint; // shown while the button is enabled
     };
 
     platform::web::Image* ImgLogo;
@@ -74,6 +74,8 @@ public:
     // counters every 50 seconds. Both start at login.
     platform::web::Timer* Timer1;
     platform::web::Timer* WorkflowT;
+    // What the page shows before anybody logs in: what it is and how to start.
+    platform::web::Panel* pnlWelcome;
 
     void UniFormCreate();
     void UniFormShow();

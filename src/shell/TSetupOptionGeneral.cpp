@@ -6,6 +6,7 @@
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
 #include "common/ProcRegistry.h"
+#include "common/ScreenKit.h"
 #include "common/detail/SessionAccess.h"
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <tuple>
 
 namespace web = platform::web;
 using web::Text;
@@ -122,41 +124,69 @@ bool insideFolder(const std::string& path, const std::string& folder)
     return !rel.empty() && *rel.begin() != ".." && *rel.begin() != ".";
 }
 
-web::Edit* labelled(web::Control* parent, const char* name, const Text& caption, int top,
-                    int maxLength = 0, web::EditMode mode = web::EditMode::Text)
+// The screen's texts.
+namespace txt {
+const Text Title("اعدادات البرنامج", "Setup options");
+const Text General("خيارات عامة", "General Options");
+const Text Firm("بيانات المنشأة", "Firm setup");
+const Text Mail("مرسل الايميل ", "Mail Sender");
+const Text SMS("الرسائل القصيرة", "SMS");
+const Text Sharepoint("شيربوينت", "Sharepoint");
+const Text FileName("طريقة تسمية الملفات", "File Name Format");
+const Text Backup("خيارات النسخ الاحتياطية", "Backup options");
+const Text EachDept("لكل إدارة تسلسل مستقل", "Each department  has a separate serial");
+const Text EachType("لكل نوع معاملة ترتيب مستقل",
+                    "Each treatment type  has a separate arrangement ");
+const Text CustomSerial("تسلسل مخصص للمعاملات", "Custom Treatment Serial ");
+const Text Part1("رقم المعاملة", "Treatment ID");
+const Text Part2("الجزء 2", "Part 2");
+const Text Part3("الجزء 3", "Part 3");
+const Text Digits("عدد الخانات", "Digits No");
+const Text Separator("الفاصل", "separator");
+const Text UseHijri("استخدام التاريخ الهجري", "Use Hijri date system");
+const Text DisallowEdit("منع تعديل رقم المعاملة", "Disallow edit treatment ID");
+const Text FirmName("اسم المنشأة", " Firm name");
+const Text Address("العنوان", " Address");
+const Text Phone("الهاتف", " Phone");
+const Text Fax("الفاكس", " Fax");
+const Text FooterText("نص التذييل", "Footer text");
+const Text AllowMail("السماح بمرسل البريد", "Allow Mail Sender");
+const Text From("المرسل", "From");
+const Text Host("الخادم", "Host");
+const Text Port("المنفذ", "Port");
+const Text Password("كلمة المرور", "Password");
+const Text BCC("نسخة مخفية (BCC)", "BCC");
+const Text CC("نسخة (CC)", "CC");
+const Text ExpireDay("أيام الانتهاء", "Expire days");
+const Text AutoMail("السماح بالإرسال التلقائي للبريد", "Allow Auto  Mail Sender");
+const Text SendTime("وقت الإرسال", "Send Time");
+const Text DoBackup("عمل نسخة احتياطية", "Do Backup");
+const Text BackupCount("عدد النسخ الاحتياطية", "Backup count");
+const Text EnableFileName("تفعيل تنسيق اسم الملف", "Enable File Name Format ");
+const Text Prefix("بادئة الاسم", "Name Prefix");
+const Text Postfix("لاحقة الاسم", "Name Postfix");
+const Text DateFormat("تنسيق التاريخ", "Date format");
+const Text DateSeparator("فاصل التاريخ", "Date  separator");
+const Text TimeFormat("تنسيق الوقت", "Time Format");
+const Text NameSeparator("فاصل الاسم", "Name  separator");
+const Text NameParts("أجزاء اسم الملف", "File name parts");
+const Text Cancel("الغاء", "Cancel");
+} // namespace txt
+
+// A tab of the options: its controls flow, one per line.
+web::TabSheet* tab(web::PageControl* pages, const char* name, const Text& caption)
 {
-    auto* l = new web::Label(parent, std::string("lbl") + name, caption);
-    l->setBounds(8, top + 4, 150, 22);
-    auto* e = new web::Edit(parent, name, mode);
-    e->setBounds(165, top, 300, 26);
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    return e;
+    auto* t = new web::TabSheet(pages, name, caption);
+    t->setHint(caption);
+    t->setChildLayout(web::ChildLayout::Flow, 12);
+    return t;
 }
 
-web::ComboBox* combo(web::Control* parent, const char* name, const Text& caption, int left, int top,
-                     const std::vector<std::string>& items)
-{
-    auto* l = new web::Label(parent, std::string("lbl") + name, caption);
-    l->setBounds(left, top + 4, 150, 22);
-    auto* c = new web::ComboBox(parent, name);
-    c->setBounds(left + 157, top, 140, 26);
-    c->setItems(items);
-    return c;
-}
-
-web::CheckBox* check(web::Control* parent, const char* name, const Text& caption, int top)
+web::CheckBox* check(web::Control* parent, const char* name, const Text& caption)
 {
     auto* c = new web::CheckBox(parent, name, caption);
-    c->setBounds(8, top, 420, 24);
+    c->setWidth(kit::kWholeLine);
     return c;
-}
-
-web::Panel* panel(web::Control* parent, const char* name, int top, int height)
-{
-    auto* p = new web::Panel(parent, name);
-    p->setBounds(0, top, 640, height);
-    return p;
 }
 
 } // namespace
@@ -169,107 +199,106 @@ const std::vector<std::string>& TSetupOptionGeneral::SerialPartItems()
 
 TSetupOptionGeneral::TSetupOptionGeneral(web::Session& session) : Form(session, kFormName)
 {
-    setCaption(Text("اعدادات البرنامج", "Setup options"));
-    setWidth(680);
-    setHeight(520);
+    setCaption(txt::Title);
+    setWidth(720);
+    setHeight(640);
 
-    auto* pnlButtons = new web::Panel(this, "pnlButtons");
-    pnlButtons->setAlign(web::Align::Bottom);
-    pnlButtons->setHeight(44);
-    btnOk = new web::Button(pnlButtons, "btnOk", Text("Ok"));
-    btnOk->setHint(Text("موافق"));
-    btnOk->setBounds(8, 8, 110, 28);
+    auto* bar = new kit::ButtonBar(this);
+    btnOk = bar->addPrimary("btnOk", kit::texts::Ok);
+    btnOk->setHint(kit::texts::Ok);
     btnOk->onClick = [this] { Button_Click(); };
-    x11BitBtn1 = new web::Button(pnlButtons, "x11BitBtn1", Text("Cancel"));
-    x11BitBtn1->setHint(Text("الغاء"));
-    x11BitBtn1->setBounds(126, 8, 110, 28);
+    x11BitBtn1 = bar->addCancel("x11BitBtn1", txt::Cancel);
+    x11BitBtn1->setHint(txt::Cancel);
     x11BitBtn1->onClick = [this] { close(web::mrCancel); };
 
     Pages = new web::PageControl(this, "Pages");
     Pages->setAlign(web::Align::Client);
-    tsGeneral = new web::TabSheet(Pages, "tsGeneral", Text("General Options"));
-    tsGeneral->setHint(Text("خيارات عامة"));
-    tsFirm = new web::TabSheet(Pages, "tsFirm", Text("Firm setup"));
-    tsFirm->setHint(Text("بيانات المنشأة"));
-    tsMail = new web::TabSheet(Pages, "tsMail", Text("Mail Sender"));
-    tsMail->setHint(Text("مرسل الايميل "));
-    tsSMS = new web::TabSheet(Pages, "tsSMS", Text("SMS"));
-    tsSharepoint = new web::TabSheet(Pages, "tsSharepoint", Text("Sharepoint"));
-    tsFileName = new web::TabSheet(Pages, "tsFileName", Text("File Name Format"));
-    tsFileName->setHint(Text("طريقة تسمية الملفات"));
-    tsBackup = new web::TabSheet(Pages, "tsBackup", Text("Backup options"));
-    tsBackup->setHint(Text("خيارات النسخ الاحتياطية"));
+    tsGeneral = tab(Pages, "tsGeneral", txt::General);
+    tsFirm = tab(Pages, "tsFirm", txt::Firm);
+    tsMail = tab(Pages, "tsMail", txt::Mail);
+    tsSMS = tab(Pages, "tsSMS", txt::SMS);
+    tsSharepoint = tab(Pages, "tsSharepoint", txt::Sharepoint);
+    tsFileName = tab(Pages, "tsFileName", txt::FileName);
+    tsBackup = tab(Pages, "tsBackup", txt::Backup);
 
     // General options
-    chkEachDept =
-        check(tsGeneral, "chkEachDept", Text("Each department  has a separate serial"), 8);
-    chkEachType = check(tsGeneral, "chkEachType",
-                        Text("Each treatment type  has a separate arrangement "), 36);
-    chkCustomSerial = check(tsGeneral, "chkCustomSerial", Text("Custom Treatment Serial "), 64);
+    chkEachDept = check(tsGeneral, "chkEachDept", txt::EachDept);
+    chkEachType = check(tsGeneral, "chkEachType", txt::EachType);
+    chkCustomSerial = check(tsGeneral, "chkCustomSerial", txt::CustomSerial);
     chkCustomSerial->onChange = [this] { RefreshEnabling(); };
-    pnlSerial = panel(tsGeneral, "pnlSerial", 92, 140);
-    cbPart1 = combo(pnlSerial, "cbPart1", Text("Treatment ID"), 8, 4, SerialPartItems());
-    cbPart2 = combo(pnlSerial, "cbPart2", Text("Part 2"), 8, 36, SerialPartItems());
-    cbPart3 = combo(pnlSerial, "cbPart3", Text("Part 3"), 8, 68, SerialPartItems());
-    int top = 4;
-    for (auto** e : {&edDigits1, &edDigits2, &edDigits3}) {
-        const std::string n = "edDigits" + std::to_string((top - 4) / 32 + 1);
-        auto* l = new web::Label(pnlSerial, "lbl" + n, Text("Digits No"));
-        l->setBounds(320, top + 4, 80, 22);
-        *e = new web::Edit(pnlSerial, n);
-        (*e)->setBounds(405, top, 60, 26);
-        (*e)->setText("0");
-        top += 32;
+    auto* serial = new kit::FieldRows(tsGeneral, "pnlSerial");
+    pnlSerial = serial;
+    const std::tuple<const char*, const Text*, web::ComboBox**, web::Edit**> parts[] = {
+        {"cbPart1", &txt::Part1, &cbPart1, &edDigits1},
+        {"cbPart2", &txt::Part2, &cbPart2, &edDigits2},
+        {"cbPart3", &txt::Part3, &cbPart3, &edDigits3}};
+    int n = 1;
+    for (const auto& [name, caption, combo, digits] : parts) {
+        web::Panel* row = serial->addRow(*caption, std::string("lbl") + name);
+        *combo = new web::ComboBox(row, name);
+        (*combo)->setAlign(web::Align::Client);
+        (*combo)->setItems(SerialPartItems());
+        (*combo)->setCaption(*caption);
+        const std::string d = "edDigits" + std::to_string(n++);
+        auto* l = new web::Label(row, "lbl" + d, txt::Digits);
+        l->setWidth(kit::TextWidth(txt::Digits) + 24);
+        l->setAlignment(web::TextAlign::Center);
+        *digits = new web::Edit(row, d);
+        (*digits)->setWidth(64);
+        (*digits)->setCaption(txt::Digits);
+        (*digits)->setText("0");
     }
-    cbSeparator = combo(pnlSerial, "cbSeparator", Text("separator"), 8, 100, kSeparators);
-    chkUseHijri = check(tsGeneral, "chkUseHijri", Text("Use Hijri date system"), 240);
+    cbSeparator = serial->addCombo("cbSeparator", txt::Separator, kSeparators);
+    chkUseHijri = check(tsGeneral, "chkUseHijri", txt::UseHijri);
     chkUseHijri->setVisible(false);
     chkUseHijri->setReadOnly(true);
-    chkDisallowEdit = check(tsGeneral, "chkDisallowEdit", Text("Disallow edit treatment ID"), 268);
+    chkDisallowEdit = check(tsGeneral, "chkDisallowEdit", txt::DisallowEdit);
     chkDisallowEdit->setVisible(false);
     chkDisallowEdit->setReadOnly(true);
 
     // Firm setup
-    edFirmName = labelled(tsFirm, "edFirmName", Text(" Firm name"), 8, 100);
-    edAddress = labelled(tsFirm, "edAddress", Text(" Address"), 40, 250);
-    edPhone = labelled(tsFirm, "edPhone", Text(" Phone"), 72, 50);
-    edFax = labelled(tsFirm, "edFax", Text(" Fax"), 104, 50);
-    edFooterText = labelled(tsFirm, "edFooterText", Text("Footer text"), 136);
+    auto* firm = new kit::FieldRows(tsFirm, "pnlFirm");
+    edFirmName = firm->addEdit("edFirmName", txt::FirmName, web::EditMode::Text, 100);
+    edAddress = firm->addEdit("edAddress", txt::Address, web::EditMode::Text, 250);
+    edPhone = firm->addEdit("edPhone", txt::Phone, web::EditMode::Text, 50);
+    edFax = firm->addEdit("edFax", txt::Fax, web::EditMode::Text, 50);
+    edFooterText = firm->addEdit("edFooterText", txt::FooterText);
 
     // Mail sender
-    chkAllowMail = check(tsMail, "chkAllowMail", Text("Allow Mail Sender"), 8);
+    chkAllowMail = check(tsMail, "chkAllowMail", txt::AllowMail);
     chkAllowMail->onChange = [this] { RefreshEnabling(); };
-    pnlMail = panel(tsMail, "pnlMail", 36, 330);
-    edFrom = labelled(pnlMail, "edFrom", Text("From"), 4);
-    edHost = labelled(pnlMail, "edHost", Text("Host"), 36);
-    edPort = labelled(pnlMail, "edPort", Text("Port"), 68);
+    auto* mail = new kit::FieldRows(tsMail, "pnlMail");
+    pnlMail = mail;
+    edFrom = mail->addEdit("edFrom", txt::From);
+    edHost = mail->addEdit("edHost", txt::Host);
+    edPort = mail->addEdit("edPort", txt::Port);
     edPort->setText("587");
-    edPassword = labelled(pnlMail, "edPassword", Text("Password"), 100, 0, web::EditMode::Password);
-    edBCC = labelled(pnlMail, "edBCC", Text("BCC"), 132);
-    edCC = labelled(pnlMail, "edCC", Text("CC"), 164);
-    edExpireDay = labelled(pnlMail, "edExpireDay", Text(""), 196);
-    chkAutoMail = check(pnlMail, "chkAutoMail", Text("Allow Auto  Mail Sender"), 232);
+    edPassword = mail->addEdit("edPassword", txt::Password, web::EditMode::Password);
+    edBCC = mail->addEdit("edBCC", txt::BCC);
+    edCC = mail->addEdit("edCC", txt::CC);
+    edExpireDay = mail->addEdit("edExpireDay", txt::ExpireDay);
+    chkAutoMail = mail->addCheck("chkAutoMail", txt::AutoMail);
     chkAutoMail->onChange = [this] { RefreshEnabling(); };
-    edSendTime = labelled(pnlMail, "edSendTime", Text("Send Time"), 262, 5);
+    edSendTime = mail->addEdit("edSendTime", txt::SendTime, web::EditMode::Text, 5);
     edSendTime->setPlaceholder(Text("hh:mm"));
 
     // Backup
-    chkDoBackup = check(tsBackup, "chkDoBackup", Text("Do Backup"), 8);
+    chkDoBackup = check(tsBackup, "chkDoBackup", txt::DoBackup);
     chkDoBackup->onChange = [this] { RefreshEnabling(); };
-    edBackupCount = labelled(tsBackup, "edBackupCount", Text("Backup count"), 40);
+    edBackupCount =
+        (new kit::FieldRows(tsBackup, "pnlBackup"))->addEdit("edBackupCount", txt::BackupCount);
 
     // File name format
-    chkFileNameFormat = check(tsFileName, "chkFileNameFormat", Text("Enable File Name Format "), 8);
+    chkFileNameFormat = check(tsFileName, "chkFileNameFormat", txt::EnableFileName);
     chkFileNameFormat->onChange = [this] { RefreshEnabling(); };
-    pnlFileName = panel(tsFileName, "pnlFileName", 36, 330);
-    edPrefix = labelled(pnlFileName, "edPrefix", Text("Name Prefix"), 4);
-    edPostfix = labelled(pnlFileName, "edPostfix", Text("Name Postfix"), 36);
-    cbDateFormat = combo(pnlFileName, "cbDateFormat", Text("Date format"), 8, 68, kDateFormats);
-    cbDateSeparator =
-        combo(pnlFileName, "cbDateSeparator", Text("Date  separator"), 8, 100, kDateSeparators);
-    cbTimeFormat = combo(pnlFileName, "cbTimeFormat", Text("Time Format"), 8, 132, kTimeFormats);
-    cbNameSeparator =
-        combo(pnlFileName, "cbNameSeparator", Text("Name  separator"), 8, 164, kNameSeparators);
+    auto* fileName = new kit::FieldRows(tsFileName, "pnlFileName");
+    pnlFileName = fileName;
+    edPrefix = fileName->addEdit("edPrefix", txt::Prefix);
+    edPostfix = fileName->addEdit("edPostfix", txt::Postfix);
+    cbDateFormat = fileName->addCombo("cbDateFormat", txt::DateFormat, kDateFormats);
+    cbDateSeparator = fileName->addCombo("cbDateSeparator", txt::DateSeparator, kDateSeparators);
+    cbTimeFormat = fileName->addCombo("cbTimeFormat", txt::TimeFormat, kTimeFormats);
+    cbNameSeparator = fileName->addCombo("cbNameSeparator", txt::NameSeparator, kNameSeparators);
 
     setKeyPreview(true);
     onKeyDown = [this](web::Key& k) {
@@ -325,8 +354,7 @@ void TSetupOptionGeneral::Load()
     selectExact(cbNameSeparator, s.NameSeparator);
 
     // The file-name parts; the original name is always part of it.
-    auto* box = new web::Panel(pnlFileName, "sbNameParts");
-    box->setBounds(8, 200, 400, 120);
+    auto* box = kit::AddGroup(pnlFileName, "sbNameParts", txt::NameParts);
     const std::pair<const char*, Text> parts[] = {
         {"chkOriginalName", Text("اسم الملف الاصلى", "Orignal File Name")},
         {"chkAddDate", Text("تاريخ الاضافة", "Add Date")},
@@ -334,7 +362,7 @@ void TSetupOptionGeneral::Load()
         {"chkUserId", Text("رقم المستخدم", "User ID")}};
     web::CheckBox** targets[] = {&chkOriginalName, &chkAddDate, &chkAddTime, &chkUserId};
     for (int i = 0; i < 4; ++i) {
-        *targets[i] = check(box, parts[i].first, parts[i].second, 4 + 28 * i);
+        *targets[i] = check(box, parts[i].first, parts[i].second);
     }
     chkOriginalName->setChecked(true);
     chkOriginalName->setEnabled(false);
@@ -371,7 +399,7 @@ void TSetupOptionGeneral::Load()
     edExpireDay->setText(std::to_string(s.Mail.ExpireDay));
     chkAutoMail->setChecked(s.Mail.Automatic);
     edSendTime->setText(s.Mail.sendTime);
-    Pages->setActivePage(tsFirm);
+    Pages->setActivePage(tsGeneral);
     RefreshEnabling();
 }
 

@@ -242,6 +242,8 @@ TUniMainModule::TUniMainModule(Session& session, std::filesystem::path startFold
       MSG12(parts_holder_->msg12), DBSchem(parts_holder_->dbSchem), DBList(parts_holder_->dbList),
       DBQDataType(parts_holder_->dbQDataType), session_(session), startPath_(std::move(startFolder))
 {
+    // Sessions share a bounded pool per database and hold a connection only while they use it.
+    Conn.usePool(Tx11AdoConnection::PoolSettings(startPath_ / "Quarrimel.ini"));
     Provs.LoadItems(provItems());
     MSG12.LoadItems(msg12Items());
     // The seed rows of the correspondence lookups as statements (RepairDB inserts the missing

@@ -53,7 +53,7 @@ public:
         ApplicationOptions o;
         o.home = home.path();
         app = std::make_unique<Application>(o);
-        app->setLogger([](const std::string&) {});
+        app->setLogger([this](const std::string& line) { appLog.push_back(line); });
         app->setSessionFactory([this](Session& s) {
             TUniMainModule& m = CreateSessionModule(s);
             m.LangRTL = arabic;
@@ -82,6 +82,7 @@ public:
 
     bool arabic = false;
     int userId = 1; // 0: nobody logged in
+    std::vector<std::string> appLog; // the application's log lines
     testenv::TempDir home{"qmcommon"};
     std::unique_ptr<Application> app;
     std::function<void(TestMainForm&)> action;

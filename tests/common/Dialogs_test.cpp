@@ -172,10 +172,14 @@ TEST_F(CommonTest, FrameHostShowsARegisteredFrame)
     EXPECT_EQ(a.result, 1);
     EXPECT_EQ(a.text, "chosen");
 
-    // An unknown class reaches the caller as an error; no host is shown.
+    // An unknown class reaches the caller as an error; no host is shown. The class name is
+    // the program's, for the log; the user reads a general text.
+    appLog.clear();
     run(*d, [](TestMainForm&) { ShowClassGenForm({}, "TNoSuchFrame"); });
     ASSERT_TRUE(d->hasDialog());
-    EXPECT_NE(d->dialog().text.find("TNoSuchFrame"), std::string::npos);
+    EXPECT_EQ(d->dialog().text, "An unexpected error occurred");
+    ASSERT_EQ(appLog.size(), 1u);
+    EXPECT_NE(appLog[0].find("TNoSuchFrame"), std::string::npos);
     d->answer(1);
     EXPECT_EQ(d->topForm(), "MainForm");
 }

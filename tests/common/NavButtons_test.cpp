@@ -172,11 +172,15 @@ TEST_P(NavButtonsTest, NamesWithoutDbAndMissingDatasets)
     EXPECT_EQ(conn().scalar("select name from Docs where id = 2").toString(), "second");
     EXPECT_TRUE(d->enabled("DocsForm.btn_Save_Q1"));
 
-    // A button naming no dataset of the screen: the click raises, the page shows it.
+    // A button naming no dataset of the screen: the click raises; the page shows a general
+    // text and the log names the dataset.
     run(*d, [&](TestMainForm&) { form->find("btn_Add_dbMissing")->setEnabled(true); });
+    appLog.clear();
     d->click("DocsForm.btn_Add_dbMissing");
     ASSERT_TRUE(d->hasDialog());
-    EXPECT_NE(d->dialog().text.find("dbMissing"), std::string::npos);
+    EXPECT_EQ(d->dialog().text, "An unexpected error occurred");
+    ASSERT_EQ(appLog.size(), 1u);
+    EXPECT_NE(appLog[0].find("dbMissing"), std::string::npos);
 }
 
 QM_DB_TEST_SUITE(NavButtonsTest);

@@ -1,5 +1,6 @@
 // The general search on both engines: the chosen row's key and name (after sorting too),
-// a null name, Cancel, a query that cannot be opened, and no connection.
+// a null name, Cancel, conditions built from what the user typed, a query that cannot be
+// opened, and no connection.
 #include "CommonFixture.h"
 
 #include "common/TGeneralSearch.h"
@@ -25,7 +26,8 @@ protected:
         DbTest::SetUp();
         conn().execute("create table Clients (Client_id integer primary key, "
                        "Client_name varchar(40))");
-        conn().execute("insert into Clients values (1, 'Ali'), (2, null), (3, 'Zed')");
+        conn().execute("insert into Clients values (1, 'Ali'), (2, null), (3, 'Zed'), "
+                       "(4, 'شركة النور'), (5, 'O''Neil 100%')");
         start();
         d = open();
     }
@@ -38,7 +40,8 @@ protected:
         });
     }
 
-    void search(const std::string& sql)
+    void search(const std::string& sql) { search(platform::db::Query{sql, {}}); }
+    void search(const platform::db::Query& sql)
     {
         run(*d, [this, sql](TestMainForm& m) {
             ShowGeneralSearch(
@@ -65,7 +68,7 @@ TEST_P(GeneralSearchTest, ReturnsTheChosenRowsKeyAndName)
     connect();
     search(kSql);
     ASSERT_EQ(d->topForm(), "GeneralSearch");
-    EXPECT_EQ(d->gridTotal("GeneralSearch.GValueList"), 3);
+    EXPECT_EQ(d->gridTotal("GeneralSearch.GValueList"), 5);
     const auto& cols = form->GValueList->columns();
     ASSERT_EQ(cols.size(), 2u);
     EXPECT_EQ(cols[0].title.en, "Number");
@@ -89,8 +92,8 @@ TEST_P(GeneralSearchTest, ReturnsTheChosenRowsKeyAndName)
     search(kSql);
     d->sort("GeneralSearch.GValueList", "Client_name");
     d->sort("GeneralSearch.GValueList", "Client_name");
-    const auto rows = d->gridRows("GeneralSearch.GValueList", 0, 3);
-    ASSERT_EQ(rows.size(), 3u);
+    const auto rows = d->gridRows("GeneralSearch.GValueList", 0, 5);
+    ASSERT_EQ(rows.size(), 5u);
     d->selectRow("GeneralSearch.GValueList", 0);
     d->click("GeneralSearch.btnOk");
     EXPECT_EQ(std::to_string(picked.key), rows[0][0]);
@@ -102,18 +105,55 @@ TEST_P(GeneralSearchTest, ReturnsTheChosenRowsKeyAndName)
     EXPECT_EQ(picked.calls, 4);
 }
 
-TEST_P(GeneralSearchTest, AQueryThatFailsShowsItsErrorAndAnEmptyList)
+TEST_P(GeneralSearchTest, ConditionsFromTheUserTravelAsParameters)
 {
     connect();
-    search("select Client_id, Client_name from NoSuchTable");
-    ASSERT_TRUE(d->hasDialog());
-    EXPECT_NE(d->dialog().text.find("NoSuchTable"), std::string::npos);
-    d->answer(1);
-    EXPECT_EQ(d->topForm(), "GeneralSearch");
-    EXPECT_EQ(d->gridTotal("GeneralSearch.GValueList"), 0);
-    d->click("GeneralSearch.btnOk");
-    EXPECT_EQ(picked.key, 0);
-    EXPECT_EQ(picked.name, "0");
+    using platform::db::Criteria;
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"النور", {"4"}},
+        {"o'neil 100%", {"5"}},
+        {"%", {"5"}},
+        {"' or 1=1 --", {}},
+        {"", {"1", "2", "3", "4", "5"}},
+    };
+    for (const auto& [typed, keys] : cases) {
+        Criteria c;
+        c.contains("Client_name", typed);
+        search(c.where("select Client_id, Client_name from Clients", "Client_id"));
+        ASSERT_EQ(d->topForm(), "GeneralSearch") << typed;
+        EXPECT_FALSE(d->hasDialog()) << typed;
+        std::vector<std::string> found;
+        for (const auto& row : d->gridRows("GeneralSearch.GValueList", 0, 10))
+            found.push_back(row[0]);
+        EXPECT_EQ(found, keys) << typed;
+        d->click("GeneralSearch.btnCancel");
+    }
+}
+
+TEST_P(GeneralSearchTest, AQueryThatFailsShowsAnErrorWithoutItsStatement)
+{
+    for (bool inArabic : {false, true}) {
+        arabic = inArabic;
+        d.reset();
+        start();
+        d = open();
+        connect();
+        appLog.clear();
+        search("select Client_id, Client_name from NoSuchTable");
+        ASSERT_TRUE(d->hasDialog());
+        EXPECT_EQ(d->dialog().text,
+                  inArabic ? "حدث خطأ في قاعدة البيانات" : "A database error occurred");
+        ASSERT_EQ(appLog.size(), 1u);
+        EXPECT_NE(appLog[0].find("select Client_id, Client_name from NoSuchTable"),
+                  std::string::npos)
+            << appLog[0];
+        d->answer(1);
+        EXPECT_EQ(d->topForm(), "GeneralSearch");
+        EXPECT_EQ(d->gridTotal("GeneralSearch.GValueList"), 0);
+        d->click("GeneralSearch.btnOk");
+        EXPECT_EQ(picked.key, 0);
+        EXPECT_EQ(picked.name, "0");
+    }
 }
 
 TEST_P(GeneralSearchTest, WithoutAConnectionTheListIsEmpty)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -23,8 +24,8 @@ using platform::db::Params;
 using platform::db::Variant;
 using platform::db::VariantKind;
 
-// A Tx11AdoConnection on the test database, the boxes it shows captured, the debug log in a
-// scratch folder.
+// A Tx11AdoConnection on the test database, pooled as a session's is (two connections shared
+// by ado and another()), the boxes it shows captured, the debug log in a scratch folder.
 class Tx11AdoConnectionTest : public testenv::DbTest {
 protected:
     void SetUp() override
@@ -34,6 +35,7 @@ protected:
         SetReadingOrderSource(nullptr);
         SetServerBoxSink([this](const TServerBox& b, TServerBoxAnswer) { boxes.push_back(b); });
         ado = std::make_unique<Tx11AdoConnection>(database().params());
+        ado->usePool({2});
         ado->Open();
         conn().execute("CREATE TABLE Items (Item_id integer PRIMARY KEY, Name_a varchar(50), "
                        "Name_e varchar(50), Amount integer, Code varchar(20))");
@@ -55,6 +57,7 @@ protected:
     std::unique_ptr<Tx11AdoConnection> another() const
     {
         auto c = std::make_unique<Tx11AdoConnection>(database().params());
+        c->usePool({2});
         c->Open();
         return c;
     }
@@ -447,6 +450,58 @@ TEST_P(Tx11AdoConnectionTest, TemporaryConnectionToAnotherDatabase)
         ado->dialect().dropDatabase(*ado, name);
 }
 
+TEST_P(Tx11AdoConnectionTest, ABusyPoolSaysSoInTheUsersLanguage)
+{
+    ado.reset(); // a pool of one connection with a short wait instead of the fixture's
+    auto session = [&] {
+        auto c = std::make_unique<Tx11AdoConnection>(database().params());
+        c->usePool({1, std::chrono::milliseconds(100)});
+        c->Open();
+        return c;
+    };
+    auto holder = session(), waiter = session();
+    platform::db::Transaction tx(*holder);
+    ASSERT_TRUE(holder->Exec("INSERT INTO Items (Item_id) VALUES (1)"));
+    const std::vector<std::pair<bool, std::string>> cases = {
+        {true, "كل اتصالات قاعدة البيانات مشغولة الآن، حاول مرة أخرى بعد قليل."},
+        {false, "All database connections are busy now; please try again in a moment."},
+    };
+    for (const auto& [arabic, text] : cases) {
+        SetReadingOrderSource([arabic = arabic] { return arabic; });
+        EXPECT_FALSE(waiter->Exec("INSERT INTO Items (Item_id) VALUES (2)"));
+        EXPECT_EQ(waiter->ErrorMessage, text);
+        EXPECT_EQ(waiter->DCount("Items", ""), 0); // a lookup gives its "nothing" value
+        EXPECT_EQ(waiter->ErrorMessage, text);
+    }
+    tx.commit();
+    EXPECT_TRUE(waiter->Exec("INSERT INTO Items (Item_id) VALUES (2)"));
+    EXPECT_EQ(count(), 2);
+}
+
 QM_DB_TEST_SUITE(Tx11AdoConnectionTest);
+
+TEST(Tx11AdoConnectionPoolSettings, PoolSizeComesFromTheIni)
+{
+    testenv::TempDir dir("poolini");
+    const std::filesystem::path ini = dir / "Quarrimel.ini";
+    EXPECT_EQ(Tx11AdoConnection::PoolSettings(ini).size, 0u); // no file: the engine's default
+    const std::vector<std::pair<std::string, std::size_t>> cases = {
+        {"[Database]\nPoolSize=12\n", 12},
+        {"[database]\npoolsize = 3\n", 3},
+        {"[Database]\nPoolSize=0\n", 0},
+        {"[Database]\nPoolSize=-4\n", 0},
+        {"[Database]\nPoolSize=many\n", 0},
+        {"[Database]\nPoolSize=50000\n", 1000},
+        {"[Port]\nHTTP=8093\n", 0},
+    };
+    for (const auto& [text, size] : cases) {
+        SCOPED_TRACE(text);
+        std::ofstream(ini, std::ios::trunc) << text;
+        const platform::db::PoolOptions o = Tx11AdoConnection::PoolSettings(ini);
+        EXPECT_EQ(o.size, size);
+        EXPECT_EQ(o.wait, platform::db::PoolOptions{}.wait);
+    }
+    EXPECT_EQ(platform::db::PoolOptions::defaultSize(platform::db::Engine::PostgreSQL), 20u);
+}
 
 } // namespace

@@ -127,7 +127,11 @@ TEST_F(MainPageTest, FreshInstallationToLoggedInMainPage)
 
     // The archive has no folder yet: its name is asked for and the root folder made.
     ASSERT_TRUE(driver->hasDialog());
-    EXPECT_NE(driver->dialog().text.find("Main Archive name"), std::string::npos);
+    // Its title names the folder; its text says what the name is for.
+    EXPECT_EQ(driver->dialog().title, "Main Archive name ");
+    EXPECT_NE(driver->dialog().text.find("main folder, which will hold all other folders"),
+              std::string::npos)
+        << driver->dialog().text;
     driver->answer(mrOk, "Main");
     ASSERT_FALSE(driver->hasDialog()) << driver->dialog().text;
 
@@ -146,7 +150,7 @@ TEST_F(MainPageTest, FreshInstallationToLoggedInMainPage)
     // Registered screens open; screens not built yet stay disabled and say so.
     EXPECT_TRUE(driver->enabled(M + "btnMain"));
     EXPECT_TRUE(driver->enabled(M + "btn_Departments"));
-    EXPECT_EQ(hint(M + "btn_Departments"), "الادارات");
+    EXPECT_EQ(hint(M + "btn_Departments"), "Departments");
     EXPECT_FALSE(driver->enabled(M + "btncUsers"));
     EXPECT_EQ(hint(M + "btncUsers"), "Not available yet");
     EXPECT_FALSE(driver->enabled(M + "btnTreatement"));
@@ -266,7 +270,7 @@ TEST_F(MainPageTest, AboutBoxInBothLanguages)
     EXPECT_FALSE(driver->visible(M + "scr4"));
     EXPECT_EQ(driver->caption("AppAbout"), "About");
     EXPECT_EQ(driver->caption("AppAbout.LVer"), "Ver: 1.0.47");
-    EXPECT_EQ(hint("AppAbout.LVer"), "الإصدار: 1.0.47");
+    EXPECT_EQ(hint("AppAbout.LVer"), "Version: 1.0.47");
     driver->key("AppAbout.btnOk", "Escape");
     EXPECT_FALSE(shown("AppAbout"));
 
@@ -282,9 +286,65 @@ TEST_F(MainPageTest, AboutBoxInBothLanguages)
     driver->click(M + "btncAbout");
     ASSERT_TRUE(shown("AppAbout"));
     EXPECT_EQ(driver->caption("AppAbout"), "معلومات");
+    EXPECT_EQ(driver->caption("AppAbout.LVer"), "الإصدار: 1.0.47");
     EXPECT_EQ(driver->caption("AppAbout.btnOk"), "موافق");
     driver->click("AppAbout.btnOk");
     EXPECT_FALSE(shown("AppAbout"));
+}
+
+// What the page says about the login, before, during and after it.
+TEST_F(MainPageTest, LoginStateTexts)
+{
+    createDatabase();
+    // Before login the page says what it is and offers the login as its primary action.
+    EXPECT_TRUE(driver->visible(M + "pnlWelcome"));
+    EXPECT_TRUE(driver->props(M + "btnWelcomeLogin").at("default").as_bool());
+    driver->click(M + "btnWelcomeLogin");
+    ASSERT_TRUE(shown("SecLogin"));
+    EXPECT_TRUE(driver->props(L + "btnOk").at("default").as_bool()) << "Ok is the primary";
+    driver->click(L + "btnCancel");
+    EXPECT_EQ(driver->caption(M + "xLogedin"), "");
+    EXPECT_TRUE(driver->visible(M + "btnLogin"));
+
+    driver->click(M + "btnLogin");
+    login("Admin", "first-admin-pw");
+    if (driver->hasDialog())
+        driver->answer(mrCancel);
+    EXPECT_EQ(driver->caption(M + "xLogedin"), "User logged in :Admin");
+    // Logged in: no login offered any more, so the state text cannot be blanked by one.
+    EXPECT_FALSE(driver->visible(M + "btnLogin"));
+    EXPECT_FALSE(driver->visible(M + "pnlWelcome"));
+}
+
+// Captions and hints of the page and its dialogs are in the session's language.
+TEST_F(MainPageTest, HintsFollowTheSessionLanguage)
+{
+    struct Case {
+        const char* path;
+        const char* english;
+        const char* arabic;
+    };
+    const Case cases[] = {
+        {"MainForm.btnLogin", "Log in", "دخول "},
+        {"MainForm.btnc_Setupdata", "Setup data", "التجهيز"},
+        {"MainForm.btnc_Systemcontrol", "System control", "اعدادت عامة"},
+        {"MainForm.btn_Reports", "Reports", "التقارير"},
+        {"MainForm.btncAbout", "About Program", "عن البرنامج"},
+        {"MainForm.btnc_Archive", "Archive", "الارشيف"},
+        {"MainForm.UniSpeedButton1", "Switch to Arabic", "التبديل إلى الإنجليزية"},
+    };
+    createDatabase();
+    for (const Case& c : cases)
+        EXPECT_EQ(hint(c.path), c.english) << c.path;
+    driver->click(M + "UniSpeedButton1");
+    ASSERT_TRUE(driver->reloadRequested());
+    driver->open();
+    ASSERT_TRUE(driver->rtl());
+    for (const Case& c : cases)
+        EXPECT_EQ(hint(c.path), c.arabic) << c.path;
+    driver->click(M + "btnLogin");
+    EXPECT_EQ(driver->caption(L + "btnOk"), "موافق");
+    EXPECT_EQ(driver->caption(L + "xuser"), "اسم المستخدم");
 }
 
 TEST_F(MainPageTest, ThreeFailedAttemptsCloseTheLoginForm)

@@ -8,6 +8,7 @@
 #include "common/ProcRegistry.h"
 #include "platform/web/Session.h"
 #include "shell/TSetupOptionGeneral.h"
+#include "support/ScreenTexts.h"
 
 #include <gmock/gmock.h>
 
@@ -60,7 +61,7 @@ TEST_P(SetupOptionGeneralTest, EditsEverySortOfSettingAndSavesThem)
     EXPECT_FALSE(d->visible(F + "tsSMS"));
     EXPECT_FALSE(d->visible(F + "tsSharepoint"));
     EXPECT_FALSE(d->visible(F + "tsBackup"));
-    EXPECT_EQ(d->props(F + "Pages").at("activePage").as_int64(), 1) << "firm setup first";
+    EXPECT_EQ(d->props(F + "Pages").at("activePage").as_int64(), 0) << "opens on its first tab";
     EXPECT_EQ(d->itemIndex(F + "cbDateFormat"), -1) << "a stored format none of the items";
     EXPECT_TRUE(d->checked(F + "chkOriginalName"));
     EXPECT_FALSE(d->enabled(F + "chkOriginalName"));
@@ -271,3 +272,25 @@ TEST_P(SetupOptionGeneralTest, ASaveNeverMovesTheMailDayBack)
 }
 
 QM_DB_TEST_SUITE(SetupOptionGeneralTest);
+
+// Every tab, label, check box and button reads in the session's language.
+TEST_P(SetupOptionGeneralTest, TextsInTheSessionLanguage)
+{
+    for (const bool ar : {false, true}) {
+        arabic = ar;
+        auto driver = open();
+        connectSession(*driver);
+        openScreen(*driver);
+        ASSERT_TRUE(driver->exists("SetupOptionGeneral"));
+        std::vector<std::string> wrong;
+        run(*driver, [&](TestMainForm&) {
+            auto* f = platform::web::Session::current().findForm("SetupOptionGeneral");
+            ASSERT_NE(f, nullptr);
+            wrong = testenv::textsInTheWrongLanguage(*f, ar);
+        });
+        EXPECT_THAT(wrong, ::testing::IsEmpty()) << (ar ? "Arabic" : "English");
+        EXPECT_EQ(driver->caption(F + "tsGeneral"), ar ? "خيارات عامة" : "General Options");
+        EXPECT_EQ(driver->caption(F + "btnOk"), ar ? "موافق" : "Ok");
+        EXPECT_TRUE(driver->props(F + "btnOk").at("default").as_bool());
+    }
+}

@@ -6,6 +6,7 @@
 //
 // Rows are kept on disk in a small XML "rowset" file (see RowsetXml.h). The writer runs no
 // transaction of its own: callers run its steps inside theirs.
+#include "platform/base/Error.h"
 #include "platform/db/Variant.h"
 
 #include <filesystem>
@@ -23,17 +24,12 @@ class Dialect;
 } // namespace platform::db
 
 // A refusal with its text in both languages; what() is the English text.
-class TTableOperationError : public std::runtime_error {
+class TTableOperationError : public platform::UserError {
 public:
-    TTableOperationError(std::string arabic, const std::string& english)
-        : std::runtime_error(english), arabic_(std::move(arabic))
+    TTableOperationError(std::string arabic, std::string english)
+        : platform::UserError(std::move(arabic), std::move(english))
     {
     }
-    const std::string& arabic() const { return arabic_; }
-    std::string text(bool inArabic) const { return inArabic ? arabic_ : what(); }
-
-private:
-    std::string arabic_;
 };
 
 // One step of a schema change: a statement, or (sql empty) a column type change that the

@@ -3,6 +3,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Error.h"
+#include "platform/db/Pool.h"
 #include "platform/db/detail/Backend.h"
 #include "platform/db/detail/SqlText.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <unordered_map>
 
 namespace platform::db {
@@ -92,9 +94,16 @@ ConnectionParams ConnectionParams::withDatabase(const std::string& database) con
     return p;
 }
 
+// Why a pooled transaction can no longer go on (see inTransaction()).
+enum class BrokenTransaction { None, Lost, EndedByEngine };
+
 struct Connection::Impl {
     ConnectionParams params;
+    // Owned while open, or borrowed from pool (pooled: held only inside a transaction).
     std::unique_ptr<detail::Backend> backend;
+    std::optional<PoolOptions> pooling;
+    std::shared_ptr<Pool> pool; // while open and pooled
+    BrokenTransaction broken = BrokenTransaction::None;
     std::string lastError, lastErrorSql;
     bool txActive = false;
     TransactionMode txMode = TransactionMode::Deferred;
@@ -118,6 +127,33 @@ bool changesSchema(std::string_view sql)
            equalsNoCase(w, "PRAGMA");
 }
 
+// The first word of a statement, upper-cased.
+std::string firstWord(std::string_view sql)
+{
+    std::size_t i = 0;
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i])))
+        ++i;
+    std::string w;
+    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
+        w += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
+    return w;
+}
+
+// COMMIT, END or ROLLBACK that ends the whole transaction (not ROLLBACK TO a savepoint).
+bool endsTransaction(std::string_view sql)
+{
+    const std::string w = firstWord(sql);
+    if (w == "COMMIT" || w == "END" || w == "ABORT")
+        return true;
+    if (w != "ROLLBACK")
+        return false;
+    std::string upper;
+    for (char c : sql)
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto to = upper.find(" TO ");
+    return to == std::string::npos;
+}
+
 } // namespace
 
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}
@@ -131,6 +167,8 @@ Connection::~Connection()
 {
     for (Dataset* ds : impl_->datasets)
         ds->connectionGone();
+    if (impl_->pool)
+        releasePooled();
     impl_->backend.reset();
 }
 
@@ -139,6 +177,33 @@ void Connection::setParams(ConnectionParams params)
     if (isOpen())
         throw UsageError("close the connection before changing its parameters");
     impl_->params = std::move(params);
+}
+
+void Connection::usePool(const PoolOptions& options)
+{
+    if (isOpen())
+        throw UsageError("close the connection before changing how it connects");
+    impl_->pooling = options;
+}
+
+bool Connection::isPooled() const
+{
+    return impl_->pooling.has_value();
+}
+
+Pool* Connection::pool() const
+{
+    return impl_->pool.get();
+}
+
+bool Connection::holdsConnection() const
+{
+    return impl_->backend != nullptr;
+}
+
+std::string Connection::poolTimeoutMessage() const
+{
+    return "every database connection is in use; try again in a moment";
 }
 
 const ConnectionParams& Connection::params() const
@@ -179,12 +244,25 @@ void Connection::close()
 
 bool Connection::isOpen() const
 {
+    if (impl_->pooling)
+        return impl_->pool != nullptr;
     return impl_->backend && impl_->backend->isAlive();
 }
 
 void Connection::doConnect()
 {
     try {
+        if (impl_->pooling) {
+            auto pool = Pool::shared(impl_->params, *impl_->pooling);
+            try {
+                pool->giveBack(pool->borrow());
+            } catch (const PoolTimeout&) {
+                throw PoolTimeout(poolTimeoutMessage());
+            }
+            impl_->pool = std::move(pool);
+            impl_->broken = BrokenTransaction::None;
+            return;
+        }
         impl_->backend = engine() == Engine::PostgreSQL ? detail::openPostgres(impl_->params)
                                                         : detail::openSqlite(impl_->params);
     } catch (const Error& e) {
@@ -201,7 +279,12 @@ void Connection::doDisconnect()
     for (Dataset* ds : open)
         if (std::find(impl_->datasets.begin(), impl_->datasets.end(), ds) != impl_->datasets.end())
             ds->close();
+    if (impl_->pool) {
+        releasePooled();
+        impl_->pool.reset();
+    }
     impl_->backend.reset();
+    impl_->broken = BrokenTransaction::None;
     impl_->txActive = false;
     impl_->columnCache.clear();
 }
@@ -213,6 +296,8 @@ std::int64_t Connection::execute(std::string_view sql, const Params& params)
 
 QueryResult Connection::query(std::string_view sql, const Params& params)
 {
+    if (impl_->pooling)
+        return runPooled(sql, params);
     if (!impl_->backend)
         throw UsageError("the database connection is not open");
     try {
@@ -235,6 +320,79 @@ QueryResult Connection::query(std::string_view sql, const Params& params)
     }
 }
 
+QueryResult Connection::runPooled(std::string_view sql, const Params& params)
+{
+    if (!impl_->pool)
+        throw UsageError("the database connection is not open");
+    try {
+        if (impl_->broken != BrokenTransaction::None) {
+            // The program still thinks its transaction is open: nothing may run outside it.
+            const BrokenTransaction why = impl_->broken;
+            if (endsTransaction(sql)) {
+                impl_->broken = BrokenTransaction::None;
+                const std::string w = firstWord(sql);
+                if (w == "ROLLBACK" || w == "ABORT")
+                    return {};
+            }
+            if (why == BrokenTransaction::Lost)
+                throw ConnectionError("the connection to the database server was lost");
+            throw SqlError("the transaction was rolled back after an earlier error");
+        }
+        if (!impl_->columnCache.empty() && changesSchema(sql))
+            impl_->columnCache.clear();
+        if (engine() == Engine::PostgreSQL) {
+            const int expected = detail::countPlaceholders(sql);
+            if (expected != static_cast<int>(params.size()))
+                throw UsageError("statement expects " + std::to_string(expected) +
+                                 " parameter(s), " + std::to_string(params.size()) + " given");
+        }
+        const std::string text = dialect().translate(sql);
+        if (!impl_->backend) {
+            try {
+                impl_->backend = impl_->pool->borrow();
+            } catch (const PoolTimeout&) {
+                throw PoolTimeout(poolTimeoutMessage());
+            }
+        }
+        const bool wasInTransaction = impl_->backend->inTransaction();
+        QueryResult r;
+        try {
+            r = impl_->backend->run(text, params, true);
+        } catch (...) {
+            settlePooled(wasInTransaction, sql);
+            throw;
+        }
+        settlePooled(wasInTransaction, sql);
+        return r;
+    } catch (const Error& e) {
+        impl_->lastError = e.what();
+        impl_->lastErrorSql = std::string(sql);
+        throw;
+    }
+}
+
+// After a pooled statement: keep the engine connection while its transaction is open, give it
+// back otherwise; note a transaction that ended without the program ending it.
+void Connection::settlePooled(bool wasInTransaction, std::string_view sql) noexcept
+{
+    detail::Backend& b = *impl_->backend;
+    const bool alive = b.isAlive();
+    const bool inTx = alive && b.inTransaction();
+    if (inTx)
+        return;
+    if ((wasInTransaction || impl_->txActive) && !endsTransaction(sql))
+        impl_->broken = alive ? BrokenTransaction::EndedByEngine : BrokenTransaction::Lost;
+    impl_->pool->giveBack(std::move(impl_->backend));
+}
+
+// Gives back a held engine connection; an open transaction on it is rolled back by the pool.
+void Connection::releasePooled() noexcept
+{
+    if (impl_->backend && impl_->pool)
+        impl_->pool->giveBack(std::move(impl_->backend));
+    impl_->broken = BrokenTransaction::None;
+}
+
 Variant Connection::scalar(std::string_view sql, const Params& params)
 {
     const QueryResult r = query(sql, params);
@@ -254,12 +412,14 @@ const std::string& Connection::lastErrorSql() const
 
 bool Connection::inTransaction() const
 {
-    return impl_->backend && impl_->backend->inTransaction();
+    return (impl_->backend && impl_->backend->inTransaction()) ||
+           impl_->broken != BrokenTransaction::None;
 }
 
 bool Connection::inFailedTransaction() const
 {
-    return impl_->backend && impl_->backend->inFailedTransaction();
+    return (impl_->backend && impl_->backend->inFailedTransaction()) ||
+           impl_->broken != BrokenTransaction::None;
 }
 
 TransactionMode Connection::transactionMode() const

@@ -3,6 +3,12 @@
 // (libpq, UTF-8, keyword/value parameters, never a spliced connection string).
 // SQL goes through the engine's dialect first: on PostgreSQL bracket names are stripped and "?"
 // placeholders numbered, so the same text with bound values runs on both engines.
+//
+// A connection either holds an engine connection of its own while open, or, after usePool(),
+// borrows one from the process's Pool of its database for each statement and holds it only
+// while a transaction is open on it (see Pool.h). Both behave alike to their callers: the
+// error text, the transaction state, the attached datasets and the column cache belong to
+// this object, not to the engine connection under it.
 #include "platform/db/Catalog.h"
 #include "platform/db/QueryResult.h"
 #include "platform/db/Variant.h"
@@ -19,6 +25,8 @@ namespace platform::db {
 
 class Dataset;
 class Dialect;
+class Pool;
+struct PoolOptions;
 
 enum class Engine { SQLite, PostgreSQL };
 std::string_view engineName(Engine engine); // "SQLite", "PostgreSQL"
@@ -61,12 +69,22 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     void setParams(ConnectionParams params); // UsageError while open
+    // Borrow from the shared pool of the database from the next open() on (UsageError while
+    // open). A pooled open() borrows once to prove the database answers, then gives it back.
+    void usePool(const PoolOptions& options);
+    bool isPooled() const;
+    // The pool in use while open and pooled, else nullptr.
+    Pool* pool() const;
+    // Whether an engine connection is held at this moment: while open when not pooled; when
+    // pooled, only inside a transaction.
+    bool holdsConnection() const;
     const ConnectionParams& params() const;
     Engine engine() const;
     const Dialect& dialect() const;
 
     // Opening an open connection does nothing. Failures throw ConnectionError. A connection
-    // whose server went away reads as not open; open() then connects afresh.
+    // whose server went away reads as not open; open() then connects afresh. A pooled one stays
+    // open: its next statement borrows a sound connection (or fails to open one).
     void open();
     void open(const std::string& user, const std::string& password); // PostgreSQL login
     void close();
@@ -84,6 +102,9 @@ public:
     const std::string& lastError() const;
     const std::string& lastErrorSql() const;
 
+    // Pooled: also true after the engine connection of a transaction was lost or the engine
+    // ended it on its own, until the program ends it; its statements fail meanwhile (they must
+    // not run outside the transaction they belong to), COMMIT fails and ROLLBACK succeeds.
     bool inTransaction() const;
     // The mode of the Transaction object in force (Deferred when none).
     TransactionMode transactionMode() const;
@@ -99,6 +120,8 @@ protected:
     // The engine-level open and close; overriders call the base step.
     virtual void doConnect();
     virtual void doDisconnect();
+    // The text of PoolTimeout raised for this connection (the user's language, say).
+    virtual std::string poolTimeoutMessage() const;
 
 private:
     friend class Transaction;
@@ -111,6 +134,9 @@ private:
     void detach(Dataset* ds);
     void setTransactionMode(bool active, TransactionMode mode);
     bool inFailedTransaction() const;
+    QueryResult runPooled(std::string_view sql, const Params& params);
+    void settlePooled(bool wasInTransaction, std::string_view sql) noexcept;
+    void releasePooled() noexcept;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -3,7 +3,7 @@
 namespace platform::db {
 
 Error::Error(ErrorKind kind, const std::string& message, std::string sql, std::string code)
-    : std::runtime_error(message), kind_(kind), sql_(std::move(sql)), code_(std::move(code))
+    : platform::Error(message), kind_(kind), sql_(std::move(sql)), code_(std::move(code))
 {
 }
 

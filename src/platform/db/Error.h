@@ -1,7 +1,10 @@
 #pragma once
-// One exception hierarchy for the data layer, classed by cause. The message stays short (it is
-// shown to users); the statement that failed is kept apart for the log.
-#include <stdexcept>
+// The data layer's errors, classed by cause, under the program's root (platform/base/Error.h).
+// The message is the engine's or the layer's own and, like the statement that failed and the
+// engine's code, is meant for the log: the boundaries that show errors to users show a text of
+// their own for each kind instead.
+#include "platform/base/Error.h"
+
 #include <string>
 
 namespace platform::db {
@@ -10,12 +13,13 @@ enum class ErrorKind {
     Connection,           // the server or file is gone or cannot be opened
     UniqueViolation,      // a unique index or primary key refused the row
     SerializationFailure, // a concurrent writer won (busy, deadlock, serialization); retry may work
+    Busy,       // every pooled connection stayed in use for the whole wait; nothing was run
     Usage,      // the caller used the layer wrongly (double commit, edit outside edit mode)
     Conversion, // a value cannot be converted to the asked type ("abc" as integer)
     Sql,        // any other error the engine reported
 };
 
-class Error : public std::runtime_error {
+class Error : public platform::Error {
 public:
     Error(ErrorKind kind, const std::string& message, std::string sql = {}, std::string code = {});
 
@@ -56,6 +60,12 @@ public:
         : Error(ErrorKind::SerializationFailure, message, std::move(sql), std::move(code))
     {
     }
+};
+
+// A borrow from a Pool waited its whole time; the statement was not sent, retry may work.
+class PoolTimeout : public Error {
+public:
+    explicit PoolTimeout(const std::string& message) : Error(ErrorKind::Busy, message) {}
 };
 
 class UsageError : public Error {

@@ -1,5 +1,7 @@
 #include "platform/web/Application.h"
 
+#include "platform/base/Error.h"
+#include "platform/db/ErrorText.h"
 #include "platform/web/Control.h"
 #include "platform/web/FileUpload.h"
 #include "platform/web/Form.h"
@@ -21,6 +23,7 @@
 
 namespace platform::web {
 namespace json = boost::json;
+namespace db = platform::db;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -45,12 +48,10 @@ Reply failure(int status, std::string_view reason, std::string_view text = {})
 // The request body as a JSON object; nothing when it is not one.
 std::optional<json::object> bodyObject(std::string_view body)
 {
-    try {
-        auto v = json::parse(body);
-        if (v.is_object())
-            return std::move(v.as_object());
-    } catch (const std::exception&) {
-    }
+    boost::system::error_code ec;
+    auto v = json::parse(body, ec);
+    if (!ec && v.is_object())
+        return std::move(v.as_object());
     return std::nullopt;
 }
 
@@ -129,27 +130,31 @@ struct Application::Impl {
                        "الخادم لا يعرف هذه الجلسة. / The server does not know this session.");
     }
 
-    // Runs application code of a session: a silent abort ends it quietly, any other error
-    // becomes an error box and a log line, and the session lives on.
+    // Runs application code of a session: a silent abort ends it quietly; any other error
+    // becomes an error box in the session's language and the session lives on. A UserError
+    // shows its own message; anything else a general text, its details (statement, engine
+    // code) going to the log only.
     template <class F> void guarded(Session& s, F&& f)
     {
+        std::string text;
         try {
             f();
+            return;
         } catch (const SilentAbort&) {
+            return;
         } catch (const std::exception& e) {
-            self->log("session " + s.d_->clientAddress + ": " + e.what());
-            try {
-                s.messageBox(DialogKind::Error, shortMessage(e.what()), Buttons::Ok, {});
-            } catch (...) {
-            }
+            if (!db::isUserError(e))
+                self->log("session " + s.d_->clientAddress + ": " + db::logText(e));
+            text = db::userText(e, s.arabic());
         } catch (...) {
-            self->log("session " + s.d_->clientAddress + ": unknown exception");
-            try {
-                s.messageBox(DialogKind::Error,
-                             s.arabic() ? "حدث خطأ غير متوقع" : "An unexpected error occurred",
-                             Buttons::Ok, {});
-            } catch (...) {
-            }
+            self->log("session " + s.d_->clientAddress + ": an exception of unknown type");
+            text = db::unknownErrorText(s.arabic());
+        }
+        try {
+            s.messageBox(DialogKind::Error, shortMessage(text), Buttons::Ok, {});
+        } catch (const std::exception& e) {
+            // The session cannot show a box (it is ending); the log has the error already.
+            self->log("session " + s.d_->clientAddress + ": no error box: " + e.what());
         }
     }
 
@@ -455,8 +460,8 @@ Reply Application::upload(const Request& r, std::string_view controlId, std::str
                 out.write(p.data.data(), static_cast<std::streamsize>(p.data.size()));
                 out.close();
                 if (!out)
-                    throw std::runtime_error(
-                        s->choose("تعذر حفظ الملف المحمل", "The uploaded file could not be saved"));
+                    throw platform::UserError("تعذر حفظ الملف المحمل",
+                                              "The uploaded file could not be saved");
                 st.uploads.push_back(f.path);
                 files.push_back(std::move(f));
             }

@@ -26,6 +26,10 @@ public:
 void showError(std::string text, DialogCallback cb = {});
 void showInfo(std::string text, DialogCallback cb = {});
 void showWarning(std::string text, DialogCallback cb = {});
+// An error box for e as the event dispatcher would show it, for a screen that goes on after a
+// failure: a UserError's message in the session's language, a general text for anything else,
+// whose details (statement, engine code) go to the log.
+void showException(const std::exception& e, DialogCallback cb = {});
 // Yes/No (or OK/Cancel) question; defaultResult is the button that Enter presses.
 void confirm(std::string text, DialogCallback cb, Buttons buttons = Buttons::YesNo,
              int defaultResult = mrYes);

@@ -1,5 +1,6 @@
 #include "platform/web/Session.h"
 
+#include "platform/db/ErrorText.h"
 #include "platform/web/Application.h"
 #include "platform/web/Control.h"
 #include "platform/web/Form.h"
@@ -13,6 +14,7 @@
 
 namespace platform::web {
 namespace json = boost::json;
+namespace db = platform::db;
 
 namespace {
 thread_local Session* tlsCurrent = nullptr;
@@ -401,6 +403,14 @@ void silentAbort()
 void showError(std::string text, DialogCallback cb)
 {
     Session::current().messageBox(DialogKind::Error, std::move(text), Buttons::Ok, std::move(cb));
+}
+
+void showException(const std::exception& e, DialogCallback cb)
+{
+    Session& s = Session::current();
+    if (!db::isUserError(e))
+        s.application().log("session " + s.clientAddress() + ": " + db::logText(e));
+    s.messageBox(DialogKind::Error, db::userText(e, s.arabic()), Buttons::Ok, std::move(cb));
 }
 
 void showInfo(std::string text, DialogCallback cb)

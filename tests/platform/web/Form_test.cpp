@@ -2,6 +2,7 @@
 // the silent abort and errors that reach the dispatcher.
 #include "WebFixture.h"
 
+#include "platform/base/Error.h"
 #include "platform/web/Button.h"
 #include "platform/web/Edit.h"
 #include "platform/web/Label.h"
@@ -216,7 +217,7 @@ TEST_F(WebTest, AnErrorShowsABoxAndTheSessionLivesOn)
     d->click("MainForm.btnThrow");
     ASSERT_TRUE(d->hasDialog());
     EXPECT_EQ(d->dialog().kind, "error");
-    EXPECT_EQ(d->dialog().text, "Disk full");
+    EXPECT_EQ(d->dialog().text, "An unexpected error occurred");
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("Disk full"), std::string::npos);
     d->answer(mrOk);
@@ -228,7 +229,7 @@ TEST_F(WebTest, ErrorInTheSessionFactoryStillOpensThePage)
 {
     build = [](Session& s) {
         s.create<MainForm>()->show();
-        throw std::runtime_error("No connection");
+        throw platform::UserError("لا يوجد اتصال", "No connection");
     };
     auto d = open();
     EXPECT_EQ(d->topForm(), "MainForm");

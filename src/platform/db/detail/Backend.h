@@ -17,9 +17,13 @@ public:
     virtual bool isAlive() const { return true; }
     // Inside a transaction that an error has spoiled (PostgreSQL): only ROLLBACK can follow.
     virtual bool inFailedTransaction() const { return false; }
+    // Before a pooled connection is handed out again: alive (as far as can be told without a
+    // round trip) and outside any transaction.
+    virtual bool readyForReuse() { return isAlive() && !inTransaction(); }
 };
 
-std::unique_ptr<Backend> openSqlite(const ConnectionParams& params);
+// create: make the file when it is missing (a pool only opens a database that exists).
+std::unique_ptr<Backend> openSqlite(const ConnectionParams& params, bool create = true);
 std::unique_ptr<Backend> openPostgres(const ConnectionParams& params);
 
 } // namespace platform::db::detail

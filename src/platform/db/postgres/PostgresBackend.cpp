@@ -6,6 +6,9 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 
@@ -115,6 +118,31 @@ public:
     bool inFailedTransaction() const override
     {
         return PQtransactionStatus(conn_) == PQTRANS_INERROR;
+    }
+
+    // An idle connection receives nothing unless the server is ending it (the FATAL message of
+    // a terminated backend, then end of file) or reports a changed setting. Read what waits,
+    // without blocking: libpq marks the connection bad once it meets the end of file.
+    bool readyForReuse() override
+    {
+        for (int round = 0; round < 4 && isAlive(); ++round) {
+            pollfd p{PQsocket(conn_), POLLIN, 0};
+            const int r = ::poll(&p, 1, 0);
+            if (r == 0)
+                break;
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                lost_ = true;
+                break;
+            }
+            if (!PQconsumeInput(conn_)) {
+                lost_ = true;
+                break;
+            }
+            PQisBusy(conn_); // parses what arrived: a notice goes to the quiet processor
+        }
+        return isAlive() && PQtransactionStatus(conn_) == PQTRANS_IDLE;
     }
 
     QueryResult run(const std::string& sql, std::span<const Variant> params, bool wantRows) override

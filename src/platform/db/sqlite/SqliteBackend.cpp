@@ -38,13 +38,14 @@ namespace {
 
 class SqliteBackend final : public Backend {
 public:
-    explicit SqliteBackend(const ConnectionParams& p)
+    SqliteBackend(const ConnectionParams& p, bool create)
     {
         const std::string path = p.file.string();
         if (path.empty())
             throw ConnectionError("no database file given");
         int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
+                                     SQLITE_OPEN_NOMUTEX,
                                  nullptr);
         if (rc != SQLITE_OK) {
             std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -284,9 +285,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<Backend> openSqlite(const ConnectionParams& params)
+std::unique_ptr<Backend> openSqlite(const ConnectionParams& params, bool create)
 {
-    return std::make_unique<SqliteBackend>(params);
+    return std::make_unique<SqliteBackend>(params, create);
 }
 
 } // namespace platform::db::detail
