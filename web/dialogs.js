@@ -118,7 +118,7 @@ export function showDialog(app, op) {
   // A long text scrolls; the keyboard reaches it then.
   const body = box.querySelector('.qm-dialog-text');
   const reachable = () => {
-    if (body.scrollHeight > body.clientHeight + 1) body.tabIndex = 0;
+    if (body.scrollHeight > body.clientHeight) body.tabIndex = 0;
     else body.removeAttribute('tabindex');
   };
   reachable();

@@ -1,9 +1,9 @@
 // Every screen of tests/support/ScreenOpeners.h opened headless in an English and an Arabic
-// session: each caption, hint, title, tab, item, column title and box text it sends must be in
-// the session's language. English texts hold no Arabic letter; Arabic texts are not made of
-// Latin words only, apart from names that stay as they are. Data (edit values, tree items,
-// grid rows) is not checked. Screens not yet translated are listed in kPending: they must
-// still fail, so that fixing one removes it from the list.
+// session: each caption, hint, title, tab, radio item, column title and box text it sends
+// must be in the session's language. English texts hold no Arabic letter; Arabic texts are
+// not made of Latin words only, apart from names that stay as they are. Data (edit values,
+// combo items, tree items, grid rows) is not checked. Screens not yet translated are listed
+// in kPending: they must still fail, so that fixing one removes it from the list.
 #include "common/SessionHarness.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/web/Session.h"
@@ -34,12 +34,7 @@ const std::set<std::string> kLatinAllowed = {
 };
 
 // Screens (form, language) that do not pass yet; the goal is an empty list.
-const std::set<std::pair<std::string, std::string>> kPending = {
-    {"AppAbout", "en"},           // hints in Arabic; "Ver:" untranslated
-    {"AppAbout", "ar"},           //
-    {"SetupOptionGeneral", "en"}, // tab and button hints in Arabic
-    {"SetupOptionGeneral", "ar"}, // tabs, labels and buttons in English
-};
+const std::set<std::pair<std::string, std::string>> kPending = {};
 
 bool hasArabic(const std::string& s)
 {
@@ -139,7 +134,9 @@ public:
                 check(where, "caption", str(p, "caption"));
             check(where, "hint", str(p, "hint"));
             check(where, "placeholder", str(p, "placeholder"));
-            if ((n.kind == "radio" || n.kind == "combo") && p.contains("items"))
+            // Radio items are captions; a combo's items are values or data (stored tokens,
+            // names from tables).
+            if (n.kind == "radio" && p.contains("items"))
                 for (const json::value& item : p.at("items").as_array())
                     if (item.is_string())
                         check(where, "item", std::string(item.as_string()));
@@ -264,8 +261,7 @@ TEST_P(ScreenTextsTest, EveryTextIsInTheSessionsLanguage)
             for (const std::string& f : found)
                 all += "\n  " + f;
             if (kPending.count({screen.form, lang}))
-                EXPECT_FALSE(found.empty())
-                    << label << " passes now: remove it from kPending";
+                EXPECT_FALSE(found.empty()) << label << " passes now: remove it from kPending";
             else
                 EXPECT_TRUE(found.empty()) << label << ":" << all;
         }
