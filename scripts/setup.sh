@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   libboost1.81-dev libboost-json1.81-dev libsqlite3-dev postgresql libpq-dev
   libcairo2-dev libpango1.0-dev fonts-noto-core fonts-dejavu-core poppler-utils libzint-dev
-  libqrencode-dev zbar-tools libcurl4-openssl-dev python3-aiosmtpd libldap-dev slapd ldap-utils
+  libqrencode-dev zbar-tools libcurl4-openssl-dev libssl-dev python3-aiosmtpd libldap-dev slapd ldap-utils
   zlib1g-dev libdeflate-dev libsodium-dev chromium cmake g++ pkg-config ccache
   googletest libgtest-dev libgmock-dev libbenchmark-dev openssl clang-14 libclang-rt-14-dev
 )

@@ -45,22 +45,40 @@ int main(int argc, char** argv)
         TUniServerModule serverModule(home);
         serverModule.UniGUIServerModuleCreate();
 
+        const auto& settings = serverModule.Settings();
         ApplicationOptions options;
         options.home = home;
         options.title = serverModule.Title();
+        options.maxRequestBytes = settings.uploadBytes;
+        options.maxAnonymousSessions = settings.maxAnonymousSessions;
+        options.maxAnonymousSessionsPerAddress = settings.maxAnonymousSessionsPerAddress;
         Application app(options);
+        app.removeDeadCaches();
         const auto& factory = RegisteredSessionFactory();
         app.setSessionFactory(factory ? factory : MainFormSession);
 
         server::HttpServerOptions http;
         http.port = serverModule.Port();
+        http.address = settings.address;
+        http.hosts = settings.hosts;
+        http.trustedProxy = settings.trustedProxy;
+        http.tlsCertificate = settings.tlsCertificate;
+        http.tlsPrivateKey = settings.tlsPrivateKey;
+        http.maxConnections = settings.maxConnections;
+        http.maxConnectionsPerAddress = settings.maxConnectionsPerAddress;
+        http.requestTimeout = std::chrono::seconds(settings.requestSeconds);
         if (!web.empty())
             http.webRoot = web;
         server::HttpServer server(app, http);
         server.start();
         server.stopOnSignals();
-        std::cout << "Quarrimel: serving " << home.string()
-                  << " on http://localhost:" << server.port() << "/" << std::endl;
+        const bool v6 = http.address.find(':') != std::string::npos;
+        std::cout << "Quarrimel: serving " << home.string() << " on "
+                  << (server.tls() ? "https://" : "http://") << (v6 ? "[" : "") << http.address
+                  << (v6 ? "]" : "") << ":" << server.port() << "/"
+                  << (http.address == "0.0.0.0" || http.address == "::" ? " (every interface)"
+                                                                         : "")
+                  << std::endl;
         server.wait();
         app.endAll();
         std::cout << "Quarrimel: stopped." << std::endl;

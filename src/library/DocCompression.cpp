@@ -50,6 +50,24 @@ bool CompressDocFile(const std::string& source, const std::string& dest, std::st
     }
 }
 
+bool CompressDocFileCrc(const std::string& source, const std::string& dest, std::int32_t& crc,
+                        bool sync, std::string* error)
+{
+    try {
+        std::error_code ec;
+        if (std::filesystem::exists(dest, ec) && !std::filesystem::equivalent(source, dest, ec))
+            std::filesystem::remove(dest, ec);
+        TDGCompressor c;
+        c.SyncOutput = sync;
+        c.CompressFile(source, dest);
+        crc = static_cast<std::int32_t>(c.InputCrc32());
+        return true;
+    } catch (const std::exception& e) {
+        fail("CompressDocFileCrc", e.what(), error);
+        return false;
+    }
+}
+
 bool DecompressDocFile(const std::string& source, const std::string& dest, std::string* error)
 {
     try {

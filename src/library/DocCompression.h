@@ -7,6 +7,10 @@
 // failure, with the reason in *error when given and in the debug log; no partial dest is left.
 bool CompressDocFile(const std::string& source, const std::string& dest,
                      std::string* error = nullptr);
+// The same, also giving the source's CRC-32 as CalcFileCrc32 has it, taken while compressing
+// (the source is read once). With sync, the result is on disk before it takes dest's name.
+bool CompressDocFileCrc(const std::string& source, const std::string& dest, std::int32_t& crc,
+                        bool sync = false, std::string* error = nullptr);
 // Expands a stored file. False on failure (missing, damaged or truncated file, a block of the
 // wrong length, a disk error), with the reason in *error when given; no partial dest is left
 // and an existing dest is kept.

@@ -3,6 +3,7 @@
 #include "library/detail/BlockPool.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cerrno>
@@ -208,6 +209,7 @@ struct Batch {
     std::size_t first = 0, count = 0;
     std::vector<std::vector<unsigned char>> out; // compression: each block's bytes
     std::vector<std::size_t> len;
+    std::vector<std::uint32_t> crc; // compression: each piece's CRC-32
 };
 
 // An output file under a temporary name in the destination's folder.
@@ -299,6 +301,7 @@ void TDGCompressor::compressFd(int inFd, int outFd, std::int64_t inSize, const s
 {
     inStreamSize_ = inSize;
     outStreamSize_ = 0;
+    inputCrc32_ = 0;
     const auto piece = static_cast<std::size_t>(bufferSize_);
     const std::size_t blocks = static_cast<std::size_t>((inSize + bufferSize_ - 1) / bufferSize_);
     const bool par = parallel();
@@ -315,6 +318,7 @@ void TDGCompressor::compressFd(int inFd, int outFd, std::int64_t inSize, const s
         bt.count = std::min(perBatch, blocks - first);
         bt.out.resize(bt.count);
         bt.len.assign(bt.count, 0);
+        bt.crc.assign(bt.count, 0);
     };
     auto work = [&](Batch& bt) {
         return [&, pb = &bt](std::size_t i) {
@@ -323,6 +327,9 @@ void TDGCompressor::compressFd(int inFd, int outFd, std::int64_t inSize, const s
             thread_local std::vector<unsigned char> in;
             in.resize(n);
             preadExact(inFd, in.data(), n, static_cast<std::int64_t>(b * piece), inName);
+            // The checksum of the original is taken from the bytes read for coding, so the
+            // file is read once.
+            pb->crc[i] = libdeflate_crc32(0, in.data(), n);
             auto& out = pb->out[i];
             if (!Cipher) {
                 out.resize(blockBound(n));
@@ -347,6 +354,8 @@ void TDGCompressor::compressFd(int inFd, int outFd, std::int64_t inSize, const s
             iov[i] = iovec{bt.out[i].data(), bt.len[i]};
         writevAll(outFd, iov, inName);
         for (std::size_t i = 0; i < bt.count; ++i) {
+            inputCrc32_ = static_cast<std::uint32_t>(
+                crc32_combine(inputCrc32_, bt.crc[i], static_cast<z_off_t>(pieceLen(bt.first + i))));
             progress += static_cast<std::uint32_t>(pieceLen(bt.first + i));
             outStreamSize_ += static_cast<std::int64_t>(bt.len[i]);
             if (OnProgress)

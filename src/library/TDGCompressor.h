@@ -62,6 +62,9 @@ public:
 
     std::int64_t InStreamSize() const { return inStreamSize_; }
     std::int64_t OutStreamSize() const { return outStreamSize_; }
+    // The CRC-32 (as zlib) of the original that the last CompressFile coded, taken while
+    // coding; 0 for an empty file.
+    std::uint32_t InputCrc32() const { return inputCrc32_; }
 
     // Piece size for compression, 1 to MaxBlockSize (std::invalid_argument otherwise).
     std::int32_t BufferSize() const { return bufferSize_; }
@@ -95,5 +98,6 @@ private:
 
     std::int64_t inStreamSize_ = 0;
     std::int64_t outStreamSize_ = 0;
+    std::uint32_t inputCrc32_ = 0;
     std::int32_t bufferSize_ = DefaultBufferSize;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // The server module: one per process, made at start before the server accepts a request.
 // Its creation handler sets the page title, the HTTP port (section "Port", key "HTTP" of the
-// program's ini, default 8093, written back at every start) and the program's folders.
+// program's ini, default 8093, written back at every start), the listening address and the
+// server's limits (see TServerSettings) and the program's folders.
 #include "platform/web/Session.h"
 
 #include <cstdint>
@@ -10,14 +11,36 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class Tx11AdoConnection;
 
-// A port value in the ini that is not a port number; what() says which and where, in both
-// languages.
+// A value of the server's settings in the ini that cannot be used (a port that is no port
+// number, an address that is no address, a limit that is no number); what() says which and
+// where, in both languages.
 class TPortError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// How the server listens and what it allows, from the program's ini:
+//   [Port]   HTTP (8093), Address (empty: every interface), Hosts (names the server answers
+//            to, comma-separated; empty: any), TrustedProxy (address of a reverse proxy whose
+//            X-Forwarded-For is believed)
+//   [TLS]    Certificate, PrivateKey (PEM files, relative to the program folder; both set:
+//            HTTPS only)
+//   [Limits] Connections (4096), ConnectionsPerAddress (256), AnonymousSessions (500),
+//            AnonymousSessionsPerAddress (50), RequestSeconds (30), UploadMB (256: uploads
+//            whose control names no limit); 0 lifts a cap on connections or sessions
+struct TServerSettings {
+    std::string address = "0.0.0.0";
+    std::vector<std::string> hosts;
+    std::string trustedProxy;
+    std::filesystem::path tlsCertificate, tlsPrivateKey;
+    std::size_t maxConnections = 4096, maxConnectionsPerAddress = 256;
+    std::size_t maxAnonymousSessions = 500, maxAnonymousSessionsPerAddress = 50;
+    int requestSeconds = 30;
+    std::uint64_t uploadBytes = 256ull << 20;
 };
 
 class TUniServerModule {
@@ -34,6 +57,7 @@ public:
 
     const std::string& Title() const { return title_; }
     std::uint16_t Port() const { return port_; }
+    const TServerSettings& Settings() const { return settings_; }
     // The program folder, files/ and files/Temp/ under it (each with a trailing "/").
     const std::filesystem::path& StartPath() const { return startPath_; }
     std::filesystem::path FilesFolderPath() const { return startPath_ / "files/"; }
@@ -49,6 +73,7 @@ private:
     std::filesystem::path startPath_;
     std::string title_ = "New Application";
     std::uint16_t port_ = kDefaultPort;
+    TServerSettings settings_;
 };
 
 // The server has no database of its own: each session connects to the one it chooses. So the

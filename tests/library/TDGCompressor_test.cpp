@@ -390,6 +390,31 @@ TEST_F(DocFileTest, Checksums)
     EXPECT_EQ(static_cast<std::uint32_t>(CalcFileCrc32(path("data"))), crc ^ 0xFFFFFFFFu);
 }
 
+// The checksum taken while compressing is the file's own, whatever the block boundaries and
+// the number of cores.
+TEST_F(DocFileTest, ChecksumTakenWhileCompressing)
+{
+    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(35840),
+                             std::size_t(35841), std::size_t(3 * 35840 + 17),
+                             std::size_t(2 << 20)}) {
+        spit(dir / "in", mixedData(size, 7));
+        for (unsigned threads : {1u, 0u}) {
+            TDGCompressor c;
+            c.Threads = threads;
+            c.CompressFile(path("in"), path("stored"));
+            EXPECT_EQ(static_cast<std::int32_t>(c.InputCrc32()), CalcFileCrc32(path("in")))
+                << size << " on " << threads;
+        }
+        std::int32_t crc = 1;
+        ASSERT_TRUE(CompressDocFileCrc(path("in"), path("stored2"), crc));
+        EXPECT_EQ(crc, CalcFileCrc32(path("in"))) << size;
+    }
+    std::int32_t crc = 0;
+    std::string error;
+    EXPECT_FALSE(CompressDocFileCrc(path("missing"), path("stored3"), crc, false, &error));
+    EXPECT_FALSE(error.empty());
+}
+
 TEST_F(DocFileTest, DamagedLargeFileFailsOnEveryCore)
 {
     // Large enough for the mapped input and output; the damage sits in a middle block.

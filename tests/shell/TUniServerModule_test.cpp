@@ -49,6 +49,67 @@ TEST(TUniServerModule, ValueThatIsNoPortIsRefused)
     EXPECT_EQ(TUniServerModule::ParsePort("1"), 1);
 }
 
+TEST(TUniServerModule, ServerSettingsFromTheIni)
+{
+    testenv::TempDir home("qmsrv");
+    {
+        TUniServerModule m(home.path());
+        m.UniGUIServerModuleCreate(); // defaults: every interface, no TLS, the usual caps
+        const auto& s = m.Settings();
+        EXPECT_EQ(s.address, "0.0.0.0");
+        EXPECT_TRUE(s.hosts.empty());
+        EXPECT_TRUE(s.tlsCertificate.empty());
+        EXPECT_EQ(s.maxConnections, 4096u);
+        EXPECT_EQ(s.maxAnonymousSessions, 500u);
+        EXPECT_EQ(s.uploadBytes, 256ull << 20);
+    }
+    platform::ini::IniFile ini(home / "Quarrimel.ini");
+    ini.writeString("Port", "Address", "::1");
+    ini.writeString("Port", "Hosts", " archive.example.org , 10.0.0.5 ");
+    ini.writeString("Port", "TrustedProxy", "127.0.0.1");
+    ini.writeString("TLS", "Certificate", "tls/cert.pem");
+    ini.writeString("TLS", "PrivateKey", "/etc/keys/key.pem");
+    ini.writeString("Limits", "ConnectionsPerAddress", "0");
+    ini.writeString("Limits", "AnonymousSessions", "20");
+    ini.writeString("Limits", "UploadMB", "2048");
+    TUniServerModule m(home.path());
+    m.UniGUIServerModuleCreate();
+    const auto& s = m.Settings();
+    EXPECT_EQ(s.address, "::1");
+    EXPECT_EQ(s.hosts, (std::vector<std::string>{"archive.example.org", "10.0.0.5"}));
+    EXPECT_EQ(s.trustedProxy, "127.0.0.1");
+    EXPECT_EQ(s.tlsCertificate, home.path() / "tls/cert.pem");
+    EXPECT_EQ(s.tlsPrivateKey, std::filesystem::path("/etc/keys/key.pem"));
+    EXPECT_EQ(s.maxConnectionsPerAddress, 0u);
+    EXPECT_EQ(s.maxAnonymousSessions, 20u);
+    EXPECT_EQ(s.uploadBytes, 2048ull << 20);
+
+    struct Bad {
+        const char *section, *key, *value;
+    };
+    for (auto& b : std::initializer_list<Bad>{{"Port", "Address", "localhost"},
+                                              {"Port", "TrustedProxy", "10.0.0"},
+                                              {"Limits", "Connections", "-1"},
+                                              {"Limits", "RequestSeconds", "ten"}}) {
+        SCOPED_TRACE(b.key);
+        testenv::TempDir h("qmsrv");
+        platform::ini::IniFile bad(h / "Quarrimel.ini");
+        bad.writeString(b.section, b.key, b.value);
+        TUniServerModule mm(h.path());
+        try {
+            mm.UniGUIServerModuleCreate();
+            ADD_FAILURE() << "accepted";
+        } catch (const TPortError& e) {
+            EXPECT_NE(std::string(e.what()).find(b.key), std::string::npos) << e.what();
+        }
+    }
+    testenv::TempDir h("qmsrv");
+    platform::ini::IniFile half(h / "Quarrimel.ini");
+    half.writeString("TLS", "Certificate", "cert.pem"); // a certificate without its key
+    TUniServerModule mm(h.path());
+    EXPECT_THROW(mm.UniGUIServerModuleCreate(), TPortError);
+}
+
 // The store recovery on a database's first use in the process: committed work finished,
 // work that may still be going on left alone, and only once per database.
 class StoreFirstUse : public storetest::StoreTest {};

@@ -615,10 +615,11 @@ int TDocStore::InsertOriginalDoc(const std::string& docName, const std::string& 
         const std::string name = NewStorageFileName();
         const std::string tmp = dir + name + ".tmp";
         FileGuard guard(tmp);
-        const std::int32_t crc = CalcFileCrc32(originalFile);
         TDGCompressor c;
         c.SyncOutput = true;
         c.CompressFile(originalFile, tmp);
+        // Taken while compressing: the original is read once.
+        const auto crc = static_cast<std::int32_t>(c.InputCrc32());
         syncDirShared(dir);
         const std::int64_t size = static_cast<std::int64_t>(fs::file_size(tmp));
         guard.release();

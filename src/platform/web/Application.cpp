@@ -7,6 +7,7 @@
 #include "platform/web/Form.h"
 #include "platform/web/Grid.h"
 #include "platform/web/Session.h"
+#include "platform/web/detail/CacheFolders.h"
 #include "platform/web/detail/ContentTypes.h"
 #include "platform/web/detail/EventRequest.h"
 #include "platform/web/detail/Random.h"
@@ -19,6 +20,7 @@
 #include <iostream>
 #include <optional>
 #include <shared_mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace platform::web {
@@ -100,6 +102,21 @@ struct Application::Impl {
     std::unordered_map<std::string, std::shared_ptr<Session>> sessions;
     std::unordered_map<std::string, Tomb> tombs;
     std::deque<std::string> tombOrder;
+    // Sessions not logged in, in total and per client address (under mapMutex).
+    std::size_t anonymous = 0;
+    std::unordered_map<std::string, std::size_t> anonymousByAddress;
+
+    void dropAnonymous(SessionState& st) // with mapMutex held
+    {
+        if (!st.countedAnonymous)
+            return;
+        st.countedAnonymous = false;
+        if (anonymous)
+            --anonymous;
+        auto it = anonymousByAddress.find(st.clientAddress);
+        if (it != anonymousByAddress.end() && --it->second == 0)
+            anonymousByAddress.erase(it);
+    }
 
     Clock::time_point now() const { return options.clock ? options.clock() : Clock::now(); }
 
@@ -179,6 +196,7 @@ struct Application::Impl {
         {
             std::unique_lock lock(mapMutex);
             sessions.erase(st.sid);
+            dropAnonymous(st);
             tombs[st.sid] = Tomb{reason, st.arabic};
             tombOrder.push_back(st.sid);
             while (tombOrder.size() > 10000) {
@@ -207,6 +225,8 @@ struct Application::Impl {
             st.renewRequested = false;
             std::string fresh = detail::randomHex(16);
             std::unique_lock lock(mapMutex);
+            st.loggedIn = true;
+            dropAnonymous(st);
             sessions.erase(st.sid);
             st.sid = fresh;
             sessions[fresh] = s;
@@ -265,6 +285,23 @@ Reply Application::start(const Request& r)
     std::unique_lock lock(st.mutex);
     {
         std::unique_lock mlock(d_->mapMutex);
+        const auto& o = d_->options;
+        auto& mine = d_->anonymousByAddress[r.clientAddress];
+        if ((o.maxAnonymousSessions && d_->anonymous >= o.maxAnonymousSessions) ||
+            (o.maxAnonymousSessionsPerAddress && mine >= o.maxAnonymousSessionsPerAddress)) {
+            if (mine == 0)
+                d_->anonymousByAddress.erase(r.clientAddress);
+            mlock.unlock();
+            st.ended = true; // never registered: nothing to end
+            Reply busy = failure(503, "busy",
+                                 "الخادم مشغول، حاول مرة أخرى بعد قليل. / The server is busy; "
+                                 "try again in a moment.");
+            busy.headers.emplace_back("Retry-After", std::to_string(o.retryAfterSeconds));
+            return busy;
+        }
+        ++mine;
+        ++d_->anonymous;
+        st.countedAnonymous = true;
         d_->sessions[st.sid] = s;
     }
     json::array ops;
@@ -291,52 +328,78 @@ Reply Application::start(const Request& r)
     return reply;
 }
 
-Reply Application::event(const Request& r)
+std::optional<Reply> Application::unknownSession(const Request& r) const
 {
-    auto parsed = detail::decodeEventRequest(r.body);
-    if (!parsed)
-        return failure(400, "bad request");
-    detail::EventRequest& in = *parsed;
-    auto s = d_->find(r.sessionId);
-    if (!s)
-        return d_->gone(r.sessionId);
-    auto& st = *s->d_;
-    const std::int64_t seq = in.seq;
+    if (d_->find(r.sessionId))
+        return std::nullopt;
+    return d_->gone(r.sessionId);
+}
 
-    std::unique_lock lock(st.mutex);
-    if (!st.ended && (!in.token || *in.token != st.token))
+struct PendingEvent {
+    std::shared_ptr<Session> session;
+    detail::EventRequest event;
+};
+
+void PendingEventDeleter::operator()(PendingEvent* p) const
+{
+    delete p;
+}
+
+std::optional<Reply> Application::eventStep(const Request& r, PendingEventPtr& pending,
+                                            bool final)
+{
+    if (!pending) {
+        auto decoded = detail::decodeEventRequest(r.body);
+        // seq must be a positive integer: the decoder reads anything else (missing, a string,
+        // a float, beyond INT64_MAX) as 0, and no event may skip the order check.
+        if (!decoded || decoded->seq <= 0)
+            return failure(400, "bad request");
+        auto s = d_->find(r.sessionId);
+        if (!s)
+            return d_->gone(r.sessionId);
+        pending.reset(new PendingEvent{std::move(s), std::move(*decoded)});
+    }
+    auto& s = pending->session;
+    auto& st = *s->d_;
+    auto& ev = pending->event;
+    std::unique_lock lock(st.mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return std::nullopt; // the session runs another request
+    if (st.ended)
+        return d_->gone(r.sessionId);
+    if (!ev.token || *ev.token != st.token)
         return failure(403, "token");
     // Events of a page arrive in order; one that overtook its predecessor waits a moment for
     // it (the page sends one at a time, so a gap that stays is a lost event, not a late one).
-    if (seq > 0)
-        st.turn.wait_for(lock, std::chrono::milliseconds(500),
-                         [&] { return st.ended || seq <= st.lastSeq + 1; });
-    if (st.ended)
-        return d_->gone(r.sessionId);
-    if (seq > 0 && seq <= st.lastSeq) {
-        if (seq == st.lastSeq) { // a retry of the last event: the same answer
+    // seq >= 1, so seq - 1 cannot overflow where lastSeq + 1 could.
+    if (!final && ev.seq - 1 > st.lastSeq)
+        return std::nullopt;
+    if (ev.seq <= st.lastSeq) {
+        if (ev.seq == st.lastSeq) { // a retry of the last event: the same answer
             Reply rep;
             rep.body = st.lastAnswer;
             return rep;
         }
         return failure(409, "sequence");
     }
-    if (seq > 0)
-        st.lastSeq = seq;
-    st.lastActivity = d_->now();
+    st.lastSeq = ev.seq;
+    // Only what the user does keeps a session alive: a timer tick does not, unless it carries
+    // values the user edited.
+    if (ev.type != "timer" || !ev.changed.empty())
+        st.lastActivity = d_->now();
 
     json::array ops;
     {
         CurrentSessionScope scope(s.get());
         d_->guarded(*s, [&] {
-            for (auto& kv : in.changed) {
+            for (auto& kv : ev.changed) {
                 auto it = st.controls.find(std::string(kv.key()));
-                if (it != st.controls.end() && it->second->enabled())
+                if (it != st.controls.end() && it->second->acceptsInput())
                     it->second->applyClientValue(kv.value());
             }
-            const std::string& id = in.id;
-            const std::string& type = in.type;
-            const json::object* args = &in.args;
+            const std::string& id = ev.id;
+            const std::string& type = ev.type;
+            const json::object* args = &ev.args;
             if (type == "dialog") {
                 auto it = st.dialogs.find(id);
                 if (it == st.dialogs.end())
@@ -357,23 +420,46 @@ Reply Application::event(const Request& r)
             if (it == st.controls.end() || type.empty())
                 return; // the control went away while the event travelled
             Control* c = it->second;
-            // A disabled or hidden control takes no input (the page may be stale).
-            for (Control* p = c; p; p = p->parent())
-                if (!p->enabled() || (!p->visible() && p->kind() != "timer" && p->kind() != "menu"))
-                    if (type != "close" && type != "timer")
-                        return;
+            // A disabled or hidden control takes no input (the page may be stale). A form's
+            // close and a timer's tick are its own, not the user's input to a control.
+            if (type != "close" && type != "timer" && !c->acceptsInput())
+                return;
             c->handleEvent(type, *args);
         });
         ops = d_->takeOps(*s);
     }
     json::object body;
-    body["seq"] = seq;
+    body["seq"] = ev.seq;
     body["ops"] = std::move(ops);
     Reply reply = jsonReply(200, body);
     st.lastAnswer = reply.body;
     d_->afterEvent(s, reply);
     st.turn.notify_all();
     return reply;
+}
+
+Reply Application::event(const Request& r)
+{
+    // The waiting form, for callers on their own thread (the headless driver, tests).
+    constexpr auto kGapWait = std::chrono::milliseconds(500);
+    PendingEventPtr pending;
+    const auto deadline = Clock::now() + kGapWait;
+    for (;;) {
+        const bool final = Clock::now() >= deadline;
+        if (auto rep = eventStep(r, pending, final))
+            return std::move(*rep);
+        auto& st = *pending->session->d_;
+        std::unique_lock lock(st.mutex);
+        const bool ready = st.ended || pending->event.seq - 1 <= st.lastSeq;
+        if (ready || final) { // the session was busy: let its request finish
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        st.turn.wait_until(lock, deadline, [&] {
+            return st.ended || pending->event.seq - 1 <= st.lastSeq;
+        });
+    }
 }
 
 Reply Application::rows(const Request& r)
@@ -416,9 +502,47 @@ Reply Application::rows(const Request& r)
     return jsonReply(200, body);
 }
 
-Reply Application::upload(const Request& r, std::string_view controlId, std::string_view token,
-                          std::vector<UploadPart> parts)
+std::variant<Reply, UploadTarget> Application::beginUpload(const Request& r,
+                                                         std::string_view controlId,
+                                                         std::string_view token)
 {
+    auto s = d_->find(r.sessionId);
+    if (!s)
+        return d_->gone(r.sessionId);
+    auto& st = *s->d_;
+    std::unique_lock lock(st.mutex);
+    if (st.ended)
+        return d_->gone(r.sessionId);
+    if (token != st.token)
+        return failure(403, "token");
+    auto it = st.controls.find(std::string(controlId));
+    auto* up = it == st.controls.end() ? nullptr : dynamic_cast<FileUpload*>(it->second);
+    if (!up || !up->acceptsInput())
+        return failure(404, "no such upload");
+    UploadTarget t;
+    t.maxFileBytes = up->maxSize() ? up->maxSize() : d_->options.maxRequestBytes;
+    t.multiple = up->multiple();
+    // Room for the multipart framing: a few hundred bytes per part in practice.
+    constexpr std::uint64_t kFraming = 64 * 1024;
+    t.maxBodyBytes = t.multiple ? std::max(t.maxFileBytes, d_->options.maxRequestBytes) + kFraming
+                                : t.maxFileBytes + kFraming;
+    t.folder = s->tempFolder();
+    return t;
+}
+
+Reply Application::finishUpload(const Request& r, std::string_view controlId,
+                                std::string_view token, std::vector<ReceivedFile> files)
+{
+    struct Remover { // whatever is not handed over is removed
+        std::vector<ReceivedFile>* files;
+        ~Remover()
+        {
+            std::error_code ec;
+            for (auto& f : *files)
+                if (!f.path.empty())
+                    std::filesystem::remove(f.path, ec);
+        }
+    } remover{&files};
     auto s = d_->find(r.sessionId);
     if (!s)
         return d_->gone(r.sessionId);
@@ -431,42 +555,39 @@ Reply Application::upload(const Request& r, std::string_view controlId, std::str
     st.lastActivity = d_->now();
     auto it = st.controls.find(std::string(controlId));
     auto* up = it == st.controls.end() ? nullptr : dynamic_cast<FileUpload*>(it->second);
-    if (!up || !up->enabled())
+    if (!up || !up->acceptsInput())
         return failure(404, "no such upload");
     json::array ops;
     {
         CurrentSessionScope scope(s.get());
         d_->guarded(*s, [&] {
-            if (!up->multiple() && parts.size() > 1)
-                parts.resize(1);
-            for (auto& p : parts)
-                if (up->maxSize() && p.data.size() > up->maxSize()) {
+            if (!up->multiple() && files.size() > 1) {
+                std::error_code ec;
+                for (std::size_t i = 1; i < files.size(); ++i)
+                    std::filesystem::remove(files[i].path, ec);
+                files.resize(1);
+            }
+            for (auto& f : files)
+                if (up->maxSize() && f.size > up->maxSize()) {
                     s->messageBox(DialogKind::Error,
                                   s->choose("حجم الملف أكبر من المسموح به: ",
                                             "The file is larger than allowed: ") +
-                                      FileUpload::cleanName(p.fileName),
+                                      FileUpload::cleanName(f.fileName),
                                   Buttons::Ok, {});
                     return;
                 }
-            auto folder = s->tempFolder();
-            std::filesystem::create_directories(folder);
-            std::vector<UploadedFile> files;
-            for (auto& p : parts) {
-                UploadedFile f;
-                f.originalName = FileUpload::cleanName(p.fileName);
-                f.path = folder / (detail::randomHex(16) + safeExtension(f.originalName));
-                f.size = p.data.size();
-                std::ofstream out(f.path, std::ios::binary | std::ios::trunc);
-                out.write(p.data.data(), static_cast<std::streamsize>(p.data.size()));
-                out.close();
-                if (!out)
-                    throw platform::UserError("تعذر حفظ الملف المحمل",
-                                              "The uploaded file could not be saved");
-                st.uploads.push_back(f.path);
-                files.push_back(std::move(f));
+            std::vector<UploadedFile> handed;
+            for (auto& f : files) {
+                UploadedFile u;
+                u.originalName = FileUpload::cleanName(f.fileName);
+                u.path = f.path;
+                u.size = f.size;
+                st.uploads.push_back(f.path); // removed at the session's end if still there
+                f.path.clear();
+                handed.push_back(std::move(u));
             }
-            if (!files.empty())
-                up->onUpload(*up, files);
+            if (!handed.empty())
+                up->onUpload(*up, handed);
         });
         ops = d_->takeOps(*s);
     }
@@ -475,6 +596,40 @@ Reply Application::upload(const Request& r, std::string_view controlId, std::str
     Reply reply = jsonReply(200, body);
     d_->afterEvent(s, reply);
     return reply;
+}
+
+Reply Application::upload(const Request& r, std::string_view controlId, std::string_view token,
+                          std::vector<UploadPart> parts)
+{
+    // The in-memory form (the headless driver): the same path as a streamed upload.
+    auto begun = beginUpload(r, controlId, token);
+    if (auto* refusal = std::get_if<Reply>(&begun))
+        return std::move(*refusal);
+    auto& target = std::get<UploadTarget>(begun);
+    std::vector<ReceivedFile> files;
+    std::error_code ec;
+    std::filesystem::create_directories(target.folder, ec);
+    for (auto& p : parts) {
+        ReceivedFile f;
+        f.fileName = p.fileName;
+        f.path = target.folder / uploadFileName(p.fileName);
+        f.size = p.data.size();
+        std::ofstream out(f.path, std::ios::binary | std::ios::trunc);
+        out.write(p.data.data(), static_cast<std::streamsize>(p.data.size()));
+        out.close();
+        files.push_back(std::move(f));
+        if (!out) {
+            for (auto& g : files)
+                std::filesystem::remove(g.path, ec);
+            return failure(500, "write");
+        }
+    }
+    return finishUpload(r, controlId, token, std::move(files));
+}
+
+std::string uploadFileName(std::string_view sentName)
+{
+    return detail::randomHex(16) + safeExtension(FileUpload::cleanName(sentName));
 }
 
 Reply Application::cache(const Request& r, std::string_view name)
@@ -531,6 +686,19 @@ std::size_t Application::sessionCount() const
 {
     std::shared_lock lock(d_->mapMutex);
     return d_->sessions.size();
+}
+
+std::size_t Application::anonymousSessionCount() const
+{
+    std::shared_lock lock(d_->mapMutex);
+    return d_->anonymous;
+}
+
+void Application::removeDeadCaches()
+{
+    const auto n = detail::removeDeadCacheFolders(d_->options.home / "files" / "Temp");
+    if (n)
+        log("removed " + std::to_string(n) + " cache folder(s) of ended processes");
 }
 
 void Application::endAll()

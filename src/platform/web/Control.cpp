@@ -217,6 +217,18 @@ std::string Control::hint() const
         changed();                                                                                 \
     } while (0)
 
+bool Control::acceptsInput() const
+{
+    for (const Control* p = this; p; p = p->parent_) {
+        if (!p->enabled_ || !p->visible_)
+            return false;
+        if (!p->parent_)
+            if (auto* f = dynamic_cast<const Form*>(p); f && (!f->showing() || f->closed()))
+                return false;
+    }
+    return true;
+}
+
 void Control::setVisible(bool v)
 {
     QM_SETTER(visible_, v);

@@ -81,6 +81,10 @@ public:
     void hide() { setVisible(false); }
     bool enabled() const { return enabled_; }
     void setEnabled(bool e);
+    // Whether input from the browser (an edited value, an event, an upload) may reach this
+    // control: it and every container above it are visible and enabled, and its form is
+    // showing. A page that is stale or forged must not set what the user cannot see.
+    bool acceptsInput() const;
 
     std::int64_t tag() const { return tag_; }
     void setTag(std::int64_t t) { tag_ = t; }

@@ -4,6 +4,7 @@
 #include "platform/web/Application.h"
 #include "platform/web/Control.h"
 #include "platform/web/Form.h"
+#include "platform/web/detail/CacheFolders.h"
 #include "platform/web/detail/Random.h"
 #include "platform/web/detail/SessionState.h"
 
@@ -230,7 +231,7 @@ std::filesystem::path Session::tempFolder() const
 std::string Session::cacheFile(std::string_view bytes, std::string_view name)
 {
     if (d_->cacheDir.empty()) {
-        d_->cacheDir = tempFolder() / "cache" / detail::randomHex(16);
+        d_->cacheDir = detail::processCacheFolder(tempFolder()) / detail::randomHex(16);
         std::filesystem::create_directories(d_->cacheDir);
     }
     std::string key = detail::randomHex(16);
@@ -248,7 +249,7 @@ std::string Session::cacheFile(std::string_view bytes, std::string_view name)
 std::string Session::cacheFileFrom(const std::filesystem::path& file, std::string_view name)
 {
     if (d_->cacheDir.empty()) {
-        d_->cacheDir = tempFolder() / "cache" / detail::randomHex(16);
+        d_->cacheDir = detail::processCacheFolder(tempFolder()) / detail::randomHex(16);
         std::filesystem::create_directories(d_->cacheDir);
     }
     std::string key = detail::randomHex(16);
@@ -290,6 +291,11 @@ void Session::restart(std::string reason)
 void Session::renewId()
 {
     d_->renewRequested = true;
+}
+
+bool Session::loggedIn() const
+{
+    return d_->loggedIn;
 }
 bool Session::ending() const
 {

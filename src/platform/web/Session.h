@@ -75,8 +75,10 @@ public:
 
     // Ends this session after the running event; the browser reloads into a new one.
     void restart(std::string reason = {});
-    // A new session id (and cookie) for the same session, as at login.
+    // A new session id (and cookie) for the same session, as at login. From then on the
+    // session counts as logged in: it leaves the anonymous sessions' caps.
     void renewId();
+    bool loggedIn() const;
     bool ending() const;
 
     // Protocol glue used by controls.

@@ -7,6 +7,7 @@
 #include "platform/web/UrlFrame.h"
 
 #include <fstream>
+#include <unistd.h>
 #include <sstream>
 
 using namespace webtest;
@@ -185,7 +186,39 @@ TEST_F(FilesTest, CacheFilesEndWithTheSession)
     d->click("FilesForm.btnReport");
     app->endAll();
     EXPECT_EQ(d->fetch(url).status, 404);
-    EXPECT_TRUE(fs::is_empty(home.path() / "files" / "Temp" / "cache"));
+    // The process's cache folder stays for the next sessions, empty.
+    std::size_t left = 0;
+    for (auto it = fs::recursive_directory_iterator(home.path() / "files" / "Temp" / "cache");
+         it != fs::recursive_directory_iterator(); ++it)
+        left += it.depth() > 0; // anything inside the process's folder
+    EXPECT_EQ(left, 0u);
+}
+
+TEST_F(FilesTest, CacheFoldersOfDeadProcessesGoAtStart)
+{
+    auto d = open();
+    d->click("FilesForm.btnReport"); // this process's folder, with a live session's file
+    const auto cache = home.path() / "files" / "Temp" / "cache";
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    std::string tag;
+    for (const char* p = host; *p; ++p)
+        tag.push_back(std::isalnum(static_cast<unsigned char>(*p)) || *p == '-' ? *p : '_');
+    // A pid that no process has (above the kernel's pid_max), one of another host, one of
+    // the older layout.
+    const auto dead = cache / (tag + ".99999999") / "0123456789abcdef0123456789abcdef";
+    const auto otherHost = cache / "elsewhere.1" / "0123456789abcdef0123456789abcdef";
+    const auto old = cache / "0123456789abcdef0123456789abcdef";
+    for (auto& p : {dead, otherHost, old}) {
+        fs::create_directories(p);
+        std::ofstream(p / "file") << "x";
+    }
+    app->removeDeadCaches();
+    EXPECT_FALSE(fs::exists(dead.parent_path()));
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(otherHost));
+    const std::string url(d->props("FilesForm.ufPreview").at("url").as_string());
+    EXPECT_EQ(d->fetch(url).status, 200); // the live session's file stays
 }
 
 TEST(FileUploadName, CleanNameTable)

@@ -134,7 +134,14 @@ TEST_F(HttpTest, EventWithoutCookieIsGone)
     auto r = c.request("POST", "/api/event", R"({"token":"x","seq":1,"id":"c1","type":"click"})",
                        "application/json");
     EXPECT_EQ(r.status, 410);
-    EXPECT_EQ(c.request("POST", "/api/event", "not json", "application/json").status, 400);
+    // The session is checked before the body is read: no cookie, no parsing.
+    EXPECT_EQ(c.request("POST", "/api/event", "not json", "application/json").status, 410);
+    HttpClient withSession("127.0.0.1", server->port());
+    auto start = withSession.request("POST", "/api/start", "{}", "application/json");
+    const auto cookie = start.header("Set-Cookie").substr(0, start.header("Set-Cookie").find(';'));
+    EXPECT_EQ(withSession.request("POST", "/api/event", "not json", "application/json", cookie)
+                  .status,
+              400);
     EXPECT_EQ(c.request("GET", "/api/start", "").status, 405);
     // Only uploads may be large.
     HttpClient big("127.0.0.1", server->port());

@@ -28,6 +28,7 @@ protected:
         o.home = home.path();
         o.sessionTimeout = std::chrono::milliseconds(600000);
         o.clock = [this] { return now; };
+        adjust(o);
         app = std::make_unique<Application>(o);
         app->setLogger([this](const std::string& line) {
             std::lock_guard lock(logMutex);
@@ -38,6 +39,9 @@ protected:
                 build(s);
         });
     }
+
+    // Options of a fixture's own (limits and the like).
+    virtual void adjust(ApplicationOptions&) {}
 
     // A driver with an open session whose main form build() made.
     std::unique_ptr<HeadlessDriver> open(std::string client = "127.0.0.1")

@@ -47,6 +47,8 @@ public:
     std::string lastAnswer;
     std::chrono::steady_clock::time_point lastActivity;
     bool ended = false, restartRequested = false, renewRequested = false, tearingDown = false;
+    bool loggedIn = false;          // renewed once (a login)
+    bool countedAnonymous = false;  // in the application's anonymous counts
     std::string restartReason;
 
     // Controls.

@@ -1,4 +1,11 @@
-// The only translation unit with Beast and Asio: connections, routing, static files.
+// The only translation unit with Beast and Asio on the serving side: connections, limits,
+// routing, static files, streamed uploads.
+//
+// A request's headers are read first; the session, the token and the body's limit are
+// decided from them, and only then is the body read: small bodies whole (each endpoint has
+// its own limit), uploads piece by piece into files. Nothing waits on an I/O thread: an
+// event whose predecessor has not arrived, or whose session is busy, is tried again from a
+// timer.
 #include "platform/web/server/HttpServer.h"
 
 #include "platform/web/Application.h"
@@ -7,14 +14,20 @@
 #include "platform/web/server/Multipart.h"
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 
 #include <array>
 #include <atomic>
+#include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::web::server {
@@ -22,12 +35,28 @@ namespace platform::web::server {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr std::size_t kGzipMin = 1024;
-constexpr std::uint64_t kSmallBody = 1 << 20;
+constexpr std::uint32_t kHeaderLimit = 16 * 1024;
+// Body limits per endpoint; uploads take theirs from the control that asked for the file.
+constexpr std::uint64_t kEventBody = 1 << 20; // edited memo texts travel in `changed`
+constexpr std::uint64_t kSmallBody = 16 * 1024;
+constexpr std::uint64_t kEchoBody = 1 << 20;
+// After answering before a body was read, so much of it is still read (for a while) so that
+// the client sees the answer rather than a reset in mid-send.
+constexpr std::size_t kMaxDrain = 1 << 20;
+constexpr auto kGapWait = std::chrono::milliseconds(500);
+constexpr std::size_t kUploadChunk = 64 * 1024;
+
+const char* const kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; "
+    "connect-src 'self'; frame-src 'self'; object-src 'none'; base-uri 'none'; "
+    "form-action 'self'; frame-ancestors 'self'";
 
 std::string cookieValue(std::string_view header, std::string_view name)
 {
@@ -84,22 +113,122 @@ bool readFile(const std::filesystem::path& p, std::string& out)
     return true;
 }
 
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool iequals(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+Reply jsonFailure(int status, std::string_view reason)
+{
+    Reply r;
+    r.status = status;
+    r.contentType = "application/json";
+    r.body = std::string(R"({"reason":")") + std::string(reason) + "\"}";
+    return r;
+}
+
 } // namespace
+
+// Whether an Accept-Encoding value lets us send gzip: "gzip" (or "x-gzip") with a q-value
+// above 0, or "*" above 0 when gzip is not named.
+bool acceptsGzip(std::string_view header)
+{
+    std::optional<bool> named, star;
+    std::size_t pos = 0;
+    while (pos <= header.size()) {
+        auto end = header.find(',', pos);
+        auto item = header.substr(pos, end == std::string_view::npos ? header.npos : end - pos);
+        auto semi = item.find(';');
+        auto coding = trim(item.substr(0, semi));
+        double q = 1.0;
+        if (semi != std::string_view::npos) {
+            auto params = item.substr(semi + 1);
+            std::size_t p = 0;
+            while (p <= params.size()) {
+                auto e = params.find(';', p);
+                auto param =
+                    trim(params.substr(p, e == std::string_view::npos ? params.npos : e - p));
+                if (param.size() > 2 && (param[0] == 'q' || param[0] == 'Q') && param[1] == '=') {
+                    std::string v(trim(param.substr(2)));
+                    char* stop = nullptr;
+                    q = std::strtod(v.c_str(), &stop);
+                    if (stop == v.c_str() || *stop || !(q >= 0 && q <= 1))
+                        q = 0; // a malformed q-value does not ask for anything
+                }
+                if (e == std::string_view::npos)
+                    break;
+                p = e + 1;
+            }
+        }
+        if (iequals(coding, "gzip") || iequals(coding, "x-gzip"))
+            named = named.value_or(false) || q > 0;
+        else if (coding == "*")
+            star = q > 0;
+        if (end == std::string_view::npos)
+            break;
+        pos = end + 1;
+    }
+    return named ? *named : star.value_or(false);
+}
+
+// The host part of a Host header ("Example.org:8093" -> "example.org", "[::1]:80" -> "::1").
+std::string hostName(std::string_view host)
+{
+    host = trim(host);
+    std::string_view name = host;
+    if (!host.empty() && host.front() == '[') {
+        auto close = host.find(']');
+        name = close == std::string_view::npos ? host : host.substr(1, close - 1);
+    } else if (auto colon = host.rfind(':'); colon != std::string_view::npos) {
+        name = host.substr(0, colon);
+    }
+    std::string out(name);
+    for (auto& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
 
 struct HttpServer::Impl {
     Application& app;
     HttpServerOptions options;
+    // Open connections, in total and per peer address (before the io_context: connections
+    // that it still holds release their slot when it goes).
+    std::mutex countMutex;
+    std::size_t open = 0;
+    std::unordered_map<std::string, std::size_t> openByAddress;
+    std::atomic<std::size_t> refused{0}, acceptFailures{0};
     asio::io_context ioc;
     tcp::acceptor acceptor{ioc};
     asio::steady_timer sweepTimer{ioc};
+    asio::steady_timer acceptBackoff{ioc};
+    std::chrono::milliseconds backoff{0};
     std::unique_ptr<asio::signal_set> signals;
     std::vector<std::thread> threads;
     std::atomic<bool> stopping{false};
     std::filesystem::path webRoot;
+    std::unique_ptr<ssl::context> tls;
+    std::vector<std::string> hosts; // lower case
 
     Impl(Application& a, HttpServerOptions o) : app(a), options(std::move(o)) {}
 
     void accept();
+    void onAccept(beast::error_code ec, tcp::socket socket);
+    void refuse(tcp::socket socket);
+    bool takeSlot(const std::string& address);
+    void releaseSlot(const std::string& address);
+
     void scheduleSweep()
     {
         sweepTimer.expires_after(std::chrono::milliseconds(options.sweepIntervalMs));
@@ -111,151 +240,678 @@ struct HttpServer::Impl {
         });
     }
 
-    // Answers one request: a string body, or a file body for cache files.
-    template <class Send>
-    void handle(http::request<http::string_body>& req, const std::string& client, Send&& send);
+    bool hostAllowed(std::string_view host) const
+    {
+        if (hosts.empty())
+            return true;
+        const auto name = hostName(host);
+        return std::find(hosts.begin(), hosts.end(), name) != hosts.end();
+    }
+
+    // The client's address: the peer's, or for the trusted proxy the last address it added.
+    std::string clientAddress(const std::string& peer, std::string_view forwarded) const
+    {
+        if (options.trustedProxy.empty() || peer != options.trustedProxy || forwarded.empty())
+            return peer;
+        auto comma = forwarded.rfind(',');
+        auto last = trim(comma == std::string_view::npos ? forwarded : forwarded.substr(comma + 1));
+        beast::error_code ec;
+        auto addr = asio::ip::make_address(std::string(last), ec);
+        return ec ? peer : addr.to_string();
+    }
+
     Reply staticFile(std::string_view path);
+    // The answer of a request whose body (if any) has been read, except events and uploads.
+    Reply route(http::verb method, std::string_view target, Request& ar);
 };
 
 namespace {
 
-class Connection : public std::enable_shared_from_this<Connection> {
-public:
-    Connection(tcp::socket socket, HttpServer::Impl& server)
-        : stream_(std::move(socket)), server_(server)
-    {
-        beast::error_code ec;
-        auto ep = stream_.socket().remote_endpoint(ec);
-        if (!ec)
-            client_ = ep.address().to_string();
-    }
+// What a response needs to know of its request.
+struct RequestMeta {
+    unsigned version = 11;
+    bool keepAlive = false;
+    bool head = false;
+    bool gzip = false;
+    bool api = false;
+};
 
-    void run() { read(); }
+// One connection, over plain TCP or TLS.
+template <class Stream> class Connection
+    : public std::enable_shared_from_this<Connection<Stream>> {
+public:
+    static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+    template <class... A>
+    Connection(HttpServer::Impl& server, std::string peer, A&&... streamArgs)
+        : stream_(std::forward<A>(streamArgs)...), server_(server), peer_(std::move(peer)),
+          retry_(stream_.get_executor())
+    {
+    }
+    ~Connection() { server_.releaseSlot(peer_); }
+
+    void run()
+    {
+        if constexpr (kTls) {
+            lowest().expires_after(server_.options.requestTimeout);
+            stream_.async_handshake(ssl::stream_base::server,
+                                    [self = this->shared_from_this()](beast::error_code ec) {
+                                        if (!ec)
+                                            self->readHeader();
+                                    });
+        } else {
+            readHeader();
+        }
+    }
 
 private:
-    void read()
+    beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
+
+    void readHeader()
     {
-        parser_.emplace();
-        parser_->header_limit(64 * 1024);
-        stream_.expires_after(std::chrono::seconds(120));
-        http::async_read_header(
-            stream_, buffer_, *parser_,
-            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+        headerParser_.emplace();
+        headerParser_->header_limit(kHeaderLimit);
+        // The limit belongs to the endpoint, which is known only after the headers: none here,
+        // or a large Content-Length would be refused while the headers are parsed.
+        headerParser_->body_limit(boost::none);
+        lowest().expires_after(server_.options.idleTimeout);
+        http::async_read_header(stream_, buffer_, *headerParser_,
+                                [self = this->shared_from_this()](beast::error_code ec,
+                                                                  std::size_t) {
+                                    self->onHeader(ec);
+                                });
     }
 
-    // Only uploads may be large; every other request is a small JSON body or none.
+    static bool quietEnd(beast::error_code ec)
+    {
+        return ec == http::error::end_of_stream || ec == beast::error::timeout ||
+               ec == asio::error::operation_aborted || ec == asio::error::connection_reset ||
+               ec == asio::error::eof || ec == asio::error::broken_pipe ||
+               ec == http::error::partial_message || ec == ssl::error::stream_truncated;
+    }
+
+    // A request that cannot be read further: answered (when it can be) and the connection ends.
+    void failRead(beast::error_code ec)
+    {
+        if (quietEnd(ec)) {
+            close();
+            return;
+        }
+        if (ec == http::error::body_limit) {
+            answerAndClose(jsonFailure(413, "too large"));
+            return;
+        }
+        if (ec == http::error::header_limit) {
+            answerAndClose(jsonFailure(431, "headers too large"));
+            return;
+        }
+        answerAndClose(jsonFailure(400, "bad request")); // a malformed request
+    }
+
     void onHeader(beast::error_code ec)
     {
         if (ec) {
-            onRead(ec);
+            failRead(ec);
             return;
         }
-        const bool upload = parser_->get().target().starts_with("/api/upload/");
-        parser_->body_limit(upload ? server_.app.options().maxRequestBytes : kSmallBody);
-        http::async_read(
-            stream_, buffer_, *parser_,
-            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
-    }
+        auto& req = headerParser_->get();
+        meta_ = RequestMeta{};
+        meta_.version = req.version();
+        meta_.keepAlive = req.keep_alive();
+        meta_.head = req.method() == http::verb::head;
+        meta_.gzip = acceptsGzip(req[http::field::accept_encoding]);
+        method_ = req.method();
+        target_ = std::string(req.target());
+        path_ = target_.substr(0, target_.find('?'));
+        meta_.api = path_.starts_with("/api/");
+        contentType_ = std::string(req[http::field::content_type]);
 
-    void onRead(beast::error_code ec)
-    {
-        if (ec == http::error::end_of_stream || ec) {
-            if (ec == http::error::body_limit) {
-                http::response<http::string_body> res{http::status::payload_too_large, 11};
-                res.set(http::field::content_type, "application/json");
-                res.set(http::field::connection, "close");
-                res.body() = R"({"reason":"too large"})";
-                res.prepare_payload();
-                draining_ = true;
-                sendString(std::move(res), true);
+        // Only chunked transfer coding: any other would leave the body's end to guesswork.
+        if (auto te = req.find(http::field::transfer_encoding); te != req.end())
+            if (!iequals(trim(te->value()), "chunked")) {
+                answerAndClose(jsonFailure(400, "transfer encoding"));
                 return;
             }
-            beast::error_code ignored;
-            stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        if (req.version() >= 11 && req.find(http::field::host) == req.end()) {
+            answerAndClose(jsonFailure(400, "host"));
             return;
         }
-        auto req = parser_->release();
-        const bool keepAlive = req.keep_alive();
-        server_.handle(req, client_, [&](auto&& res) {
-            res.keep_alive(keepAlive);
-            sendAny(std::move(res), !keepAlive);
+        if (!server_.hostAllowed(req[http::field::host])) {
+            answerAndClose(jsonFailure(400, "host"));
+            return;
+        }
+        ar_ = Request{};
+        ar_.clientAddress = server_.clientAddress(peer_, req["X-Forwarded-For"]);
+        ar_.sessionId = cookieValue(req[http::field::cookie], "qm_sid");
+
+        const bool post = method_ == http::verb::post;
+        const auto length = headerParser_->content_length();
+        const bool hasBody = (length && *length > 0) || headerParser_->chunked();
+
+        if (post && path_.starts_with("/api/upload/")) {
+            beginUpload(length);
+            return;
+        }
+        std::uint64_t limit = kSmallBody;
+        if (post && path_ == "/api/event")
+            limit = kEventBody;
+        else if (post && path_ == "/api/echo" && server_.options.echo)
+            limit = kEchoBody;
+        else if (!post)
+            limit = 0; // GET, HEAD and the rest carry no body here
+        if (hasBody && limit == 0) {
+            answerAndClose(jsonFailure(400, "unexpected body"));
+            return;
+        }
+        if (length && *length > limit) {
+            answerAndClose(jsonFailure(413, "too large"));
+            return;
+        }
+        // No body is read for a session that does not exist.
+        if (post && (path_ == "/api/event" || path_ == "/api/rows") && hasBody)
+            if (auto gone = server_.app.unknownSession(ar_)) {
+                answerAndClose(std::move(*gone));
+                return;
+            }
+        bodyParser_.emplace(std::move(*headerParser_));
+        headerParser_.reset();
+        bodyParser_->body_limit(limit);
+        lowest().expires_after(server_.options.requestTimeout);
+        http::async_read(stream_, buffer_, *bodyParser_,
+                         [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                             self->onBody(ec);
+                         });
+    }
+
+    void onBody(beast::error_code ec)
+    {
+        if (ec) {
+            failRead(ec);
+            return;
+        }
+        ar_.body = std::move(bodyParser_->get().body());
+        bodyParser_.reset();
+        lowest().expires_never(); // application code may take its time
+        if (method_ == http::verb::post && path_ == "/api/event") {
+            pending_.reset();
+            eventStarted_ = Clock::now();
+            retryDelay_ = std::chrono::milliseconds(1);
+            tryEvent();
+            return;
+        }
+        Reply rep;
+        try {
+            rep = server_.route(method_, target_, ar_);
+        } catch (const std::exception& e) {
+            server_.app.log(std::string("http: ") + e.what());
+            rep = Reply{};
+            rep.status = 500;
+            rep.contentType = "text/plain; charset=utf-8";
+            rep.body = "Internal error";
+        }
+        respond(std::move(rep), !meta_.keepAlive);
+    }
+
+    // An event runs when its turn comes; until then a timer tries again, so no thread waits.
+    void tryEvent()
+    {
+        std::optional<Reply> rep;
+        try {
+            const bool final = Clock::now() - eventStarted_ >= kGapWait;
+            rep = server_.app.eventStep(ar_, pending_, final);
+        } catch (const std::exception& e) {
+            server_.app.log(std::string("http: ") + e.what());
+            rep = jsonFailure(500, "internal");
+        }
+        if (rep) {
+            pending_.reset();
+            respond(std::move(*rep), !meta_.keepAlive);
+            return;
+        }
+        retry_.expires_after(retryDelay_);
+        retryDelay_ = std::min(retryDelay_ * 2, std::chrono::milliseconds(20));
+        retry_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
+            if (!ec && !self->server_.stopping)
+                self->tryEvent();
         });
     }
 
-    template <class Res> void sendAny(Res&& res, bool close)
+    // --- uploads -----------------------------------------------------------------------------
+
+    // Writes the file parts as they arrive, under random names; removes them unless handed on.
+    class UploadSink : public MultipartReader::Sink {
+    public:
+        explicit UploadSink(UploadTarget t) : target_(std::move(t)) {}
+        ~UploadSink() override
+        {
+            closeFile();
+            std::error_code ec;
+            for (auto& f : files_)
+                std::filesystem::remove(f.path, ec);
+        }
+        bool begin(const std::string& name) override
+        {
+            skipping_ = !target_.multiple && !files_.empty();
+            if (skipping_)
+                return true; // one file only: the rest is read and dropped
+            std::error_code ec;
+            std::filesystem::create_directories(target_.folder, ec);
+            ReceivedFile f;
+            f.fileName = name;
+            f.path = target_.folder / uploadFileName(name);
+            fd_ = ::open(f.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd_ < 0) {
+                failed_ = true;
+                return false;
+            }
+            files_.push_back(std::move(f));
+            return true;
+        }
+        bool data(const char* p, std::size_t n) override
+        {
+            if (skipping_)
+                return true;
+            auto& f = files_.back();
+            if (f.size + n > target_.maxFileBytes) {
+                tooLarge_ = true;
+                return false;
+            }
+            while (n > 0) {
+                ssize_t w = ::write(fd_, p, n);
+                if (w < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    failed_ = true;
+                    return false;
+                }
+                p += w;
+                n -= static_cast<std::size_t>(w);
+                f.size += static_cast<std::uint64_t>(w);
+            }
+            return true;
+        }
+        bool end() override
+        {
+            if (skipping_)
+                return true;
+            if (::close(fd_) != 0) {
+                fd_ = -1;
+                failed_ = true;
+                return false;
+            }
+            fd_ = -1;
+            return true;
+        }
+        std::vector<ReceivedFile> take() { return std::move(files_); }
+        bool tooLarge() const { return tooLarge_; }
+        bool failed() const { return failed_; }
+
+    private:
+        void closeFile()
+        {
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = -1;
+        }
+        UploadTarget target_;
+        std::vector<ReceivedFile> files_;
+        int fd_ = -1;
+        bool skipping_ = false, tooLarge_ = false, failed_ = false;
+    };
+
+    void beginUpload(const boost::optional<std::uint64_t>& length)
     {
-        if constexpr (std::is_same_v<std::decay_t<Res>, http::response<http::string_body>>)
-            sendString(std::move(res), close);
-        else
-            sendFile(std::move(res), close);
+        uploadId_ = path_.substr(12);
+        uploadToken_ = queryParam(target_, "token");
+        std::variant<Reply, UploadTarget> begun;
+        try {
+            begun = server_.app.beginUpload(ar_, uploadId_, uploadToken_);
+        } catch (const std::exception& e) {
+            server_.app.log(std::string("http: ") + e.what());
+            begun = jsonFailure(500, "internal");
+        }
+        if (auto* refusal = std::get_if<Reply>(&begun)) {
+            answerAndClose(std::move(*refusal)); // not a byte of the body read
+            return;
+        }
+        auto& target = std::get<UploadTarget>(begun);
+        if (length && *length > target.maxBodyBytes) {
+            answerAndClose(jsonFailure(413, "too large"));
+            return;
+        }
+        auto boundary = multipartBoundary(contentType_);
+        if (boundary.empty()) {
+            answerAndClose(jsonFailure(400, "bad request"));
+            return;
+        }
+        uploadParser_.emplace(std::move(*headerParser_));
+        headerParser_.reset();
+        uploadParser_->body_limit(target.maxBodyBytes);
+        sink_ = std::make_unique<UploadSink>(target);
+        reader_ = std::make_unique<MultipartReader>(boundary, *sink_);
+        chunk_.resize(kUploadChunk);
+        uploadStarted_ = Clock::now();
+        uploadBytes_ = 0;
+        readUploadChunk();
     }
 
-    void sendString(http::response<http::string_body>&& res, bool close)
+    void readUploadChunk()
     {
-        auto sp = std::make_shared<http::response<http::string_body>>(std::move(res));
-        http::async_write(stream_, *sp,
-                          [self = shared_from_this(), sp, close](
-                              beast::error_code ec, std::size_t) { self->afterWrite(ec, close); });
+        auto& body = uploadParser_->get().body();
+        body.data = chunk_.data();
+        body.size = chunk_.size();
+        body.more = true;
+        lowest().expires_after(server_.options.requestTimeout);
+        http::async_read_some(stream_, buffer_, *uploadParser_,
+                              [self = this->shared_from_this()](beast::error_code ec,
+                                                                std::size_t) {
+                                  self->onUploadChunk(ec);
+                              });
     }
 
-    void sendFile(http::response<http::file_body>&& res, bool close)
+    void endUpload()
     {
-        auto sp = std::make_shared<http::response<http::file_body>>(std::move(res));
-        http::async_write(stream_, *sp,
-                          [self = shared_from_this(), sp, close](
-                              beast::error_code ec, std::size_t) { self->afterWrite(ec, close); });
+        reader_.reset();
+        sink_.reset(); // removes files not handed on
+        uploadParser_.reset();
+    }
+
+    void onUploadChunk(beast::error_code ec)
+    {
+        if (ec == http::error::need_buffer)
+            ec = {};
+        if (ec) {
+            endUpload();
+            failRead(ec);
+            return;
+        }
+        const std::size_t got = chunk_.size() - uploadParser_->get().body().size;
+        uploadBytes_ += got;
+        if (got && !reader_->feed(std::string_view(chunk_.data(), got))) {
+            const int status = sink_->tooLarge() ? 413 : sink_->failed() ? 500 : 400;
+            endUpload();
+            answerAndClose(jsonFailure(status, status == 413 ? "too large"
+                                               : status == 500 ? "write"
+                                                               : "bad request"));
+            return;
+        }
+        if (!uploadParser_->is_done()) {
+            // A body that trickles in is ended once its average rate stays below the floor.
+            const auto elapsed = Clock::now() - uploadStarted_;
+            const auto secs = std::chrono::duration<double>(elapsed).count();
+            if (elapsed > server_.options.requestTimeout &&
+                static_cast<double>(uploadBytes_) < secs * server_.options.minUploadRate) {
+                endUpload();
+                answerAndClose(jsonFailure(408, "too slow"));
+                return;
+            }
+            readUploadChunk();
+            return;
+        }
+        if (!reader_->finish()) {
+            endUpload();
+            answerAndClose(jsonFailure(400, "bad request"));
+            return;
+        }
+        lowest().expires_never();
+        auto files = sink_->take();
+        endUpload();
+        Reply rep;
+        try {
+            rep = server_.app.finishUpload(ar_, uploadId_, uploadToken_, std::move(files));
+        } catch (const std::exception& e) {
+            server_.app.log(std::string("http: ") + e.what());
+            rep = jsonFailure(500, "internal");
+        }
+        respond(std::move(rep), !meta_.keepAlive);
+    }
+
+    // --- answers -----------------------------------------------------------------------------
+
+    // Answers before the request's body was read (or after it failed): the connection ends.
+    void answerAndClose(Reply rep)
+    {
+        draining_ = true;
+        respond(std::move(rep), true);
+    }
+
+    template <class Res> void common(Res& res, const Reply& rep)
+    {
+        res.set(http::field::server, "Quarrimel");
+        res.set(http::field::content_type, rep.contentType);
+        res.set("X-Content-Type-Options", "nosniff");
+        res.set("Referrer-Policy", "same-origin");
+        res.set("X-Frame-Options", "SAMEORIGIN");
+        // Files made for the session (PDF previews among them) only keep others from framing
+        // them; everything else is the renderer's page and its data.
+        res.set("Content-Security-Policy",
+                rep.file.empty() ? kContentSecurityPolicy : "frame-ancestors 'self'");
+        if (meta_.api)
+            res.set(http::field::cache_control, "no-store");
+        for (auto& [k, v] : rep.headers)
+            res.set(k, v);
+        if (!rep.setSessionId.empty())
+            res.set(http::field::set_cookie, "qm_sid=" + rep.setSessionId +
+                                                 "; Path=/; HttpOnly; SameSite=Strict" +
+                                                 (kTls ? "; Secure" : ""));
+    }
+
+    void respond(Reply rep, bool close)
+    {
+        if (!rep.file.empty()) {
+            http::file_body::value_type body;
+            beast::error_code ec;
+            body.open(rep.file.c_str(), beast::file_mode::scan, ec);
+            if (!ec) {
+                auto res = std::make_shared<http::response<http::file_body>>(http::status::ok,
+                                                                              meta_.version);
+                common(*res, rep);
+                const auto size = body.size();
+                if (!meta_.head)
+                    res->body() = std::move(body);
+                res->content_length(size);
+                res->keep_alive(!close);
+                write(res, close);
+                return;
+            }
+            rep.status = 404;
+            rep.contentType = "text/plain; charset=utf-8";
+            rep.body = "Not found";
+            rep.headers.clear();
+            rep.file.clear();
+        }
+        auto res = std::make_shared<http::response<http::string_body>>(
+            static_cast<http::status>(rep.status), meta_.version);
+        common(*res, rep);
+        if (rep.body.size() >= kGzipMin && compressible(rep.contentType) && meta_.gzip) {
+            rep.body = gzip(rep.body);
+            res->set(http::field::content_encoding, "gzip");
+            res->set(http::field::vary, "Accept-Encoding");
+        }
+        const auto size = rep.body.size();
+        if (!meta_.head)
+            res->body() = std::move(rep.body);
+        res->content_length(size);
+        res->keep_alive(!close);
+        write(res, close);
+    }
+
+    template <class Res> void write(std::shared_ptr<Res> res, bool close)
+    {
+        lowest().expires_after(server_.options.requestTimeout);
+        http::async_write(stream_, *res,
+                          [self = this->shared_from_this(), res, close](beast::error_code ec,
+                                                                        std::size_t) {
+                              self->afterWrite(ec, close);
+                          });
     }
 
     void afterWrite(beast::error_code ec, bool close)
     {
         if (ec || close) {
-            beast::error_code ignored;
-            stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-            if (!ec && draining_)
+            if (!ec && draining_) {
                 drain(0);
+                return;
+            }
+            this->close();
             return;
         }
-        read();
+        readHeader();
     }
 
-    // After refusing a body that is too large, read the rest of it for a while before the
-    // socket closes, so the client sees the answer and not a reset in mid-send.
     void drain(std::size_t total)
     {
-        constexpr std::size_t kMaxDrain = 64u << 20;
-        if (total > kMaxDrain)
+        if (total == 0) {
+            beast::error_code ignored;
+            lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+            lowest().expires_after(std::chrono::seconds(2));
+        }
+        if (total > kMaxDrain) {
+            close();
             return;
-        if (total == 0)
-            stream_.expires_after(std::chrono::seconds(5));
-        stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this(), total](
-                                                            beast::error_code ec, std::size_t n) {
-            if (!ec)
-                self->drain(total + n);
-        });
+        }
+        lowest().async_read_some(asio::buffer(scratch_),
+                                 [self = this->shared_from_this(), total](beast::error_code ec,
+                                                                          std::size_t n) {
+                                     if (ec)
+                                         self->close();
+                                     else
+                                         self->drain(total + n);
+                                 });
     }
 
-    beast::tcp_stream stream_;
+    void close()
+    {
+        beast::error_code ignored;
+        lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
+        lowest().close();
+    }
+
+    Stream stream_;
+    HttpServer::Impl& server_;
+    std::string peer_;
+    asio::steady_timer retry_;
     beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::empty_body>> headerParser_;
+    std::optional<http::request_parser<http::string_body>> bodyParser_;
+    std::optional<http::request_parser<http::buffer_body>> uploadParser_;
+    RequestMeta meta_;
+    http::verb method_ = http::verb::unknown;
+    std::string target_, path_, contentType_;
+    Request ar_;
     bool draining_ = false;
     std::array<char, 16384> scratch_{};
-    std::optional<http::request_parser<http::string_body>> parser_;
-    HttpServer::Impl& server_;
-    std::string client_;
+
+    PendingEventPtr pending_;
+    Clock::time_point eventStarted_;
+    std::chrono::milliseconds retryDelay_{1};
+
+    std::string uploadId_, uploadToken_;
+    std::unique_ptr<UploadSink> sink_;
+    std::unique_ptr<MultipartReader> reader_;
+    std::vector<char> chunk_;
+    Clock::time_point uploadStarted_;
+    std::uint64_t uploadBytes_ = 0;
 };
 
 } // namespace
 
+bool HttpServer::Impl::takeSlot(const std::string& address)
+{
+    std::lock_guard lock(countMutex);
+    const bool proxy = !options.trustedProxy.empty() && address == options.trustedProxy;
+    auto& mine = openByAddress[address];
+    if ((options.maxConnections && open >= options.maxConnections) ||
+        (!proxy && options.maxConnectionsPerAddress && mine >= options.maxConnectionsPerAddress)) {
+        if (mine == 0)
+            openByAddress.erase(address);
+        return false;
+    }
+    ++open;
+    ++mine;
+    return true;
+}
+
+void HttpServer::Impl::releaseSlot(const std::string& address)
+{
+    std::lock_guard lock(countMutex);
+    if (open)
+        --open;
+    auto it = openByAddress.find(address);
+    if (it != openByAddress.end() && --it->second == 0)
+        openByAddress.erase(it);
+}
+
+// A connection past a cap gets a short 503 and is closed (over TLS it is only closed: the
+// answer would need a handshake first).
+void HttpServer::Impl::refuse(tcp::socket socket)
+{
+    ++refused;
+    if (tls) {
+        beast::error_code ignored;
+        socket.close(ignored);
+        return;
+    }
+    auto s = std::make_shared<tcp::socket>(std::move(socket));
+    auto text = std::make_shared<std::string>(
+        "HTTP/1.1 503 Service Unavailable\r\nRetry-After: " +
+        std::to_string(options.retryAfterSeconds) +
+        "\r\nContent-Type: application/json\r\nContent-Length: 19\r\nConnection: "
+        "close\r\n\r\n{\"reason\":\"busy\"}\r\n");
+    asio::async_write(*s, asio::buffer(*text), [s, text](beast::error_code, std::size_t) {
+        beast::error_code ignored;
+        s->shutdown(tcp::socket::shutdown_both, ignored);
+        s->close(ignored);
+    });
+}
+
 void HttpServer::Impl::accept()
 {
     acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket s) {
-        if (ec) {
-            if (ec == asio::error::operation_aborted || stopping)
-                return;
-        } else
-            std::make_shared<Connection>(std::move(s), *this)->run();
-        if (!stopping)
-            accept();
+        onAccept(ec, std::move(s));
     });
+}
+
+void HttpServer::Impl::onAccept(beast::error_code ec, tcp::socket s)
+{
+    if (stopping || ec == asio::error::operation_aborted)
+        return;
+    if (ec) {
+        ++acceptFailures;
+        // Out of descriptors (or memory): accepting again at once would only spin. Wait, a
+        // little longer each time, while connections close.
+        if (ec == asio::error::no_descriptors || ec.value() == ENFILE ||
+            ec == asio::error::no_buffer_space || ec == asio::error::no_memory) {
+            backoff = std::min(std::max(backoff * 2, std::chrono::milliseconds(10)),
+                               std::chrono::milliseconds(1000));
+            if (backoff == std::chrono::milliseconds(10))
+                app.log("http: cannot accept connections (" + ec.message() + "); waiting");
+            acceptBackoff.expires_after(backoff);
+            acceptBackoff.async_wait([this](beast::error_code e) {
+                if (!e && !stopping)
+                    accept();
+            });
+            return;
+        }
+        accept(); // a connection that failed on its own (reset before accept)
+        return;
+    }
+    backoff = std::chrono::milliseconds(0);
+    beast::error_code pe;
+    auto ep = s.remote_endpoint(pe);
+    std::string peer = pe ? std::string() : ep.address().to_string();
+    if (ep.address().is_v6() && ep.address().to_v6().is_v4_mapped())
+        peer = asio::ip::make_address_v4(asio::ip::v4_mapped, ep.address().to_v6()).to_string();
+    if (!takeSlot(peer)) {
+        refuse(std::move(s));
+    } else if (tls) {
+        std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(*this, peer,
+                                                                           std::move(s), *tls)
+            ->run();
+    } else {
+        std::make_shared<Connection<beast::tcp_stream>>(*this, peer, std::move(s))->run();
+    }
+    accept();
 }
 
 Reply HttpServer::Impl::staticFile(std::string_view rel)
@@ -285,119 +941,38 @@ Reply HttpServer::Impl::staticFile(std::string_view rel)
     return r;
 }
 
-template <class Send>
-void HttpServer::Impl::handle(http::request<http::string_body>& req, const std::string& client,
-                              Send&& send)
+Reply HttpServer::Impl::route(http::verb method, std::string_view target, Request& ar)
 {
-    Request ar;
-    ar.clientAddress = client;
-    ar.sessionId = cookieValue(req[http::field::cookie], "qm_sid");
-    std::string_view target = req.target();
     std::string_view path = target.substr(0, target.find('?'));
-    const bool isGet = req.method() == http::verb::get || req.method() == http::verb::head;
-    const bool isPost = req.method() == http::verb::post;
-
+    const bool isGet = method == http::verb::get || method == http::verb::head;
+    const bool isPost = method == http::verb::post;
     Reply rep;
     rep.status = 404;
     rep.contentType = "text/plain; charset=utf-8";
     rep.body = "Not found";
-    bool api = false;
-    try {
-        if (isGet && (path == "/" || path == "/index.html"))
-            rep = staticFile("index.html");
-        else if (isGet && path.starts_with("/web/"))
-            rep = staticFile(path.substr(5));
-        else if (isGet && path.starts_with("/cache/"))
-            rep = app.cache(ar, path.substr(7));
-        else if (path.starts_with("/api/")) {
-            api = true;
-            if (!isPost) {
-                rep.status = 405;
-                rep.body = "Method not allowed";
-            } else {
-                ar.body = std::move(req.body());
-                if (path == "/api/start")
-                    rep = app.start(ar);
-                else if (path == "/api/event")
-                    rep = app.event(ar);
-                else if (path == "/api/rows")
-                    rep = app.rows(ar);
-                else if (path.starts_with("/api/upload/")) {
-                    auto boundary = multipartBoundary(req[http::field::content_type]);
-                    auto parts = parseMultipart(ar.body, boundary);
-                    if (!parts) {
-                        rep.status = 400;
-                        rep.contentType = "application/json";
-                        rep.body = R"({"reason":"bad request"})";
-                    } else {
-                        std::string token = queryParam(target, "token");
-                        std::string id(path.substr(12));
-                        ar.body.clear();
-                        rep = app.upload(ar, id, token, std::move(*parts));
-                    }
-                } else if (path == "/api/echo" && options.echo) {
-                    rep.status = 200;
-                    rep.contentType = "application/json";
-                    rep.body = std::move(ar.body);
-                }
-            }
-        }
-    } catch (const std::exception& e) {
-        app.log(std::string("http: ") + e.what());
-        rep = Reply{};
-        rep.status = 500;
-        rep.contentType = "text/plain; charset=utf-8";
-        rep.body = "Internal error";
+    if (isGet && (path == "/" || path == "/index.html"))
+        return staticFile("index.html");
+    if (isGet && path.starts_with("/web/"))
+        return staticFile(path.substr(5));
+    if (isGet && path.starts_with("/cache/"))
+        return app.cache(ar, path.substr(7));
+    if (!path.starts_with("/api/"))
+        return rep;
+    if (!isPost) {
+        rep.status = 405;
+        rep.body = "Method not allowed";
+        return rep;
     }
-
-    auto common = [&](auto& res) {
-        res.set(http::field::server, "Quarrimel");
-        res.set(http::field::content_type, rep.contentType);
-        res.set("X-Content-Type-Options", "nosniff");
-        res.set("Referrer-Policy", "same-origin");
-        res.set("X-Frame-Options", "SAMEORIGIN");
-        if (api)
-            res.set(http::field::cache_control, "no-store");
-        for (auto& [k, v] : rep.headers)
-            res.set(k, v);
-        if (!rep.setSessionId.empty())
-            res.set(http::field::set_cookie,
-                    "qm_sid=" + rep.setSessionId + "; Path=/; HttpOnly; SameSite=Strict");
-    };
-
-    if (!rep.file.empty()) {
-        http::file_body::value_type body;
-        beast::error_code ec;
-        body.open(rep.file.c_str(), beast::file_mode::scan, ec);
-        if (!ec) {
-            http::response<http::file_body> res{http::status::ok, req.version()};
-            common(res);
-            const auto size = body.size();
-            if (req.method() != http::verb::head)
-                res.body() = std::move(body);
-            res.content_length(size);
-            send(std::move(res));
-            return;
-        }
-        rep.status = 404;
-        rep.contentType = "text/plain; charset=utf-8";
-        rep.body = "Not found";
-        rep.headers.clear();
+    if (path == "/api/start")
+        return app.start(ar);
+    if (path == "/api/rows")
+        return app.rows(ar);
+    if (path == "/api/echo" && options.echo) {
+        rep.status = 200;
+        rep.contentType = "application/json";
+        rep.body = std::move(ar.body);
     }
-    http::response<http::string_body> res{static_cast<http::status>(rep.status), req.version()};
-    common(res);
-    auto ae = req[http::field::accept_encoding];
-    if (rep.body.size() >= kGzipMin && compressible(rep.contentType) &&
-        ae.find("gzip") != std::string_view::npos) {
-        rep.body = gzip(rep.body);
-        res.set(http::field::content_encoding, "gzip");
-        res.set(http::field::vary, "Accept-Encoding");
-    }
-    const auto size = rep.body.size();
-    if (req.method() != http::verb::head)
-        res.body() = std::move(rep.body);
-    res.content_length(size);
-    send(std::move(res));
+    return rep;
 }
 
 HttpServer::HttpServer(Application& app, HttpServerOptions options)
@@ -407,6 +982,11 @@ HttpServer::HttpServer(Application& app, HttpServerOptions options)
     d_->webRoot = std::filesystem::weakly_canonical(d_->options.webRoot, ec);
     if (ec)
         d_->webRoot = d_->options.webRoot;
+    for (auto& h : d_->options.hosts) {
+        auto n = hostName(h);
+        if (!n.empty())
+            d_->hosts.push_back(n);
+    }
 }
 
 HttpServer::~HttpServer()
@@ -417,15 +997,37 @@ HttpServer::~HttpServer()
 
 void HttpServer::start()
 {
-    auto addr = asio::ip::make_address(d_->options.address);
-    tcp::endpoint ep{addr, d_->options.port};
+    const auto& o = d_->options;
+    if (!o.tlsCertificate.empty() || !o.tlsPrivateKey.empty()) {
+        auto ctx = std::make_unique<ssl::context>(ssl::context::tls_server);
+        ctx->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                         ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                         ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+        try {
+            ctx->use_certificate_chain_file(o.tlsCertificate.string());
+        } catch (const std::exception& e) {
+            throw std::runtime_error("cannot load the TLS certificate " +
+                                     o.tlsCertificate.string() + ": " + e.what());
+        }
+        try {
+            ctx->use_private_key_file(o.tlsPrivateKey.string(), ssl::context::pem);
+        } catch (const std::exception& e) {
+            throw std::runtime_error("cannot load the TLS private key " +
+                                     o.tlsPrivateKey.string() + ": " + e.what());
+        }
+        d_->tls = std::move(ctx);
+    }
+    auto addr = asio::ip::make_address(o.address);
+    tcp::endpoint ep{addr, o.port};
     d_->acceptor.open(ep.protocol());
     d_->acceptor.set_option(asio::socket_base::reuse_address(true));
+    if (addr.is_v6()) // "::" takes IPv4 connections too
+        d_->acceptor.set_option(asio::ip::v6_only(false));
     d_->acceptor.bind(ep);
     d_->acceptor.listen(asio::socket_base::max_listen_connections);
     d_->accept();
     d_->scheduleSweep();
-    unsigned n = d_->options.threads ? d_->options.threads : std::thread::hardware_concurrency();
+    unsigned n = o.threads ? o.threads : std::thread::hardware_concurrency();
     if (n == 0)
         n = 4;
     for (unsigned i = 0; i < n; ++i)
@@ -437,6 +1039,23 @@ std::uint16_t HttpServer::port() const
     beast::error_code ec;
     auto ep = d_->acceptor.local_endpoint(ec);
     return ec ? 0 : ep.port();
+}
+
+bool HttpServer::tls() const
+{
+    return d_->tls != nullptr;
+}
+
+HttpServerStats HttpServer::stats() const
+{
+    HttpServerStats s;
+    {
+        std::lock_guard lock(d_->countMutex);
+        s.connections = d_->open;
+    }
+    s.refusedConnections = d_->refused;
+    s.acceptFailures = d_->acceptFailures;
+    return s;
 }
 
 void HttpServer::stopOnSignals()
@@ -456,6 +1075,7 @@ void HttpServer::stop()
         beast::error_code ec;
         d_->acceptor.close(ec);
         d_->sweepTimer.cancel();
+        d_->acceptBackoff.cancel();
         if (d_->signals)
             d_->signals->cancel(ec);
     });
