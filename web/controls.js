@@ -363,6 +363,10 @@ class ButtonControl extends Control {
       this.button.setAttribute('aria-label', text(p.caption) || text(p.hint));
     }
     if ('default' in props) this.button.classList.toggle('qm-btn-primary', !!p.default);
+    if ('width' in props || 'height' in props) {
+      const small = (typeof p.width === 'number' && p.width < 56) || (typeof p.height === 'number' && p.height < 24);
+      this.button.classList.toggle('qm-btn-compact', small);
+    }
     if ('flat' in props) this.button.classList.toggle('qm-btn-flat', !!p.flat);
     if ('glyph' in props) {
       // A name the renderer draws, else an image URL.
@@ -373,6 +377,16 @@ class ButtonControl extends Control {
       if (icon) this.icon.append(icon);
       else if (url) this.icon.append(h('img', { src: url, alt: '' }));
       this.icon.hidden = !icon && !url;
+    }
+    // A button that shows and says nothing (a calendar's blank day) is left out for assistive
+    // technology and the keyboard.
+    const blank = !text(p.caption) && !text(p.hint) && this.icon.hidden;
+    if (blank) {
+      this.button.setAttribute('aria-hidden', 'true');
+      this.button.tabIndex = -1;
+    } else {
+      this.button.removeAttribute('aria-hidden');
+      this.button.removeAttribute('tabindex');
     }
   }
 }

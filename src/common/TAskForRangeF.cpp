@@ -1,6 +1,7 @@
 #include "common/TAskForRangeF.h"
 
 #include "common/DecorateForm.h"
+#include "common/ScreenKit.h"
 #include "common/TTUniFormCalendar.h"
 #include "common/TextUtils.h"
 #include "common/detail/CaptionPanel.h"
@@ -10,7 +11,11 @@
 #include "platform/web/Button.h"
 #include "platform/web/Edit.h"
 #include "platform/web/Label.h"
+#include "platform/web/Panel.h"
 #include "platform/web/Session.h"
+
+#include <tuple>
+#include <utility>
 
 namespace web = platform::web;
 namespace detail = common::detail;
@@ -18,38 +23,45 @@ namespace detail = common::detail;
 TAskForRangeF::TAskForRangeF(web::Session& session) : Form(session, kFormName)
 {
     setCaption(web::Text("الفترة", "Date range"));
-    setWidth(300);
-    setHeight(190);
+    setWidth(360);
+    setHeight(240);
 
     FormCap = new detail::CaptionPanel(this, "FormCap", web::Text("الفترة", "Date range"));
     FormCap->setAlign(web::Align::Top);
     FormCap->setHeight(32);
 
-    lblFrom = new web::Label(this, "lblFrom", web::Text("من", "From"));
-    lblFrom->setBounds(12, 48, 50, 20);
-    xDateFrom = new web::Edit(this, "xDateFrom");
-    xDateFrom->setReadOnly(true);
-    xDateFrom->setBounds(66, 44, 150, 24);
-    btnDateFrom = new web::Button(this, "btnDateFrom", web::Text("..."));
-    btnDateFrom->setBounds(222, 44, 32, 24);
-    btnDateFrom->onClick = [this] { PickDate(true); };
-
-    lblTo = new web::Label(this, "lblTo", web::Text("إلى", "To"));
-    lblTo->setBounds(12, 80, 50, 20);
-    xDateTo = new web::Edit(this, "xDateTo");
-    xDateTo->setReadOnly(true);
-    xDateTo->setBounds(66, 76, 150, 24);
-    BtnDateTo = new web::Button(this, "BtnDateTo", web::Text("..."));
-    BtnDateTo->setBounds(222, 76, 32, 24);
-    BtnDateTo->onClick = [this] { PickDate(false); };
-
-    btnOk = new web::Button(this, "btnOk", web::Text("موافق", "Ok"));
-    btnOk->setBounds(40, 116, 100, 28);
-    btnOk->setDefault(true);
+    const kit::OkCancel bar = kit::AddOkCancel(this);
+    btnOk = bar.ok;
     btnOk->setModalResult(web::mrOk);
-    btnCancel = new web::Button(this, "btnCancel", web::Text("إلغاء", "Cancel"));
-    btnCancel->setBounds(156, 116, 100, 28);
-    btnCancel->setModalResult(web::mrCancel);
+    btnCancel = bar.cancel;
+
+    // From and To, each a labelled line: the date (read-only, chosen in the calendar) and
+    // the button that opens the calendar.
+    auto* rows = new kit::FieldRows(this, "rowsRange");
+    rows->setAlign(web::Align::Client);
+    const web::Text pickDate{"اختيار التاريخ", "Choose the date"};
+    const auto dateRow = [&](web::Text caption, const char* label, const char* edit,
+                             const char* button, web::Text hint) {
+        web::Panel* row = rows->addRow(std::move(caption), label);
+        auto* e = new web::Edit(row, edit);
+        e->setReadOnly(true);
+        e->setAlign(web::Align::Client);
+        e->setHint(std::move(hint));
+        auto* b = new web::Button(row, button, web::Text());
+        b->setGlyph("calendar");
+        b->setWidth(40);
+        b->setHint(pickDate);
+        return std::pair{e, b};
+    };
+    std::tie(xDateFrom, btnDateFrom) =
+        dateRow(web::Text("من", "From"), "lblFrom", "xDateFrom", "btnDateFrom",
+                web::Text("من تاريخ", "From date"));
+    std::tie(xDateTo, BtnDateTo) = dateRow(web::Text("إلى", "To"), "lblTo", "xDateTo",
+                                           "BtnDateTo", web::Text("إلى تاريخ", "To date"));
+    lblFrom = findAs<web::Label>("lblFrom");
+    lblTo = findAs<web::Label>("lblTo");
+    btnDateFrom->onClick = [this] { PickDate(true); };
+    BtnDateTo->onClick = [this] { PickDate(false); };
 
     // Esc alone closes without OK; with Shift, Ctrl or Alt it does nothing.
     setKeyPreview(true);

@@ -3,6 +3,7 @@
 #include "common/AppTexts.h"
 #include "common/CalendarSteps.h"
 #include "common/DecorateForm.h"
+#include "common/ScreenKit.h"
 #include "common/TextUtils.h"
 #include "common/detail/CaptionPanel.h"
 #include "common/detail/SessionAccess.h"
@@ -27,13 +28,17 @@ const web::Text kWeekdays[7] = {
     {"الجمعة", "Friday"},
 };
 
+// The day buttons: weeks in columns after the weekday names, days in rows, 28 px buttons on a
+// 30 px pitch (the month is built at run time, so it keeps fixed positions; nothing touches).
+constexpr int kPitch = 30;
+constexpr int kDay = 28;
 int buttonLeft(int c)
 {
-    return 76 + 24 * (c - 1);
+    return 104 + kPitch * (c - 1);
 }
 int buttonTop(int r)
 {
-    return 4 + 24 * (r - 1);
+    return 8 + kPitch * (r - 1);
 }
 
 // Row of a Gregorian date's weekday: Saturday 1, Sunday 2, ... Friday 7.
@@ -66,69 +71,73 @@ int editValue(const web::Edit* e)
 TTUniFormCalendar::TTUniFormCalendar(web::Session& session) : Form(session, kFormName)
 {
     setCaption(web::Text(" التقويم", "Calendar"));
-    setWidth(240);
-    setHeight(372);
+    setWidth(300);
+    setHeight(480);
+
+    const kit::OkCancel bar = kit::AddOkCancel(this);
+    btnOk = bar.ok;
+    btnCancel = bar.cancel;
+    btnOk->onClick = [this] { btnOkClick(); };
 
     for (int r = 1; r <= 7; ++r) {
         LD[r - 1] = new web::Label(this, "LD" + std::to_string(r), kWeekdays[r - 1]);
-        LD[r - 1]->setBounds(4, buttonTop(r) + 4, 70, 18);
+        LD[r - 1]->setBounds(8, buttonTop(r), 92, kDay);
     }
-    // Under the day buttons, so the marked day stays clickable.
+    // Under the day buttons, exactly the marked day's size, so the marked day stays clickable.
     Box = new web::Image(this, "Box");
     Box->setUrl(ButtonPictureUrl("Box"));
     Box->setStretch(true);
-    Box->setBounds(buttonLeft(1) - 1, buttonTop(1) - 1, 27, 27);
+    Box->setBounds(buttonLeft(1), buttonTop(1), kDay, kDay);
     for (int c = 1; c <= 6; ++c)
         for (int r = 1; r <= 7; ++r) {
             auto* b = new web::Button(this, "W" + std::to_string(c) + std::to_string(r));
-            b->setBounds(buttonLeft(c), buttonTop(r), 25, 25);
+            b->setBounds(buttonLeft(c), buttonTop(r), kDay, kDay);
             b->onClick = [this, b] { DayClick(*b); };
             days_[c - 1][r - 1] = b;
         }
 
-    G = new web::RadioGroup(this, "G", web::Text(" نوع التقويم ", " Calendar type "));
+    const int below = buttonTop(7) + kDay + 8;
+    G = new web::RadioGroup(this, "G", web::Text("نوع التقويم", "Calendar type"));
     G->setItems({web::Text("ميلادي", "Gregorian"), web::Text("هجري", "Hijri")});
     G->setColumns(2);
-    G->setBounds(4, 178, 222, 48);
+    G->setBounds(8, below, 276, 64);
     G->onChange = [this] { GChange(); };
 
+    // Day, month (with its steps) and year (with its steps by a year) on one line.
+    const int edits = below + 72;
+    const auto step = [this](const char* name, const char* arrow, int top, int left, int by,
+                             web::Text hint) {
+        auto* b = new web::Button(this, name, web::Text(arrow));
+        b->setBounds(left, top, 28, 16);
+        b->setHint(std::move(hint));
+        b->onClick = [this, by] { Step(by); };
+        return b;
+    };
     edtDay = new web::Edit(this, "edtDay", web::EditMode::Digits);
     edtDay->setMaxLength(2);
-    edtDay->setBounds(4, 232, 32, 24);
+    edtDay->setBounds(8, edits, 44, 32);
+    edtDay->setHint(web::Text("اليوم", "Day"));
     edtDay->onChange = [this] { edtDayChange(); };
     edtMonth = new web::Edit(this, "edtMonth", web::EditMode::Digits);
     edtMonth->setMaxLength(2);
-    edtMonth->setBounds(40, 232, 32, 24);
+    edtMonth->setBounds(58, edits, 44, 32);
+    edtMonth->setHint(web::Text("الشهر", "Month"));
     edtMonth->onChange = [this] { edtMonthChange(); };
-    UniButton2 = new web::Button(this, "UniButton2", web::Text("▲"));
-    UniButton2->setBounds(74, 232, 22, 12);
-    UniButton2->onClick = [this] { Step(1); };
-    UniButton1 = new web::Button(this, "UniButton1", web::Text("▼"));
-    UniButton1->setBounds(74, 244, 22, 12);
-    UniButton1->onClick = [this] { Step(-1); };
+    UniButton2 = step("UniButton2", "▲", edits, 104, 1, web::Text("الشهر التالي", "Next month"));
+    UniButton1 = step("UniButton1", "▼", edits + 16, 104, -1,
+                      web::Text("الشهر السابق", "Previous month"));
     edtYear = new web::Edit(this, "edtYear", web::EditMode::Digits);
     edtYear->setMaxLength(4);
-    edtYear->setBounds(100, 232, 48, 24);
+    edtYear->setBounds(140, edits, 64, 32);
+    edtYear->setHint(web::Text("السنة", "Year"));
     edtYear->onChange = [this] { edtYearChange(); };
-    UniButton4 = new web::Button(this, "UniButton4", web::Text("▲"));
-    UniButton4->setBounds(150, 232, 22, 12);
-    UniButton4->onClick = [this] { Step(12); };
-    UniButton3 = new web::Button(this, "UniButton3", web::Text("▼"));
-    UniButton3->setBounds(150, 244, 22, 12);
-    UniButton3->onClick = [this] { Step(-12); };
+    UniButton4 = step("UniButton4", "▲", edits, 206, 12, web::Text("السنة التالية", "Next year"));
+    UniButton3 = step("UniButton3", "▼", edits + 16, 206, -12,
+                      web::Text("السنة السابقة", "Previous year"));
 
     ToolBar = new detail::CaptionPanel(this, "ToolBar");
-    ToolBar->setBounds(4, 262, 222, 24);
+    ToolBar->setBounds(8, edits + 40, 276, 28);
     ToolBar->setBorder(true);
-
-    btnOk = new web::Button(this, "btnOk", web::Text("موافق", "Ok"));
-    btnOk->setBounds(4, 294, 104, 28);
-    btnOk->setDefault(true);
-    btnOk->onClick = [this] { btnOkClick(); };
-    btnCancel = new web::Button(this, "btnCancel", web::Text("إلغاء", "Cancel"));
-    btnCancel->setBounds(122, 294, 104, 28);
-    btnCancel->setCancel(true);
-    btnCancel->setModalResult(web::mrCancel);
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
 }
@@ -188,8 +197,8 @@ void TTUniFormCalendar::FillGrid()
     for (int c = 1; c <= 6; ++c)
         for (int r = 1; r <= 7; ++r)
             if (DayButton(c, r)->captionText().en == dayText) {
-                Box->setLeft(buttonLeft(c) - 1);
-                Box->setTop(buttonTop(r) - 1);
+                Box->setLeft(buttonLeft(c));
+                Box->setTop(buttonTop(r));
                 return;
             }
 }

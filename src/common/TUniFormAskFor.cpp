@@ -2,12 +2,14 @@
 
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
+#include "common/ScreenKit.h"
 #include "common/detail/SessionAccess.h"
 #include "common/detail/SessionDialog.h"
 #include "library/LibUtils.h"
 #include "platform/web/Button.h"
 #include "platform/web/Edit.h"
 #include "platform/web/Label.h"
+#include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 
 namespace web = platform::web;
@@ -16,8 +18,8 @@ namespace detail = common::detail;
 TUniFormAskFor::TUniFormAskFor(web::Session& session)
     : Form(session, kFormName), Fx("Fx", kFormName)
 {
-    setWidth(380);
-    setHeight(170);
+    setWidth(420);
+    setHeight(200);
     Fx.LoadItems({
         {1, "من فضلك أدخل البيانات المطلوبة أو إضغط مفتاح [إهمال].",
          "Please enter specified data or press [Cancel] button."},
@@ -25,18 +27,20 @@ TUniFormAskFor::TUniFormAskFor(web::Session& session)
          "Incorrect number. Please enter number between @1 and @2."},
     });
 
-    Prompt_1 = new web::Label(this, "Prompt_1");
-    Prompt_1->setBounds(12, 12, 350, 20);
-    F1 = new web::Edit(this, "F1");
-    F1->setBounds(12, 38, 350, 26);
-    btnOk = new web::Button(this, "btnOk", web::Text("موافق", "Ok"));
-    btnOk->setBounds(80, 80, 100, 28);
-    btnOk->setDefault(true);
+    const kit::OkCancel bar = kit::AddOkCancel(this);
+    btnOk = bar.ok;
+    btnCancel = bar.cancel;
     btnOk->onClick = [this] { btnOkClick(); };
-    btnCancel = new web::Button(this, "btnCancel", web::Text("إلغاء", "Cancel"));
-    btnCancel->setBounds(196, 80, 100, 28);
-    btnCancel->setCancel(true);
-    btnCancel->setModalResult(web::mrCancel);
+
+    // The prompt over its field, each a whole line; a long prompt wraps.
+    auto* content = new web::Panel(this, "pnlContent");
+    content->setAlign(web::Align::Client);
+    content->setChildLayout(web::ChildLayout::Flow, 12);
+    Prompt_1 = new web::Label(content, "Prompt_1");
+    Prompt_1->setWidth(kit::kWholeLine);
+    Prompt_1->setWordWrap(true);
+    F1 = new web::Edit(content, "F1");
+    F1->setWidth(kit::kWholeLine);
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {&Fx});
     if (detail::loggedInUserId(session) == 0)

@@ -120,10 +120,10 @@ TEST_F(CalendarTest, DayGridOfGregorianAndHijriMonths)
         const int last = row.firstRow - 1 + row.length - 1; // cell index of the last day
         EXPECT_EQ(d->caption(cell(last / 7 + 1, last % 7 + 1)), std::to_string(row.length));
         EXPECT_FALSE(d->enabled(cell(6, 7)));
-        // The box marks the selected day, one pixel up and left of its button.
+        // The box marks the selected day, right under its button.
         const int k = row.firstRow - 1 + row.date % 100 - 1;
-        EXPECT_EQ(form->Box->left(), 76 + 24 * (k / 7) - 1);
-        EXPECT_EQ(form->Box->top(), 4 + 24 * (k % 7) - 1);
+        EXPECT_EQ(form->Box->left(), 104 + 30 * (k / 7));
+        EXPECT_EQ(form->Box->top(), 8 + 30 * (k % 7));
     }
 }
 

@@ -24,7 +24,7 @@ export function windowSelector(name) {
 }
 
 // Runs in the page: the findings of the layout, cut-text and language rules.
-function inspect({ selector, lang, allowed, otherLanguage }) {
+function inspect({ selector, lang, allowed, otherLanguage, layered }) {
   const root = [...document.querySelectorAll(selector)].filter((e) => e.checkVisibility()).pop();
   if (!root) return [`${selector}: the window is not shown`];
   const out = [];
@@ -71,9 +71,11 @@ function inspect({ selector, lang, allowed, otherLanguage }) {
       if (beyond(r, rect(area))) out.push(`${nameOf(el)}: spills outside ${nameOf(parent)} (${fmt(r)} in ${fmt(rect(area))})`);
     }
   }
+  const onPurpose = (el) => layered.includes(el.dataset.name);
   for (const list of byParent.values()) {
     for (let i = 0; i < list.length; i++) {
       for (let j = i + 1; j < list.length; j++) {
+        if (onPurpose(list[i].el) || onPurpose(list[j].el)) continue;
         const a = list[i].r;
         const b = list[j].r;
         const w = Math.min(a.right, b.right) - Math.max(a.left, b.left);
@@ -98,10 +100,21 @@ function inspect({ selector, lang, allowed, otherLanguage }) {
     if (r.width < 1 && r.height < 1) continue;
     if (!isData(el)) texts.push({ el, s, what: 'text' });
     if (el.closest('.qm-form-close')) continue; // a symbol whose font box is taller than its glyph
-    // A line's box is taller than its letters (Arabic fonts especially): a quarter of a line
-    // may stick out above and below.
-    const line = range.getClientRects()[0]?.height || r.height;
-    const vslack = Math.max(1, line / 4);
+    // A line's box is far taller than its letters (Arabic fonts especially), so one line is
+    // cut only by a box lower than its letters; wrapped lines are measured with a quarter
+    // line's slack.
+    const lines = new Set([...range.getClientRects()].map((q) => Math.round(q.top))).size;
+    const fontSize = parseFloat(getComputedStyle(el).fontSize) || 14;
+    const vslack = lines > 1 ? Math.max(1, r.height / lines / 4) : Infinity;
+    if (lines === 1) {
+      for (let a = el; a && a !== root.parentElement; a = a.parentElement) {
+        if (scrolls(a)) break;
+        if ((clips(a) || a === el.closest('.qm-c')) && rect(a).height < fontSize * 0.8 && !isData(el)) {
+          out.push(`${nameOf(el)}: the text "${s}" is cut (a box ${Math.round(rect(a).height)} px high for ${fontSize} px letters)`);
+          break;
+        }
+      }
+    }
     const owner = el.closest('.qm-tab, .qm-grid-hcell, .qm-btn, .qm-c, .qm-dialog');
     let cut = owner && !scrolls(owner) && beyond(r, rect(owner), 1, vslack) ? owner : null;
     for (let a = el; !cut && a && a !== root.parentElement; a = a.parentElement) {
@@ -143,13 +156,14 @@ function inspect({ selector, lang, allowed, otherLanguage }) {
 // Checks the window named `form` (a form's name, or 'dialog' for the message box on top) in
 // the session language `lang` ('en' or 'ar') and keeps a screenshot named `shot`. Options:
 // allow (more words that stay Latin in Arabic), otherLanguage (names of controls that show
-// the other language on purpose, such as the language switch), axeRules (axe rule ids to
-// leave out).
+// the other language on purpose, such as the language switch), layered (names of controls
+// laid under or over others on purpose, such as the calendar's mark of the chosen day),
+// axeRules (axe rule ids to leave out).
 // Throws an AssertionError listing every finding.
-export async function checkScreen(page, form, { lang, shot, allow = [], otherLanguage = [], axeRules = [] }) {
+export async function checkScreen(page, form, { lang, shot, allow = [], otherLanguage = [], layered = [], axeRules = [] }) {
   const selector = windowSelector(form);
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-  const findings = await page.evaluate(inspect, { selector, lang, allowed: [...LATIN_ALLOWED, ...allow], otherLanguage });
+  const findings = await page.evaluate(inspect, { selector, lang, allowed: [...LATIN_ALLOWED, ...allow], otherLanguage, layered });
   const axe = await new AxeBuilder({ page })
     .include(selector)
     .disableRules(['region', 'landmark-one-main', 'page-has-heading-one', ...axeRules])

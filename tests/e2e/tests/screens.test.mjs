@@ -276,10 +276,12 @@ function screensIn(lang) {
       ['calendar-hijri', 'UniFormCalendar', 'UniFormCalendar:1'],
       ['general-search', 'GeneralSearch'],
     ];
+    // The calendar's mark of the chosen day lies under that day's button.
+    const layered = { calendar: ['Box'], 'calendar-hijri': ['Box'] };
     for (const [id, name, request] of gallery) {
       test(id, async (t) => {
         await openFromGallery(request || name, name);
-        const verdict = await verify(t, id, name);
+        const verdict = await verify(t, id, name, { layered: layered[id] || [] });
         await closeForm(name);
         conclude(t, verdict);
       });
