@@ -2,7 +2,8 @@
 # The test suite built with sanitizers, each kind in its own build folder (ccache shared).
 #   scripts/sanitize.sh asan [ctest args...]  AddressSanitizer + UndefinedBehaviorSanitizer:
 #                                             every ctest test, with PostgreSQL and slapd
-#   scripts/sanitize.sh tsan [gtest args...]  ThreadSanitizer: the web and database tests
+#   scripts/sanitize.sh tsan [gtest args...]  ThreadSanitizer: the web, database, ini and library
+#                                             tests (sessions, HTTP server, block pool)
 # A report fails the test that shows it (halt_on_error); the reports are in the test output.
 # QM_SANITIZE_JOBS caps the compile jobs (default 3).
 set -euo pipefail
@@ -28,7 +29,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsa
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
 
 jobs=${QM_SANITIZE_JOBS:-3}
-tests=(test_platform_db test_platform_web)
+tests=(test_platform_ini test_platform_db test_platform_web test_library)
 if [ "$kind" = asan ]; then
   cmake --build "$dir" -j "$jobs"
 else

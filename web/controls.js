@@ -3,7 +3,7 @@
 // events.
 
 import { h, index as toIndex, px, safeUrl, text } from './dom.js';
-import { clamp, Control } from './base.js';
+import { clamp, Control, cssColor } from './base.js';
 import { t } from './texts.js';
 import { glyph } from './icons.js';
 import { GridControl } from './grid.js';
@@ -366,6 +366,13 @@ class ButtonControl extends Control {
     if ('width' in props || 'height' in props) {
       const small = (typeof p.width === 'number' && p.width < 56) || (typeof p.height === 'number' && p.height < 24);
       this.button.classList.toggle('qm-btn-compact', small);
+    }
+    if ('color' in props || 'fontColor' in props) {
+      // A button's colours are its face's (the holder around it stays clear).
+      const back = cssColor(p.color);
+      this.el.style.backgroundColor = this.el.style.color = '';
+      this.button.style.backgroundColor = this.button.style.borderColor = back;
+      this.button.style.color = cssColor(p.fontColor);
     }
     if ('flat' in props) this.button.classList.toggle('qm-btn-flat', !!p.flat);
     if ('glyph' in props) {

@@ -4,6 +4,7 @@
 #include "shell/TUniMainModule.h"
 
 #include <chrono>
+#include <iostream>
 #include <ctime>
 #include <mutex>
 
@@ -76,7 +77,6 @@ void writeSecLogRow(int userId, int opSecurity, int opFolder, int opDoc, const s
     } catch (const std::exception& e) {
         m->Conn.ErrorMessage = e.what();
         AppendLogLine(std::string("WriteSecLog:") + e.what() + ":" + cut);
-    } catch (...) {
     }
 }
 
@@ -114,7 +114,10 @@ void AppendLogLine(const std::string& text)
     try {
         if (TUniMainModule* m = UniMainModuleOrNull())
             AppendLogLineTo(m->DataFolder, text);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The log file is the last resort of every failure path, so it never raises; a line it
+        // cannot take goes to standard error rather than nowhere.
+        std::cerr << text << " (log file: " << e.what() << ")" << std::endl;
     }
 }
 

@@ -509,17 +509,15 @@ void LoadAppSettings(int UserID, int DeptID)
         TUniMainModule* m = UniMainModuleOrNull();
         if (!m)
             return;
-        std::string failure;
         const bool read = LoadAppSettings(m->Conn, m->AppSettings, UserID, DeptID, m->StartFolder,
-                                          [&](const std::string& line) {
-                                              AppendLogLine(line);
-                                              if (failure.empty())
-                                                  failure = line;
-                                          });
+                                          [](const std::string& line) { AppendLogLine(line); });
+        // The reason and the statement are in the log; the user learns what it means.
         if (!read)
-            ShowMainErrorMsg(failure + "\r\nSelect * from Settings");
-    } catch (...) {
+            ShowMainErrorMsg(ChooseText("تعذرت قراءة الإعدادات، ستُستخدم القيم الافتراضية.",
+                                        "The settings could not be read; the defaults are used."));
+    } catch (const std::exception& e) {
         // The settings keep what they were given; the store never ends the caller's work.
+        AppendLogLine(std::string("LoadAppSettings: ") + e.what());
     }
 }
 
@@ -529,6 +527,8 @@ void SaveAppSettings(int UserID, int)
         if (TUniMainModule* m = UniMainModuleOrNull())
             SaveAppSettings(m->Conn, m->AppSettings, UserID,
                             [](const std::string& line) { AppendLogLine(line); });
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // Each setting that could not be stored is logged above; this is anything else.
+        AppendLogLine(std::string("SaveAppSettings: ") + e.what());
     }
 }

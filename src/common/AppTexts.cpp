@@ -1,5 +1,6 @@
 #include "common/AppTexts.h"
 
+#include "common/AppLog.h"
 #include "platform/web/Dialogs.h"
 #include "platform/web/Form.h"
 #include "platform/web/Session.h"
@@ -50,7 +51,9 @@ void ShowErrorMsg(platform::web::Form* form, const std::string& msg, const void*
 {
     try {
         showBox(platform::web::DialogKind::Error, form, msg);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // No session to show it in (a timer or shutdown): the log keeps the message.
+        AppendLogLine("ShowErrorMsg: " + msg + " (" + e.what() + ")");
     }
 }
 

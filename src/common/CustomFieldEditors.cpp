@@ -1,5 +1,6 @@
 #include "common/CustomFieldEditors.h"
 
+#include "common/AppLog.h"
 #include "common/AppTexts.h"
 #include "common/SessionData.h"
 #include "library/IntDates.h"
@@ -166,11 +167,8 @@ std::string editorText(const web::Control& c)
 
 void freeChildren(web::Panel* panel)
 {
-    try {
-        while (panel && !panel->children().empty())
-            delete panel->children().front();
-    } catch (...) {
-    }
+    while (panel && !panel->children().empty())
+        delete panel->children().front();
 }
 
 } // namespace
@@ -394,7 +392,9 @@ void ShowOrgClassData(web::Control* Form, web::Panel* Panel, int ClassId, TCurre
         std::string values;
         UniMainModule().GetClassData(values, 0, 0, 0, DeptId, EmpId);
         BuildClassDataEditors(Form, Panel, values, std::to_string(ClassId));
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The record's screen still opens, without its custom fields.
+        AppendLogLine(std::string("ShowOrgClassData: ") + e.what());
     }
 }
 

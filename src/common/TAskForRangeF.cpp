@@ -4,7 +4,6 @@
 #include "common/ScreenKit.h"
 #include "common/TTUniFormCalendar.h"
 #include "common/TextUtils.h"
-#include "common/detail/CaptionPanel.h"
 #include "common/detail/SessionAccess.h"
 #include "common/detail/SessionDialog.h"
 #include "library/IntDates.h"
@@ -13,9 +12,6 @@
 #include "platform/web/Label.h"
 #include "platform/web/Panel.h"
 #include "platform/web/Session.h"
-
-#include <tuple>
-#include <utility>
 
 namespace web = platform::web;
 namespace detail = common::detail;
@@ -26,38 +22,31 @@ TAskForRangeF::TAskForRangeF(web::Session& session) : Form(session, kFormName)
     setWidth(360);
     setHeight(240);
 
-    FormCap = new detail::CaptionPanel(this, "FormCap", web::Text("الفترة", "Date range"));
-    FormCap->setAlign(web::Align::Top);
-    FormCap->setHeight(32);
-
+    const web::Text title("الفترة", "Date range");
+    FormCap = new kit::CaptionFrame(this, "FormCap", title);
     const kit::OkCancel bar = kit::AddOkCancel(this);
     btnOk = bar.ok;
     btnOk->setModalResult(web::mrOk);
     btnCancel = bar.cancel;
 
-    // From and To, each a labelled line: the date (read-only, chosen in the calendar) and
-    // the button that opens the calendar.
     auto* rows = new kit::FieldRows(this, "rowsRange");
     rows->setAlign(web::Align::Client);
-    const web::Text pickDate{"اختيار التاريخ", "Choose the date"};
-    const auto dateRow = [&](web::Text caption, const char* label, const char* edit,
-                             const char* button, web::Text hint) {
-        web::Panel* row = rows->addRow(std::move(caption), label);
-        auto* e = new web::Edit(row, edit);
+    const web::Text pick("اختيار التاريخ من التقويم", "Choose the date on the calendar");
+    const auto dateRow = [&](const char* label, web::Text caption, const char* edit,
+                             const char* button, web::Edit*& e, web::Button*& b) {
+        web::Panel* row = rows->addRow(caption, label);
+        e = new web::Edit(row, edit);
+        e->setCaption(caption);
         e->setReadOnly(true);
         e->setAlign(web::Align::Client);
-        e->setHint(std::move(hint));
-        auto* b = new web::Button(row, button, web::Text());
+        b = new web::Button(row, button);
         b->setGlyph("calendar");
-        b->setWidth(40);
-        b->setHint(pickDate);
-        return std::pair{e, b};
+        b->setHint(pick);
+        b->setWidth(44);
     };
-    std::tie(xDateFrom, btnDateFrom) =
-        dateRow(web::Text("من", "From"), "lblFrom", "xDateFrom", "btnDateFrom",
-                web::Text("من تاريخ", "From date"));
-    std::tie(xDateTo, BtnDateTo) = dateRow(web::Text("إلى", "To"), "lblTo", "xDateTo",
-                                           "BtnDateTo", web::Text("إلى تاريخ", "To date"));
+    dateRow("lblFrom", web::Text("من", "From"), "xDateFrom", "btnDateFrom", xDateFrom,
+            btnDateFrom);
+    dateRow("lblTo", web::Text("إلى", "To"), "xDateTo", "BtnDateTo", xDateTo, BtnDateTo);
     lblFrom = findAs<web::Label>("lblFrom");
     lblTo = findAs<web::Label>("lblTo");
     btnDateFrom->onClick = [this] { PickDate(true); };
@@ -104,10 +93,5 @@ void TAskForRangeF::PickDate(bool from)
 
 void ShowAskForRange(TAskForRangeCallback callBack)
 {
-    web::Session& s = web::Session::current();
-    TAskForRangeF* f = detail::sessionDialog<TAskForRangeF>(s);
-    f->showModal([f, cb = std::move(callBack)](int result) {
-        if (cb)
-            cb(*f, result);
-    });
+    detail::showSessionDialog<TAskForRangeF>(std::move(callBack));
 }

@@ -157,7 +157,7 @@ void TMailSender::OpenList()
             DB2->setReadOnly(true);
             DB2->open();
         } catch (const std::exception& e) {
-            ShowErrorMsg(this, e.what());
+            platform::web::showException(e); // the list stays empty; the details are logged
         }
     }
     G->refresh();

@@ -5,17 +5,18 @@
 #include "common/DecorateForm.h"
 #include "common/ScreenKit.h"
 #include "common/TextUtils.h"
-#include "common/detail/CaptionPanel.h"
 #include "common/detail/SessionAccess.h"
 #include "common/detail/SessionDialog.h"
 #include "library/IntDates.h"
 #include "library/LibUtils.h"
 #include "platform/web/Button.h"
 #include "platform/web/Edit.h"
-#include "platform/web/Image.h"
 #include "platform/web/Label.h"
+#include "platform/web/Panel.h"
 #include "platform/web/RadioGroup.h"
 #include "platform/web/Session.h"
+
+#include <algorithm>
 
 namespace web = platform::web;
 namespace detail = common::detail;
@@ -28,17 +29,28 @@ const web::Text kWeekdays[7] = {
     {"الجمعة", "Friday"},
 };
 
-// The day buttons: weeks in columns after the weekday names, days in rows, 28 px buttons on a
-// 30 px pitch (the month is built at run time, so it keeps fixed positions; nothing touches).
-constexpr int kPitch = 30;
-constexpr int kDay = 28;
-int buttonLeft(int c)
+// The marked day's colours.
+constexpr const char* kMarkColor = "#1d5fbf";
+constexpr const char* kMarkFont = "#ffffff";
+const web::Text kNoDay("خارج الشهر", "Outside the month");
+
+web::Button* stepButton(web::Control* parent, const char* name, const char* arrow,
+                        web::Text hint)
 {
-    return 104 + kPitch * (c - 1);
+    auto* b = new web::Button(parent, name, web::Text(arrow));
+    b->setHint(hint);
+    b->setWidth(44);
+    return b;
 }
-int buttonTop(int r)
+
+web::Edit* numberEdit(web::Control* parent, const char* name, int digits, web::Text caption)
 {
-    return 8 + kPitch * (r - 1);
+    auto* e = new web::Edit(parent, name, web::EditMode::Digits);
+    e->setMaxLength(digits);
+    e->setWidth(digits == 4 ? 64 : 48);
+    e->setCaption(caption);
+    e->setHint(caption);
+    return e;
 }
 
 // Row of a Gregorian date's weekday: Saturday 1, Sunday 2, ... Friday 7.
@@ -71,73 +83,64 @@ int editValue(const web::Edit* e)
 TTUniFormCalendar::TTUniFormCalendar(web::Session& session) : Form(session, kFormName)
 {
     setCaption(web::Text(" التقويم", "Calendar"));
-    setWidth(300);
-    setHeight(480);
+    setWidth(460);
+    setHeight(660);
 
     const kit::OkCancel bar = kit::AddOkCancel(this);
     btnOk = bar.ok;
-    btnCancel = bar.cancel;
     btnOk->onClick = [this] { btnOkClick(); };
+    btnCancel = bar.cancel;
 
+    auto* body = new web::Panel(this, "pnlBody");
+    body->setAlign(web::Align::Client);
+    body->setChildLayout(web::ChildLayout::Flow, 8);
+    // One line per weekday: its name, then its day in each of the six weeks.
+    int nameWidth = 0;
+    for (const web::Text& t : kWeekdays)
+        nameWidth = std::max(nameWidth, kit::TextWidth(t) + 8);
     for (int r = 1; r <= 7; ++r) {
-        LD[r - 1] = new web::Label(this, "LD" + std::to_string(r), kWeekdays[r - 1]);
-        LD[r - 1]->setBounds(8, buttonTop(r), 92, kDay);
-    }
-    // Under the day buttons, exactly the marked day's size, so the marked day stays clickable.
-    Box = new web::Image(this, "Box");
-    Box->setUrl(ButtonPictureUrl("Box"));
-    Box->setStretch(true);
-    Box->setBounds(buttonLeft(1), buttonTop(1), kDay, kDay);
-    for (int c = 1; c <= 6; ++c)
-        for (int r = 1; r <= 7; ++r) {
-            auto* b = new web::Button(this, "W" + std::to_string(c) + std::to_string(r));
-            b->setBounds(buttonLeft(c), buttonTop(r), kDay, kDay);
+        auto* line = new web::Panel(body, "pnlWeekday" + std::to_string(r));
+        line->setChildLayout(web::ChildLayout::Flow, 1);
+        line->setWidth(kit::kWholeLine);
+        LD[r - 1] = new web::Label(line, "LD" + std::to_string(r), kWeekdays[r - 1]);
+        LD[r - 1]->setWidth(nameWidth);
+        for (int c = 1; c <= 6; ++c) {
+            auto* b = new web::Button(line, "W" + std::to_string(c) + std::to_string(r));
+            b->setWidth(48);
+            b->setHeight(34);
             b->onClick = [this, b] { DayClick(*b); };
             days_[c - 1][r - 1] = b;
         }
+    }
 
-    const int below = buttonTop(7) + kDay + 8;
-    G = new web::RadioGroup(this, "G", web::Text("نوع التقويم", "Calendar type"));
+    G = new web::RadioGroup(body, "G", web::Text(" نوع التقويم ", " Calendar type "));
     G->setItems({web::Text("ميلادي", "Gregorian"), web::Text("هجري", "Hijri")});
     G->setColumns(2);
-    G->setBounds(8, below, 276, 64);
+    G->setWidth(kit::kWholeLine);
+    G->setHeight(60);
     G->onChange = [this] { GChange(); };
 
-    // Day, month (with its steps) and year (with its steps by a year) on one line.
-    const int edits = below + 72;
-    const auto step = [this](const char* name, const char* arrow, int top, int left, int by,
-                             web::Text hint) {
-        auto* b = new web::Button(this, name, web::Text(arrow));
-        b->setBounds(left, top, 28, 16);
-        b->setHint(std::move(hint));
-        b->onClick = [this, by] { Step(by); };
-        return b;
-    };
-    edtDay = new web::Edit(this, "edtDay", web::EditMode::Digits);
-    edtDay->setMaxLength(2);
-    edtDay->setBounds(8, edits, 44, 32);
-    edtDay->setHint(web::Text("اليوم", "Day"));
+    auto* typed = new web::Panel(body, "pnlTyped");
+    typed->setChildLayout(web::ChildLayout::Flow, 2);
+    typed->setWidth(kit::kWholeLine);
+    edtDay = numberEdit(typed, "edtDay", 2, web::Text("اليوم", "Day"));
     edtDay->onChange = [this] { edtDayChange(); };
-    edtMonth = new web::Edit(this, "edtMonth", web::EditMode::Digits);
-    edtMonth->setMaxLength(2);
-    edtMonth->setBounds(58, edits, 44, 32);
-    edtMonth->setHint(web::Text("الشهر", "Month"));
+    edtMonth = numberEdit(typed, "edtMonth", 2, web::Text("الشهر", "Month"));
     edtMonth->onChange = [this] { edtMonthChange(); };
-    UniButton2 = step("UniButton2", "▲", edits, 104, 1, web::Text("الشهر التالي", "Next month"));
-    UniButton1 = step("UniButton1", "▼", edits + 16, 104, -1,
-                      web::Text("الشهر السابق", "Previous month"));
-    edtYear = new web::Edit(this, "edtYear", web::EditMode::Digits);
-    edtYear->setMaxLength(4);
-    edtYear->setBounds(140, edits, 64, 32);
-    edtYear->setHint(web::Text("السنة", "Year"));
+    UniButton2 = stepButton(typed, "UniButton2", "▲", web::Text("الشهر التالي", "Next month"));
+    UniButton2->onClick = [this] { Step(1); };
+    UniButton1 = stepButton(typed, "UniButton1", "▼", web::Text("الشهر السابق", "Previous month"));
+    UniButton1->onClick = [this] { Step(-1); };
+    edtYear = numberEdit(typed, "edtYear", 4, web::Text("السنة", "Year"));
     edtYear->onChange = [this] { edtYearChange(); };
-    UniButton4 = step("UniButton4", "▲", edits, 206, 12, web::Text("السنة التالية", "Next year"));
-    UniButton3 = step("UniButton3", "▼", edits + 16, 206, -12,
-                      web::Text("السنة السابقة", "Previous year"));
+    UniButton4 = stepButton(typed, "UniButton4", "▲", web::Text("السنة التالية", "Next year"));
+    UniButton4->onClick = [this] { Step(12); };
+    UniButton3 = stepButton(typed, "UniButton3", "▼", web::Text("السنة السابقة", "Previous year"));
+    UniButton3->onClick = [this] { Step(-12); };
 
-    ToolBar = new detail::CaptionPanel(this, "ToolBar");
-    ToolBar->setBounds(8, edits + 40, 276, 28);
-    ToolBar->setBorder(true);
+    ToolBar = new kit::CaptionFrame(body, "ToolBar", {});
+    ToolBar->setAlign(web::Align::None);
+    ToolBar->setWidth(kit::kWholeLine);
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
 }
@@ -187,18 +190,27 @@ void TTUniFormCalendar::FillGrid()
         const int day = k - (startRow - 1) + 1;
         if (day >= 1 && day <= length) {
             b->setCaption(web::Text(std::to_string(day)));
+            b->setHint({});
             b->setEnabled(true);
         } else {
             b->setCaption(web::Text{});
+            b->setHint(kNoDay); // a cell outside the month still has a name
             b->setEnabled(false);
         }
     }
+    // The selected day is marked by its colours.
     const std::string dayText = std::to_string(d);
-    for (int c = 1; c <= 6; ++c)
-        for (int r = 1; r <= 7; ++r)
-            if (DayButton(c, r)->captionText().en == dayText) {
-                Box->setLeft(buttonLeft(c));
-                Box->setTop(buttonTop(r));
+    if (marked_) {
+        marked_->setColor({});
+        marked_->setFontColor({});
+        marked_ = nullptr;
+    }
+    for (auto& column : days_)
+        for (web::Button* b : column)
+            if (b->captionText().en == dayText) {
+                marked_ = b;
+                b->setColor(kMarkColor);
+                b->setFontColor(kMarkFont);
                 return;
             }
 }

@@ -27,20 +27,20 @@ TUniFormAskFor::TUniFormAskFor(web::Session& session)
          "Incorrect number. Please enter number between @1 and @2."},
     });
 
+    setCaption(web::Text("إدخال", "Input")); // until the caller names the question
     const kit::OkCancel bar = kit::AddOkCancel(this);
     btnOk = bar.ok;
-    btnCancel = bar.cancel;
     btnOk->onClick = [this] { btnOkClick(); };
-
-    // The prompt over its field, each a whole line; a long prompt wraps.
-    auto* content = new web::Panel(this, "pnlContent");
-    content->setAlign(web::Align::Client);
-    content->setChildLayout(web::ChildLayout::Flow, 12);
-    Prompt_1 = new web::Label(content, "Prompt_1");
-    Prompt_1->setWidth(kit::kWholeLine);
+    btnCancel = bar.cancel;
+    auto* body = new web::Panel(this, "pnlBody");
+    body->setAlign(web::Align::Client);
+    body->setChildLayout(web::ChildLayout::Flow, 12);
+    Prompt_1 = new web::Label(body, "Prompt_1");
     Prompt_1->setWordWrap(true);
-    F1 = new web::Edit(content, "F1");
+    Prompt_1->setWidth(kit::kWholeLine);
+    F1 = new web::Edit(body, "F1");
     F1->setWidth(kit::kWholeLine);
+    F1->setCaption(web::Text("القيمة", "Value")); // its name, until the caller's prompt
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {&Fx});
     if (detail::loggedInUserId(session) == 0)
@@ -60,8 +60,11 @@ void ShowAskFor(TAskForCallback callBack, const std::string& caption, const std:
 {
     web::Session& s = web::Session::current();
     TUniFormAskFor* f = detail::sessionDialog<TUniFormAskFor>(s);
-    f->setCaption(web::Text(caption));
+    if (!caption.empty())
+        f->setCaption(web::Text(caption));
     f->Prompt_1->setCaption(web::Text(prompt));
+    if (!prompt.empty())
+        f->F1->setCaption(web::Text(prompt));
     f->F1->setText(value);
     f->AllowEmpty = allowEmpty;
     f->showModal([f, cb = std::move(callBack)](int result) {

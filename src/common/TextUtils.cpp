@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 #include <fcntl.h>
@@ -224,7 +225,8 @@ void ClearTempFolder()
             if (it->is_regular_file(fileEc) || it->is_symlink(fileEc))
                 fs::remove(it->path(), fileEc);
         }
-    } catch (...) {
+    } catch (const std::logic_error&) {
+        // Without a session there is no temporary folder to clear.
     }
 }
 
@@ -332,23 +334,20 @@ std::string FileSizeText(double size)
 
 double SizeTextToKB(const std::string& s)
 {
-    try {
-        auto number = [](std::string_view t) -> double {
-            const std::string n = trimSpaces(std::string(t));
-            if (n.empty())
-                return 0;
-            double v = 0;
-            const auto [p, ec] = std::from_chars(n.data(), n.data() + n.size(), v);
-            if (ec != std::errc() || p != n.data() + n.size())
-                return 0;
-            return v;
-        };
-        if (s.size() >= 2 && s.compare(s.size() - 2, 2, "KB") == 0)
-            return number(std::string_view(s).substr(0, s.size() - 2));
-        if (s.size() >= 2 && s.compare(s.size() - 2, 2, "MB") == 0)
-            return number(std::string_view(s).substr(0, s.size() - 2)) * 1024;
-    } catch (...) {
-    }
+    auto number = [](std::string_view t) -> double {
+        const std::string n = trimSpaces(std::string(t));
+        if (n.empty())
+            return 0;
+        double v = 0;
+        const auto [p, ec] = std::from_chars(n.data(), n.data() + n.size(), v);
+        if (ec != std::errc() || p != n.data() + n.size())
+            return 0;
+        return v;
+    };
+    if (s.size() >= 2 && s.compare(s.size() - 2, 2, "KB") == 0)
+        return number(std::string_view(s).substr(0, s.size() - 2));
+    if (s.size() >= 2 && s.compare(s.size() - 2, 2, "MB") == 0)
+        return number(std::string_view(s).substr(0, s.size() - 2)) * 1024;
     return 0;
 }
 
@@ -408,15 +407,11 @@ TCurrencyId CutTokenCurr(std::string& s, std::string_view delims)
 
 bool IsIntegerText(const std::string& s)
 {
-    try {
-        int v = 0;
-        const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (ec != std::errc() || p != s.data() + s.size())
-            return false;
-        return std::to_string(v) == s;
-    } catch (...) {
+    int v = 0;
+    const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size())
         return false;
-    }
+    return std::to_string(v) == s;
 }
 
 void IntToZeroPadded(int digits, std::string& s, std::int64_t value)

@@ -260,19 +260,16 @@ void FillIdCombo(web::ComboBox* combo, const std::string& sql, const std::string
 
 int SelectIdComboItem(web::ComboBox* combo, const std::string& id)
 {
-    try {
-        if (!combo)
-            return 0;
-        const auto& items = combo->items();
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            std::string token;
-            TokenBefore(items[i], ":", token);
-            if (token == id) {
-                combo->setItemIndex(static_cast<int>(i));
-                return static_cast<int>(i);
-            }
+    if (!combo)
+        return 0;
+    const auto& items = combo->items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        std::string token;
+        TokenBefore(items[i], ":", token);
+        if (token == id) {
+            combo->setItemIndex(static_cast<int>(i));
+            return static_cast<int>(i);
         }
-    } catch (...) {
     }
     return 0;
 }

@@ -85,7 +85,9 @@ void TOvikAdoConnection::ShowInfo(const std::string& text)
         return;
     try {
         platform::web::showInfo(text);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // An information box that cannot be shown changes nothing of what it reports.
+        Log(text + " (" + e.what() + ")");
     }
 }
 

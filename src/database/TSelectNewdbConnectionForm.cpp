@@ -258,6 +258,7 @@ bool TSelectNewdbConnectionForm::FinishEmbedded()
             c->scalar("Select Count(*) From sqlite_master");
             readable = true;
         } catch (const std::exception&) {
+            // Not a database: the refusal below says so.
         }
     }
     if (!readable) {

@@ -75,6 +75,7 @@ void SpendPasswordCheck(const std::string& typed)
         static const std::string dummy = HashPassword("no account has this password");
         (void)crypto_pwhash_str_verify(dummy.c_str(), typed.data(), typed.size());
     } catch (const std::exception&) {
+        // Only spends time against guessing; the refusal stands without it.
     }
 }
 

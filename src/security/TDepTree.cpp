@@ -198,7 +198,7 @@ void TDepTree::LoadDepTree()
             dbAfterScroll();
     } catch (const std::exception& e) {
         loading_ = false;
-        ShowMainErrorMsg(e.what());
+        platform::web::showException(e); // the tree stays empty; the details are logged
     }
 }
 
@@ -208,6 +208,7 @@ void TDepTree::FirmsChange(web::TreeNode* node)
         if (const TDepTreeNode* d = DepTreeNodeOf(node); d && db1->active())
             db1->locate("Dept_id", {db::Variant(static_cast<std::int64_t>(d->Firm_ID))});
     } catch (const std::exception&) {
+        // The list only follows the tree; the chosen firm stays chosen in the tree.
     }
 }
 

@@ -13,6 +13,8 @@
 #include "library/Tx60MsgHolder.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/Error.h"
+#include "platform/db/ErrorText.h"
 #include "platform/db/ScriptSplitter.h"
 #include "platform/db/Transaction.h"
 #include "platform/ini/IniFile.h"
@@ -176,13 +178,6 @@ const std::vector<std::string>& lookupTables()
         "Treat_Direction", "Treat_Source_type", "RelationShips_Type",
     };
     return t;
-}
-
-// The first line of an engine message: enough for a box, the rest goes to the log.
-std::string firstLine(const std::string& s)
-{
-    const auto n = s.find_first_of("\r\n");
-    return n == std::string::npos ? s : s.substr(0, n);
 }
 
 // The library's boxes (connection, message tables) show in the browser of the session whose
@@ -400,7 +395,9 @@ void TUniMainModule::LoadLanguage(const std::string& a, const std::string& b, co
     try {
         platform::ini::IniFile ini(StartFolder + "Quarrimel.ini");
         arabic = ini.readBool("Lang", key, false);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // An unreadable ini keeps the default language; the page still opens.
+        AppendLogLine(std::string("LoadLanguage: ") + e.what());
     }
     LangRTL = arabic;
     siLangDispatcher1.ActiveIndex = arabic ? 1 : 0;
@@ -450,7 +447,7 @@ void TUniMainModule::OpenQuerySet(const std::string& callerName,
         q->open();
         query = std::move(q);
     } catch (const std::exception& e) {
-        LastErrorText = firstLine(e.what());
+        LastErrorText = platform::db::userText(e, LangRTL);
         AppendLogLine("OpenQuerySet(" + callerName + "):" + e.what() + "\r\n" + sql);
         query.reset();
     }
@@ -475,7 +472,7 @@ void TUniMainModule::DLookup_1(const std::string& tableName, const std::string& 
         q.close();
     } catch (const std::exception& e) {
         value = Variant(0);
-        LastErrorText = firstLine(e.what());
+        LastErrorText = platform::db::userText(e, LangRTL);
         AppendLogLine(std::string("DLookup_1:") + e.what() + ":" + sql);
     }
 }
@@ -486,8 +483,8 @@ int TUniMainModule::DCount_1(const std::string& tableName, const std::string& cr
     DLookup_1(tableName, "Count (*) As The_Total_Count", criteria, v);
     try {
         return v.toInt();
-    } catch (...) {
-        return 0;
+    } catch (const platform::db::ConversionError&) {
+        return 0; // a count that is no number is no count
     }
 }
 
@@ -506,7 +503,7 @@ bool TUniMainModule::Exec_1(const std::string& script)
         try {
             Conn.execute(piece);
         } catch (const std::exception& e) {
-            LastErrorText = firstLine(e.what());
+            LastErrorText = platform::db::userText(e, LangRTL);
             AppendLogLine(std::string("Exec_1:") + e.what() + ":" + piece);
             return false;
         }
@@ -519,7 +516,7 @@ bool TUniMainModule::Exec(const std::string& script)
     try {
         return Exec_1(script);
     } catch (const std::exception& e) {
-        LastErrorText = firstLine(e.what());
+        LastErrorText = platform::db::userText(e, LangRTL);
         AppendLogLine(std::string("Exec:") + e.what() + script);
         return false;
     }
@@ -575,7 +572,7 @@ bool TUniMainModule::CreateRootFolder(const std::string& caption)
         return true;
     } catch (const std::exception& e) {
         Conn.ErrorMessage = e.what();
-        LastErrorText = firstLine(e.what());
+        LastErrorText = platform::db::userText(e, LangRTL);
         AppendLogLine(std::string("CreateRootFolder:") + e.what());
         return false;
     }
@@ -619,7 +616,7 @@ bool TUniMainModule::RepairDB()
         return true;
     } catch (const std::exception& e) {
         Conn.ErrorMessage = e.what();
-        LastErrorText = firstLine(e.what());
+        LastErrorText = platform::db::userText(e, LangRTL);
         AppendLogLine(std::string("RepairDB:") + e.what());
         return false;
     }
@@ -642,7 +639,7 @@ void TUniMainModule::ShrinkDatabase()
                 Conn.dialect().vacuum(Conn);
             } catch (const std::exception& e) {
                 Conn.ErrorMessage = e.what();
-                LastErrorText = firstLine(e.what());
+                LastErrorText = platform::db::userText(e, LangRTL);
                 AppendLogLine(std::string("ShrinkDatabase:") + e.what());
                 ShowErrorMsg(nullptr, ChooseText("تعذر ضغط قاعدة البيانات: ",
                                                  "The database could not be compacted: ") +

@@ -289,7 +289,7 @@ TEST_P(AppSettingsTest, SessionFormsUseTheSessionRecordAndConnection)
     EXPECT_EQ(h.module->AppSettings.Mail.Port, 587);
     const auto boxes = h.takeDialogs();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("Select * from Settings"), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[0], "The settings could not be read; the defaults are used.");
 }
 
 QM_DB_TEST_SUITE(AppSettingsTest);

@@ -71,8 +71,8 @@ TEST_P(SessionData, ABadQueryShowsOneShortBoxAndLogsTheSql)
     EXPECT_FALSE(ds->active());
     const auto boxes = h->takeDialogs();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("The data could not be opened:\r\n", 0), 0u) << boxes[0];
-    EXPECT_EQ(boxes[0].find("SELECT"), std::string::npos) << "no SQL in the browser";
+    EXPECT_EQ(boxes[0], "The data could not be opened:\r\nA database error occurred");
+    EXPECT_EQ(boxes[0].find("No_Such_Table"), std::string::npos) << "no SQL in the browser";
     const std::string log = h->logFileText();
     EXPECT_NE(log.find("OpenQueryWhere(Filter_Edit):"), std::string::npos);
     EXPECT_NE(log.find("SELECT * FROM No_Such_Table"), std::string::npos);

@@ -1,7 +1,8 @@
 // The stored-document block format on any bytes, read both ways the store reads it: as a
 // stream and as a file (the path DecompressDocFile takes). Beside "no crash": both readers
 // agree on success and output, a failure is always EDocFileError, and the input itself coded
-// (in pieces of the default and of a small size) decodes back to itself.
+// (in pieces of the default and of a small size) decodes back to itself; coding a file (on
+// the block pool) writes the same bytes as coding a stream, with the input's CRC-32.
 #include "FuzzCheck.h"
 
 #include "library/TDGCompressor.h"
@@ -14,6 +15,7 @@
 #include <string>
 
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -85,6 +87,24 @@ std::string encode(const std::string& plain, std::int32_t bufferSize)
     return os.str();
 }
 
+// The file coder, on the pool's threads, beside the stream coder.
+void encodeFileAgrees(const std::string& plain, std::int32_t bufferSize, const std::string& coded)
+{
+    const std::string src = workDir() + "/plain", dst = workDir() + "/coded";
+    std::ofstream(src, std::ios::binary | std::ios::trunc)
+        .write(plain.data(), static_cast<long>(plain.size()));
+    TDGCompressor c;
+    c.SetBufferSize(bufferSize);
+    // The pool only where there are several pieces to share out: it costs a thread hop.
+    c.Threads = plain.size() > static_cast<std::size_t>(bufferSize) ? 0 : 1;
+    c.CompressFile(src, dst);
+    std::ifstream f(dst, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(f), {}};
+    FUZZ_CHECK(written == coded);
+    FUZZ_CHECK(c.InputCrc32() ==
+               crc32(0, reinterpret_cast<const Bytef*>(plain.data()), static_cast<uInt>(plain.size())));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
@@ -96,11 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     FUZZ_CHECK(s.ok == f.ok);
     FUZZ_CHECK(s.data == f.data);
 
-    const std::int32_t small = 1 + (size ? data[0] : 0) % 64 * 16;
+    const std::int32_t small = 64 * (1 + (size ? data[0] : 0) % 16); // several pieces, not thousands
     for (std::int32_t bufferSize : {TDGCompressor::DefaultBufferSize, small}) {
-        const Decoded back = decodeStream(encode(in, bufferSize));
+        const std::string coded = encode(in, bufferSize);
+        const Decoded back = decodeStream(coded);
         FUZZ_CHECK(back.ok);
         FUZZ_CHECK(back.data == in);
+        encodeFileAgrees(in, bufferSize, coded);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
-// The multipart/form-data parser. Two inputs are made of the fuzz bytes:
-// - any body and boundary: no crash, and each part's data is bytes of the body that do not
-//   hold the delimiter;
+// The multipart/form-data reader. Two inputs are made of the fuzz bytes:
+// - any body and boundary: no crash; each part's data is bytes of the body that do not hold
+//   the delimiter; the body fed in pieces (one byte at a time, and pieces of varied sizes)
+//   gives the same parts, in well-formed begin/data/end order, as the body fed whole;
 // - a body written from parts taken from the input, as a browser sends it: it parses back to
 //   the same file names and data.
 #include "FuzzCheck.h"
@@ -9,10 +10,14 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 using platform::web::UploadPart;
+using platform::web::server::MultipartReader;
 using platform::web::server::multipartBoundary;
 using platform::web::server::parseMultipart;
 
@@ -29,9 +34,74 @@ std::string quotedName(const std::string& s)
     return out + "\"";
 }
 
+// Collects what the reader hands on and checks its order.
+struct Collect : MultipartReader::Sink {
+    std::vector<UploadPart> parts;
+    bool open = false;
+    bool begin(const std::string& name) override
+    {
+        FUZZ_CHECK(!open);
+        open = true;
+        parts.push_back(UploadPart{name, {}});
+        return true;
+    }
+    bool data(const char* p, std::size_t n) override
+    {
+        FUZZ_CHECK(open && n > 0);
+        parts.back().data.append(p, n);
+        return true;
+    }
+    bool end() override
+    {
+        FUZZ_CHECK(open);
+        open = false;
+        return true;
+    }
+};
+
+// The body fed in pieces of the sizes next() gives.
+template <class Next>
+std::optional<std::vector<UploadPart>> inPieces(std::string_view body, const std::string& boundary,
+                                                Next next)
+{
+    Collect sink;
+    MultipartReader reader(boundary, sink);
+    bool ok = true;
+    for (std::size_t at = 0; ok && at < body.size();) {
+        const std::size_t n = std::min(next(), body.size() - at);
+        ok = reader.feed(body.substr(at, n));
+        at += n;
+    }
+    if (!ok || !reader.finish())
+        return std::nullopt;
+    FUZZ_CHECK(!sink.open);
+    return std::move(sink.parts);
+}
+
+bool sameParts(const std::optional<std::vector<UploadPart>>& a,
+               const std::optional<std::vector<UploadPart>>& b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    if (!a)
+        return true;
+    if (a->size() != b->size())
+        return false;
+    for (std::size_t i = 0; i < a->size(); ++i)
+        if ((*a)[i].fileName != (*b)[i].fileName || (*a)[i].data != (*b)[i].data)
+            return false;
+    return true;
+}
+
 void anyBody(std::string_view body, const std::string& boundary)
 {
     const auto parts = parseMultipart(body, boundary);
+    FUZZ_CHECK(sameParts(parts, inPieces(body, boundary, [] { return std::size_t{1}; })));
+    std::uint32_t seed = static_cast<std::uint32_t>(body.size()) * 2654435761u + 1;
+    FUZZ_CHECK(sameParts(parts, inPieces(body, boundary, [&] {
+        seed = seed * 1103515245u + 12345u;
+        return std::size_t{1} + (seed >> 16) % 97;
+    })));
     if (!parts)
         return;
     const std::string delim = "\r\n--" + boundary;

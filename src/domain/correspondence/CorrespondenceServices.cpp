@@ -126,9 +126,8 @@ bool setRecordLock(TStoreContext& ctx, int userId, TCurrencyId treatmentId, bool
                              "Where Treatment_id=?",
                              {treat});
         return true;
-    } catch (const std::exception& e) {
-        ctx.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx.failed(false);
     }
 }
 
@@ -175,9 +174,8 @@ bool TCorrStore::MoveTreatment(int oldFolderId, int newFolderId, TCurrencyId tre
                           {newFolderId, treat});
         tx.commit();
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -224,9 +222,8 @@ bool TCorrStore::DeleteTreatment(int userId, TCurrencyId treatmentId)
             return false;
         }
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -252,11 +249,8 @@ bool TCorrStore::CompleteDocAssignment(int docId, int userId)
             "Where Assignment_Id=? And Completed=0",
             {AssignmentActualDays(assigned, today), today, nowTimeInt(), userId, assignment});
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        if (ctx_.AppLog)
-            ctx_.AppLog(e.what());
-        return false;
+    } catch (...) {
+        return ctx_.failed(false, "CompleteDocAssignment");
     }
 }
 

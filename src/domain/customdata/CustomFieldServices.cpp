@@ -157,10 +157,9 @@ template <class Body> bool TCustomFieldStore::write(Body&& body)
         }
         if (tx)
             tx->commit();
-    } catch (const std::exception& e) {
+    } catch (...) {
         pending_.clear();
-        ctx_.LastErrorText = e.what();
-        return false;
+        return ctx_.failed(false);
     }
     auto logs = std::move(pending_);
     pending_.clear();
@@ -457,9 +456,8 @@ bool TCustomFieldStore::GetClassData(std::string& classData, TCurrencyId docId,
         o.emp = empId;
         classData = readClassData(o);
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -483,9 +481,8 @@ bool TCustomFieldStore::GetTreatmentKeywords(std::string& keywords, int, TCurren
     try {
         keywords = readKeywords(0, treatmentId);
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -496,9 +493,8 @@ bool TCustomFieldStore::GetDocKeywords(int docId, std::string& keywords, int)
         if (docId > 0)
             keywords = readKeywords(docId, 0);
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -656,9 +652,8 @@ bool TCustomFieldStore::GetTreatmentProperties(int, int& folderIdOut, TCurrencyI
             folderClassData = readClassData(folder);
         }
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -711,9 +706,8 @@ bool TCustomFieldStore::GetDocProperties(int folderId, int docId, int, int& fold
         folder.folder = folderIdOut;
         folderClassData = readClassData(folder);
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -763,9 +757,8 @@ bool TCustomFieldStore::GetAssignmentClass(int folderId, int docId, int, int& fo
         folder.folder = folderId;
         classData = readClassData(folder);
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -822,9 +815,8 @@ bool TCustomFieldStore::GetValueListItems(int listId, std::string& items)
             items += textOf(r.value(i, 0)) + "." + textOf(r.value(i, 1));
         }
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 

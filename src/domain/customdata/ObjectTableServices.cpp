@@ -113,7 +113,7 @@ struct StoredFiles {
         std::error_code ec;
         std::filesystem::remove(tmp, ec);
         if (name.empty())
-            throw std::runtime_error(ctx.LastErrorText);
+            throw docstore::StoreError(ctx.LastErrorText); // the store's own text, kept
         names.push_back(name);
         return name;
     }
@@ -125,16 +125,6 @@ TObjectTableServices::TObjectTableServices(TStoreContext& ctx, std::string tempF
                                            Dataset* designerRows)
     : ctx_(ctx), tempFolder_(std::move(tempFolder)), designerRows_(designerRows)
 {
-}
-
-void TObjectTableServices::fail(const std::exception& e, const std::string& logPrefix)
-{
-    if (const auto* t = dynamic_cast<const TTableOperationError*>(&e))
-        ctx_.LastErrorText = t->text(ctx_.Arabic);
-    else
-        ctx_.LastErrorText = e.what();
-    if (ctx_.AppLog)
-        ctx_.AppLog(logPrefix + ctx_.LastErrorText);
 }
 
 void TObjectTableServices::secLog(int userId, const std::string& remark)
@@ -216,9 +206,8 @@ int TObjectTableServices::AddNewTable(const std::string& tableName, int classId,
         const int id = addNewTable(tableName, classId, schemaFile, lists, parentField);
         tx.commit();
         return id;
-    } catch (const std::exception& e) {
-        fail(e, "AddNewTable:");
-        return 0;
+    } catch (...) {
+        return ctx_.failed(0, "AddNewTable");
     }
 }
 
@@ -234,8 +223,8 @@ void TObjectTableServices::Update_Schema(const std::string& tableName,
         Transaction tx(ctx_.Conn, TransactionMode::Immediate);
         updateSchema(tableName, schemaFile, lists, parentField, classId);
         tx.commit();
-    } catch (const std::exception& e) {
-        fail(e, "Update_Schema:");
+    } catch (...) {
+        ctx_.noteFailure("Update_Schema");
     }
 }
 
@@ -260,8 +249,8 @@ bool TObjectTableServices::CreateObjectTable(const std::string& tableName, int c
         tx.commit();
         secLog(userId, "New  Table Created :" + tableName);
         return true;
-    } catch (const std::exception& e) {
-        fail(e, "CreateObjectTable:");
+    } catch (...) {
+        ctx_.noteFailure("CreateObjectTable");
         secLog(userId, "New  Table Failed :" + tableName);
         return false;
     }
@@ -310,8 +299,8 @@ bool TObjectTableServices::MigrateTableData(const std::string& tableName, int cl
         stored.keep = true;
         secLog(userId, "Migrated and New  Table Created :" + tableName);
         return true;
-    } catch (const std::exception& e) {
-        fail(e, "MigrateTableData:");
+    } catch (...) {
+        ctx_.noteFailure("MigrateTableData");
         secLog(userId, "Migrate and New  Table Failed :" + tableName);
         return false;
     }
@@ -346,8 +335,8 @@ bool TObjectTableServices::UpdateObjectTable(const std::string& tableName, int c
             progress(2, 2);
         secLog(userId, "Update Successfully to Table  :" + tableName);
         return true;
-    } catch (const std::exception& e) {
-        fail(e, "UpdateObjectTable:");
+    } catch (...) {
+        ctx_.noteFailure("UpdateObjectTable");
         secLog(userId, "Update Failed to Table:" + tableName);
         return false;
     }
@@ -432,8 +421,8 @@ void TObjectTableServices::BuildTableSchemaFile(const std::string& tableName, in
         columnRows(op, conn, *table, true, lists, parent);
         op.SaveSchemaTO_Xml_File();
         fileName = op.Schema_FileName;
-    } catch (const std::exception& e) {
-        fail(e, "BuildTableSchemaFile:");
+    } catch (...) {
+        ctx_.noteFailure("BuildTableSchemaFile");
     }
 }
 
@@ -451,8 +440,8 @@ void TObjectTableServices::GetDBColumnsSchemaFile(const std::string& tableName,
         columnRows(op, ctx_.Conn, *table, false, {}, {});
         op.SaveSchemaTO_Xml_File();
         fileName = op.Schema_FileName;
-    } catch (const std::exception& e) {
-        fail(e, "GetDBColumnsSchemaFile:");
+    } catch (...) {
+        ctx_.noteFailure("GetDBColumnsSchemaFile");
     }
 }
 
@@ -529,9 +518,8 @@ bool TObjectTableServices::ConvertTableImagesToFiles(const std::string& tableNam
         tx.commit();
         stored.keep = true;
         return true;
-    } catch (const std::exception& e) {
-        fail(e, "GetLocalTableSchema:");
-        return false;
+    } catch (...) {
+        return ctx_.failed(false, "GetLocalTableSchema");
     }
 }
 

@@ -69,7 +69,6 @@ private:
     {
         return ctx_.text(arabic, english);
     }
-    void fail(const std::exception& e, const std::string& logPrefix);
     int addNewTable(const std::string& tableName, int classId, const std::string& schemaFile,
                     const std::string& lists, const std::string& parentField);
     void updateSchema(const std::string& tableName, const std::string& schemaFile,

@@ -94,10 +94,8 @@ bool deleteDefinition(TStoreContext& ctx, int userId, int id, const std::string&
             ctx.Conn.execute(sql, {id});
         tx.commit();
         ok = true;
-    } catch (const std::exception& e) {
-        ctx.LastErrorText = e.what();
-        if (ctx.AppLog)
-            ctx.AppLog(e.what());
+    } catch (...) {
+        ctx.noteFailure("deleteDefinition");
     }
     if (ctx.SecLog)
         ctx.SecLog(userId, 64, 0, 0, logRemark);
@@ -128,9 +126,8 @@ bool TRelationStore::AddDocRelation(int docId, int relDocId, int, int userId)
             ctx_.SecLog(userId, 0, 0, 64,
                         "Update Document Reltionshiips Of Doc Id:" + std::to_string(docId));
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -144,9 +141,8 @@ bool TRelationStore::DeleteDocRelation(int docId, int relDocId, int folderId, in
         ctx_.Conn.execute("Delete From Doc_RelationShips Where Doc_id=? And Rel_Doc_ID=?",
                           {docId, relDocId});
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -176,9 +172,8 @@ bool TRelationStore::AddTreatmentRelation(int, int userId, TCurrencyId treatment
                         "Update Treatment Reltionshiips Of Treatment:" +
                             std::to_string(treatmentId));
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -195,9 +190,8 @@ bool TRelationStore::DeleteTreatmentRelation(int folderId, int userId, TCurrency
                           "Where Treatment_id=? And Rel_Treatment_id=?",
                           {Currency::fromInt(treatmentId), Currency::fromInt(relTreatmentId)});
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -302,9 +296,8 @@ bool TRelationStore::GetCustomFieldsPivotSQL(const std::string& fieldIds, const 
         }
         columns = out;
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 

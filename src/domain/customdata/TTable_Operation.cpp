@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/Error.h"
 #include "platform/db/Field.h"
 
 #include <algorithm>
@@ -81,8 +82,8 @@ int intAt(const Dataset& ds, int pos, const char* name)
         return 0;
     try {
         return v.toInt();
-    } catch (...) {
-        return 0;
+    } catch (const platform::db::ConversionError&) {
+        return 0; // a design row's number that is no number counts as unset
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "library/TDGCompressor.h"
 #include "library/Tx11AdoConnection.h"
+#include "platform/db/ErrorText.h"
 #include "platform/db/QueryResult.h"
 
 #include <algorithm>
@@ -388,3 +389,28 @@ std::size_t utf8Length(const std::string& s)
 }
 
 } // namespace docstore
+
+void TStoreContext::noteFailure(std::string_view where)
+{
+    namespace db = platform::db;
+    const std::string prefix = where.empty() ? std::string() : std::string(where) + ":";
+    try {
+        throw;
+    } catch (const docstore::StoreError& e) {
+        LastErrorText = e.what();
+        if (!where.empty() && AppLog)
+            AppLog(prefix + e.what());
+    } catch (const std::exception& e) {
+        LastErrorText = db::userText(e, Arabic);
+        if (!AppLog)
+            return;
+        if (!db::isUserError(e))
+            AppLog(prefix + db::logText(e));
+        else if (!where.empty())
+            AppLog(prefix + e.what());
+    } catch (...) {
+        LastErrorText = db::unknownErrorText(Arabic);
+        if (AppLog)
+            AppLog(prefix + "a store service ended with an exception of unknown type");
+    }
+}

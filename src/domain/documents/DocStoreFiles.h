@@ -2,6 +2,7 @@
 // Pieces the document and folder store services share: checked storage paths, synced file
 // writes, the rights test and the texts of the common refusals.
 #include "domain/documents/DocStoreServices.h"
+#include "platform/base/Error.h"
 
 #include <stdexcept>
 #include <string>
@@ -9,10 +10,11 @@
 
 namespace docstore {
 
-// A failure that ends a store service; what() is the text for LastErrorText.
-class StoreError : public std::runtime_error {
+// A refusal or failure that ends a store service, its text already in the session's
+// language; what() is the text for LastErrorText.
+class StoreError : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 int todayInt();

@@ -304,7 +304,7 @@ bool isConnectionLoss(const std::exception_ptr& e)
     } catch (const platform::db::Error& x) {
         return x.kind() == platform::db::ErrorKind::Connection;
     } catch (...) {
-        return false;
+        return false; // any other failure happened before the commit could reach the server
     }
 }
 
@@ -591,9 +591,8 @@ int TDocStore::InsertNewDoc(const std::string& docName, const std::string& docPa
         syncDirShared(dir);
         return commitNewDoc(ctx_, folder, dir, name, docName, docPath, treatmentId, size, crc,
                             userId);
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return 0;
+    } catch (...) {
+        return ctx_.failed(0);
     }
 }
 
@@ -625,9 +624,8 @@ int TDocStore::InsertOriginalDoc(const std::string& docName, const std::string& 
         guard.release();
         return commitNewDoc(ctx_, folder, dir, name, docName, docPath, treatmentId, size, crc,
                             userId);
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return 0;
+    } catch (...) {
+        return ctx_.failed(0);
     }
 }
 
@@ -645,10 +643,8 @@ std::string TDocStore::SaveFileToStorage(int, int, const std::string&, const std
         guard.release();
         syncDir(root);
         storedName = name;
-    } catch (const std::exception& e) {
-        if (ctx_.AppLog)
-            ctx_.AppLog(std::string("DocCheckIn:") + e.what());
-        ctx_.LastErrorText = e.what();
+    } catch (...) {
+        ctx_.noteFailure("DocCheckIn");
     }
     return storedName;
 }
@@ -700,8 +696,8 @@ void TDocStore::DocCheckOut(int, int docId, int userId, const std::string& check
         storedFile = path;
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 0, 8, "Copy out  Doc ID:" + std::to_string(docId));
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
+    } catch (...) {
+        ctx_.noteFailure();
     }
 }
 
@@ -717,8 +713,8 @@ void TDocStore::DocCopyOutForPreview(int, int docId, int userId, const std::stri
         storedFile = path;
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 0, 8, "Copy out for preview Doc ID:" + std::to_string(docId));
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
+    } catch (...) {
+        ctx_.noteFailure();
     }
 }
 
@@ -811,9 +807,8 @@ bool TDocStore::DocCheckIn(int, int docId, TCurrencyId treatmentId, std::int32_t
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 0, 8, "Check in Doc Id:" + std::to_string(docId));
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -832,9 +827,8 @@ bool TDocStore::DocUndoCheckOut(int, int docId, int userId)
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 0, 16, "Undo check out Doc Id :" + std::to_string(docId));
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -868,11 +862,8 @@ std::unique_ptr<std::istream> TDocStore::TableFileCopyOutForPreview(int rowId, i
         if (!*in)
             return nullptr;
         return in;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        if (ctx_.AppLog)
-            ctx_.AppLog(std::string("DocCopyOutForPreview:") + e.what());
-        return nullptr;
+    } catch (...) {
+        return ctx_.failed(nullptr, "DocCopyOutForPreview");
     }
 }
 
@@ -966,9 +957,8 @@ bool TDocStore::MoveDoc(int docId, int, int newFolderId, int userId)
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 0, 32, "Move Doc Doc ID :" + std::to_string(docId));
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -995,9 +985,8 @@ bool setDocLock(TStoreContext& ctx, int docId, int userId, bool lock)
             ctx.SecLog(userId, 0, 0, 128,
                        (lock ? "Lock Doc ID :" : "Unlock Doc ID :") + std::to_string(docId));
         return true;
-    } catch (const std::exception& e) {
-        ctx.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx.failed(false);
     }
 }
 
@@ -1086,6 +1075,8 @@ bool TDocStore::DeleteDoc(int docId, int folderId, int userId)
                 try {
                     syncDir(*d);
                 } catch (const StoreError&) {
+                    // The rows are gone and committed; an unsynced directory entry of a
+                    // removed file only comes back as a ".del" that recovery removes.
                 }
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 0, 4, "Delete doc ID :" + std::to_string(docId));
@@ -1097,9 +1088,8 @@ bool TDocStore::DeleteDoc(int docId, int folderId, int userId)
             return false;
         }
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 

@@ -31,6 +31,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class Tx11AdoConnection;
 class TUniMainModule;
@@ -74,6 +75,19 @@ struct TStoreContext {
     {
         return Arabic ? arabic : english;
     }
+
+    // The boundary of a service that answers 0, False, '' or null instead of raising; called
+    // in a catch block, it leaves what a user should read of the exception in flight in
+    // LastErrorText and answers answer. A refusal (a StoreError or a UserError) keeps its own
+    // text; any other error leaves a general text in the session's language and its details
+    // (statement, engine code) in AppLog. With where given, every failure is logged, refusals
+    // too, after "where:".
+    template <class R> R failed(R answer, std::string_view where = {})
+    {
+        noteFailure(where);
+        return answer;
+    }
+    void noteFailure(std::string_view where = {});
 };
 
 // The store context of a session module: its connection, texts, rights object, settings,

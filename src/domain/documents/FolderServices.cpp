@@ -147,9 +147,8 @@ int TFolderStore::NewFolder(int parentId, const std::string& caption, const std:
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 1, 0, "New Folder :" + caption);
         return id;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return 0;
+    } catch (...) {
+        return ctx_.failed(0);
     }
 }
 
@@ -177,9 +176,8 @@ bool TFolderStore::EditFolder(int folderId, const std::string& caption, const st
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 1, 0, "Edit Folder Id :" + std::to_string(folderId));
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -229,9 +227,8 @@ bool TFolderStore::DeleteFolder(int folderId, int userId)
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 2, 0, "Delete Folder Id :" + std::to_string(folderId));
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 
@@ -254,9 +251,8 @@ bool setFolderLock(TStoreContext& ctx, int folderId, int userId, bool lock)
         if (ctx.SecLog)
             ctx.SecLog(userId, 0, 8, 0, "lOCK Folder Id :" + std::to_string(folderId));
         return true;
-    } catch (const std::exception& e) {
-        ctx.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx.failed(false);
     }
 }
 
@@ -303,9 +299,8 @@ bool TFolderStore::MoveFolder(int folderId, int newParentId, int, int userId)
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 4, 0, "Move Folder ID " + std::to_string(folderId));
         return true;
-    } catch (const std::exception& e) {
-        ctx_.LastErrorText = e.what();
-        return false;
+    } catch (...) {
+        return ctx_.failed(false);
     }
 }
 

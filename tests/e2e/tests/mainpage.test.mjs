@@ -196,8 +196,9 @@ describe('the main road of a fresh installation', () => {
     const loginVerdict = await login(ADMIN_PASSWORD, 'road-3-login-en', 'en');
     const prompt = page.locator('.qm-dialog');
     await waitVisible(prompt);
+    // The question names the folder in its title and says what it is for in its text.
     await expectText(prompt.locator('.qm-dialog-title'), 'Main Archive name');
-    await expectText(prompt.locator('.qm-dialog-text'), /^The archive has no folder yet\./);
+    await expectText(prompt.locator('.qm-dialog-text'), /main folder, which will hold all other folders/);
     await screenshot(page, 'road-4-root-folder-en');
     await prompt.locator('input').fill('Main');
     await prompt.locator('input').press('Enter');

@@ -120,29 +120,24 @@ public:
         return PQtransactionStatus(conn_) == PQTRANS_INERROR;
     }
 
-    // An idle connection receives nothing unless the server is ending it (the FATAL message of
-    // a terminated backend, then end of file) or reports a changed setting. Read what waits,
-    // without blocking: libpq marks the connection bad once it meets the end of file.
+    // An idle connection receives nothing unasked unless the server is ending it (the FATAL
+    // message of a terminated backend, before the end of file that may follow a moment later)
+    // or reports a changed setting, which is rare. Either way it is not handed out again: a
+    // fresh connection costs less than a statement lost to a dying one.
     bool readyForReuse() override
     {
-        for (int round = 0; round < 4 && isAlive(); ++round) {
-            pollfd p{PQsocket(conn_), POLLIN, 0};
-            const int r = ::poll(&p, 1, 0);
-            if (r == 0)
-                break;
-            if (r < 0) {
-                if (errno == EINTR)
-                    continue;
-                lost_ = true;
-                break;
-            }
-            if (!PQconsumeInput(conn_)) {
-                lost_ = true;
-                break;
-            }
-            PQisBusy(conn_); // parses what arrived: a notice goes to the quiet processor
+        if (!isAlive())
+            return false;
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        int r = 0;
+        do
+            r = ::poll(&p, 1, 0);
+        while (r < 0 && errno == EINTR);
+        if (r != 0) {
+            lost_ = true;
+            return false;
         }
-        return isAlive() && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+        return PQtransactionStatus(conn_) == PQTRANS_IDLE;
     }
 
     QueryResult run(const std::string& sql, std::span<const Variant> params, bool wantRows) override

@@ -738,7 +738,12 @@ private:
 
     template <class Res> void write(std::shared_ptr<Res> res, bool close)
     {
-        lowest().expires_after(server_.options.requestTimeout);
+        // Time for the answer grows with its size (a large download on a slow line), at the
+        // same floor as an upload's rate; a client that stops reading is dropped.
+        const auto bytes = res->payload_size().value_or(0);
+        const auto rate = std::max<std::uint64_t>(server_.options.minUploadRate, 1);
+        lowest().expires_after(server_.options.requestTimeout +
+                               std::chrono::seconds(bytes / rate));
         http::async_write(stream_, *res,
                           [self = this->shared_from_this(), res, close](beast::error_code ec,
                                                                         std::size_t) {

@@ -1,0 +1,210 @@
+// 1,000 logged-in sessions of the whole program, on SQLite and on PostgreSQL: a fresh program
+// folder goes through the wizard, then every session opens the main page and logs in as the
+// administrator (8 threads, each driving its own sessions headless, without sockets). Reported:
+// login time, the heap each session holds with its main page open (the drivers' own copies of
+// the pages freed first), the database connections the sessions share and, on PostgreSQL, the
+// server connections and their private memory.
+//
+// A first step towards the load run (ticks under uploads and hostile clients); sessions: arg.
+#include "platform/db/Connection.h"
+#include "platform/web/Application.h"
+#include "platform/web/Session.h"
+#include "platform/web/testing/HeadlessDriver.h"
+#include "shell/TMainForm.h"
+#include "database/TSelectNewConnectionForm.h"
+#include "support/TestEnv.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace platform::web;
+using platform::web::testing::HeadlessDriver;
+namespace db = platform::db;
+
+namespace {
+
+constexpr int kThreads = 8;
+const std::string W = "SelectNewConnectionForm.";
+const std::string M = "MainForm.";
+const std::string L = "SecLogin.";
+
+long statusKb(const std::string& pid, const std::string& key)
+{
+    std::ifstream in("/proc/" + pid + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + ":", 0) == 0)
+            return std::stol(line.substr(key.size() + 1));
+    return 0;
+}
+
+bool shown(const HeadlessDriver& d, const std::string& form)
+{
+    const auto f = d.shownForms();
+    return std::find(f.begin(), f.end(), form) != f.end();
+}
+
+// The wizard of a fresh program folder: the database with its administrator "Admin".
+void createDatabase(HeadlessDriver& d, db::Engine engine, const std::string& serverDb)
+{
+    if (!shown(d, "SelectNewConnectionForm"))
+        throw std::runtime_error("no wizard on a fresh program folder");
+    d.type(W + "Password1", "bench-admin-pw");
+    d.type(W + "Password2", "bench-admin-pw");
+    if (engine == db::Engine::SQLite) {
+        d.click(W + "btnNext");
+        d.type(W + "XDBDesc_A", "Bench archive");
+        d.type(W + "xNewDBName_A", "Archive");
+    } else {
+        const auto p = db::ConnectionParams::postgresFromConninfo(testenv::pgConninfo());
+        d.select(W + "rgEngine", TSelectNewConnectionForm::engServer);
+        d.click(W + "btnNext");
+        d.type(W + "CbSqlServersList", p.get("host"));
+        d.type(W + "ePort", p.get("port"));
+        d.type(W + "eUserName", p.get("user"));
+        d.type(W + "ePassword", p.get("password"));
+        d.click(W + "btnNext");
+        d.type(W + "XDBDesc", "Bench archive");
+        d.type(W + "xNewDBName", serverDb);
+    }
+    d.click(W + "btnFinish");
+    if (d.hasDialog())
+        throw std::runtime_error("wizard: " + d.dialog().text);
+}
+
+// Logs in as the administrator; true when the main page shows its category bar.
+bool login(HeadlessDriver& d)
+{
+    d.click(M + "btnLogin");
+    d.type(L + "XUserName", "Admin");
+    d.type(L + "XPassword", "bench-admin-pw");
+    d.click(L + "btnOk");
+    while (d.hasDialog()) // the first login names the root folder
+        d.answer(mrOk, "Main");
+    return d.visible(M + "PF1");
+}
+
+void loggedInSessions(benchmark::State& state, db::Engine engine)
+{
+    const int count = static_cast<int>(state.range(0));
+    if (engine == db::Engine::PostgreSQL && testenv::pgConninfo().empty()) {
+        state.SkipWithError("QM_TEST_PG is not set");
+        return;
+    }
+    for (auto _ : state) {
+        testenv::TempDir home{"qmsessions"};
+        const std::string serverDb = testenv::uniqueName("qmbench");
+        ApplicationOptions o;
+        o.home = home.path();
+        auto app = std::make_unique<Application>(o);
+        app->setLogger([](const std::string&) {});
+        app->setSessionFactory(MainFormSession);
+        try {
+            HeadlessDriver first(*app);
+            first.open();
+            createDatabase(first, engine, serverDb);
+            if (!login(first))
+                throw std::runtime_error("the administrator's login failed");
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+        app->endAll();
+
+        malloc_trim(0);
+        const auto heapBefore = mallinfo2().uordblks;
+        const long rssBefore = statusKb("self", "VmRSS");
+        std::vector<std::unique_ptr<HeadlessDriver>> drivers(count);
+        std::atomic<int> failed{0};
+        std::mutex latencyMutex;
+        std::vector<double> loginMs;
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                std::vector<double> mine;
+                for (int i = t; i < count; i += kThreads) {
+                    const auto t0 = std::chrono::steady_clock::now();
+                    try {
+                        drivers[i] = std::make_unique<HeadlessDriver>(*app);
+                        drivers[i]->open();
+                        if (!login(*drivers[i]))
+                            ++failed;
+                    } catch (const std::exception&) {
+                        ++failed;
+                    }
+                    mine.push_back(std::chrono::duration<double, std::milli>(
+                                       std::chrono::steady_clock::now() - t0)
+                                       .count());
+                }
+                std::lock_guard lock(latencyMutex);
+                loginMs.insert(loginMs.end(), mine.begin(), mine.end());
+            });
+        for (auto& th : threads)
+            th.join();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const long rssAfter = statusKb("self", "VmRSS");
+        drivers.clear(); // the sessions stay open in the application
+        malloc_trim(0);
+        const auto heapAfter = mallinfo2().uordblks;
+
+        std::sort(loginMs.begin(), loginMs.end());
+        const auto pct = [&](double p) {
+            return loginMs.empty() ? 0.0 : loginMs[static_cast<std::size_t>(p * (loginMs.size() - 1))];
+        };
+        state.counters["sessions"] = static_cast<double>(app->sessionCount());
+        state.counters["failed"] = failed.load();
+        state.counters["logins/s"] = count / seconds;
+        state.counters["login_ms_p50"] = pct(0.5);
+        state.counters["login_ms_p99"] = pct(0.99);
+        state.counters["heap_KB/session"] =
+            static_cast<double>(heapAfter - heapBefore) / 1024.0 / count;
+        state.counters["rss_MB_growth"] = static_cast<double>(rssAfter - rssBefore) / 1024.0;
+        state.counters["rss_MB_peak"] = static_cast<double>(statusKb("self", "VmHWM")) / 1024.0;
+
+        if (engine == db::Engine::PostgreSQL) {
+            db::Connection admin(
+                db::ConnectionParams::postgresFromConninfo(testenv::pgConninfo()));
+            admin.open();
+            const auto r = admin.query(
+                "SELECT pid FROM pg_stat_activity WHERE datname = ?", {serverDb});
+            long kb = 0;
+            for (std::size_t i = 0; i < r.rowCount(); ++i)
+                kb += statusKb(r.value(i, 0).toString(), "RssAnon");
+            state.counters["server_conns"] = static_cast<double>(r.rowCount());
+            state.counters["server_MB"] = static_cast<double>(kb) / 1024.0;
+            state.counters["max_connections"] =
+                admin.scalar("SHOW max_connections").toDouble();
+            app->endAll();
+            app.reset();
+            admin.execute("DROP DATABASE IF EXISTS " + serverDb + " WITH (FORCE)");
+        } else {
+            app->endAll();
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(loggedInSessions, SQLite, db::Engine::SQLite)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(loggedInSessions, PostgreSQL, db::Engine::PostgreSQL)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
