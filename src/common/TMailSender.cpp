@@ -2,6 +2,7 @@
 
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
+#include "common/MainPageScreens.h"
 #include "common/Permissions.h"
 #include "common/ProcRegistry.h"
 #include "common/SessionConnection.h"
@@ -69,6 +70,7 @@ std::string fieldText(Tx60ADODataSet& ds, const char* name)
 
 const bool registered = [] {
     RegisterProc("MailSenderMan", ShowMailSender);
+    RegisterMainPageScreen("ShowMailSender", ShowMailSender, "Mail_Sender");
     return true;
 }();
 

@@ -49,7 +49,7 @@ public:
     void btnNextClick();
     void btnPrevClick();
     // Finish: the chosen engine's way; on success the wizard's Finished.
-    void btnFinishClick();
+    virtual void btnFinishClick();
     void btnCancelClick();
     // The engine chosen on step 1 (etAccess or etSQLServer).
     virtual TMMDBEnginType EngineChosen() const = 0;

@@ -14,7 +14,13 @@
 #include "database/TSelectNewConnectionForm.h"
 #include "shell/TUniMainModule.h"
 
+#include "platform/ini/IniFile.h"
+
+#include <sodium.h>
+
 #include <filesystem>
+#include <mutex>
+#include <stdexcept>
 
 namespace db = platform::db;
 namespace fs = std::filesystem;
@@ -115,7 +121,13 @@ bool TOvikAdoConnection::DoConnectDB()
     ConnectionSettings = std::make_unique<TMMConnectionSettings>();
     ConnectionSettings->DataFolder = dataFolder_;
     ConnectionSettings->InitConn();
-    if (name.empty()) {
+    if (IsFreshProgramFolder(dataFolder_)) {
+        WriteIniValue("Language", "LastLanguage", 0);
+        ConnectionSettings.reset(CreateNewConn());
+        return false;
+    }
+    if (Trim(name).empty()) {
+        // A connection kept in the ini's older keys becomes the saved named one.
         ConnectionSettings->ReadDBSettings("");
         if (!ConnectionSettings->DatabaseName.empty()) {
             name = ConnectionSettings->DatabaseName;
@@ -126,21 +138,77 @@ bool TOvikAdoConnection::DoConnectDB()
     if (!Trim(name).empty())
         ConnectionSettings->ReadDBSettings(name);
     if (Trim(ConnectionSettings->DatabaseName).empty()) {
-        WriteIniValue("Language", "LastLanguage", 0);
-        ConnectionSettings.reset(CreateNewConn());
+        Log("DoConnectDB: the saved connection \"" + name + "\" is not in Database.ini.");
+        ShowError(Txt("خطأ فى الإتصال بقاعدة البيانات.", "Error in Datbase Connecttion.") + "\n" +
+                  Txt("الاتصال المحفوظ بقاعدة البيانات غير موجود. راجع مسؤول النظام.",
+                      "The saved database connection was not found. Ask your administrator."));
+        OfferNewConnection();
         return false;
     }
     if (OpenMainModuleSpecificConnection())
         return true;
-    if (ShowBoxes && platform::web::Session::currentOrNull()) {
-        platform::web::confirm(Txt("انشاء اتصال جديد", "Create new connection "), [this](int r) {
-            if (r == platform::web::mrYes) {
-                WriteIniValue("Language", "LastLanguage", 0);
-                ConnectionSettings.reset(CreateNewConn());
-            }
-        });
-    }
+    OfferNewConnection();
     return false;
+}
+
+void TOvikAdoConnection::OfferNewConnection()
+{
+    if (!ShowBoxes || !platform::web::Session::currentOrNull())
+        return;
+    // A configured server whose database cannot be reached offers nothing else to a visitor:
+    // replacing the saved connection is for an administrator, or for one at the server itself
+    // who reads the setup code from its console.
+    const bool allowed = MayChangeSavedConnection();
+    if (!allowed && !ConnectionSetupCodeSet())
+        return;
+    const bool arabic = BiDiMode;
+    platform::web::confirm(Txt("انشاء اتصال جديد", "Create new connection "), [allowed, arabic](
+                                                                                   int r) {
+        if (r != platform::web::mrYes)
+            return;
+        auto openWizard = [] {
+            WriteIniValue("Language", "LastLanguage", 0);
+            TOvikAdoConnection svc;
+            svc.CreateNewConn();
+        };
+        if (allowed) {
+            openWizard();
+            return;
+        }
+        const std::string title =
+            arabic ? "رمز الإعداد" : "Setup code";
+        const std::string text = arabic ? "اكتب رمز الإعداد الظاهر على شاشة الخادم:"
+                                        : "Type the setup code shown on the server's console:";
+        platform::web::promptText(title, text, "", [arabic, openWizard](int result,
+                                                                         const std::string& v) {
+            if (result != platform::web::mrOk)
+                return;
+            TUniMainModule* m = UniMainModuleOrNull();
+            if (!m)
+                return;
+            const std::string address = m->session().clientAddress();
+            if (!CheckConnectionSetupCode(Trim(v))) {
+                AppendLogLineTo(m->DataFolder,
+                                "New connection: a wrong setup code from " + address + ".");
+                ShowErrorMsg(nullptr, arabic ? "رمز الإعداد غير صحيح." : "Wrong setup code.");
+                return;
+            }
+            AppendLogLineTo(m->DataFolder,
+                            "New connection: the setup code was given from " + address + ".");
+            m->ConnectionSetupGranted = true;
+            openWizard();
+        });
+    });
+}
+
+bool TOvikAdoConnection::MayChangeSavedConnection() const
+{
+    if (IsFreshProgramFolder(dataFolder_))
+        return true;
+    const TUniMainModule* m = UniMainModuleOrNull();
+    if (!m)
+        return false;
+    return m->ConnectionSetupGranted || IsAdministrator(m->LoginUserInfo, m->IsEmployeeLogin);
 }
 
 bool TOvikAdoConnection::OpenMainModuleSpecificConnection()
@@ -154,17 +222,27 @@ bool TOvikAdoConnection::OpenMainModuleSpecificConnection()
         if (p.engine == db::Engine::SQLite) {
             // SQLite would make a new empty file; a missing database is an error here.
             std::error_code ec;
-            if (!fs::is_regular_file(p.file, ec))
-                throw db::ConnectionError(
-                    Txt("ملف قاعدة البيانات غير موجود: ", "The database file does not exist: ") +
-                    p.file.string());
+            if (!fs::is_regular_file(p.file, ec)) {
+                Log("DoConnectDB: the database file " + p.file.string() + " does not exist.");
+                c.ErrorMessage = "the database file does not exist";
+                // The visitor is told what is wrong, never where the server keeps its files.
+                ShowError(Txt("خطأ فى الإتصال بقاعدة البيانات.", "Error in Datbase Connecttion.") +
+                          "\n" +
+                          Txt("ملف قاعدة البيانات غير موجود. راجع مسؤول النظام.",
+                              "The database file does not exist. Ask your administrator."));
+                return false;
+            }
         }
         c.setParams(std::move(p));
         c.Open();
     } catch (const std::exception& e) {
         c.ErrorMessage = e.what();
+        // The engine's own text may name hosts, sockets and files: it goes to the log only.
+        Log("DoConnectDB: " + std::string(e.what()));
         ShowError(Txt("خطأ فى الإتصال بقاعدة البيانات.", "Error in Datbase Connecttion.") + "\n" +
-                  firstLine(e.what()));
+                  Txt("تعذر فتح قاعدة البيانات الآن. حاول مرة أخرى لاحقا أو راجع مسؤول النظام.",
+                      "The database cannot be opened now. Try again later or ask your "
+                      "administrator."));
     }
     if (!c.Connected())
         return false;
@@ -179,7 +257,7 @@ bool TOvikAdoConnection::OpenMainModuleSpecificConnection()
 
 TMMConnectionSettings* TOvikAdoConnection::CreateNewConn()
 {
-    if (platform::web::Session::currentOrNull())
+    if (platform::web::Session::currentOrNull() && MayChangeSavedConnection())
         SelectNewConnectionForm().showModal();
     return nullptr;
 }
@@ -526,6 +604,79 @@ void ReadAppDBType(const std::string& dataFolder)
     AppIsAccess = isAccess;
     WriteIniValue("AppDBType", "DBType", isAccess ? 1 : 2);
     WriteIniValue("AppDBType", "IsAccess", isAccess);
+}
+
+bool IsFreshProgramFolder(const std::string& dataFolder)
+{
+    if (!Trim(ReadIniValue("Connection", "DataSource", "")).empty())
+        return false;
+    TMMConnectionSettings s;
+    s.DataFolder = dataFolder;
+    s.InitConn();
+    if (s.ReadDBSettings("") && !s.DatabaseName.empty())
+        return false; // the older keys of the ini
+    std::error_code ec;
+    if (!fs::exists(s.DatabaseIniPath(), ec))
+        return true;
+    try {
+        const platform::ini::IniData ini = platform::ini::IniFile(s.DatabaseIniPath()).load();
+        return ini.sections().empty();
+    } catch (...) {
+        return false; // unreadable: not proof of a fresh folder
+    }
+}
+
+bool IsAdministrator(const TzSecUserInfo& user, bool employeeLogin)
+{
+    const TzSecUsersPreviliges& p = user.secUser;
+    return !employeeLogin && user.User_id != 0 && p.CanAddGroup && p.CanDelGroup &&
+           p.CanAddUser && p.CanDelUser && p.CanEditPerm && p.CanViewUserLog;
+}
+
+namespace {
+
+std::mutex setupCodeMutex;
+std::string& setupCode()
+{
+    static std::string code;
+    return code;
+}
+
+} // namespace
+
+void SetConnectionSetupCode(std::string code)
+{
+    std::lock_guard lock(setupCodeMutex);
+    setupCode() = std::move(code);
+}
+
+bool ConnectionSetupCodeSet()
+{
+    std::lock_guard lock(setupCodeMutex);
+    return !setupCode().empty();
+}
+
+bool CheckConnectionSetupCode(const std::string& typed)
+{
+    std::string code;
+    {
+        std::lock_guard lock(setupCodeMutex);
+        code = setupCode();
+    }
+    if (code.empty() || typed.size() != code.size())
+        return false;
+    return sodium_memcmp(code.data(), typed.data(), code.size()) == 0;
+}
+
+std::string NewConnectionSetupCode()
+{
+    static constexpr char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium could not be initialised");
+    std::string code;
+    for (int i = 0; i < 26; ++i)
+        code += alphabet[randombytes_uniform(sizeof alphabet - 1)];
+    return code;
 }
 
 std::string EncodeUserPassword(const std::string& S)

@@ -1,5 +1,6 @@
 #include "database/TSelectNewConnectionForm.h"
 
+#include "common/AppLog.h"
 #include "common/AppTexts.h"
 #include "common/ScreenKit.h"
 #include "library/LibUtils.h"
@@ -20,6 +21,7 @@
 #include "shell/TUniMainModule.h"
 
 #include <algorithm>
+#include <mutex>
 
 using namespace platform::web;
 namespace fs = std::filesystem;
@@ -579,6 +581,25 @@ bool TSelectNewConnectionForm::FinishEmbedded()
     }
 }
 
+void TSelectNewConnectionForm::btnFinishClick()
+{
+    // Asked again here, and one finish at a time for the whole server: in a fresh program
+    // folder the first visitor to finish configures it, and every later one is refused.
+    static std::mutex finishing;
+    std::lock_guard lock(finishing);
+    if (!ConnService->MayChangeSavedConnection()) {
+        AppendLogLineTo(ConnService->DataFolder(),
+                        "New connection: refused to " + session().clientAddress() +
+                            " (not an administrator, the connection is already saved).");
+        Refuse(ChooseText("لا يمكن تغيير الاتصال المحفوظ إلا لمسؤول النظام.",
+                          "Only an administrator can change the saved connection."));
+        RemoveUploads();
+        close(mrCancel);
+        return;
+    }
+    TConnectionWizard::btnFinishClick();
+}
+
 void TSelectNewConnectionForm::Finished()
 {
     // The password of the first administrator is in the database (hashed) and nowhere else.
@@ -592,6 +613,14 @@ void TSelectNewConnectionForm::Finished()
     }
     if (!ConnSettings.DatabaseName.empty())
         WriteIniValue("Connection", "DataSource", ConnSettings.DatabaseName);
+    AppendLogLineTo(ConnService->DataFolder(), "New connection: \"" + ConnSettings.DatabaseName +
+                                                   "\" saved from " + session().clientAddress() +
+                                                   ".");
+    // The setup code served once.
+    if (TUniMainModule* m = UniMainModuleOrNull(); m && m->ConnectionSetupGranted) {
+        m->ConnectionSetupGranted = false;
+        SetConnectionSetupCode({});
+    }
     RemoveUploads();
     close(mrOk);
 }

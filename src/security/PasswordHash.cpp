@@ -62,13 +62,6 @@ TPasswordMatch CheckPassword(const std::string& stored, const std::string& typed
     return sameText(decoded, typed) ? TPasswordMatch::LegacyMatch : TPasswordMatch::NoMatch;
 }
 
-bool SamePlainPassword(const std::string& stored, const std::string& typed)
-{
-    if (stored.empty() || typed.empty() || sodium_init() < 0)
-        return false;
-    return sameText(stored, typed);
-}
-
 void SpendPasswordCheck(const std::string& typed)
 {
     try {

@@ -5,6 +5,7 @@
 #include "common/DecorateForm.h"
 #include "common/NavButtons.h"
 #include "common/Permissions.h"
+#include "common/MainPageScreens.h"
 #include "common/ProcRegistry.h"
 #include "common/ScreenKit.h"
 #include "common/SessionData.h"
@@ -14,6 +15,9 @@
 #include "library/TDepTreeNode.h"
 #include "library/Tx60ADODataSet.h"
 #include "platform/db/Currency.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Keys.h"
+#include "platform/db/Transaction.h"
 #include "platform/web/Button.h"
 #include "platform/web/DBEdit.h"
 #include "platform/web/DBLookupCombo.h"
@@ -35,6 +39,7 @@ namespace {
 
 const bool registered = [] {
     RegisterProc("ShowDepTree", ShowDepTree);
+    RegisterMainPageScreen("ShowDepTree", ShowDepTree, "Dep_Tree");
     return true;
 }();
 
@@ -95,16 +100,16 @@ TDepTree::TDepTree(web::Session& session) : Form(session, kFormName), Msg("Msg",
     btn_Cancel_db1 = button("btn_Cancel_db1", web::Text("إهمال", "Cancel"), "cancel", true);
     btn_Close = button("btn_Close", web::Text("خروج", "Close"), "close", true);
     for (web::SpeedButton* b : {btn_Save_db1, btn_Cancel_db1})
-        b->onClick = [this, b] { Button_BDClick_(this, *b, {db1.get()}); };
+        b->onClick = [this, b] { posting([&] { Button_BDClick_(this, *b, {db1.get()}); }); };
     for (web::SpeedButton* b : {btn_Add_db1, btn_Del_db1, btn_Main})
-        b->onClick = [this, b] { btn_Add_db1Click(b); };
+        b->onClick = [this, b] { posting([&] { btn_Add_db1Click(b); }); };
     btn_Close->onClick = [this] { close(); };
 
     Firms = new web::TreeView(this, "Firms");
     Firms->setAlign(web::Align::Left);
     Firms->setWidth(300);
     Firms->setHint(web::Text("الأقسام والإدارات", "Departments"));
-    Firms->onChange = [this](web::TreeNode* n) { FirmsChange(n); };
+    Firms->onChange = [this](web::TreeNode* n) { posting([&] { FirmsChange(n); }); };
 
     // The chosen department beside the tree: its fields in labelled rows, then its class's
     // own fields (built at run time, so placed by their editor) with their own Save.
@@ -179,6 +184,17 @@ TDepTree::TDepTree(web::Session& session) : Form(session, kFormName), Msg("Msg",
 TDepTree::~TDepTree()
 {
     db1->afterOpen = db1->afterScroll = db1->afterCancel = nullptr;
+}
+
+void TDepTree::posting(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (...) {
+        keyTx_.reset(); // rolls back
+        throw;
+    }
+    keyTx_.reset();
 }
 
 std::string TDepTree::MsgText(int item) const
@@ -285,9 +301,17 @@ void TDepTree::dbBeforePost()
         RaiseErrorMsg(MsgText(104), this);
 
     if (db1->state() == db::DatasetState::Insert) {
-        // Another session may have taken the number since the row was started: take the next.
-        if (SessionDCount("department", "Dept_id=?", {db::Variant(deptId)}) > 0)
-            id->setValue(db::Variant(VarAsCurr(SessionGetNextID("department", "Dept_id", ""))));
+        // The number shown was only a proposal: under the write lock, held until the row is
+        // inserted, a number another session has taken meanwhile becomes the next free one.
+        db::Connection* conn = db1->connection();
+        if (!conn)
+            RaiseErrorMsg(MsgText(105), this);
+        if (!keyTx_ && !conn->inTransaction())
+            keyTx_ = std::make_unique<db::Transaction>(*conn, db::TransactionMode::Immediate);
+        conn->dialect().lockKey(*conn, "department", "Dept_id");
+        if (conn->scalar("Select Count(*) From department Where Dept_id = ?", {db::Variant(deptId)})
+                .toInt64() > 0)
+            id->setValue(db::nextKey(*conn, "department", "Dept_id"));
     } else if (db1->state() == db::DatasetState::Edit) {
         const TCurrencyId oldId = oldIdOf(id);
         if (oldId != deptId) {
@@ -311,6 +335,10 @@ void TDepTree::dbBeforePost()
 
 void TDepTree::db1AfterPost()
 {
+    if (keyTx_) {
+        keyTx_->commit();
+        keyTx_.reset();
+    }
     UpdateNavButtons(this, {db1.get()});
     SaveOrgClassData(ScrollBox1, FieldAsInt(db1->findField("Class_id")), 0, 0,
                      idOf(db1->findField("Dept_id")));

@@ -1,5 +1,6 @@
 #include "security/TGroupDetails.h"
 
+#include "common/AppLog.h"
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
@@ -7,6 +8,7 @@
 #include "common/SessionData.h"
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
+#include "platform/db/ErrorText.h"
 #include "platform/db/Transaction.h"
 #include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
@@ -182,26 +184,23 @@ void TGroupDetails::btnSaveClick()
 
     int id = GroupId;
     if (isNew_) {
-        // A plain insert: a key another session has just taken fails instead of overwriting
-        // that session's new row, and the next free key is tried.
-        std::string error;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            try {
-                id = SessionGetNextID("secUsers", "User_ID", "").toInt();
-                db::Transaction tx(m.Conn);
-                m.Conn.execute("Insert Into secUsers (User_id, Parent_id, User_name, Features) "
-                               "Values (?, 0, ?, ?)",
-                               {id, name, features});
-                tx.commit();
-                error.clear();
-                break;
-            } catch (const std::exception& e) {
-                error = e.what();
-            }
+        // The key is taken inside the write transaction the row is inserted in.
+        try {
+            id = m.Conn
+                     .InsertWithNextID("secUsers", "User_ID",
+                                       [&](const db::Variant& key) {
+                                           m.Conn.execute("Insert Into secUsers (User_id, "
+                                                          "Parent_id, User_name, Features) "
+                                                          "Values (?, 0, ?, ?)",
+                                                          {key, name, features});
+                                       })
+                     .toInt();
+        } catch (const std::exception& e) {
+            AppendLogLine("TGroupDetails: " + platform::db::logText(e));
+            RaiseErrorMsg(ChooseText("تعذر حفظ المجموعة: ", "The group could not be saved: ") +
+                              platform::db::userText(e, IsArabicSession()),
+                          this);
         }
-        if (!error.empty())
-            RaiseErrorMsg(
-                ChooseText("تعذر حفظ المجموعة: ", "The group could not be saved: ") + error, this);
     } else {
         info.User_id = GroupId;
         info.User_name = name;

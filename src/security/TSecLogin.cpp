@@ -81,15 +81,24 @@ TSecLogin::TSecLogin(Session& s) : Form(s, "SecLogin")
     onShow = [this] { UniFormShow(); };
 }
 
+bool TSecLogin::EnsureConnected()
+{
+    TUniMainModule& m = UniMainModule();
+    if (m.Conn.Connected())
+        return true;
+    m.ConnectionService = std::make_shared<TOvikAdoConnection>();
+    m.ConnectionService->BiDiMode = m.LangRTL;
+    if (!m.ConnectionService->DoConnectDB())
+        return false;
+    m.UpgradeDB();
+    return true;
+}
+
 void TSecLogin::UniFormShow()
 {
     TUniMainModule& m = UniMainModule();
-    if (!m.Conn.Connected()) {
-        m.ConnectionService = std::make_shared<TOvikAdoConnection>();
-        m.ConnectionService->BiDiMode = m.LangRTL;
-        m.ConnectionService->DoConnectDB();
-        m.UpgradeDB();
-    }
+    // The session's first need of the database: a visitor's page opened none.
+    EnsureConnected();
     m.UserSecurity = std::make_shared<TUserSecurity>(m.Conn);
     XUserName->setText("");
     XPassword->setText("");
@@ -120,7 +129,8 @@ void TSecLogin::btnOkClick()
         m.UserSecurity = std::make_shared<TUserSecurity>(m.Conn);
     TUserSecurity& sec = *m.UserSecurity;
 
-    // An address that failed too often waits; its attempts are refused unseen until then.
+    // An address or an account that failed too often waits; its attempts are refused unseen
+    // until then. The account's count holds whatever address the attempts come from.
     if (const int wait = LoginThrottle().SecondsToWait(session().clientAddress()); wait > 0) {
         const std::string n = std::to_string(wait);
         showError(ChooseText(
@@ -128,6 +138,18 @@ void TSecLogin::btnOkClick()
             "Too many failed logins from this address. Try again in " + n + " seconds."));
         return;
     }
+    const std::string account = LoginAccountKey(name, ch_EmpLog->checked());
+    if (const int wait = AccountLoginThrottle().SecondsToWait(account); wait > 0) {
+        const std::string n = std::to_string(wait);
+        showError(ChooseText(
+            "محاولات دخول فاشلة كثيرة لهذا الحساب. حاول مرة أخرى بعد " + n + " ثانية.",
+            "Too many failed logins for this account. Try again in " + n + " seconds."));
+        return;
+    }
+    // A database that could not be opened when the form was shown is tried again; a failure
+    // shows its own box and is not a failed login.
+    if (!EnsureConnected())
+        return;
 
     if (ch_EmpLog->checked()) {
         bool isManager = false;
@@ -151,7 +173,10 @@ void TSecLogin::btnOkClick()
             close(mrOk);
             return;
         }
-        Failed();
+        if (sec.DatabaseError)
+            Unavailable();
+        else
+            Failed(account);
         return;
     }
 
@@ -169,7 +194,19 @@ void TSecLogin::btnOkClick()
         PostLogin(name);
         return;
     }
-    Failed();
+    if (sec.DatabaseError)
+        Unavailable();
+    else
+        Failed(account);
+}
+
+void TSecLogin::Unavailable()
+{
+    AppendLogLine("Login: the database could not be asked: " + UniMainModule().UserSecurity->ErrorMsg);
+    showError(ChooseText("تعذر التحقق من الدخول لأن قاعدة البيانات غير متاحة الآن. حاول مرة أخرى "
+                         "لاحقا.",
+                         "The login could not be checked: the database cannot be reached now. "
+                         "Try again later."));
 }
 
 void TSecLogin::DomainLogin(const std::string& name, const std::string& password)
@@ -202,7 +239,10 @@ void TSecLogin::DomainLogin(const std::string& name, const std::string& password
             PostLogin(stored);
             return;
         }
-        Failed(); // the directory knows the user, this system has no account for them
+        if (sec.DatabaseError)
+            Unavailable();
+        else
+            Failed(LoginAccountKey(name, false)); // no account here for a known directory user
         return;
     }
     ADSI.reset();
@@ -213,7 +253,7 @@ void TSecLogin::DomainLogin(const std::string& name, const std::string& password
     case TADSIResult::EmptyPassword:
         // A refused password is a failed attempt like a local one, or the form would allow
         // endless guesses at domain passwords.
-        Failed();
+        Failed(LoginAccountKey(name, false));
         return;
     case TADSIResult::Failed:
     case TADSIResult::NotConfigured:
@@ -266,9 +306,10 @@ bool TSecLogin::SetDBType()
     return false;
 }
 
-void TSecLogin::Failed()
+void TSecLogin::Failed(const std::string& account)
 {
     LoginThrottle().Failed(session().clientAddress());
+    AccountLoginThrottle().Failed(account);
     showError(
         ChooseText("اسم المستخدم  أو كلمة المرور غير صحيحة.", "Incorrect user name or password."));
     if (--attemptsLeft_ < 1)

@@ -20,8 +20,10 @@ namespace {
 std::optional<db::QueryResult> firstRow(Tx11AdoConnection& conn, const std::string& sql,
                                         const db::Params& params, std::string& error)
 {
-    if (!conn.isOpen())
+    if (!conn.isOpen()) {
+        error = "the database is not connected";
         return std::nullopt;
+    }
     try {
         db::QueryResult r = conn.query(sql, params);
         if (r.rowCount() == 0)
@@ -101,11 +103,16 @@ bool TUserSecurity::IsAccountValid(Tx11AdoConnection& Conn, const std::string& p
                                    const std::string& pPassword)
 {
     ErrorMsg.clear();
+    DatabaseError = false;
     // Only users log in, never groups.
     const auto row = firstRow(Conn,
                               "Select User_id, User_pass From secUsers Where (User_name = ?) "
                               "and (Parent_Id > 0)",
                               {pUserName}, ErrorMsg);
+    if (!row && !ErrorMsg.empty()) {
+        DatabaseError = true;
+        return false;
+    }
     if (!row) {
         SpendPasswordCheck(pPassword);
         return false;
@@ -143,6 +150,8 @@ bool TUserSecurity::Login_User(Tx11AdoConnection& Conn, const std::string& pUser
         WriteLoginRow(Conn, std::atoi(id.c_str()), pUserName, true);
         return true;
     }
+    if (DatabaseError)
+        return false; // nothing was checked: not a failed attempt
     WriteLoginRow(Conn, 0, pUserName, false);
     return false;
 }
@@ -159,8 +168,14 @@ bool TUserSecurity::Login_DomainUser(Tx11AdoConnection& Conn, const std::string&
                                      std::string& AccountName)
 {
     ErrorMsg.clear();
+    DatabaseError = false;
     AccountName.clear();
     int id = 0;
+    if (!Conn.isOpen()) {
+        DatabaseError = true;
+        ErrorMsg = "the database is not connected";
+        return false;
+    }
     // The exact name first; else the one account whose name differs only in letter case,
     // as the directory itself ignores case in names and domains.
     for (const char* sql :
@@ -176,7 +191,8 @@ bool TUserSecurity::Login_DomainUser(Tx11AdoConnection& Conn, const std::string&
             }
         } catch (const std::exception& e) {
             ErrorMsg = e.what();
-            break;
+            DatabaseError = true;
+            return false;
         }
     }
     WriteLoginRow(Conn, id, id != 0 ? AccountName : pUserName, id != 0);
@@ -190,13 +206,24 @@ bool TUserSecurity::Login_Employee(Tx11AdoConnection& Conn, const std::string& p
 {
     DeprCri.clear();
     ErrorMsg.clear();
+    DatabaseError = false;
     bool result = false;
     std::int64_t empId = 0;
     const auto [end, ec] = std::from_chars(pEmpId.data(), pEmpId.data() + pEmpId.size(), empId);
     if (ec == std::errc() && end == pEmpId.data() + pEmpId.size()) {
         const auto row =
             firstRow(Conn, "Select * From Employees Where Emp_id = ?", {empId}, ErrorMsg);
-        if (row && SamePlainPassword(textField(*row, "Password"), pPassword)) {
+        if (!row && !ErrorMsg.empty()) {
+            DatabaseError = true;
+            return false;
+        }
+        // Only a stored hash can match: a plain text left behind (the upgrade chain hashes
+        // them) is refused like a wrong password, at the same cost.
+        const std::string stored = row ? textField(*row, "Password") : std::string();
+        const bool matches = IsPasswordHash(stored)
+                                 ? CheckPassword(stored, pPassword) == TPasswordMatch::Match
+                                 : (SpendPasswordCheck(pPassword), false);
+        if (matches) {
             const db::Variant allow = field(*row, "AllowLogin");
             result = !allow.isNullOrEmpty() && allow.toBool();
             const db::Variant mgr = field(*row, "IsManager");
@@ -210,6 +237,8 @@ bool TUserSecurity::Login_Employee(Tx11AdoConnection& Conn, const std::string& p
                 DeprCri.clear();
             }
         }
+    } else {
+        SpendPasswordCheck(pPassword);
     }
     WriteLoginSecLog(&Conn, 0, kLoginSecurityCode,
                      (result ? "Log in  success of Emp  ID :" : "Log in Failed of Emp ID :") +

@@ -1,5 +1,6 @@
 #include "security/TfrmLDapManager.h"
 
+#include "common/AppLog.h"
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
@@ -9,6 +10,7 @@
 #include "ldap/TADSI.h"
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
+#include "platform/db/ErrorText.h"
 #include "platform/db/Transaction.h"
 #include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
@@ -500,7 +502,8 @@ void TfrmLDapManager::ImportUsers(int GroupId, int Features)
                 return;
             }
         } catch (const std::exception& e) {
-            error = e.what();
+            AppendLogLine("ImportUsers: " + platform::db::logText(e));
+            error = platform::db::userText(e, IsArabicSession());
             continue;
         }
         pbProgress->setPosition(0);

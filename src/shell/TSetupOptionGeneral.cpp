@@ -11,6 +11,7 @@
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/Connection.h"
+#include "platform/db/ErrorText.h"
 #include "platform/db/Transaction.h"
 #include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
@@ -507,7 +508,8 @@ bool TSetupOptionGeneral::Save(std::string& error)
         }
         tx.commit();
     } catch (const std::exception& e) {
-        error = e.what();
+        AppendLogLine("Options: " + platform::db::logText(e));
+        error = platform::db::userText(e, IsArabicSession());
         return false;
     }
     m.AppSettings = Settings;

@@ -67,6 +67,9 @@ public:
     std::shared_ptr<TFolderDocSecurity> FolderDocSecurity;
     TzSecUserInfo ActingUserInfo;
     bool IsEmployeeLogin = false;
+    // The session gave the setup code of the start option: it may replace the saved
+    // connection although nobody is logged in.
+    bool ConnectionSetupGranted = false;
     std::shared_ptr<TUserSecurity> UserSecurity;
     TzSecUserInfo LoginUserInfo; // User_id 0: nobody is logged in
     TSecEmp LoginEmp;

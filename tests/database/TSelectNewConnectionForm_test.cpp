@@ -268,7 +268,9 @@ TEST_F(WizardTest, CreatesAServerDatabase)
     // The same name again (a new wizard): refused, and the database keeps its rows.
     driver->open(); // connects, so no wizard
     EXPECT_FALSE(wizardShown());
+    // A fresh program folder again (the saved connection forgotten), on the same server.
     platform::ini::IniFile(home / "Quarrimel.ini").writeString("Connection", "DataSource", "");
+    fs::remove(dataFolder() + "Database.ini");
     driver->open();
     ASSERT_TRUE(wizardShown());
     chooseAdmin();
@@ -398,7 +400,7 @@ TEST_F(WizardTest, MigratesAnUploadedFileIntoPostgreSQL)
     EXPECT_EQ(iniValue("Connection", "DataSource"), name);
 }
 
-TEST(WizardFromAFailedConnect, ErrorThenTheQuestionThenTheWizard)
+TEST(WizardFromAFailedConnect, OnlyTheSetupCodeOfTheStartOptionOpensIt)
 {
     testenv::TempDir home("qmwizard");
     // A saved embedded connection whose file is gone.
@@ -422,16 +424,81 @@ TEST(WizardFromAFailedConnect, ErrorThenTheQuestionThenTheWizard)
         m.ConnectionService = std::make_shared<TOvikAdoConnection>();
         EXPECT_FALSE(m.ConnectionService->DoConnectDB());
     });
-    HeadlessDriver d(app);
-    d.open();
-    ASSERT_EQ(d.dialogCount(), 2u);
-    EXPECT_EQ(d.dialog().text, "Create new connection ");
-    d.answer(mrYes);
-    ASSERT_TRUE(d.hasDialog());
-    EXPECT_EQ(d.dialog().text.rfind("Error in Datbase Connecttion.", 0), 0u) << d.dialog().text;
-    EXPECT_NE(d.dialog().text.find("does not exist"), std::string::npos);
-    d.answer(mrOk);
-    const auto f = d.shownForms();
-    EXPECT_NE(std::find(f.begin(), f.end(), "SelectNewConnectionForm"), f.end());
+    const auto wizardShown = [](const HeadlessDriver& d) {
+        const auto f = d.shownForms();
+        return std::find(f.begin(), f.end(), "SelectNewConnectionForm") != f.end();
+    };
+
+    // Without the start option a visitor is told, and offered nothing.
+    SetConnectionSetupCode({});
+    HeadlessDriver visitor(app);
+    visitor.open();
+    ASSERT_EQ(visitor.dialogCount(), 1u);
+    EXPECT_EQ(visitor.dialog().text,
+              "Error in Datbase Connecttion.\nThe database file does not exist. Ask your "
+              "administrator.");
+    visitor.answer(mrOk);
+    EXPECT_FALSE(visitor.hasDialog());
+    EXPECT_FALSE(wizardShown(visitor));
+
+    // With it: the question, then the code; a wrong code opens nothing.
+    const std::string code = NewConnectionSetupCode();
+    SetConnectionSetupCode(code);
+    HeadlessDriver guesser(app);
+    guesser.open();
+    ASSERT_EQ(guesser.dialogCount(), 2u);
+    EXPECT_EQ(guesser.dialog().text, "Create new connection ");
+    guesser.answer(mrYes);
+    ASSERT_TRUE(guesser.hasDialog());
+    EXPECT_EQ(guesser.dialog().text, "Type the setup code shown on the server's console:");
+    guesser.answer(mrOk, "ABCDEFGHJKLMNPQRSTUVWXYZ23");
+    ASSERT_TRUE(guesser.hasDialog());
+    EXPECT_EQ(guesser.dialog().text, "Wrong setup code.");
+    guesser.answer(mrOk);
+    while (guesser.hasDialog())
+        guesser.answer(mrOk);
+    EXPECT_FALSE(wizardShown(guesser));
+
+    HeadlessDriver admin(app);
+    admin.open();
+    admin.answer(mrYes);
+    admin.answer(mrOk, code);
+    while (admin.hasDialog())
+        admin.answer(mrOk); // the error box under the question
+    EXPECT_TRUE(wizardShown(admin));
     EXPECT_FALSE(fs::exists(s.DataFolder + "Gone.db"));
+    SetConnectionSetupCode({});
+}
+
+TEST_F(WizardTest, InAFreshFolderTheFirstToFinishConfiguresItAndLaterOnesAreRefused)
+{
+    ASSERT_TRUE(wizardShown());
+    HeadlessDriver second(*app, "10.9.9.9");
+    second.open();
+    const auto shownIn = [](const HeadlessDriver& d) {
+        const auto f = d.shownForms();
+        return std::find(f.begin(), f.end(), "SelectNewConnectionForm") != f.end();
+    };
+    ASSERT_TRUE(shownIn(second)) << "both visitors of a fresh folder see the wizard";
+
+    chooseAdmin();
+    driver->click(W + "btnNext");
+    driver->type(W + "XDBDesc_A", "Mine");
+    driver->type(W + "xNewDBName_A", "First");
+    driver->click(W + "btnFinish");
+    ASSERT_FALSE(driver->hasDialog()) << driver->dialog().text;
+    EXPECT_EQ(iniValue("Connection", "DataSource"), "First");
+
+    second.type(W + "Password1", "other-admin-pw");
+    second.type(W + "Password2", "other-admin-pw");
+    second.click(W + "btnNext");
+    second.type(W + "XDBDesc_A", "Takeover");
+    second.type(W + "xNewDBName_A", "Second");
+    second.click(W + "btnFinish");
+    ASSERT_TRUE(second.hasDialog());
+    EXPECT_EQ(second.dialog().text, "Only an administrator can change the saved connection.");
+    second.answer(mrOk);
+    EXPECT_FALSE(shownIn(second));
+    EXPECT_EQ(iniValue("Connection", "DataSource"), "First");
+    EXPECT_FALSE(fs::exists(dataFolder() + "Second.db"));
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace db = platform::db;
 namespace web = platform::web;
@@ -162,6 +163,47 @@ TEST_P(DepTreeTest, KeyTakenMeanwhileByAnotherSessionIsNotReused)
     EXPECT_EQ(click("btn_Save_db1"), "");
     EXPECT_EQ(column(13, "Name_a"), "Other");
     EXPECT_EQ(column(14, "Name_a"), "Mine");
+}
+
+TEST_P(DepTreeTest, ManySessionsAddingDepartmentsAtOnceAllSave)
+{
+    // Each session has its own connection and saves new main departments as fast as it can;
+    // every save must succeed with a number of its own.
+    constexpr int kSessions = 6, kSaves = 12;
+    std::vector<std::unique_ptr<sessiontest::SessionHarness>> sessions;
+    for (int i = 0; i < kSessions; ++i) {
+        auto s = std::make_unique<sessiontest::SessionHarness>();
+        s->connect(database().params());
+        s->run([] {
+            UniMainModule().LoginUserInfo.User_id = 2;
+            ShowDepTree();
+        });
+        sessions.push_back(std::move(s));
+    }
+    std::vector<std::vector<std::string>> boxes(kSessions);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kSessions; ++i)
+        threads.emplace_back([&, i] {
+            auto& s = *sessions[i];
+            for (int n = 0; n < kSaves; ++n) {
+                try {
+                    s.driver->click(T + "btn_Main");
+                    s.driver->type(T + "xName_a", "S" + std::to_string(i) + "-" + std::to_string(n));
+                    s.driver->click(T + "btn_Save_db1");
+                } catch (const std::exception& e) {
+                    boxes[i].push_back(e.what());
+                }
+                for (auto& b : s.takeDialogs())
+                    boxes[i].push_back(b);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int i = 0; i < kSessions; ++i)
+        EXPECT_TRUE(boxes[i].empty()) << "session " << i << ": " << boxes[i].front();
+    EXPECT_EQ(count("Name_a Like 'S%'"), kSessions * kSaves);
+    EXPECT_EQ(dbc->scalar("Select Count(Distinct Dept_id) From department").toInt(),
+              dbc->scalar("Select Count(*) From department").toInt());
 }
 
 TEST_P(DepTreeTest, SaveRefusalsInBothLanguagesKeepTheRowUnsaved)

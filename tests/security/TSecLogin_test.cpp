@@ -102,8 +102,10 @@ protected:
         DbTest::SetUp();
         if (HasFatalFailure())
             return;
-        LoginThrottle().Clear();
-        LoginThrottle().SetClock([this] { return now; });
+        for (TLoginThrottle* t : {&LoginThrottle(), &AccountLoginThrottle()}) {
+            t->Clear();
+            t->SetClock([this] { return now; });
+        }
         dbc = std::make_unique<Tx11AdoConnection>(database().params());
         dbc->Open();
         schema::SchemaInstaller::create(*dbc);
@@ -119,8 +121,10 @@ protected:
     }
     void TearDown() override
     {
-        LoginThrottle().SetClock([] { return TLoginThrottle::Clock::now(); });
-        LoginThrottle().Clear();
+        for (TLoginThrottle* t : {&LoginThrottle(), &AccountLoginThrottle()}) {
+            t->SetClock([] { return TLoginThrottle::Clock::now(); });
+            t->Clear();
+        }
         dbc.reset();
         DbTest::TearDown();
     }
@@ -235,6 +239,7 @@ TEST_P(SecLoginTest, DomainLogins)
     };
     for (const Case& c : cases) {
         LoginThrottle().Clear();
+        AccountLoginThrottle().Clear();
         auto s = session();
         EXPECT_EQ(s->login(c.name, c.password), c.box) << c.name << " / " << c.password;
         EXPECT_EQ(loggedInId(*s), c.id) << c.name;
@@ -244,6 +249,7 @@ TEST_P(SecLoginTest, DomainLogins)
             EXPECT_EQ(s->result, platform::web::mrOk);
     }
     LoginThrottle().Clear();
+    AccountLoginThrottle().Clear();
 
     // The user log reads as for local logins: the account's id and name on success, user 0
     // and the typed name on failure.
@@ -316,6 +322,71 @@ TEST_P(SecLoginTest, RepeatedFailuresFromOneAddressAreSlowedDownForEverySession)
     now += std::chrono::seconds(2);
     EXPECT_EQ(c->login("Admin", "admin-pw"), "");
     EXPECT_EQ(loggedInId(*c), 2);
+}
+
+TEST_P(SecLoginTest, GuessesAtOneAccountFromManyAddressesAreSlowedDown)
+{
+    // Each address fails once only, so the per-address count never bites; the account's does.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(session("10.5.0." + std::to_string(i))->login(" ADMIN ", "x"), kWrong);
+    EXPECT_EQ(AccountLoginThrottle().Failures(LoginAccountKey("admin", false)), 6);
+    auto s = session("10.5.1.1");
+    EXPECT_EQ(s->login("Admin", "admin-pw"),
+              "Too many failed logins for this account. Try again in 1 seconds.");
+    EXPECT_EQ(s->attemptsLeft(), 3) << "a refusal for waiting is no attempt";
+    EXPECT_EQ(loggedInId(*s), 0);
+    s->h.run([] {
+        UniMainModule().LangRTL = true;
+        UniMainModule().session().setArabic(true);
+    });
+    EXPECT_EQ(s->login("Admin", "admin-pw"),
+              "محاولات دخول فاشلة كثيرة لهذا الحساب. حاول مرة أخرى بعد 1 ثانية.");
+    // Another account of the same addresses is not concerned; employee numbers are apart.
+    auto other = session("10.5.0.1");
+    EXPECT_EQ(other->login("legend", "select * from table;"), "");
+    EXPECT_EQ(LoginAccountKey("12", true), "emp:12");
+    EXPECT_NE(LoginAccountKey("12", true), LoginAccountKey("12", false));
+
+    now += std::chrono::seconds(1);
+    auto later = session("10.5.1.1");
+    EXPECT_EQ(later->login("Admin", "admin-pw"), "");
+    EXPECT_EQ(loggedInId(*later), 2);
+}
+
+TEST_P(SecLoginTest, ADatabaseThatCannotAnswerIsNotAWrongPassword)
+{
+    const auto counted = [] {
+        return LoginThrottle().Failures("10.6.6.6") +
+               AccountLoginThrottle().Failures(LoginAccountKey("Admin", false));
+    };
+    // The lookup fails (here: its table is away).
+    auto s = session("10.6.6.6");
+    dbc->execute("ALTER TABLE secUsers RENAME TO secUsers_away");
+    EXPECT_EQ(s->login("Admin", "admin-pw"),
+              "The login could not be checked: the database cannot be reached now. Try again "
+              "later.");
+    dbc->execute("ALTER TABLE secUsers_away RENAME TO secUsers");
+    EXPECT_EQ(s->attemptsLeft(), 3);
+    EXPECT_EQ(counted(), 0);
+    EXPECT_EQ(s->login("Admin", "admin-pw"), "");
+    EXPECT_EQ(loggedInId(*s), 2);
+
+    // The session's connection cannot be opened at all (here: its saved database is gone).
+    auto t = session("10.6.6.6");
+    t->h.run([&] {
+        TMMConnectionSettings st;
+        st.DataFolder = UniMainModule().DataFolder;
+        st.InitConn();
+        st.DatabaseName = "GoneAway";
+        st.EngineType = isPostgres() ? etSQLServer : etAccess;
+        st.SaveDBSettings();
+        WriteIniValue("Connection", "DataSource", "GoneAway");
+        UniMainModule().Conn.close();
+    });
+    EXPECT_THAT(t->login("Admin", "admin-pw"), HasSubstr("Error in Datbase Connecttion."));
+    EXPECT_EQ(t->attemptsLeft(), 3);
+    EXPECT_EQ(counted(), 0);
+    EXPECT_EQ(loggedInId(*t), 0);
 }
 
 TEST_P(SecLoginTest, WithoutASavedConnectionOnlyTheSessionEnds)

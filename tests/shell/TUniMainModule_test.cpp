@@ -9,6 +9,7 @@
 #include "library/Tx11Strings.h"
 #include "library/Tx60MsgHolder.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/Pool.h"
 #include "schema/SchemaDescription.h"
 #include "schema/SchemaInstaller.h"
 #include "support/DbFixture.h"
@@ -300,6 +301,22 @@ TEST_P(SessionModuleDb, ShrinkDatabaseAsksFirstAndReportsTheOutcome)
     h->driver->answer(6);
     ASSERT_TRUE(h->driver->hasDialog());
     EXPECT_EQ(h->driver->dialog().kind, "error");
+}
+
+TEST_P(SessionModuleDb, TheSessionConnectionBorrowsFromThePoolTheIniNames)
+{
+    h.reset(); // its session made the database's pool with the default size
+    SessionHarness pooled("127.0.0.1", [](const std::filesystem::path& home) {
+        std::ofstream(home / "Quarrimel.ini") << "[Database]\nPoolSize=3\n";
+    });
+    pooled.connect(database().params());
+    pooled.run([] {
+        auto& c = UniMainModule().Conn;
+        ASSERT_TRUE(c.isOpen());
+        ASSERT_NE(c.pool(), nullptr);
+        EXPECT_EQ(c.pool()->size(), 3u);
+        EXPECT_FALSE(c.holdsConnection()); // an idle session holds no database connection
+    });
 }
 
 QM_DB_TEST_SUITE(SessionModuleDb);

@@ -720,6 +720,8 @@ int TTable_Operation::MigrateDataFromXML(const std::string& tableName, std::istr
     const ColumnDef* autoNo = target("AutoNo");
     std::int64_t nextNo = 1;
     if (autoNo) {
+        // Numbers are taken under the key lock, so rows other sessions add meanwhile wait.
+        conn.dialect().lockKey(conn, *table, autoNo->name);
         const Variant m =
             conn.scalar("SELECT MAX(" + quoteExact(autoNo->name) + ") FROM " + quoteExact(*table));
         nextNo = m.isNullOrEmpty() ? 1 : m.toInt64() + 1;
