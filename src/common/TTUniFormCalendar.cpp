@@ -84,7 +84,7 @@ TTUniFormCalendar::TTUniFormCalendar(web::Session& session) : Form(session, kFor
 {
     setCaption(web::Text(" التقويم", "Calendar"));
     setWidth(460);
-    setHeight(660);
+    setHeight(620);
 
     const kit::OkCancel bar = kit::AddOkCancel(this);
     btnOk = bar.ok;
