@@ -1,11 +1,13 @@
 #include "common/AppLog.h"
 
+#include "common/AppTexts.h"
 #include "common/SessionConnection.h"
+#include "platform/db/ErrorText.h"
 #include "shell/TUniMainModule.h"
 
 #include <chrono>
-#include <iostream>
 #include <ctime>
+#include <iostream>
 #include <mutex>
 
 #include <fcntl.h>
@@ -107,6 +109,12 @@ void AppendLogLineTo(const std::string& dataFolder, const std::string& text)
         done += static_cast<std::size_t>(n);
     }
     ::close(fd);
+}
+
+std::string FailureText(const std::string& where, const std::exception& e)
+{
+    AppendLogLine(where + ":" + platform::db::logText(e));
+    return platform::db::userText(e, IsArabicSession());
 }
 
 void AppendLogLine(const std::string& text)

@@ -84,16 +84,14 @@ TTUniFormCalendar::TTUniFormCalendar(web::Session& session) : Form(session, kFor
 {
     setCaption(web::Text(" التقويم", "Calendar"));
     setWidth(460);
-    setHeight(660);
+    setHeight(620);
 
     const kit::OkCancel bar = kit::AddOkCancel(this);
     btnOk = bar.ok;
     btnOk->onClick = [this] { btnOkClick(); };
     btnCancel = bar.cancel;
 
-    auto* body = new web::Panel(this, "pnlBody");
-    body->setAlign(web::Align::Client);
-    body->setChildLayout(web::ChildLayout::Flow, 8);
+    auto* body = kit::AddContent(this, "pnlBody", 8);
     // One line per weekday: its name, then its day in each of the six weeks.
     int nameWidth = 0;
     for (const web::Text& t : kWeekdays)

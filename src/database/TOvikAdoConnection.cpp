@@ -5,7 +5,9 @@
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/Catalog.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Error.h"
+#include "platform/db/Transaction.h"
 #include "platform/web/Dialogs.h"
 #include "platform/web/Session.h"
 #include "schema/SchemaInstaller.h"
@@ -20,6 +22,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 namespace db = platform::db;
@@ -378,6 +381,138 @@ bool TOvikAdoConnection::FirstAdminOf(const TMMConnectionSettings& s, std::strin
 
 namespace {
 
+// A login role of its own for a new server database, so that the saved connection never
+// carries the wizard's (often superuser) login: may log in, nothing more; a random password.
+// Nothing when the wizard's login may not create roles: the database then keeps that login.
+std::optional<TServerLogin> newOwnerRole(const TServerLogin& admin, const std::string& dbName)
+{
+    db::Connection master(admin.Params(kServerMaintenanceDb));
+    master.open();
+    if (!master.scalar("SELECT rolsuper OR rolcreaterole FROM pg_roles WHERE rolname = "
+                       "current_user")
+             .toBool())
+        return std::nullopt;
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium could not be initialised");
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    auto randomText = [](std::size_t n, std::string_view chars) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i)
+            out += chars[randombytes_uniform(static_cast<std::uint32_t>(chars.size()))];
+        return out;
+    };
+    std::string base;
+    for (char c : dbName)
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')
+            base += c;
+        else if (c >= 'A' && c <= 'Z')
+            base += static_cast<char>(c - 'A' + 'a');
+    TServerLogin owner = admin;
+    owner.integrated = false;
+    owner.user = "qm_" + base.substr(0, 40) + "_" + randomText(8, "0123456789abcdef");
+    owner.password = randomText(32, alphabet);
+    // The password is made of letters and digits only, so it sits safely in the literal that
+    // this statement needs (it takes no bound values).
+    master.execute("CREATE ROLE " + db::quoteExact(owner.user) +
+                   " LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION PASSWORD '" +
+                   owner.password + "'");
+    return owner;
+}
+
+// The database and everything the wizard's login made in it pass to the owner role.
+void handOver(const TServerLogin& admin, const std::string& dbName, const std::string& role)
+{
+    const std::string to = " OWNER TO " + db::quoteExact(role);
+    {
+        db::Connection master(admin.Params(kServerMaintenanceDb));
+        master.open();
+        master.execute("ALTER DATABASE " + db::quoteExact(dbName) + to);
+    }
+    db::Connection c(admin.Params(dbName));
+    c.open();
+    db::Transaction tx(c);
+    c.execute("ALTER SCHEMA public" + to);
+    const char* mine = "FROM pg_class k JOIN pg_namespace n ON n.oid = k.relnamespace WHERE "
+                       "n.nspname = 'public' AND k.relowner = (SELECT oid FROM pg_roles WHERE "
+                       "rolname = current_user)";
+    // Tables first: the sequences of their columns go with them.
+    for (const char* kind : {"('r','p')", "('v')", "('m')", "('S')", "('f')"}) {
+        const auto r = c.query(std::string("SELECT k.relkind, k.relname ") + mine +
+                               " AND k.relkind IN " + kind);
+        for (std::size_t i = 0; i < r.rowCount(); ++i) {
+            const std::string k = r.value(i, 0).toString();
+            const char* what = k == "v"   ? "VIEW "
+                               : k == "m" ? "MATERIALIZED VIEW "
+                               : k == "S" ? "SEQUENCE "
+                               : k == "f" ? "FOREIGN TABLE "
+                                          : "TABLE ";
+            c.execute(std::string("ALTER ") + what + "public." +
+                      db::quoteExact(r.value(i, 1).toString()) + to);
+        }
+    }
+    const auto routines = c.query(
+        "SELECT p.oid::regprocedure::text FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+        "p.pronamespace WHERE n.nspname = 'public' AND p.proowner = (SELECT oid FROM pg_roles "
+        "WHERE rolname = current_user) AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE "
+        "d.objid = p.oid AND d.deptype = 'e')");
+    for (std::size_t i = 0; i < routines.rowCount(); ++i)
+        c.execute("ALTER ROUTINE " + routines.value(i, 0).toString() + to);
+    tx.commit();
+}
+
+void dropRole(const TServerLogin& admin, const std::string& role)
+{
+    try {
+        db::Connection master(admin.Params(kServerMaintenanceDb));
+        master.open();
+        master.execute("DROP ROLE IF EXISTS " + db::quoteExact(role));
+    } catch (const std::exception&) {
+    }
+}
+
+// Runs make (which creates the database dbName with the wizard's login), then gives the new
+// database to a role of its own and puts that role's login into vConnSet. A failure drops
+// what was made and propagates.
+void createOwnedServerDatabase(TMMConnectionSettings& vConnSet, const std::function<void()>& make,
+                               const std::function<void(const std::string&)>& log)
+{
+    const TServerLogin admin = TServerLogin::FromSettings(vConnSet);
+    std::optional<TServerLogin> owner;
+    try {
+        owner = newOwnerRole(admin, vConnSet.DatabaseName);
+    } catch (const std::exception& e) {
+        log(std::string("New connection: no role of its own for the database: ") + e.what());
+    }
+    if (!owner) {
+        make();
+        return;
+    }
+    try {
+        make();
+    } catch (...) {
+        dropRole(admin, owner->user);
+        throw;
+    }
+    try {
+        handOver(admin, vConnSet.DatabaseName, owner->user);
+    } catch (const std::exception& e) {
+        try {
+            DropServerDatabase(admin, vConnSet.DatabaseName);
+        } catch (const std::exception&) {
+        }
+        dropRole(admin, owner->user);
+        throw TDbSetupError("تعذر نقل ملكية قاعدة البيانات الجديدة.",
+                            std::string("The new database could not be given to its own role: ") +
+                                e.what());
+    }
+    vConnSet.SQLUsr = owner->user;
+    vConnSet.SQlpasswrd = owner->password;
+    vConnSet.Persist_Security_Info = false;
+    log("New connection: the database \"" + vConnSet.DatabaseName + "\" belongs to the role " +
+        owner->user + ", whose login is saved.");
+}
+
 struct FirstAdmin {
     schema::InitialData data;
     bool given = false;
@@ -431,8 +566,13 @@ bool TOvikAdoConnection::CreateNewSQLServerDatabase(TMMConnectionSettings& vConn
             throw TDbSetupError("من فضلك قم بإدخال اسم المجموعة واسم مدير النظام وكلمة المرور.",
                                 "Please fill the group name, the administrator's name and "
                                 "password.");
-        CreateServerDatabase(TServerLogin::FromSettings(vConnSet), vConnSet.DatabaseName,
-                             vConnSet.InitUSerData ? &admin.data : nullptr);
+        createOwnedServerDatabase(
+            vConnSet,
+            [&] {
+                CreateServerDatabase(TServerLogin::FromSettings(vConnSet), vConnSet.DatabaseName,
+                                     vConnSet.InitUSerData ? &admin.data : nullptr);
+            },
+            [this](const std::string& line) { Log(line); });
         vConnSet.EngineType = etSQLServer;
         vConnSet.ConnectionString =
             GetSQLConnectionStr(vConnSet.ServerName, vConnSet.SQLUsr, vConnSet.DatabaseName,
@@ -506,8 +646,14 @@ bool TOvikAdoConnection::MigrateAccessToSQL(const std::string& Filename,
         CheckDatabaseName(vConnSet.DatabaseName);
         const FirstAdmin admin = firstAdminFor(vConnSet, dataFolder_);
         vConnSet.InitUSerData = false;
-        MigrateEmbeddedToServer(Filename, TServerLogin::FromSettings(vConnSet),
-                                vConnSet.DatabaseName, admin.given ? &admin.data : nullptr, o);
+        createOwnedServerDatabase(
+            vConnSet,
+            [&] {
+                MigrateEmbeddedToServer(Filename, TServerLogin::FromSettings(vConnSet),
+                                        vConnSet.DatabaseName, admin.given ? &admin.data : nullptr,
+                                        o);
+            },
+            o.log);
         vConnSet.EngineType = etSQLServer;
         vConnSet.ConnectionString =
             GetSQLConnectionStr(vConnSet.ServerName, vConnSet.SQLUsr, vConnSet.DatabaseName,

@@ -30,7 +30,7 @@ std::optional<db::QueryResult> firstRow(Tx11AdoConnection& conn, const std::stri
             return std::nullopt;
         return r;
     } catch (const std::exception& e) {
-        error = e.what();
+        error = FailureText("TUserSecurity", e);
         return std::nullopt;
     }
 }
@@ -133,9 +133,9 @@ bool TUserSecurity::IsAccountValid(Tx11AdoConnection& Conn, const std::string& p
             Conn.execute("Update secUsers Set User_pass = ? Where User_id = ?",
                          {HashPassword(pPassword), intField(*row, "User_id")});
         } catch (const std::exception& e) {
-            ErrorMsg = e.what();
-            AppendLogLine("Login: the password of User Name :" + pUserName +
-                          " could not be re-hashed: " + e.what());
+            ErrorMsg = FailureText("Login: the password of User Name :" + pUserName +
+                                       " could not be re-hashed",
+                                   e);
         }
     }
     return true;
@@ -190,7 +190,7 @@ bool TUserSecurity::Login_DomainUser(Tx11AdoConnection& Conn, const std::string&
                 break;
             }
         } catch (const std::exception& e) {
-            ErrorMsg = e.what();
+            ErrorMsg = FailureText("TUserSecurity", e);
             DatabaseError = true;
             return false;
         }
@@ -282,7 +282,7 @@ void TUserSecurity::GetAccountInfo(Tx11AdoConnection& Conn, const std::string& p
             rights.push_back(std::move(p));
         }
     } catch (const std::exception& e) {
-        ErrorMsg = e.what();
+        ErrorMsg = FailureText("TUserSecurity", e);
     }
     UserAccountToStr(info, rights, UserGrPerm, UserScrPerm);
 }
@@ -313,7 +313,7 @@ void TUserSecurity::GetUserInfo(Tx11AdoConnection& Conn, int pUserID, std::strin
             rights.push_back(std::move(p));
         }
     } catch (const std::exception& e) {
-        ErrorMsg = e.what();
+        ErrorMsg = FailureText("TUserSecurity", e);
     }
     UserAccountToStr(info, rights, UserGrPerm, UserScrPerm);
 }
@@ -355,7 +355,7 @@ bool TUserSecurity::UpdateAccountInfo(Tx11AdoConnection& Conn, int pUser_Id,
     } catch (const std::exception& e) {
         ErrorMsg = ChooseText("تعذر حفظ المستخدم وصلاحياته: ",
                               "The account and its screen rights could not be saved: ") +
-                   e.what();
+                   FailureText("UpdateAccountInfo", e);
         return false;
     }
 }
@@ -384,7 +384,7 @@ bool TUserSecurity::CLearUserLog(Tx11AdoConnection& Conn, int /*pUser_Id*/, int 
         Conn.execute("Delete From secLog Where Log_date Between ? And ?", {pDateStart, pDateEnd});
         return true;
     } catch (const std::exception& e) {
-        ErrorMsg = e.what();
+        ErrorMsg = FailureText("TUserSecurity", e);
         return false;
     }
 }
@@ -399,7 +399,7 @@ bool TUserSecurity::OverrideChildrenPremissions(Tx11AdoConnection& Conn, int pPa
         Conn.execute("Update secUsers Set Features = ? Where Parent_id = ?",
                      {pFeatures, pParent_Id});
     } catch (const std::exception& e) {
-        ErrorMsg = e.what(); // a failed statement is reported, the result stays True
+        ErrorMsg = FailureText("TUserSecurity", e); // a failed statement is reported, the result stays True
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include "platform/web/testing/HeadlessDriver.h"
 #include "schema/SchemaInstaller.h"
 #include "database/DatabaseMigration.h"
+#include "platform/db/Dialect.h"
 #include "database/ShellDbSupport.h"
 #include "database/TOvikAdoConnection.h"
 #include "database/TSelectNewConnectionForm.h"
@@ -127,6 +128,48 @@ protected:
         EXPECT_TRUE(VerifyStoredPassword(r.value(1, 1).toString(), "first-admin-pw"));
     }
 
+    // The saved connection uses a role of its own: it owns the database and its tables, is no
+    // superuser, and its password is not the wizard's login.
+    void expectOwnRole(const std::string& name)
+    {
+        TMMConnectionSettings saved;
+        saved.DataFolder = dataFolder();
+        ASSERT_TRUE(saved.ReadDBSettings(name));
+        const TServerLogin l = shelltest::serverLogin();
+        EXPECT_EQ(saved.SQLUsr.rfind("qm_", 0), 0u) << saved.SQLUsr;
+        EXPECT_NE(saved.SQLUsr, l.user);
+        EXPECT_GE(saved.SQlpasswrd.size(), 32u);
+        roles.push_back(saved.SQLUsr);
+        db::Connection c(TServerLogin::FromSettings(saved).Params(name));
+        c.open();
+        EXPECT_EQ(c.scalar("SELECT current_user").toString(), saved.SQLUsr);
+        EXPECT_FALSE(c.scalar("SELECT rolsuper OR rolcreatedb OR rolcreaterole FROM pg_roles "
+                              "WHERE rolname = current_user")
+                         .toBool());
+        EXPECT_EQ(c.scalar("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = "
+                           "current_database()")
+                      .toString(),
+                  saved.SQLUsr);
+        EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public' AND "
+                           "tableowner <> current_user")
+                      .toInt64(),
+                  0);
+        c.execute("UPDATE secUsers SET Features = Features WHERE User_id = 2");
+    }
+    void TearDown() override
+    {
+        // The databases go with their guards; their roles are dropped after them.
+        for (const std::string& r : roles)
+            try {
+                db::Connection c(shelltest::serverLogin().Params(kServerMaintenanceDb));
+                c.open();
+                c.execute("DROP OWNED BY " + db::quoteExact(r));
+                c.execute("DROP ROLE IF EXISTS " + db::quoteExact(r));
+            } catch (...) {
+            }
+    }
+
+    std::vector<std::string> roles;
     testenv::TempDir home{"qmwizard"};
     std::unique_ptr<Application> app;
     std::unique_ptr<HeadlessDriver> driver;
@@ -264,6 +307,7 @@ TEST_F(WizardTest, CreatesAServerDatabase)
     EXPECT_EQ(fs::status(dataFolder() + "Database.ini").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(bytesOf(dataFolder() + "Database.ini").find("first-admin-pw"), std::string::npos);
+    expectOwnRole(name);
 
     // The same name again (a new wizard): refused, and the database keeps its rows.
     driver->open(); // connects, so no wizard
@@ -398,6 +442,8 @@ TEST_F(WizardTest, MigratesAnUploadedFileIntoPostgreSQL)
               std::string::npos);
     EXPECT_NE(log.find("Migration process completed"), std::string::npos);
     EXPECT_EQ(iniValue("Connection", "DataSource"), name);
+    c.close();
+    expectOwnRole(name);
 }
 
 TEST(WizardFromAFailedConnect, OnlyTheSetupCodeOfTheStartOptionOpensIt)

@@ -432,7 +432,7 @@ private:
         ar_.body = std::move(bodyParser_->get().body());
         bodyParser_.reset();
         lowest().expires_never(); // application code may take its time
-        if (method_ == http::verb::post && path_ == "/api/event") {
+        if (method_ == http::verb::post && (path_ == "/api/event" || path_ == "/api/rows")) {
             pending_.reset();
             eventStarted_ = Clock::now();
             retryDelay_ = std::chrono::milliseconds(1);
@@ -452,13 +452,15 @@ private:
         respond(std::move(rep), !meta_.keepAlive);
     }
 
-    // An event runs when its turn comes; until then a timer tries again, so no thread waits.
+    // An event (or a grid's rows) runs when its turn comes: until then a timer tries again, so
+    // no thread waits for a missing predecessor or for its session's other request.
     void tryEvent()
     {
         std::optional<Reply> rep;
         try {
             const bool final = Clock::now() - eventStarted_ >= kGapWait;
-            rep = server_.app.eventStep(ar_, pending_, final);
+            rep = path_ == "/api/rows" ? server_.app.rowsStep(ar_)
+                                       : server_.app.eventStep(ar_, pending_, final);
         } catch (const std::exception& e) {
             server_.app.log(std::string("http: ") + e.what());
             rep = jsonFailure(500, "internal");
@@ -970,8 +972,6 @@ Reply HttpServer::Impl::route(http::verb method, std::string_view target, Reques
     }
     if (path == "/api/start")
         return app.start(ar);
-    if (path == "/api/rows")
-        return app.rows(ar);
     if (path == "/api/echo" && options.echo) {
         rep.status = 200;
         rep.contentType = "application/json";
