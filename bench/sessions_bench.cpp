@@ -5,7 +5,8 @@
 // the pages freed first), the database connections the sessions share and, on PostgreSQL, the
 // server connections and their private memory.
 //
-// A first step towards the load run (ticks under uploads and hostile clients); sessions: arg.
+// Sessions: the argument. The same over real HTTP, ticking under uploads and hostile clients:
+// load_bench.cpp.
 #include "platform/db/Connection.h"
 #include "platform/web/Application.h"
 #include "platform/web/Session.h"

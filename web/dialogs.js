@@ -117,8 +117,13 @@ export function showDialog(app, op) {
   app.root.append(overlay, box);
   OPEN.push(dialog);
   // A long text scrolls; then the keyboard must reach it too (Arabic glyphs can overflow a
-  // line box by a pixel, which is enough to make the text scroll).
-  if (textNode.scrollHeight > textNode.clientHeight) textNode.tabIndex = 0;
+  // line box by a pixel, which is enough to make the text scroll), also after a resize.
+  const reachable = () => {
+    if (textNode.scrollHeight > textNode.clientHeight) textNode.tabIndex = 0;
+    else textNode.removeAttribute('tabindex');
+  };
+  reachable();
+  if (typeof ResizeObserver === 'function') new ResizeObserver(reachable).observe(textNode);
   if (input) {
     input.focus();
     input.select();

@@ -91,9 +91,7 @@ TTUniFormCalendar::TTUniFormCalendar(web::Session& session) : Form(session, kFor
     btnOk->onClick = [this] { btnOkClick(); };
     btnCancel = bar.cancel;
 
-    auto* body = new web::Panel(this, "pnlBody");
-    body->setAlign(web::Align::Client);
-    body->setChildLayout(web::ChildLayout::Flow, 8);
+    auto* body = kit::AddContent(this, "pnlBody", 8);
     // One line per weekday: its name, then its day in each of the six weeks.
     int nameWidth = 0;
     for (const web::Text& t : kWeekdays)

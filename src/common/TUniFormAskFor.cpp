@@ -32,9 +32,7 @@ TUniFormAskFor::TUniFormAskFor(web::Session& session)
     btnOk = bar.ok;
     btnOk->onClick = [this] { btnOkClick(); };
     btnCancel = bar.cancel;
-    auto* body = new web::Panel(this, "pnlBody");
-    body->setAlign(web::Align::Client);
-    body->setChildLayout(web::ChildLayout::Flow, 12);
+    auto* body = kit::AddContent(this, "pnlBody", 12);
     Prompt_1 = new web::Label(body, "Prompt_1");
     Prompt_1->setWordWrap(true);
     Prompt_1->setWidth(kit::kWholeLine);

@@ -466,6 +466,7 @@ void dropRole(const TServerLogin& admin, const std::string& role)
         master.open();
         master.execute("DROP ROLE IF EXISTS " + db::quoteExact(role));
     } catch (const std::exception&) {
+        // Cleanup after a failure that is reported already; a role left over owns nothing.
     }
 }
 
@@ -498,6 +499,7 @@ void createOwnedServerDatabase(TMMConnectionSettings& vConnSet, const std::funct
         try {
             DropServerDatabase(admin, vConnSet.DatabaseName);
         } catch (const std::exception&) {
+            // The hand-over's failure below is the one to report.
         }
         dropRole(admin, owner->user);
         throw TDbSetupError("تعذر نقل ملكية قاعدة البيانات الجديدة.",

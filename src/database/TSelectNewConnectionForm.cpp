@@ -95,16 +95,15 @@ TSelectNewConnectionForm::TSelectNewConnectionForm(Session& session)
                         {Text(" من فضلك قم بتحديد خادم PostgreSQL :",
                               "Please choose the PostgreSQL Server :"),
                          Text("استخدام دخول الخادم الافتراضي (بدون كلمة مرور)",
-                              "Use the server's own login (no password)")})
+                              "Use the server's own login (no password)"),
+                         Text("SQLite (ملف مدمج، لا يحتاج خادماً)",
+                              "SQLite (embedded file, no server needed)"),
+                         true})
 {
     setCaption("اتصال جديد", "New Connection");
     setBounds(0, 0, 620, 700);
 
     // --- Step 1: engine and the first administrator --------------------------------------------
-    rgEngine->setItems(
-        {Text("SQLite (ملف مدمج، لا يحتاج خادماً)", "SQLite (embedded file, no server needed)"),
-         Text("خادم PostgreSQL", "PostgreSQL server")});
-    rgEngine->setItemIndex(engEmbedded);
     gbAdmin = kit::AddGroup(tsEngine, "gbAdmin",
                             Text("مدير النظام لقاعدة بيانات جديدة", "Administrator of a new database"));
     auto* admin = new kit::FieldRows(gbAdmin, "rowsAdmin");
@@ -415,16 +414,9 @@ bool TSelectNewConnectionForm::FinishServer()
         return ConnService->CreateNewSQLServerDatabase(ConnSettings);
     }
     case chExisting: {
-        const std::string name = Trim(ExistingSQLDbName->text());
-        if (name.empty()) {
-            Refuse(Msg(12));
+        std::string name;
+        if (!ListedDatabase(ExistingSQLDbName, name))
             return false;
-        }
-        const auto& items = ExistingSQLDbName->items();
-        if (std::find(items.begin(), items.end(), name) == items.end()) {
-            Refuse(Msg(18));
-            return false;
-        }
         ConnSettings.DatabaseName = name;
         auto c = ConnService->GetSQLADOConnection(ConnSettings.ServerName, ConnSettings.SQLUsr,
                                                   ConnSettings.SQlpasswrd, name,

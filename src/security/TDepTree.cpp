@@ -7,6 +7,7 @@
 #include "common/Permissions.h"
 #include "common/MainPageScreens.h"
 #include "common/ProcRegistry.h"
+#include "common/ScreenKit.h"
 #include "common/SessionData.h"
 #include "common/TreesAndCombos.h"
 #include "common/detail/SessionAccess.h"
@@ -71,27 +72,33 @@ TDepTree::TDepTree(web::Session& session) : Form(session, kFormName), Msg("Msg",
                    {104, "الاسم غير صحيح.", "Incorrect name."},
                    {105, "رقم القسم أو الادارة غير صحيح", "Incorrect department number"}});
     setCaption(web::Text("قوائم الأقسام والإدارات", "Departments Tree"));
-    setWidth(820);
-    setHeight(540);
+    setWidth(780);
+    setHeight(480);
 
     db1 = std::make_unique<Tx60ADODataSet>(nullptr, this, "db1");
     ds1 = std::make_unique<web::DataSource>(db1.get());
     dsClasses = std::make_unique<web::DataSource>();
 
+    // The bar: the record's actions at the start, Save (primary), Cancel and Close at the
+    // reading end; every button as wide as its caption in either language.
     auto* bar = new web::Panel(this, "pnlButtons");
     bar->setAlign(web::Align::Bottom);
-    bar->setHeight(44);
-    const auto button = [bar](const char* name, web::Text caption, int left) {
+    bar->setChildLayout(web::ChildLayout::Flow, 8);
+    const auto button = [bar](const char* name, web::Text caption, const char* glyph, bool end) {
         auto* b = new web::SpeedButton(bar, name, std::move(caption));
-        b->setBounds(left, 8, 84, 28);
+        b->setWidth(std::max(96, kit::TextWidth(b->captionText()) + 48));
+        b->setGlyph(glyph);
+        if (end)
+            b->setAlign(web::Align::Right);
         return b;
     };
-    btn_Save_db1 = button("btn_Save_db1", web::Text("تخزين", "Save"), 8);
-    btn_Cancel_db1 = button("btn_Cancel_db1", web::Text("إهمال", "Cancel"), 96);
-    btn_Add_db1 = button("btn_Add_db1", web::Text("إضافة", "Add"), 184);
-    btn_Del_db1 = button("btn_Del_db1", web::Text("إلغاء", "Delete"), 272);
-    btn_Main = button("btn_Main", web::Text("رئيسي", "Main"), 360);
-    btn_Close = button("btn_Close", web::Text("خروج", "Close"), 448);
+    btn_Main = button("btn_Main", web::Text("رئيسي", "Main"), "home", false);
+    btn_Add_db1 = button("btn_Add_db1", web::Text("إضافة", "Add"), "add", false);
+    btn_Del_db1 = button("btn_Del_db1", web::Text("حذف", "Delete"), "delete", false);
+    btn_Save_db1 = button("btn_Save_db1", web::Text("تخزين", "Save"), "save", true);
+    btn_Save_db1->setDefault(true);
+    btn_Cancel_db1 = button("btn_Cancel_db1", web::Text("إهمال", "Cancel"), "cancel", true);
+    btn_Close = button("btn_Close", web::Text("خروج", "Close"), "close", true);
     for (web::SpeedButton* b : {btn_Save_db1, btn_Cancel_db1})
         b->onClick = [this, b] { posting([&] { Button_BDClick_(this, *b, {db1.get()}); }); };
     for (web::SpeedButton* b : {btn_Add_db1, btn_Del_db1, btn_Main})
@@ -100,31 +107,36 @@ TDepTree::TDepTree(web::Session& session) : Form(session, kFormName), Msg("Msg",
 
     Firms = new web::TreeView(this, "Firms");
     Firms->setAlign(web::Align::Left);
-    Firms->setWidth(320);
+    Firms->setWidth(300);
+    Firms->setHint(web::Text("الأقسام والإدارات", "Departments"));
     Firms->onChange = [this](web::TreeNode* n) { posting([&] { FirmsChange(n); }); };
 
-    auto* detail = new web::Panel(this, "pnlDetail");
+    // The chosen department beside the tree: its fields in labelled rows, then its class's
+    // own fields (built at run time, so placed by their editor) with their own Save.
+    auto* side = new web::Panel(this, "pnlSide");
+    side->setAlign(web::Align::Client);
+    auto* detail = new web::Panel(side, "pnlDetail");
     detail->setAlign(web::Align::Top);
-    detail->setHeight(150);
-    (new web::Label(detail, "lbClass", web::Text("الفئة : ", "Class :")))
-        ->setBounds(8, 12, 140, 20);
-    cmbClass = new web::DBLookupCombo(detail, "cmbClass");
-    cmbClass->setBounds(150, 8, 260, 24);
-    (new web::Label(detail, "lbDept_id", web::Text("رقم القسم أو الإدارة", "Dep. number")))
-        ->setBounds(8, 44, 140, 20);
-    xDept_id = new web::DBEdit(detail, "xDept_id");
-    xDept_id->setBounds(150, 40, 120, 24);
+    detail->setChildLayout(web::ChildLayout::Flow, 12);
+    auto* rows = new kit::FieldRows(detail, "rowsDetail");
+    cmbClass = new web::DBLookupCombo(rows->addRow(web::Text("الفئة", "Class"), "lbClass"),
+                                      "cmbClass");
+    cmbClass->setAlign(web::Align::Client);
+    xDept_id = new web::DBEdit(
+        rows->addRow(web::Text("رقم القسم أو الإدارة", "Department number"), "lbDept_id"),
+        "xDept_id");
+    xDept_id->setAlign(web::Align::Client);
     xDept_id->setHint(web::Text("Dept_id"));
     xDept_id->setDataSource(ds1.get());
-    (new web::Label(detail, "lbName_a", web::Text("الاسم  :", "Name")))->setBounds(8, 76, 140, 20);
-    xName_a = new web::DBEdit(detail, "xName_a");
-    xName_a->setBounds(150, 72, 260, 24);
+    xName_a = new web::DBEdit(rows->addRow(web::Text("الاسم", "Name"), "lbName_a"), "xName_a");
+    xName_a->setAlign(web::Align::Client);
     xName_a->setHint(web::Text("Name_a"));
     xName_a->setDataSource(ds1.get());
-    btnSave = new web::Button(detail, "btnSave", web::Text("تخزين", "Save"));
-    btnSave->setBounds(150, 108, 84, 28);
+    btnSave = new web::Button(detail, "btnSave", web::Text("حفظ بيانات الفئة", "Save class data"));
+    btnSave->setWidth(std::max(96, kit::TextWidth(btnSave->captionText()) + 32));
+    btnSave->setAlign(web::Align::Right);
     btnSave->onClick = [this] { btnSaveClick(); };
-    ScrollBox1 = new web::ScrollBox(this, "ScrollBox1");
+    ScrollBox1 = new web::ScrollBox(side, "ScrollBox1");
     ScrollBox1->setAlign(web::Align::Client);
 
     db1->afterOpen = [this](db::Dataset&) { dbAfterScroll(); };
@@ -159,6 +171,9 @@ TDepTree::TDepTree(web::Session& session) : Form(session, kFormName), Msg("Msg",
         return;
     }
     BindDBEditsByHint(this);
+    // The hints named the fields to bind; a reader is told what the field holds instead.
+    xDept_id->setHint(web::Text("رقم القسم أو الإدارة", "Department number"));
+    xName_a->setHint(web::Text("الاسم", "Name"));
     SetupDBLookupCombo(this, cmbClass, dbClasses, dsClasses.get(),
                        "Select * From Classes  order by Class_name", "Class_id", "Class_id",
                        "Class_name", "Class_name", true);

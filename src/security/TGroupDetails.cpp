@@ -4,6 +4,7 @@
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
+#include "common/ScreenKit.h"
 #include "common/SessionData.h"
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
@@ -45,38 +46,38 @@ TGroupDetails::TGroupDetails(Session& session) : Form(session, kFormName), Fx("F
     Fx.LoadItems({{1, "اسم المجموعة موجود مسبقا", "Group name already Exist"},
                   {2, "اسم المجموعة غير صحيح", "Invalid group name"}});
     setCaption("بيانات مجموعة", "Group  details");
-    setBounds(0, 0, 380, 330);
+    setBounds(0, 0, 440, 480);
 
-    lbUser_name = new Label(this, "lbUser_name", Text("اسم المجموعة :", "Group name:"));
-    lbUser_name->setBounds(12, 16, 100, 20);
-    xUser_name = new Edit(this, "xUser_name");
-    xUser_name->setBounds(116, 12, 240, 24);
-    xUser_name->setMaxLength(static_cast<int>(kNameLength));
+    // The bar first, so that it takes the bottom edge before the content fills the rest.
+    const kit::OkCancel bar = kit::AddOkCancel(this, "btnSave", "btnCancel", kit::texts::Save,
+                                               Text("اهمال", "Cancel"));
+    pnlButtons = bar.bar;
+    btnSave = bar.ok;
+    btnCancel = bar.cancel;
+    btnSave->onClick = [this] { btnSaveClick(); };
+    btnCancel->onClick = [this] { btnCancelClick(); };
 
-    gbAdmin = new GroupBox(this, "gbAdmin", Text("الادارة", "Administration"));
-    gbAdmin->setBounds(12, 48, 344, 200);
-    const auto box = [this](const std::string& name, Text caption, int top) {
+    auto* content = new Panel(this, "pnlContent");
+    content->setAlign(Align::Client);
+    content->setChildLayout(ChildLayout::Flow, 12);
+    auto* rows = new kit::FieldRows(content, "rowsName");
+    xUser_name = rows->addEdit("xUser_name", Text("اسم المجموعة", "Group name"), EditMode::Text,
+                               static_cast<int>(kNameLength), "lbUser_name");
+    lbUser_name = dynamic_cast<Label*>(find("lbUser_name"));
+
+    gbAdmin = kit::AddGroup(content, "gbAdmin", Text("الادارة", "Administration"));
+    const auto box = [this](const std::string& name, Text caption) {
         auto* c = new CheckBox(gbAdmin, name, std::move(caption));
-        c->setBounds(12, top, 300, 22);
+        c->setWidth(kit::kWholeLine);
         c->onChange = [this, c] { FlagClicked(c); };
         return c;
     };
-    xGGAdd = box("xGGAdd", Text("اضافة / تعديل  مجموعة", "Add/edit group"), 20);
-    xGGDelete = box("xGGDelete", Text("حذف مجموعة", "Delete group"), 48);
-    xGAddUser = box("xGAddUser", Text("اضافة / تعديل مستخدم", "Add/edit user"), 76);
-    xGDeleteUser = box("xGDeleteUser", Text("حذف مستخدم", "Delete user"), 104);
-    xGEditPerm = box("xGEditPerm", Text("تعديل الصلاحيات", "Edit permissions"), 132);
-    xGViewUserLog = box("xGViewUserLog", Text("رؤية سجل مستخدم", "View user log"), 160);
-
-    pnlButtons = new Panel(this, "pnlButtons");
-    pnlButtons->setAlign(Align::Top);
-    pnlButtons->setHeight(36);
-    btnSave = new Button(pnlButtons, "btnSave", Text("حفظ", "Save"));
-    btnSave->setBounds(8, 4, 80, 28);
-    btnCancel = new Button(pnlButtons, "btnCancel", Text("اهمال", "Cancel"));
-    btnCancel->setBounds(96, 4, 80, 28);
-    btnSave->onClick = [this] { btnSaveClick(); };
-    btnCancel->onClick = [this] { btnCancelClick(); };
+    xGGAdd = box("xGGAdd", Text("اضافة / تعديل  مجموعة", "Add/edit group"));
+    xGGDelete = box("xGGDelete", Text("حذف مجموعة", "Delete group"));
+    xGAddUser = box("xGAddUser", Text("اضافة / تعديل مستخدم", "Add/edit user"));
+    xGDeleteUser = box("xGDeleteUser", Text("حذف مستخدم", "Delete user"));
+    xGEditPerm = box("xGEditPerm", Text("تعديل الصلاحيات", "Edit permissions"));
+    xGViewUserLog = box("xGViewUserLog", Text("رؤية سجل مستخدم", "View user log"));
 
     setKeyPreview(true);
     onKeyDown = [this](Key& k) {
