@@ -1,7 +1,7 @@
 #pragma once
 // Editors of custom fields ("properties"), built at run time: one label and one editor per field
 // of a class inside a panel, filled from and read back into the class-data text (pairs of field
-// id + ";" + value joined by "|", see shell/CustomFieldServices.h).
+// id + ";" + value joined by "|", see domain/customdata/CustomFieldServices.h).
 //
 // Every editor carries in its hint Field_id + ";" + Data_type + "+" + Field_name; the field id is
 // read back from it. Data types: 0 text, 1 number, 2 date, 3 time, 4 check box, 5 value list,

@@ -98,9 +98,9 @@ public:
     // outcome in a box.
     void ShrinkDatabase();
 
-    // --- Store services: documents and folders (defined in DocStoreServices.cpp) ------------
-    // Forwards to TModuleStoreContext(*this).docs() / .folders() (shell/DocStoreServices.h,
-    // shell/FolderServices.h), where each is described. Refusals and failures answer 0, False
+    // --- Store services: documents and folders (defined in TUniMainModuleServices.cpp) -----------
+    // Forwards to TModuleStoreContext(*this).docs() / .folders() (domain/documents/DocStoreServices.h,
+    // domain/documents/FolderServices.h), where each is described. Refusals and failures answer 0, False
     // or '' with the reason in LastErrorText. The screens' progress bars and buffers are not
     // used by any store service and are not taken here.
     bool FindDocByCRC(std::int32_t crc, std::string& docName, int& docId, std::string& folderPath,
@@ -141,7 +141,7 @@ public:
     void GetFolderSize(int folderId, int userId, std::string& sizeText);
     void RebuildFolderCodes(int parentId);
 
-    // --- Correspondence record services (defined in CorrespondenceServices.cpp) --------------
+    // --- Correspondence record services (defined in TUniMainModuleServices.cpp) --------------
     // Lock, unlock, move or delete a whole correspondence record with its documents (the
     // user's right tested on the record's stored folder first); a record is moved or deleted
     // only when all its documents were. False with LastErrorText naming what was left.
@@ -154,8 +154,8 @@ public:
     // Rows of the table (or join text) matching the criteria; 0 on failure.
     int DCount(const std::string& tableName, const std::string& criteria);
 
-    // --- Custom-field data, keywords and properties (defined in CustomFieldServices.cpp) ------
-    // Forwards to TCustomFieldStore (shell/CustomFieldServices.h), which tells what each does.
+    // --- Custom-field data, keywords and properties (defined in TUniMainModuleServices.cpp) ------
+    // Forwards to TCustomFieldStore (domain/customdata/CustomFieldServices.h), which tells what each does.
     bool SaveClassData(int folderId, int docId, TCurrencyId treatmentId,
                        const std::string& classData, int userId);
     bool SaveDeptEmpClassData(const std::string& classData, int userId, TCurrencyId deptId,
@@ -192,8 +192,8 @@ public:
                                 std::string& value) override;
     bool GetValueListItems(int listId, std::string& items) override;
 
-    // --- Object-table schema services (defined in ObjectTableServices.cpp) -------------------
-    // Forwards to TObjectTableServices (shell/ObjectTableServices.h), which tells what each
+    // --- Object-table schema services (defined in TUniMainModuleServices.cpp) -------------------
+    // Forwards to TObjectTableServices (domain/customdata/ObjectTableServices.h), which tells what each
     // does; temporary schema files go to the data folder's Temp/, designer rows into DBSchem.
     bool CreateObjectTable(const std::string& tableName, int classId, int userId,
                            platform::db::Dataset& designer);
@@ -213,7 +213,7 @@ public:
     bool ConvertTableImagesToFiles(const std::string& tableName, int classId,
                                    const std::function<void(int done, int total)>& progress);
 
-    // --- Relations and custom-data definitions (defined in RelationServices.cpp) -------------
+    // --- Relations and custom-data definitions (defined in TUniMainModuleServices.cpp) -----------
     // A new Treatment_RelationShips row; False with LastErrorText on failure.
     bool AddTreatmentRelation(int folderId, int userId, TCurrencyId treatmentId,
                               TCurrencyId relTreatmentId, int relId, const std::string& relName,
