@@ -293,7 +293,8 @@ void BuildClassDataEditors(web::Control* AOwner, web::Panel* Panel, const std::s
             auto* c = new web::ComboBox(Panel, "", web::ComboStyle::Edit);
             c->setColor("white");
             std::string items;
-            if (!ds["List_id"].isNull() && fieldData().GetValueListItems(ds["List_id"].asInteger(), items))
+            if (!ds["List_id"].isNull() &&
+                fieldData().GetValueListItems(ds["List_id"].asInteger(), items))
                 AddListItemsToCombo(c, items);
             c->setText(v);
             editor = c;

@@ -99,10 +99,11 @@ public:
     void ShrinkDatabase();
 
     // --- Store services: documents and folders (defined in TUniMainModuleServices.cpp) -----------
-    // Forwards to TModuleStoreContext(*this).docs() / .folders() (domain/documents/DocStoreServices.h,
-    // domain/documents/FolderServices.h), where each is described. Refusals and failures answer 0, False
-    // or '' with the reason in LastErrorText. The screens' progress bars and buffers are not
-    // used by any store service and are not taken here.
+    // Forwards to TModuleStoreContext(*this).docs() / .folders()
+    // (domain/documents/DocStoreServices.h, domain/documents/FolderServices.h), where each is
+    // described. Refusals and failures answer 0, False or '' with the reason in LastErrorText.
+    // The screens' progress bars and buffers are not used by any store service and are not
+    // taken here.
     bool FindDocByCRC(std::int32_t crc, std::string& docName, int& docId, std::string& folderPath,
                       int userId, const std::string& uploadedFile = {});
     int InsertNewDoc(const std::string& docName, const std::string& docPath,
@@ -155,7 +156,8 @@ public:
     int DCount(const std::string& tableName, const std::string& criteria);
 
     // --- Custom-field data, keywords and properties (defined in TUniMainModuleServices.cpp) ------
-    // Forwards to TCustomFieldStore (domain/customdata/CustomFieldServices.h), which tells what each does.
+    // Forwards to TCustomFieldStore (domain/customdata/CustomFieldServices.h), which tells what
+    // each does.
     bool SaveClassData(int folderId, int docId, TCurrencyId treatmentId,
                        const std::string& classData, int userId);
     bool SaveDeptEmpClassData(const std::string& classData, int userId, TCurrencyId deptId,
@@ -193,8 +195,9 @@ public:
     bool GetValueListItems(int listId, std::string& items) override;
 
     // --- Object-table schema services (defined in TUniMainModuleServices.cpp) -------------------
-    // Forwards to TObjectTableServices (domain/customdata/ObjectTableServices.h), which tells what each
-    // does; temporary schema files go to the data folder's Temp/, designer rows into DBSchem.
+    // Forwards to TObjectTableServices (domain/customdata/ObjectTableServices.h), which tells
+    // what each does; temporary schema files go to the data folder's Temp/, designer rows into
+    // DBSchem.
     bool CreateObjectTable(const std::string& tableName, int classId, int userId,
                            platform::db::Dataset& designer);
     int AddNewTable(const std::string& tableName, int classId, const std::string& schemaFile,
