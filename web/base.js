@@ -48,7 +48,8 @@ export class Control {
     if ('tabIndex' in props && this.parent) this.parent.reorder();
     if ('popup' in props) this.bindPopup();
     this.update(props);
-    if (GEOMETRY.some((k) => k in props)) this.app.scheduleLayout();
+    // A new text can change the height of a window sized to its content.
+    if (GEOMETRY.some((k) => k in props) || ('caption' in props && this.form()?.props.autoSize)) this.app.scheduleLayout();
   }
 
   update() {}

@@ -112,8 +112,9 @@ class FormControl extends Control {
       const vw = window.innerWidth;
       const vh = window.innerHeight;
       const w = Math.min(Number(p.width) || 480, vw - 16);
-      const hgt = Math.min(Number(p.height) || 320, vh - 16);
       s.width = px(w);
+      const fit = p.autoSize ? this.fitHeight(vh) : 0;
+      const hgt = fit || Math.min(Number(p.height) || 320, vh - 16);
       s.height = px(hgt);
       s.right = s.bottom = '';
       if (this.moved) {
@@ -128,6 +129,34 @@ class FormControl extends Control {
       }
     }
     super.layoutTree();
+  }
+
+  // The height of an autoSize form: title bar, its top and bottom parts and its flowing
+  // content as high as they are, at most 90% of the viewport (the content then scrolls).
+  // 0 when the content does not flow (a grid, a tree, tabs): the designed height stands.
+  fitHeight(vh) {
+    const shown = this.children.filter((c) => c.props.visible !== false && !c.floating);
+    const client = shown.filter((c) => c.props.align === 'client');
+    if (!client.length || client.some((c) => !c.layoutMode)) {
+      delete this.el.dataset.fit;
+      return 0;
+    }
+    this.el.dataset.fit = 'content';
+    const width = this.content.clientWidth;
+    let total = this.head.offsetHeight + (this.el.offsetHeight - this.el.clientHeight);
+    for (const c of shown) {
+      const align = c.props.align || 'none';
+      if (align === 'top' || align === 'bottom') total += c.naturalHeight(width);
+      else if (align === 'client') {
+        c.el.style.width = px(width);
+        c.el.style.height = '';
+        c.layoutChildren();
+        total += c.el.scrollHeight;
+      }
+    }
+    const max = Math.min(Math.round(vh * 0.9), vh - 16);
+    for (const c of client) c.el.classList.toggle('qm-fit-scroll', total > max);
+    return Math.min(Math.ceil(total), max);
   }
 
   enableDrag() {

@@ -21,6 +21,7 @@ TAskForRangeF::TAskForRangeF(web::Session& session) : Form(session, kFormName)
     setCaption(web::Text("الفترة", "Date range"));
     setWidth(360);
     setHeight(240);
+    setAutoSize(true);
 
     const web::Text title("الفترة", "Date range");
     FormCap = new kit::CaptionFrame(this, "FormCap", title);

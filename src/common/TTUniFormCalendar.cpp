@@ -85,6 +85,7 @@ TTUniFormCalendar::TTUniFormCalendar(web::Session& session) : Form(session, kFor
     setCaption(web::Text(" التقويم", "Calendar"));
     setWidth(460);
     setHeight(620);
+    setAutoSize(true);
 
     const kit::OkCancel bar = kit::AddOkCancel(this);
     btnOk = bar.ok;

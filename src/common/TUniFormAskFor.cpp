@@ -20,6 +20,7 @@ TUniFormAskFor::TUniFormAskFor(web::Session& session)
 {
     setWidth(420);
     setHeight(200);
+    setAutoSize(true);
     Fx.LoadItems({
         {1, "من فضلك أدخل البيانات المطلوبة أو إضغط مفتاح [إهمال].",
          "Please enter specified data or press [Cancel] button."},

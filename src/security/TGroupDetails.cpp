@@ -47,6 +47,7 @@ TGroupDetails::TGroupDetails(Session& session) : Form(session, kFormName), Fx("F
                   {2, "اسم المجموعة غير صحيح", "Invalid group name"}});
     setCaption("بيانات مجموعة", "Group  details");
     setBounds(0, 0, 440, 480);
+    setAutoSize(true);
 
     // The bar first, so that it takes the bottom edge before the content fills the rest.
     const kit::OkCancel bar = kit::AddOkCancel(this, "btnSave", "btnCancel", kit::texts::Save,

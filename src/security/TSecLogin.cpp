@@ -48,6 +48,7 @@ TSecLogin::TSecLogin(Session& s) : Form(s, "SecLogin")
 {
     setCaption("دخول المستخدم", "User login");
     setBounds(0, 0, 440, 280);
+    setAutoSize(true);
 
     auto* cap = new kit::CaptionFrame(this, "FormCap", Text("دخول المستخدم", "User login"));
     FormCap = cap;

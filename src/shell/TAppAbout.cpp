@@ -18,6 +18,7 @@ TAppAbout::TAppAbout(Session& s) : Form(s, "AppAbout")
     setCaption("معلومات", "About");
     setHint(Text("معلومات", "About"));
     setBounds(0, 0, 480, 300);
+    setAutoSize(true);
 
     auto* bar = new kit::ButtonBar(this);
     btnOk = bar->addPrimary("btnOk", kit::texts::Ok);

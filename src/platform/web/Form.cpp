@@ -144,6 +144,14 @@ void Form::setKeyPreview(bool on)
     }
 }
 
+void Form::setAutoSize(bool on)
+{
+    if (autoSize_ != on) {
+        autoSize_ = on;
+        changed();
+    }
+}
+
 void Form::describe(json::object& p) const
 {
     Control::describe(p);
@@ -152,6 +160,8 @@ void Form::describe(json::object& p) const
     p["closable"] = closable_;
     if (keyPreview_)
         p["keyPreview"] = true;
+    if (autoSize_)
+        p["autoSize"] = true;
     // The browser sends Enter, Escape, Up and Down of every control of a form that wants them.
     if (keyPreview_ || defaultButton_ || cancelButton_)
         p["keys"] = true;

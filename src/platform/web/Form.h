@@ -42,6 +42,10 @@ public:
     void setKeyPreview(bool on);
     bool keyPreview() const { return keyPreview_; }
     void setClosable(bool c);
+    // The browser sizes the window to its content (height; the width stays as given) when that
+    // content flows, bounded by the viewport; otherwise the given height stands.
+    void setAutoSize(bool on);
+    bool autoSize() const { return autoSize_; }
     void setPosition(FormPosition p);
     void setCenter(bool c) { setPosition(c ? FormPosition::Center : FormPosition::None); }
     // Enter presses the default button, Escape the cancel button (unless a handler took the key).
@@ -71,7 +75,7 @@ protected:
 private:
     bool showing_ = false, modal_ = false, closed_ = false, closable_ = true;
     FormPosition position_ = FormPosition::Center;
-    bool everShown_ = false, keyPreview_ = false;
+    bool everShown_ = false, keyPreview_ = false, autoSize_ = false;
     int modalResult_ = mrNone;
     DialogCallback onModalClose_;
     Button* defaultButton_ = nullptr;

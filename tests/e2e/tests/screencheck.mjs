@@ -71,6 +71,18 @@ function inspect({ selector, lang, allowed, otherLanguage, layered }) {
       if (beyond(r, rect(area))) out.push(`${nameOf(el)}: spills outside ${nameOf(parent)} (${fmt(r)} in ${fmt(rect(area))})`);
     }
   }
+  // A window sized to its content (data-fit) keeps no empty band under it: its flowing
+  // content ends at most a gap above its edge, unless the viewport bounds it.
+  if (root.dataset.fit) {
+    for (const box of root.querySelectorAll(':scope > .qm-form-body > .qm-layout-flow:not(.qm-form-bar), :scope > .qm-form-body > .qm-layout-grid')) {
+      if (!shown(box) || box.scrollHeight > box.clientHeight + 1) continue;
+      const inner = [...box.children].filter((c) => shown(c) && rect(c).height >= 1);
+      if (!inner.length) continue;
+      const end = Math.max(...inner.map((c) => rect(c).bottom));
+      const empty = rect(box).bottom - end - (parseFloat(getComputedStyle(box).paddingBottom) || 0);
+      if (empty > 16) out.push(`${nameOf(box)}: an empty area of ${Math.round(empty)} px under the content of a window sized to it`);
+    }
+  }
   const onPurpose = (el) => layered.includes(el.dataset.name);
   for (const list of byParent.values()) {
     for (let i = 0; i < list.length; i++) {

@@ -178,10 +178,12 @@ TEST_F(WebTest, PropsAsTheProtocolNamesThem)
         EXPECT_FALSE(f->rightToLeft());
         EXPECT_TRUE(f->find("lblHint")->rightToLeft()); // from its container
         EXPECT_EQ(f->find("lblHint")->tag(), 77);
+        f->setAutoSize(true);
         f->show();
     };
     auto d = open();
     EXPECT_EQ(d->props("PropsForm").at("rtl"), false);
+    EXPECT_EQ(d->props("PropsForm").at("autoSize"), true);
     EXPECT_EQ(d->props("PropsForm.pnlArabic").at("rtl"), true);
     EXPECT_FALSE(d->props("PropsForm.lblHint").contains("rtl")); // inherits
     EXPECT_FALSE(d->props("PropsForm.lblHint").contains("tag")); // server-only
