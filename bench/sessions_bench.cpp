@@ -5,7 +5,8 @@
 // the pages freed first), the database connections the sessions share and, on PostgreSQL, the
 // server connections and their private memory.
 //
-// A first step towards the load run (ticks under uploads and hostile clients); sessions: arg.
+// Sessions: the argument. The same over real HTTP, ticking under uploads and hostile clients:
+// load_bench.cpp.
 #include "platform/db/Connection.h"
 #include "platform/web/Application.h"
 #include "platform/web/Session.h"
@@ -129,6 +130,25 @@ void loggedInSessions(benchmark::State& state, db::Engine engine)
         std::atomic<int> failed{0};
         std::mutex latencyMutex;
         std::vector<double> loginMs;
+        // On PostgreSQL, the most server connections the database had at once during the logins.
+        std::atomic<bool> loggingIn{true};
+        std::atomic<int> peakServerConns{0};
+        std::thread sampler;
+        if (engine == db::Engine::PostgreSQL)
+            sampler = std::thread([&] {
+                db::Connection admin(
+                    db::ConnectionParams::postgresFromConninfo(testenv::pgConninfo()));
+                admin.open();
+                while (loggingIn) {
+                    const int n = admin
+                                      .scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE "
+                                              "datname = ?",
+                                              {serverDb})
+                                      .toInt();
+                    peakServerConns = std::max(peakServerConns.load(), n);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            });
         const auto start = std::chrono::steady_clock::now();
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)
@@ -153,6 +173,9 @@ void loggedInSessions(benchmark::State& state, db::Engine engine)
             });
         for (auto& th : threads)
             th.join();
+        loggingIn = false;
+        if (sampler.joinable())
+            sampler.join();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const long rssAfter = statusKb("self", "VmRSS");
@@ -184,6 +207,7 @@ void loggedInSessions(benchmark::State& state, db::Engine engine)
             for (std::size_t i = 0; i < r.rowCount(); ++i)
                 kb += statusKb(r.value(i, 0).toString(), "RssAnon");
             state.counters["server_conns"] = static_cast<double>(r.rowCount());
+            state.counters["server_conns_peak"] = peakServerConns.load();
             state.counters["server_MB"] = static_cast<double>(kb) / 1024.0;
             state.counters["max_connections"] =
                 admin.scalar("SHOW max_connections").toDouble();

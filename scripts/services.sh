@@ -25,7 +25,7 @@ start_postgres() {
   for try in 1 2 3 4 5; do
     port=$(free_port "$port")
     if runuser -u postgres -- "$pgbin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start \
-      -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=${QM_PG_MAX_CONNECTIONS:-300}" \
       >/dev/null; then
       break
     fi

@@ -1,7 +1,10 @@
 // Program entry: makes the server module, then serves browsers until SIGINT or SIGTERM.
-//   Quarrimel [--home DIR] [--web DIR]
+//   Quarrimel [--home DIR] [--web DIR] [--new-connection]
 // --home: the program folder (ini files, files/); default the current folder.
 // --web:  the renderer's files; default the source tree's web/.
+// --new-connection: prints a one-time setup code on the console; a browser that types it when
+//   the saved database cannot be opened may replace the saved connection without a login.
+#include "database/TOvikAdoConnection.h"
 #include "platform/web/Application.h"
 #include "platform/web/Session.h"
 #include "platform/web/server/HttpServer.h"
@@ -18,7 +21,7 @@ using namespace platform::web;
 
 int usage()
 {
-    std::cerr << "usage: Quarrimel [--home DIR] [--web DIR]\n";
+    std::cerr << "usage: Quarrimel [--home DIR] [--web DIR] [--new-connection]\n";
     return 2;
 }
 
@@ -28,10 +31,13 @@ int main(int argc, char** argv)
 {
     std::filesystem::path home = std::filesystem::current_path();
     std::filesystem::path web;
+    bool newConnection = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if ((arg == "--home" || arg == "--web") && i + 1 < argc)
             (arg == "--home" ? home : web) = argv[++i];
+        else if (arg == "--new-connection")
+            newConnection = true;
         else
             return usage();
     }
@@ -79,6 +85,12 @@ int main(int argc, char** argv)
                   << (http.address == "0.0.0.0" || http.address == "::" ? " (every interface)"
                                                                          : "")
                   << std::endl;
+        if (newConnection) {
+            // Only the console shows it, so only someone at the server can give it.
+            const std::string code = NewConnectionSetupCode();
+            SetConnectionSetupCode(code);
+            std::cout << "Quarrimel: setup code for a new connection: " << code << std::endl;
+        }
         server.wait();
         app.endAll();
         std::cout << "Quarrimel: stopped." << std::endl;

@@ -385,6 +385,7 @@ class App {
     requestAnimationFrame(() => {
       this.layoutPending = false;
       for (const form of this.stack) form.layoutTree();
+      for (const form of this.stack) labelFields(form.el);
     });
   }
 
@@ -483,3 +484,36 @@ class App {
 const app = new App(document.getElementById('qm-root'));
 window.qmApp = app; // for debugging in the browser console and for the browser tests
 app.start();
+
+// A field without a caption of its own is named by the label beside it on its line (or just
+// above it), as a reader sees it: screen readers then announce it, and axe finds it labelled.
+const FIELDS = 'input:not([type=checkbox]):not([type=radio]):not([type=file]):not([type=hidden]), select, textarea';
+
+function labelFields(root) {
+  for (const field of root.querySelectorAll(FIELDS)) {
+    if (field.hasAttribute('aria-labelledby') || field.labels?.length || !field.checkVisibility()) continue;
+    const control = field.closest('.qm-c');
+    const container = control?.parentElement;
+    if (!container) continue;
+    const f = field.getBoundingClientRect();
+    const mid = f.top + f.height / 2;
+    let best = null;
+    let bestDistance = Infinity;
+    for (const label of container.querySelectorAll(':scope > .qm-label, :scope > * > .qm-label')) {
+      if (!label.textContent.trim() || !label.checkVisibility()) continue;
+      const r = label.getBoundingClientRect();
+      let distance;
+      if (r.top <= mid && r.bottom >= mid) distance = Math.min(Math.abs(r.right - f.left), Math.abs(f.right - r.left));
+      else if (r.bottom <= f.top + 2 && f.top - r.bottom < 24 && r.left < f.right && r.right > f.left) distance = 1000 + f.top - r.bottom;
+      else continue;
+      if (distance < bestDistance) {
+        best = label;
+        bestDistance = distance;
+      }
+    }
+    if (!best) continue;
+    if (!best.id) best.id = `${best.dataset.qmId}-label`;
+    field.setAttribute('aria-labelledby', best.id);
+  }
+}
+

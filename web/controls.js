@@ -3,7 +3,7 @@
 // events.
 
 import { h, index as toIndex, px, safeUrl, text } from './dom.js';
-import { clamp, Control } from './base.js';
+import { clamp, Control, cssColor } from './base.js';
 import { t } from './texts.js';
 import { glyph } from './icons.js';
 import { GridControl } from './grid.js';
@@ -156,6 +156,10 @@ class PanelControl extends Control {
 
   update(props) {
     if ('border' in props) this.el.classList.toggle('qm-bordered', !!this.props.border);
+    // A panel along a window's bottom edge is its button bar: drawn apart from the content.
+    if ('align' in props && this.kind === 'panel') {
+      this.el.classList.toggle('qm-form-bar', this.props.align === 'bottom' && this.parent?.kind === 'form');
+    }
   }
 }
 
@@ -359,6 +363,17 @@ class ButtonControl extends Control {
       this.button.setAttribute('aria-label', text(p.caption) || text(p.hint));
     }
     if ('default' in props) this.button.classList.toggle('qm-btn-primary', !!p.default);
+    if ('width' in props || 'height' in props) {
+      const small = (typeof p.width === 'number' && p.width < 56) || (typeof p.height === 'number' && p.height < 24);
+      this.button.classList.toggle('qm-btn-compact', small);
+    }
+    if ('color' in props || 'fontColor' in props) {
+      // A button's colours are its face's (the holder around it stays clear).
+      const back = cssColor(p.color);
+      this.el.style.backgroundColor = this.el.style.color = '';
+      this.button.style.backgroundColor = this.button.style.borderColor = back;
+      this.button.style.color = cssColor(p.fontColor);
+    }
     if ('flat' in props) this.button.classList.toggle('qm-btn-flat', !!p.flat);
     if ('glyph' in props) {
       // A name the renderer draws, else an image URL.
@@ -369,6 +384,16 @@ class ButtonControl extends Control {
       if (icon) this.icon.append(icon);
       else if (url) this.icon.append(h('img', { src: url, alt: '' }));
       this.icon.hidden = !icon && !url;
+    }
+    // A button that shows and says nothing (a calendar's blank day) is left out for assistive
+    // technology and the keyboard.
+    const blank = !text(p.caption) && !text(p.hint) && this.icon.hidden;
+    if (blank) {
+      this.button.setAttribute('aria-hidden', 'true');
+      this.button.tabIndex = -1;
+    } else {
+      this.button.removeAttribute('aria-hidden');
+      this.button.removeAttribute('tabindex');
     }
   }
 }

@@ -67,6 +67,7 @@ export function showDialog(app, op) {
       onclick: () => answer(b.result),
     }),
   );
+  const textNode = h('p', { class: 'qm-dialog-text', id: textId, text: text(op.text) });
   box.append(
     h(
       'div',
@@ -76,7 +77,7 @@ export function showDialog(app, op) {
         'div',
         { class: 'qm-dialog-content' },
         h('h2', { class: 'qm-dialog-title', id: titleId, text: text(op.title) }),
-        h('p', { class: 'qm-dialog-text', id: textId, text: text(op.text) }),
+        textNode,
         input,
       ),
     ),
@@ -115,6 +116,14 @@ export function showDialog(app, op) {
   box.style.zIndex = String(z + 1);
   app.root.append(overlay, box);
   OPEN.push(dialog);
+  // A long text scrolls; then the keyboard must reach it too (Arabic glyphs can overflow a
+  // line box by a pixel, which is enough to make the text scroll), also after a resize.
+  const reachable = () => {
+    if (textNode.scrollHeight > textNode.clientHeight) textNode.tabIndex = 0;
+    else textNode.removeAttribute('tabindex');
+  };
+  reachable();
+  if (typeof ResizeObserver === 'function') new ResizeObserver(reachable).observe(textNode);
   if (input) {
     input.focus();
     input.select();

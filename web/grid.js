@@ -109,9 +109,10 @@ export class GridControl extends Control {
     this.showEmpty();
   }
 
-  // `emptyText`: what an empty grid says, under its column titles.
+  // `emptyText`: what an empty grid says, under its column titles (the renderer's own words
+  // when the server gives none).
   showEmpty() {
-    const note = text(this.props.emptyText);
+    const note = text(this.props.emptyText) || t('noRecords');
     this.emptyNote.textContent = note;
     this.emptyNote.hidden = !note || this.total() > 0;
   }
@@ -208,6 +209,19 @@ export class GridControl extends Control {
     this.scheduleRender();
   }
 
+  // A column is at least as wide as its title (plus room for the sort mark), so no title is
+  // cut whatever width the server chose.
+  columnWidth(col) {
+    const given = Number(col.width) || 120;
+    const title = text(col.title);
+    if (!title) return given;
+    if (!GridControl.measure) GridControl.measure = document.createElement('canvas').getContext('2d');
+    const m = GridControl.measure;
+    const cs = getComputedStyle(this.el);
+    m.font = `600 ${cs.fontSize || '14px'} ${cs.fontFamily || 'sans-serif'}`;
+    return Math.max(given, Math.ceil(m.measureText(title).width) + 36);
+  }
+
   renderHead() {
     const p = this.props;
     const cells = [];
@@ -222,7 +236,7 @@ export class GridControl extends Control {
           role: 'columnheader',
           'data-field': text(col.field),
           'aria-sort': sorted ? (p.sortDesc ? 'descending' : 'ascending') : null,
-          style: { width: px(Number(col.width) || 120) },
+          style: { width: px(this.columnWidth(col)) },
         },
         h('span', { class: 'qm-grid-htext', text: text(col.title) }),
       );
@@ -284,7 +298,7 @@ export class GridControl extends Control {
     const cell = h('div', {
       class: 'qm-grid-cell',
       role: 'gridcell',
-      style: { width: px(Number(col.width) || 120) },
+      style: { width: px(this.columnWidth(col)) },
     });
     const color = cssColor(col.color);
     const fontColor = cssColor(col.fontColor);

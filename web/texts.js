@@ -22,6 +22,7 @@ const TEXTS = {
     dismiss: 'Dismiss',
     retry: 'Try again',
     ok: 'OK',
+    noRecords: 'No records',
   },
   ar: {
     busy: 'جارٍ التنفيذ…',
@@ -44,6 +45,7 @@ const TEXTS = {
     dismiss: 'إخفاء',
     retry: 'إعادة المحاولة',
     ok: 'موافق',
+    noRecords: 'لا توجد بيانات',
   },
 };
 

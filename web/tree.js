@@ -2,6 +2,7 @@
 
 import { h, safeUrl, text } from './dom.js';
 import { Control } from './base.js';
+import { t } from './texts.js';
 
 export class TreeControl extends Control {
   build() {
@@ -13,7 +14,9 @@ export class TreeControl extends Control {
       if (node !== null && !e.target.closest('.qm-tree-toggle')) this.app.sendIfHandled(this, 'dblclick', { node: this.original(node) });
     });
     this.list.addEventListener('keydown', (e) => this.onNavKey(e));
-    return h('div', null, this.list);
+    // An empty tree says so rather than showing a bare frame.
+    this.emptyNote = h('div', { class: 'qm-tree-empty', role: 'status', text: t('noRecords') });
+    return h('div', null, this.list, this.emptyNote);
   }
 
   focusTarget() {
@@ -41,6 +44,7 @@ export class TreeControl extends Control {
       this.revealSelected();
     }
     if ('caption' in props || 'hint' in props) this.list.setAttribute('aria-label', text(p.caption || p.hint));
+    this.emptyNote.hidden = (p.nodes || []).length > 0;
     this.render();
   }
 

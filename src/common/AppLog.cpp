@@ -1,16 +1,25 @@
 #include "common/AppLog.h"
 
+#include "common/AppTexts.h"
 #include "common/SessionConnection.h"
-#include "shell/TUniMainModule.h"
+#include "platform/db/ErrorText.h"
+#include "session/SessionContext.h"
 
 #include <chrono>
 #include <ctime>
+#include <iostream>
 #include <mutex>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+
+// The session context's own failures go to this log.
+const bool sessionLogInstalled = [] {
+    SetSessionLogSink([](const std::string& line) { AppendLogLine(line); });
+    return true;
+}();
 
 // Lines of all sessions go through one lock and one write each, so none is lost to a
 // concurrent open and none is torn.
@@ -44,7 +53,7 @@ LocalNow localNow()
 void writeSecLogRow(int userId, int opSecurity, int opFolder, int opDoc, const std::string& remark,
                     bool shortForm)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     if (!m)
         return;
     const std::string cut = CutToChars(remark, 100);
@@ -76,7 +85,6 @@ void writeSecLogRow(int userId, int opSecurity, int opFolder, int opDoc, const s
     } catch (const std::exception& e) {
         m->Conn.ErrorMessage = e.what();
         AppendLogLine(std::string("WriteSecLog:") + e.what() + ":" + cut);
-    } catch (...) {
     }
 }
 
@@ -84,7 +92,7 @@ void writeSecLogRow(int userId, int opSecurity, int opFolder, int opDoc, const s
 
 std::string AppLogFileName()
 {
-    if (TUniMainModule* m = UniMainModuleOrNull())
+    if (SessionContext* m = CurrentSessionOrNull())
         return m->DataFolder + "Velmora.LOG";
     return {};
 }
@@ -109,12 +117,21 @@ void AppendLogLineTo(const std::string& dataFolder, const std::string& text)
     ::close(fd);
 }
 
+std::string FailureText(const std::string& where, const std::exception& e)
+{
+    AppendLogLine(where + ":" + platform::db::logText(e));
+    return platform::db::userText(e, IsArabicSession());
+}
+
 void AppendLogLine(const std::string& text)
 {
     try {
-        if (TUniMainModule* m = UniMainModuleOrNull())
+        if (SessionContext* m = CurrentSessionOrNull())
             AppendLogLineTo(m->DataFolder, text);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The log file is the last resort of every failure path, so it never raises; a line it
+        // cannot take goes to standard error rather than nowhere.
+        std::cerr << text << " (log file: " << e.what() << ")" << std::endl;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The application log (one text file per data folder) and the user log table secLog.
+#include <exception>
 #include <string>
 
 class Tx11AdoConnection;
@@ -11,6 +12,11 @@ std::string AppLogFileName();
 void AppendLogLine(const std::string& text);
 // The same into a given data folder (with a trailing "/"); for code without a session.
 void AppendLogLineTo(const std::string& dataFolder, const std::string& text);
+
+// The boundary of an object that answers False with its last-error text (the security
+// objects): logs e after "where:" with its statement and engine code, and returns the text
+// for the user in the session's language (see platform/db/ErrorText.h).
+std::string FailureText(const std::string& where, const std::exception& e);
 
 // secLog rows on the session connection (conn is not used). The remark is bound as a
 // parameter and cut to the column's 100 characters. Two rows of one user in the same encoded

@@ -3,14 +3,24 @@
 #include "common/AppLog.h"
 #include "common/AppTexts.h"
 #include "common/SessionConnection.h"
+#include "library/LibPaths.h"
 #include "library/LibUtils.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Variant.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
+
+#include <sodium.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -266,6 +276,7 @@ const std::vector<Entry>& entries()
         v.push_back(str("FirmInfo.Address", F(FirmInfo.Address), ""));
         v.push_back(str("FirmInfo.Phone", F(FirmInfo.Phone), ""));
         v.push_back(str("FirmInfo.Fax", F(FirmInfo.Fax), ""));
+        v.push_back(str("FirmInfo.FooterText", F(FirmInfo.FooterText), ""));
         return v;
     }();
     return list;
@@ -363,7 +374,129 @@ void insertMissing(Connection& conn, const std::vector<Missing>& missing)
     }
 }
 
+constexpr std::string_view kSecretKey = "MAIL.SENDERPASSWORD";
+
+bool isSealed(std::string_view text)
+{
+    return text.rfind(SealedSecretPrefix, 0) == 0;
+}
+
+// The key of the program folder, made (0600, never replaced) when there is none yet. One
+// process makes it at a time; another process racing it finds the file through O_EXCL.
+std::optional<std::string> secretKey(const std::string& startFolder, bool create, std::string& why)
+{
+    static std::mutex making;
+    std::lock_guard lock(making);
+    if (sodium_init() < 0) {
+        why = "libsodium could not be initialised";
+        return std::nullopt;
+    }
+    const std::string file = SecretKeyFile(startFolder);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            std::string key(crypto_secretbox_KEYBYTES + 1, '\0');
+            const ssize_t n = ::read(fd, key.data(), key.size());
+            ::close(fd);
+            if (n != static_cast<ssize_t>(crypto_secretbox_KEYBYTES)) {
+                why = "the key file " + file + " is not a key";
+                return std::nullopt;
+            }
+            key.resize(crypto_secretbox_KEYBYTES);
+            return key;
+        }
+        if (errno != ENOENT || !create) {
+            why = "the key file " + file + " cannot be read: " + std::strerror(errno);
+            return std::nullopt;
+        }
+        const int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (out < 0) {
+            if (errno == EEXIST)
+                continue;
+            why = "the key file " + file + " cannot be made: " + std::strerror(errno);
+            return std::nullopt;
+        }
+        std::string key(crypto_secretbox_KEYBYTES, '\0');
+        crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(key.data()));
+        const bool written = ::write(out, key.data(), key.size()) ==
+                                 static_cast<ssize_t>(key.size()) &&
+                             ::fsync(out) == 0;
+        ::close(out);
+        sodium_memzero(key.data(), key.size());
+        if (!written) {
+            ::unlink(file.c_str());
+            why = "the key file " + file + " cannot be written";
+            return std::nullopt;
+        }
+    }
+    why = "the key file " + file + " cannot be read";
+    return std::nullopt;
+}
+
 } // namespace
+
+std::string SecretKeyFile(const std::string& startFolder)
+{
+    std::string folder = startFolder.empty() ? AppPath() : startFolder;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder + "Quarrimel.key";
+}
+
+std::optional<std::string> SealSecret(const std::string& plain, const std::string& startFolder,
+                                      std::string& why)
+{
+    auto key = secretKey(startFolder, true, why);
+    if (!key)
+        return std::nullopt;
+    std::string box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
+    auto* nonce = reinterpret_cast<unsigned char*>(box.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), nonce,
+                          reinterpret_cast<const unsigned char*>(key->data()));
+    sodium_memzero(key->data(), key->size());
+    std::string text(sodium_base64_encoded_len(box.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(box.data()),
+                      box.size(), sodium_base64_VARIANT_ORIGINAL);
+    text.resize(std::strlen(text.c_str()));
+    return std::string(SealedSecretPrefix) + text;
+}
+
+std::optional<std::string> OpenSecret(const std::string& sealed, const std::string& startFolder,
+                                      std::string& why)
+{
+    if (!isSealed(sealed)) {
+        why = "the value is not sealed";
+        return std::nullopt;
+    }
+    const std::string text = sealed.substr(SealedSecretPrefix.size());
+    std::string box(text.size(), '\0');
+    std::size_t size = 0;
+    if (sodium_init() < 0 ||
+        sodium_base642bin(reinterpret_cast<unsigned char*>(box.data()), box.size(), text.data(),
+                          text.size(), nullptr, &size, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
+        size < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
+        why = "the sealed value is damaged";
+        return std::nullopt;
+    }
+    auto key = secretKey(startFolder, false, why);
+    if (!key)
+        return std::nullopt;
+    const auto* nonce = reinterpret_cast<const unsigned char*>(box.data());
+    std::string plain(size - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
+    const int rc = crypto_secretbox_open_easy(
+        reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
+        size - crypto_secretbox_NONCEBYTES, nonce,
+        reinterpret_cast<const unsigned char*>(key->data()));
+    sodium_memzero(key->data(), key->size());
+    if (rc != 0) {
+        why = "the sealed value does not open with the key of " + SecretKeyFile(startFolder);
+        return std::nullopt;
+    }
+    return plain;
+}
 
 std::vector<std::string> AppSettingKeys()
 {
@@ -412,6 +545,33 @@ bool LoadAppSettings(Connection& conn, TAppSetupDataRec& settings, int UserID, i
     }
     settings.Storage_path = startFolder + "files/Archive/";
     settings.BackupPath = startFolder + "files/BackUp/";
+    if (const auto it = rows.find(RowKey{0, 0, std::string(kSecretKey)}); it != rows.end()) {
+        const std::string stored =
+            it->second.value.isNullOrEmpty() ? std::string() : it->second.value.toString();
+        std::string why;
+        if (isSealed(stored)) {
+            const auto plain = OpenSecret(stored, startFolder, why);
+            settings.Mail.SenderPassword = plain.value_or(std::string());
+            if (!plain)
+                writeLog(log, "Settings: the mail password could not be read: " + why);
+        } else if (!stored.empty()) {
+            // Still in clear (an older database): stored encrypted from now on, unless
+            // another session changed it meanwhile.
+            if (const auto sealed = SealSecret(stored, startFolder, why)) {
+                try {
+                    conn.execute("UPDATE Settings SET Setting_value = ? WHERE Setting_id = ? AND "
+                                 "User_ID = 0 AND Dept_ID = 0 AND Setting_value = ?",
+                                 {*sealed, it->second.id, stored});
+                } catch (const std::exception& e) {
+                    writeLog(log, std::string("Settings: the mail password could not be "
+                                              "encrypted in the table: ") +
+                                      e.what());
+                }
+            } else {
+                writeLog(log, "Settings: the mail password could not be encrypted: " + why);
+            }
+        }
+    }
     try {
         insertMissing(conn, missing);
     } catch (const std::exception& e) {
@@ -457,6 +617,12 @@ bool StoreSetting(Connection& conn, std::string_view key, std::string_view value
 void SaveAppSettings(Connection& conn, const TAppSetupDataRec& settings, int UserID,
                      const TSettingsLog& log)
 {
+    SaveAppSettings(conn, settings, UserID, log, std::string());
+}
+
+void SaveAppSettings(Connection& conn, const TAppSetupDataRec& settings, int UserID,
+                     const TSettingsLog& log, const std::string& startFolder)
+{
     std::map<RowKey, Row> rows;
     try {
         rows = readRows(conn);
@@ -468,8 +634,21 @@ void SaveAppSettings(Connection& conn, const TAppSetupDataRec& settings, int Use
     for (const Entry& e : entries()) {
         const int user = e.scope == Scope::User ? UserID : 0;
         const std::string name = settingName(e.key);
-        const std::string value = e.text(settings);
+        std::string value = e.text(settings);
         const auto it = rows.find(RowKey{user, 0, name});
+        if (name == kSecretKey && !value.empty()) {
+            // Unchanged when the stored value opens to it; otherwise sealed anew, never clear.
+            std::string why;
+            if (it != rows.end() && !it->second.value.isNullOrEmpty() &&
+                OpenSecret(it->second.value.toString(), startFolder, why) == value)
+                continue;
+            const auto sealed = SealSecret(value, startFolder, why);
+            if (!sealed) {
+                writeLog(log, "Settings: the mail password was not saved: " + why);
+                continue;
+            }
+            value = *sealed;
+        }
         if (it == rows.end()) {
             missing.push_back({name, value, user, 0, e.id});
             continue;
@@ -506,29 +685,30 @@ void SaveAppSettings(Connection& conn, const TAppSetupDataRec& settings, int Use
 void LoadAppSettings(int UserID, int DeptID)
 {
     try {
-        TUniMainModule* m = UniMainModuleOrNull();
+        SessionContext* m = CurrentSessionOrNull();
         if (!m)
             return;
-        std::string failure;
         const bool read = LoadAppSettings(m->Conn, m->AppSettings, UserID, DeptID, m->StartFolder,
-                                          [&](const std::string& line) {
-                                              AppendLogLine(line);
-                                              if (failure.empty())
-                                                  failure = line;
-                                          });
+                                          [](const std::string& line) { AppendLogLine(line); });
+        // The reason and the statement are in the log; the user learns what it means.
         if (!read)
-            ShowMainErrorMsg(failure + "\r\nSelect * from Settings");
-    } catch (...) {
+            ShowMainErrorMsg(ChooseText("تعذرت قراءة الإعدادات، ستُستخدم القيم الافتراضية.",
+                                        "The settings could not be read; the defaults are used."));
+    } catch (const std::exception& e) {
         // The settings keep what they were given; the store never ends the caller's work.
+        AppendLogLine(std::string("LoadAppSettings: ") + e.what());
     }
 }
 
 void SaveAppSettings(int UserID, int)
 {
     try {
-        if (TUniMainModule* m = UniMainModuleOrNull())
-            SaveAppSettings(m->Conn, m->AppSettings, UserID,
-                            [](const std::string& line) { AppendLogLine(line); });
-    } catch (...) {
+        if (SessionContext* m = CurrentSessionOrNull())
+            SaveAppSettings(
+                m->Conn, m->AppSettings, UserID,
+                [](const std::string& line) { AppendLogLine(line); }, m->StartFolder);
+    } catch (const std::exception& e) {
+        // Each setting that could not be stored is logged above; this is anything else.
+        AppendLogLine(std::string("SaveAppSettings: ") + e.what());
     }
 }

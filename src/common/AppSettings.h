@@ -11,6 +11,7 @@
 #include "library/TAppSetupDataRec.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,7 @@ using TSettingsLog = std::function<void(const std::string& line)>;
 bool LoadAppSettings(platform::db::Connection& conn, TAppSetupDataRec& settings, int UserID,
                      int DeptID, const std::string& startFolder, const TSettingsLog& log = {});
 
-// The session's forms: AppSettings of the current session (UniMainModule()) on its connection,
+// The session's forms: AppSettings of the current session (CurrentSession()) on its connection,
 // its start folder, lines to the application log. A table that cannot be read shows the error
 // on the main page. Outside a session they do nothing. Never throw.
 void LoadAppSettings(int UserID, int DeptID);
@@ -47,6 +48,22 @@ void SaveAppSettings(platform::db::Connection& conn, const TAppSetupDataRec& set
 // plus one. Returns false (and logs why) when the write failed.
 bool StoreSetting(platform::db::Connection& conn, std::string_view key, std::string_view value,
                   int UserID, int settingId, int DeptID, const TSettingsLog& log = {});
+
+// The mail sender's password ("Mail.SenderPassword") is kept encrypted in the table: libsodium's
+// secretbox with a key of its own in the program folder ("Quarrimel.key", mode 0600, made on
+// first use), stored as "secretbox:" + base64 of nonce and cipher text. A value found in clear
+// (an older database) is read once and stored encrypted. The save function without a start
+// folder takes the program folder of the library paths.
+inline constexpr std::string_view SealedSecretPrefix = "secretbox:";
+std::string SecretKeyFile(const std::string& startFolder);
+// The sealed form of plain; nullopt (the reason in why) when the key cannot be read or made.
+std::optional<std::string> SealSecret(const std::string& plain, const std::string& startFolder,
+                                      std::string& why);
+// The plain text of a sealed value; nullopt (the reason in why) when it does not open.
+std::optional<std::string> OpenSecret(const std::string& sealed, const std::string& startFolder,
+                                      std::string& why);
+void SaveAppSettings(platform::db::Connection& conn, const TAppSetupDataRec& settings, int UserID,
+                     const TSettingsLog& log, const std::string& startFolder);
 
 // The keys the store reads and writes, in its order (the firm data under "FirmInfo.").
 std::vector<std::string> AppSettingKeys();

@@ -1,9 +1,10 @@
 #include "common/AppTexts.h"
 
+#include "common/AppLog.h"
 #include "platform/web/Dialogs.h"
 #include "platform/web/Form.h"
 #include "platform/web/Session.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <array>
 #include <utility>
@@ -14,7 +15,7 @@ namespace {
 
 bool arabicNow()
 {
-    if (auto* m = UniMainModuleOrNull())
+    if (auto* m = CurrentSessionOrNull())
         return m->LangRTL;
     if (auto* s = Session::currentOrNull())
         return s->arabic();
@@ -50,7 +51,9 @@ void ShowErrorMsg(platform::web::Form* form, const std::string& msg, const void*
 {
     try {
         showBox(platform::web::DialogKind::Error, form, msg);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // No session to show it in (a timer or shutdown): the log keeps the message.
+        AppendLogLine("ShowErrorMsg: " + msg + " (" + e.what() + ")");
     }
 }
 

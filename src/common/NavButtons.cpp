@@ -1,5 +1,6 @@
 #include "common/NavButtons.h"
 
+#include "common/AppLog.h"
 #include "common/AppTexts.h"
 #include "common/ScreenRegistry.h"
 #include "library/LibUtils.h"
@@ -112,7 +113,9 @@ void refreshButton(web::Button& b, const TNavDataSets& dataSets)
         if (a != TNavAction::None)
             if (Tx60ADODataSet* ds = findDataSet(dataSets, NavDataSetName(name, a)))
                 on = enabledFor(a, *ds);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // A button whose state cannot be worked out stays disabled; the screen goes on.
+        AppendLogLine(std::string("RefreshNavButton ") + b.name() + ": " + e.what());
         on = false;
     }
     b.setEnabled(on);

@@ -172,6 +172,14 @@ web::CheckBox* FieldRows::addCheck(std::string name, Text caption)
     return c;
 }
 
+web::Panel* AddContent(web::Control* parent, std::string name, int gap)
+{
+    auto* p = new web::Panel(parent, std::move(name));
+    p->setAlign(web::Align::Client);
+    p->setChildLayout(web::ChildLayout::Flow, gap);
+    return p;
+}
+
 web::GroupBox* AddGroup(web::Control* parent, std::string name, Text caption)
 {
     auto* g = new web::GroupBox(parent, std::move(name));

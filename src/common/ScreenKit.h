@@ -124,6 +124,10 @@ private:
     int labelWidth_ = 0;
 };
 
+// A window's content between its caption frame and its button bar: aligned Client, its
+// children flowing with gap between them.
+platform::web::Panel* AddContent(platform::web::Control* parent, std::string name, int gap = 8);
+
 // A group box of flowing content: a caption and the controls under it, as high as they are.
 platform::web::GroupBox* AddGroup(platform::web::Control* parent, std::string name,
                                   Text caption = {});

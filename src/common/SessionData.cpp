@@ -6,8 +6,10 @@
 #include "library/LibUtils.h"
 #include "platform/db/Catalog.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/Error.h"
+#include "platform/db/ErrorText.h"
 #include "platform/db/Field.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <cmath>
 
@@ -18,23 +20,17 @@ namespace {
 
 Tx11AdoConnection* sessionConn()
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m && m->Conn.isOpen() ? &m->Conn : nullptr;
 }
 
-std::string firstLine(const std::string& s)
+// The box says what failed in the user's language; the engine's words and the SQL go to
+// the log only.
+void reportOpenFailure(const std::string& where, const std::exception& e, const std::string& sql)
 {
-    const auto n = s.find_first_of("\r\n");
-    return n == std::string::npos ? s : s.substr(0, n);
-}
-
-// The box says what failed in the user's language with the database's own words; the SQL
-// goes to the log only.
-void reportOpenFailure(const std::string& where, const std::string& message, const std::string& sql)
-{
-    AppendLogLine(where + ":" + message + "\r\n" + sql);
+    AppendLogLine(where + ":" + platform::db::logText(e) + "\r\n" + sql);
     ShowErrorMsg(nullptr, ChooseText("تعذر فتح البيانات:", "The data could not be opened:") +
-                              "\r\n" + firstLine(message));
+                              "\r\n" + platform::db::userText(e, IsArabicSession()));
 }
 
 bool openDataset(platform::db::Dataset& ds, platform::db::Connection& conn, const std::string& tag,
@@ -47,14 +43,14 @@ bool openDataset(platform::db::Dataset& ds, platform::db::Connection& conn, cons
         ds.setCommandText(fullSql);
         ds.setReadOnly(readOnly);
     } catch (const std::exception& e) {
-        reportOpenFailure(tag, std::string("Error: ") + e.what(), sql);
+        reportOpenFailure(tag, e, sql);
         return false;
     }
     try {
         ds.open();
         return true;
     } catch (const std::exception& e) {
-        reportOpenFailure(tag, e.what(), sql);
+        reportOpenFailure(tag, e, sql);
         return false;
     }
 }
@@ -138,21 +134,21 @@ std::unique_ptr<platform::db::Dataset> OpenADOQuery(platform::db::Connection& co
 Variant SessionDLookup(const std::string& tableName, const std::string& fieldName,
                        const std::string& criteria)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m ? m->Conn.DLookup(tableName, fieldName, criteria) : Variant();
 }
 
 Variant SessionDLookup(const std::string& tableName, const std::string& fieldName,
                        const std::string& criteria, const std::vector<Variant>& params)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m ? m->Conn.DLookup(tableName, fieldName, criteria, params) : Variant();
 }
 
 Variant SessionGetNextID(const std::string& tableName, const std::string& fieldName,
                          const std::string& criteria)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m ? m->Conn.GetNextID(tableName, fieldName, criteria) : Variant();
 }
 
@@ -164,26 +160,26 @@ Variant GetNextIDValue(const std::string& tableName, const std::string& fieldNam
 
 int SessionDCount(const std::string& tableName, const std::string& criteria)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m ? m->Conn.DCount(tableName, criteria) : 0;
 }
 
 int SessionDCount(const std::string& tableName, const std::string& criteria,
                   const std::vector<Variant>& params)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m ? m->Conn.DCount(tableName, criteria, params) : 0;
 }
 
 bool SessionExec(const std::string& sql)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m && m->Conn.Exec(sql);
 }
 
 bool SessionExec(const std::string& sql, const std::vector<Variant>& params)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m && m->Conn.Exec(sql, params);
 }
 
@@ -201,7 +197,8 @@ bool TableHasField(platform::db::Connection& connection, const std::string& tabl
         for (const auto& c : platform::db::Catalog(connection).columns(tableName))
             if (c.name == fieldName)
                 return true;
-    } catch (...) {
+    } catch (const platform::db::Error&) {
+        // A table that cannot be read offers no field; the caller goes on without it.
     }
     return false;
 }
@@ -216,7 +213,8 @@ int FieldAsInt(const platform::db::Field* field, bool useOldValue)
         if (useOldValue)
             return StrToIntOrZero(variantText(field->oldValue()));
         return field->isNull() ? 0 : field->asInteger();
-    } catch (...) {
+    } catch (const std::exception&) {
+        // not convertible: the fallback (converters never raise)
         return 0;
     }
 }
@@ -230,7 +228,8 @@ void FieldAsTrimText(const platform::db::Field* field, std::string& s)
 {
     try {
         s = field && !field->isNull() ? Trim(field->asString()) : std::string();
-    } catch (...) {
+    } catch (const std::exception&) {
+        // not convertible: the fallback (converters never raise)
         s.clear();
     }
 }
@@ -241,7 +240,8 @@ void FieldAsTextOrZero(const platform::db::Field* field, std::string& s)
         s = field && !field->isNull() ? field->asString() : std::string();
         if (Trim(s).empty())
             s = "0";
-    } catch (...) {
+    } catch (const std::exception&) {
+        // not convertible: the fallback (converters never raise)
         s = "0";
     }
 }
@@ -250,7 +250,8 @@ bool FieldAsBool(const platform::db::Field* field)
 {
     try {
         return field && !field->isNull() && field->asBoolean();
-    } catch (...) {
+    } catch (const std::exception&) {
+        // not convertible: the fallback (converters never raise)
         return false;
     }
 }
@@ -263,7 +264,8 @@ Currency FieldAsCurr(const platform::db::Field* field, bool useOldValue)
         if (useOldValue)
             return roundedCurrency(StrToFloatOrZero(Trim(variantText(field->oldValue()))));
         return field->isNull() ? Currency() : field->asCurrency();
-    } catch (...) {
+    } catch (const std::exception&) {
+        // not convertible: the fallback (converters never raise)
         return {};
     }
 }
@@ -272,7 +274,8 @@ void FieldAsCurrText(const platform::db::Field* field, std::string& s)
 {
     try {
         s = FieldAsCurr(field).toString();
-    } catch (...) {
+    } catch (const std::exception&) {
+        // not convertible: the fallback (converters never raise)
         s = "0";
     }
 }
@@ -283,7 +286,8 @@ void VarAsTextOrZero(const Variant& v, std::string& s)
         s = variantText(v);
         if (Trim(s).empty())
             s = "0";
-    } catch (...) {
+    } catch (const std::exception&) {
+        // not convertible: the fallback (converters never raise)
         s = "0";
     }
 }
@@ -304,7 +308,8 @@ Currency VarAsCurr(const Variant& v)
 {
     try {
         return roundedCurrency(StrToFloatOrZero(Trim(variantText(v))));
-    } catch (...) {
+    } catch (const std::exception&) {
+        // not convertible: the fallback (converters never raise)
         return {};
     }
 }

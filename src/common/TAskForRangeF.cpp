@@ -1,15 +1,16 @@
 #include "common/TAskForRangeF.h"
 
 #include "common/DecorateForm.h"
+#include "common/ScreenKit.h"
 #include "common/TTUniFormCalendar.h"
 #include "common/TextUtils.h"
-#include "common/detail/CaptionPanel.h"
 #include "common/detail/SessionAccess.h"
 #include "common/detail/SessionDialog.h"
 #include "library/IntDates.h"
 #include "platform/web/Button.h"
 #include "platform/web/Edit.h"
 #include "platform/web/Label.h"
+#include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 
 namespace web = platform::web;
@@ -18,38 +19,38 @@ namespace detail = common::detail;
 TAskForRangeF::TAskForRangeF(web::Session& session) : Form(session, kFormName)
 {
     setCaption(web::Text("الفترة", "Date range"));
-    setWidth(300);
-    setHeight(190);
+    setWidth(360);
+    setHeight(240);
 
-    FormCap = new detail::CaptionPanel(this, "FormCap", web::Text("الفترة", "Date range"));
-    FormCap->setAlign(web::Align::Top);
-    FormCap->setHeight(32);
-
-    lblFrom = new web::Label(this, "lblFrom", web::Text("من", "From"));
-    lblFrom->setBounds(12, 48, 50, 20);
-    xDateFrom = new web::Edit(this, "xDateFrom");
-    xDateFrom->setReadOnly(true);
-    xDateFrom->setBounds(66, 44, 150, 24);
-    btnDateFrom = new web::Button(this, "btnDateFrom", web::Text("..."));
-    btnDateFrom->setBounds(222, 44, 32, 24);
-    btnDateFrom->onClick = [this] { PickDate(true); };
-
-    lblTo = new web::Label(this, "lblTo", web::Text("إلى", "To"));
-    lblTo->setBounds(12, 80, 50, 20);
-    xDateTo = new web::Edit(this, "xDateTo");
-    xDateTo->setReadOnly(true);
-    xDateTo->setBounds(66, 76, 150, 24);
-    BtnDateTo = new web::Button(this, "BtnDateTo", web::Text("..."));
-    BtnDateTo->setBounds(222, 76, 32, 24);
-    BtnDateTo->onClick = [this] { PickDate(false); };
-
-    btnOk = new web::Button(this, "btnOk", web::Text("موافق", "Ok"));
-    btnOk->setBounds(40, 116, 100, 28);
-    btnOk->setDefault(true);
+    const web::Text title("الفترة", "Date range");
+    FormCap = new kit::CaptionFrame(this, "FormCap", title);
+    const kit::OkCancel bar = kit::AddOkCancel(this);
+    btnOk = bar.ok;
     btnOk->setModalResult(web::mrOk);
-    btnCancel = new web::Button(this, "btnCancel", web::Text("إلغاء", "Cancel"));
-    btnCancel->setBounds(156, 116, 100, 28);
-    btnCancel->setModalResult(web::mrCancel);
+    btnCancel = bar.cancel;
+
+    auto* rows = new kit::FieldRows(this, "rowsRange");
+    rows->setAlign(web::Align::Client);
+    const web::Text pick("اختيار التاريخ من التقويم", "Choose the date on the calendar");
+    const auto dateRow = [&](const char* label, web::Text caption, const char* edit,
+                             const char* button, web::Edit*& e, web::Button*& b) {
+        web::Panel* row = rows->addRow(caption, label);
+        e = new web::Edit(row, edit);
+        e->setCaption(caption);
+        e->setReadOnly(true);
+        e->setAlign(web::Align::Client);
+        b = new web::Button(row, button);
+        b->setGlyph("calendar");
+        b->setHint(pick);
+        b->setWidth(44);
+    };
+    dateRow("lblFrom", web::Text("من", "From"), "xDateFrom", "btnDateFrom", xDateFrom,
+            btnDateFrom);
+    dateRow("lblTo", web::Text("إلى", "To"), "xDateTo", "BtnDateTo", xDateTo, BtnDateTo);
+    lblFrom = findAs<web::Label>("lblFrom");
+    lblTo = findAs<web::Label>("lblTo");
+    btnDateFrom->onClick = [this] { PickDate(true); };
+    BtnDateTo->onClick = [this] { PickDate(false); };
 
     // Esc alone closes without OK; with Shift, Ctrl or Alt it does nothing.
     setKeyPreview(true);
@@ -92,10 +93,5 @@ void TAskForRangeF::PickDate(bool from)
 
 void ShowAskForRange(TAskForRangeCallback callBack)
 {
-    web::Session& s = web::Session::current();
-    TAskForRangeF* f = detail::sessionDialog<TAskForRangeF>(s);
-    f->showModal([f, cb = std::move(callBack)](int result) {
-        if (cb)
-            cb(*f, result);
-    });
+    detail::showSessionDialog<TAskForRangeF>(std::move(callBack));
 }

@@ -10,8 +10,8 @@ class Button;
 class Edit;
 class Label;
 } // namespace platform::web
-namespace common::detail {
-class CaptionPanel;
+namespace kit {
+class CaptionFrame;
 }
 
 class TAskForRangeF : public platform::web::Form {
@@ -23,7 +23,7 @@ public:
 
     int RangeFrom = 0, RangeTo = 0;
 
-    common::detail::CaptionPanel* FormCap = nullptr;
+    kit::CaptionFrame* FormCap = nullptr;
     platform::web::Label* lblFrom = nullptr;
     platform::web::Label* lblTo = nullptr;
     platform::web::Edit* xDateFrom = nullptr;

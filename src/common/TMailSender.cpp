@@ -2,6 +2,7 @@
 
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
+#include "common/MainPageScreens.h"
 #include "common/Permissions.h"
 #include "common/ProcRegistry.h"
 #include "common/SessionConnection.h"
@@ -13,7 +14,7 @@
 #include "platform/web/DatasetRowSource.h"
 #include "platform/web/Grid.h"
 #include "platform/web/Session.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <algorithm>
 
@@ -69,6 +70,7 @@ std::string fieldText(Tx60ADODataSet& ds, const char* name)
 
 const bool registered = [] {
     RegisterProc("MailSenderMan", ShowMailSender);
+    RegisterMainPageScreen("ShowMailSender", ShowMailSender, "Mail_Sender");
     return true;
 }();
 
@@ -149,7 +151,7 @@ void TMailSender::FormShow()
 void TMailSender::OpenList()
 {
     DB2->close();
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     if (m.Conn.isOpen()) {
         DB2->setConnection(&m.Conn);
         try {
@@ -157,7 +159,7 @@ void TMailSender::OpenList()
             DB2->setReadOnly(true);
             DB2->open();
         } catch (const std::exception& e) {
-            ShowErrorMsg(this, e.what());
+            platform::web::showException(e); // the list stays empty; the details are logged
         }
     }
     G->refresh();

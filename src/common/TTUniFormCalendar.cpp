@@ -3,18 +3,20 @@
 #include "common/AppTexts.h"
 #include "common/CalendarSteps.h"
 #include "common/DecorateForm.h"
+#include "common/ScreenKit.h"
 #include "common/TextUtils.h"
-#include "common/detail/CaptionPanel.h"
 #include "common/detail/SessionAccess.h"
 #include "common/detail/SessionDialog.h"
 #include "library/IntDates.h"
 #include "library/LibUtils.h"
 #include "platform/web/Button.h"
 #include "platform/web/Edit.h"
-#include "platform/web/Image.h"
 #include "platform/web/Label.h"
+#include "platform/web/Panel.h"
 #include "platform/web/RadioGroup.h"
 #include "platform/web/Session.h"
+
+#include <algorithm>
 
 namespace web = platform::web;
 namespace detail = common::detail;
@@ -27,13 +29,28 @@ const web::Text kWeekdays[7] = {
     {"الجمعة", "Friday"},
 };
 
-int buttonLeft(int c)
+// The marked day's colours.
+constexpr const char* kMarkColor = "#1d5fbf";
+constexpr const char* kMarkFont = "#ffffff";
+const web::Text kNoDay("خارج الشهر", "Outside the month");
+
+web::Button* stepButton(web::Control* parent, const char* name, const char* arrow,
+                        web::Text hint)
 {
-    return 76 + 24 * (c - 1);
+    auto* b = new web::Button(parent, name, web::Text(arrow));
+    b->setHint(hint);
+    b->setWidth(44);
+    return b;
 }
-int buttonTop(int r)
+
+web::Edit* numberEdit(web::Control* parent, const char* name, int digits, web::Text caption)
 {
-    return 4 + 24 * (r - 1);
+    auto* e = new web::Edit(parent, name, web::EditMode::Digits);
+    e->setMaxLength(digits);
+    e->setWidth(digits == 4 ? 64 : 48);
+    e->setCaption(caption);
+    e->setHint(caption);
+    return e;
 }
 
 // Row of a Gregorian date's weekday: Saturday 1, Sunday 2, ... Friday 7.
@@ -66,69 +83,62 @@ int editValue(const web::Edit* e)
 TTUniFormCalendar::TTUniFormCalendar(web::Session& session) : Form(session, kFormName)
 {
     setCaption(web::Text(" التقويم", "Calendar"));
-    setWidth(240);
-    setHeight(372);
+    setWidth(460);
+    setHeight(620);
 
+    const kit::OkCancel bar = kit::AddOkCancel(this);
+    btnOk = bar.ok;
+    btnOk->onClick = [this] { btnOkClick(); };
+    btnCancel = bar.cancel;
+
+    auto* body = kit::AddContent(this, "pnlBody", 8);
+    // One line per weekday: its name, then its day in each of the six weeks.
+    int nameWidth = 0;
+    for (const web::Text& t : kWeekdays)
+        nameWidth = std::max(nameWidth, kit::TextWidth(t) + 8);
     for (int r = 1; r <= 7; ++r) {
-        LD[r - 1] = new web::Label(this, "LD" + std::to_string(r), kWeekdays[r - 1]);
-        LD[r - 1]->setBounds(4, buttonTop(r) + 4, 70, 18);
-    }
-    // Under the day buttons, so the marked day stays clickable.
-    Box = new web::Image(this, "Box");
-    Box->setUrl(ButtonPictureUrl("Box"));
-    Box->setStretch(true);
-    Box->setBounds(buttonLeft(1) - 1, buttonTop(1) - 1, 27, 27);
-    for (int c = 1; c <= 6; ++c)
-        for (int r = 1; r <= 7; ++r) {
-            auto* b = new web::Button(this, "W" + std::to_string(c) + std::to_string(r));
-            b->setBounds(buttonLeft(c), buttonTop(r), 25, 25);
+        auto* line = new web::Panel(body, "pnlWeekday" + std::to_string(r));
+        line->setChildLayout(web::ChildLayout::Flow, 1);
+        line->setWidth(kit::kWholeLine);
+        LD[r - 1] = new web::Label(line, "LD" + std::to_string(r), kWeekdays[r - 1]);
+        LD[r - 1]->setWidth(nameWidth);
+        for (int c = 1; c <= 6; ++c) {
+            auto* b = new web::Button(line, "W" + std::to_string(c) + std::to_string(r));
+            b->setWidth(48);
+            b->setHeight(34);
             b->onClick = [this, b] { DayClick(*b); };
             days_[c - 1][r - 1] = b;
         }
+    }
 
-    G = new web::RadioGroup(this, "G", web::Text(" نوع التقويم ", " Calendar type "));
+    G = new web::RadioGroup(body, "G", web::Text(" نوع التقويم ", " Calendar type "));
     G->setItems({web::Text("ميلادي", "Gregorian"), web::Text("هجري", "Hijri")});
     G->setColumns(2);
-    G->setBounds(4, 178, 222, 48);
+    G->setWidth(kit::kWholeLine);
+    G->setHeight(60);
     G->onChange = [this] { GChange(); };
 
-    edtDay = new web::Edit(this, "edtDay", web::EditMode::Digits);
-    edtDay->setMaxLength(2);
-    edtDay->setBounds(4, 232, 32, 24);
+    auto* typed = new web::Panel(body, "pnlTyped");
+    typed->setChildLayout(web::ChildLayout::Flow, 2);
+    typed->setWidth(kit::kWholeLine);
+    edtDay = numberEdit(typed, "edtDay", 2, web::Text("اليوم", "Day"));
     edtDay->onChange = [this] { edtDayChange(); };
-    edtMonth = new web::Edit(this, "edtMonth", web::EditMode::Digits);
-    edtMonth->setMaxLength(2);
-    edtMonth->setBounds(40, 232, 32, 24);
+    edtMonth = numberEdit(typed, "edtMonth", 2, web::Text("الشهر", "Month"));
     edtMonth->onChange = [this] { edtMonthChange(); };
-    UniButton2 = new web::Button(this, "UniButton2", web::Text("▲"));
-    UniButton2->setBounds(74, 232, 22, 12);
+    UniButton2 = stepButton(typed, "UniButton2", "▲", web::Text("الشهر التالي", "Next month"));
     UniButton2->onClick = [this] { Step(1); };
-    UniButton1 = new web::Button(this, "UniButton1", web::Text("▼"));
-    UniButton1->setBounds(74, 244, 22, 12);
+    UniButton1 = stepButton(typed, "UniButton1", "▼", web::Text("الشهر السابق", "Previous month"));
     UniButton1->onClick = [this] { Step(-1); };
-    edtYear = new web::Edit(this, "edtYear", web::EditMode::Digits);
-    edtYear->setMaxLength(4);
-    edtYear->setBounds(100, 232, 48, 24);
+    edtYear = numberEdit(typed, "edtYear", 4, web::Text("السنة", "Year"));
     edtYear->onChange = [this] { edtYearChange(); };
-    UniButton4 = new web::Button(this, "UniButton4", web::Text("▲"));
-    UniButton4->setBounds(150, 232, 22, 12);
+    UniButton4 = stepButton(typed, "UniButton4", "▲", web::Text("السنة التالية", "Next year"));
     UniButton4->onClick = [this] { Step(12); };
-    UniButton3 = new web::Button(this, "UniButton3", web::Text("▼"));
-    UniButton3->setBounds(150, 244, 22, 12);
+    UniButton3 = stepButton(typed, "UniButton3", "▼", web::Text("السنة السابقة", "Previous year"));
     UniButton3->onClick = [this] { Step(-12); };
 
-    ToolBar = new detail::CaptionPanel(this, "ToolBar");
-    ToolBar->setBounds(4, 262, 222, 24);
-    ToolBar->setBorder(true);
-
-    btnOk = new web::Button(this, "btnOk", web::Text("موافق", "Ok"));
-    btnOk->setBounds(4, 294, 104, 28);
-    btnOk->setDefault(true);
-    btnOk->onClick = [this] { btnOkClick(); };
-    btnCancel = new web::Button(this, "btnCancel", web::Text("إلغاء", "Cancel"));
-    btnCancel->setBounds(122, 294, 104, 28);
-    btnCancel->setCancel(true);
-    btnCancel->setModalResult(web::mrCancel);
+    ToolBar = new kit::CaptionFrame(body, "ToolBar", {});
+    ToolBar->setAlign(web::Align::None);
+    ToolBar->setWidth(kit::kWholeLine);
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
 }
@@ -178,18 +188,27 @@ void TTUniFormCalendar::FillGrid()
         const int day = k - (startRow - 1) + 1;
         if (day >= 1 && day <= length) {
             b->setCaption(web::Text(std::to_string(day)));
+            b->setHint({});
             b->setEnabled(true);
         } else {
             b->setCaption(web::Text{});
+            b->setHint(kNoDay); // a cell outside the month still has a name
             b->setEnabled(false);
         }
     }
+    // The selected day is marked by its colours.
     const std::string dayText = std::to_string(d);
-    for (int c = 1; c <= 6; ++c)
-        for (int r = 1; r <= 7; ++r)
-            if (DayButton(c, r)->captionText().en == dayText) {
-                Box->setLeft(buttonLeft(c) - 1);
-                Box->setTop(buttonTop(r) - 1);
+    if (marked_) {
+        marked_->setColor({});
+        marked_->setFontColor({});
+        marked_ = nullptr;
+    }
+    for (auto& column : days_)
+        for (web::Button* b : column)
+            if (b->captionText().en == dayText) {
+                marked_ = b;
+                b->setColor(kMarkColor);
+                b->setFontColor(kMarkFont);
                 return;
             }
 }

@@ -9,12 +9,11 @@
 namespace platform::web {
 class Button;
 class Edit;
-class Image;
 class Label;
 class RadioGroup;
 } // namespace platform::web
-namespace common::detail {
-class CaptionPanel;
+namespace kit {
+class CaptionFrame;
 }
 
 class TTUniFormCalendar : public platform::web::Form {
@@ -32,10 +31,12 @@ public:
     void InitCalendar();
 
     // The day button of column c (week 1 to 6) and row r (weekday 1 = Saturday to 7).
+    // The selected day's button is marked (MarkedDay).
     platform::web::Button* DayButton(int c, int r) const { return days_[c - 1][r - 1]; }
 
+    platform::web::Button* MarkedDay() const { return marked_; }
+
     platform::web::Label* LD[7] = {};
-    platform::web::Image* Box = nullptr;
     platform::web::RadioGroup* G = nullptr;
     platform::web::Edit* edtDay = nullptr;
     platform::web::Edit* edtMonth = nullptr;
@@ -44,7 +45,7 @@ public:
     platform::web::Button* UniButton2 = nullptr;     // month up
     platform::web::Button* UniButton3 = nullptr;     // year down
     platform::web::Button* UniButton4 = nullptr;     // year up
-    common::detail::CaptionPanel* ToolBar = nullptr; // shows the selected date
+    kit::CaptionFrame* ToolBar = nullptr;         // shows the selected date
     platform::web::Button* btnOk = nullptr;
     platform::web::Button* btnCancel = nullptr;
 
@@ -61,6 +62,7 @@ private:
     void btnOkClick();
 
     platform::web::Button* days_[6][7] = {};
+    platform::web::Button* marked_ = nullptr; // the selected day's button
 };
 
 using TCalendarCallback = std::function<void(TTUniFormCalendar& form, int modalResult)>;

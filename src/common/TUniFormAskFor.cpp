@@ -2,12 +2,14 @@
 
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
+#include "common/ScreenKit.h"
 #include "common/detail/SessionAccess.h"
 #include "common/detail/SessionDialog.h"
 #include "library/LibUtils.h"
 #include "platform/web/Button.h"
 #include "platform/web/Edit.h"
 #include "platform/web/Label.h"
+#include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 
 namespace web = platform::web;
@@ -16,8 +18,8 @@ namespace detail = common::detail;
 TUniFormAskFor::TUniFormAskFor(web::Session& session)
     : Form(session, kFormName), Fx("Fx", kFormName)
 {
-    setWidth(380);
-    setHeight(170);
+    setWidth(420);
+    setHeight(200);
     Fx.LoadItems({
         {1, "من فضلك أدخل البيانات المطلوبة أو إضغط مفتاح [إهمال].",
          "Please enter specified data or press [Cancel] button."},
@@ -25,18 +27,18 @@ TUniFormAskFor::TUniFormAskFor(web::Session& session)
          "Incorrect number. Please enter number between @1 and @2."},
     });
 
-    Prompt_1 = new web::Label(this, "Prompt_1");
-    Prompt_1->setBounds(12, 12, 350, 20);
-    F1 = new web::Edit(this, "F1");
-    F1->setBounds(12, 38, 350, 26);
-    btnOk = new web::Button(this, "btnOk", web::Text("موافق", "Ok"));
-    btnOk->setBounds(80, 80, 100, 28);
-    btnOk->setDefault(true);
+    setCaption(web::Text("إدخال", "Input")); // until the caller names the question
+    const kit::OkCancel bar = kit::AddOkCancel(this);
+    btnOk = bar.ok;
     btnOk->onClick = [this] { btnOkClick(); };
-    btnCancel = new web::Button(this, "btnCancel", web::Text("إلغاء", "Cancel"));
-    btnCancel->setBounds(196, 80, 100, 28);
-    btnCancel->setCancel(true);
-    btnCancel->setModalResult(web::mrCancel);
+    btnCancel = bar.cancel;
+    auto* body = kit::AddContent(this, "pnlBody", 12);
+    Prompt_1 = new web::Label(body, "Prompt_1");
+    Prompt_1->setWordWrap(true);
+    Prompt_1->setWidth(kit::kWholeLine);
+    F1 = new web::Edit(body, "F1");
+    F1->setWidth(kit::kWholeLine);
+    F1->setCaption(web::Text("القيمة", "Value")); // its name, until the caller's prompt
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {&Fx});
     if (detail::loggedInUserId(session) == 0)
@@ -56,8 +58,11 @@ void ShowAskFor(TAskForCallback callBack, const std::string& caption, const std:
 {
     web::Session& s = web::Session::current();
     TUniFormAskFor* f = detail::sessionDialog<TUniFormAskFor>(s);
-    f->setCaption(web::Text(caption));
+    if (!caption.empty())
+        f->setCaption(web::Text(caption));
     f->Prompt_1->setCaption(web::Text(prompt));
+    if (!prompt.empty())
+        f->F1->setCaption(web::Text(prompt));
     f->F1->setText(value);
     f->AllowEmpty = allowEmpty;
     f->showModal([f, cb = std::move(callBack)](int result) {

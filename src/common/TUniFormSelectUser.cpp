@@ -71,7 +71,7 @@ void TUniFormSelectUser::FormCreate()
         }
         G->setRowIndex(0);
     } catch (const std::exception& e) {
-        ShowErrorMsg(this, name() + ": " + e.what());
+        platform::web::showException(e); // the list stays empty; the details are logged
     }
 }
 

@@ -3,14 +3,17 @@
 #include "common/AppTexts.h"
 #include "common/ScreenKit.h"
 #include "database/TOvikAdoConnection.h"
-#include "shell/TUniMainModule.h"
 #include "library/LibUtils.h"
 #include "platform/web/Button.h"
+#include "platform/web/ComboBox.h"
 #include "platform/web/Edit.h"
 #include "platform/web/GroupBox.h"
 #include "platform/web/PageControl.h"
 #include "platform/web/RadioGroup.h"
 #include "platform/web/Session.h"
+#include "session/SessionContext.h"
+
+#include <algorithm>
 
 using namespace platform::web;
 
@@ -74,6 +77,12 @@ TConnectionWizard::TConnectionWizard(Session& session, const char* formName,
     rgEngine = new RadioGroup(tsEngine, "rgEngine", Text("نوع قاعدة البيانات", "Database engine"));
     rgEngine->setWidth(kit::kWholeLine);
     rgEngine->setHeight(96);
+    const Text serverItem("خادم PostgreSQL", "PostgreSQL server");
+    if (texts.embeddedFirst)
+        rgEngine->setItems({texts.embedded, serverItem});
+    else
+        rgEngine->setItems({serverItem, texts.embedded});
+    rgEngine->setItemIndex(0);
 
     auto* server = new kit::FieldRows(tsServer, "rowsServer");
     CbSqlServersList = server->addEdit("CbSqlServersList", Text("اسم الخادم", "Server Name"));
@@ -123,7 +132,7 @@ void TConnectionWizard::ShowStep()
 
 void TConnectionWizard::StartService()
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     ConnService = std::make_unique<TOvikAdoConnection>(m.Conn, m.DataFolder);
     ConnService->BiDiMode = session().arabic();
     ConnService->BoxOwner = this;
@@ -190,6 +199,21 @@ bool TConnectionWizard::ServerFieldsGiven()
     }
     if (rgLogin->itemIndex() == 1 && Trim(eUserName->text()).empty()) {
         Refuse(Msg(4));
+        return false;
+    }
+    return true;
+}
+
+bool TConnectionWizard::ListedDatabase(const ComboBox* combo, std::string& name)
+{
+    name = Trim(combo->text());
+    if (name.empty()) {
+        Refuse(Msg(12));
+        return false;
+    }
+    const auto& items = combo->items();
+    if (std::find(items.begin(), items.end(), name) == items.end()) {
+        Refuse(Msg(18));
         return false;
     }
     return true;

@@ -14,6 +14,7 @@
 
 namespace platform::web {
 class Button;
+class ComboBox;
 class Edit;
 class GroupBox;
 class PageControl;
@@ -49,7 +50,7 @@ public:
     void btnNextClick();
     void btnPrevClick();
     // Finish: the chosen engine's way; on success the wizard's Finished.
-    void btnFinishClick();
+    virtual void btnFinishClick();
     void btnCancelClick();
     // The engine chosen on step 1 (etAccess or etSQLServer).
     virtual TMMDBEnginType EngineChosen() const = 0;
@@ -58,6 +59,8 @@ protected:
     struct Texts {
         platform::web::Text serverPage;  // the server page's title
         platform::web::Text serverLogin; // the first item of rgLogin
+        platform::web::Text embedded;    // the embedded engine's item of rgEngine
+        bool embeddedFirst;              // its place; the first item starts chosen
     };
     // messages: the wizard's own, besides the shared ones (items 3-6, 10, 12, 13, 18, 19).
     TConnectionWizard(platform::web::Session& session, const char* formName,
@@ -85,4 +88,6 @@ protected:
     virtual void ApplyLoginChoice();
     // Server name, port and (for a user login) user name are given; refuses otherwise.
     bool ServerFieldsGiven();
+    // The database named in combo (trimmed) when it is one of its items; refuses otherwise.
+    bool ListedDatabase(const platform::web::ComboBox* combo, std::string& name);
 };

@@ -333,8 +333,8 @@ bool IsSystemDatabaseFile(const fs::path& file)
                         schema::SchemaInstaller::isSystemDatabase(conn);
         conn.close();
         return ok;
-    } catch (...) {
-        return false;
+    } catch (const std::exception&) {
+        return false; // a file that cannot be opened and checked is no database of this system
     }
 }
 

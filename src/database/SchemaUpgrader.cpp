@@ -7,6 +7,7 @@
 #include "schema/DdlGenerator.h"
 #include "schema/SchemaDescription.h"
 #include "schema/SchemaInstaller.h"
+#include "security/PasswordHash.h"
 
 #include <algorithm>
 #include <cctype>
@@ -160,6 +161,7 @@ SchemaUpgrader::Outcome SchemaUpgrader::run()
         // writes the row together with the tables.
         runInTransaction([&] { stampVersion(current); });
         out.toVersion = current;
+        hashEmployeePasswords();
         return out;
     }
     out.fromVersion = *stored;
@@ -167,8 +169,10 @@ SchemaUpgrader::Outcome SchemaUpgrader::run()
 
     const auto parsed = parseVersion(*stored);
     const auto target = *parseVersion(current);
-    if (parsed && *parsed == target)
+    if (parsed && *parsed == target) {
+        hashEmployeePasswords();
         return out;
+    }
     if (parsed && *parsed > target)
         throw TUpgradeError("قاعدة البيانات من إصدار أحدث (" + *stored + ") من إصدار البرنامج (" +
                                 current + "). الرجاء تحديث البرنامج قبل فتحها.",
@@ -244,7 +248,43 @@ SchemaUpgrader::Outcome SchemaUpgrader::run()
         if (onStep)
             onStep(to);
     }
+    hashEmployeePasswords();
     return out;
+}
+
+int SchemaUpgrader::hashEmployeePasswords()
+{
+    if (!ColumnExists("Employees", "Password"))
+        return 0;
+    struct Plain {
+        Variant id;
+        std::string text;
+    };
+    std::vector<Plain> plain;
+    try {
+        const auto r = conn_.query("SELECT Emp_id, Password FROM Employees WHERE Password IS NOT "
+                                   "NULL AND Password <> ''");
+        for (std::size_t i = 0; i < r.rowCount(); ++i) {
+            std::string text = r.value(i, 1).toString();
+            if (!IsPasswordHash(text))
+                plain.push_back({r.value(i, 0), std::move(text)});
+        }
+    } catch (const std::exception& e) {
+        throw TUpgradeError("فشل فى التحديث. " + std::string(e.what()),
+                            "Upgrade Fail. " + std::string(e.what()),
+                            storedVersion().value_or(""));
+    }
+    int done = 0;
+    for (const Plain& p : plain) {
+        // The hash is slow on purpose: it is made before the write lock is taken.
+        const std::string hash = HashPassword(p.text);
+        runInTransaction([&] {
+            conn_.execute("UPDATE Employees SET Password = ? WHERE Emp_id = ? AND Password = ?",
+                          {hash, p.id, p.text});
+        });
+        ++done;
+    }
+    return done;
 }
 
 // --- step work ---------------------------------------------------------------------------------

@@ -60,6 +60,12 @@ public:
     // of the last step that committed; the message carries the database's error text).
     Outcome run();
 
+    // The last step of every run, whatever the version: employee passwords still stored as
+    // typed are replaced by their Argon2id hashes (an empty one stays empty). Each row is
+    // hashed outside any transaction and written only if nobody changed it meanwhile. Returns
+    // the rows hashed.
+    int hashEmployeePasswords();
+
     // Called after each committed step with the version reached (for a progress display).
     std::function<void(const std::string& version)> onStep;
 

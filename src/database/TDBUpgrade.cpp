@@ -52,8 +52,10 @@ SchemaUpgrader::Outcome UpgradeDatabase(platform::db::Connection& Conn)
     {
         // Most connects find the current version: no form for them.
         SchemaUpgrader probe(Conn);
-        if (const auto v = probe.storedVersion(); v && *v == SchemaUpgrader::CurrentVersion)
+        if (const auto v = probe.storedVersion(); v && *v == SchemaUpgrader::CurrentVersion) {
+            probe.hashEmployeePasswords();
             return {*v, *v, 0};
+        }
     }
     auto* form = session.create<TDBUpgrade>();
     form->DBConn = &Conn;

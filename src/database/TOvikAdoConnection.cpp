@@ -5,21 +5,28 @@
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/Catalog.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Error.h"
+#include "platform/db/Transaction.h"
 #include "platform/web/Dialogs.h"
 #include "platform/web/Session.h"
 #include "schema/SchemaInstaller.h"
 #include "database/DatabaseCreation.h"
 #include "database/DatabaseMigration.h"
 #include "database/TSelectNewConnectionForm.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
+
+#include "platform/ini/IniFile.h"
+
+#include <sodium.h>
 
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
 
 namespace db = platform::db;
 namespace fs = std::filesystem;
-
-std::atomic<bool> AppIsAccess{false};
 
 namespace {
 
@@ -46,7 +53,7 @@ TServerLogin loginOf(const std::string& serverName, const std::string& user,
 
 TOvikAdoConnection::TOvikAdoConnection()
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     conn_ = &m.Conn;
     dataFolder_ = m.DataFolder;
     BiDiMode = m.LangRTL;
@@ -85,7 +92,9 @@ void TOvikAdoConnection::ShowInfo(const std::string& text)
         return;
     try {
         platform::web::showInfo(text);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // An information box that cannot be shown changes nothing of what it reports.
+        Log(text + " (" + e.what() + ")");
     }
 }
 
@@ -113,7 +122,13 @@ bool TOvikAdoConnection::DoConnectDB()
     ConnectionSettings = std::make_unique<TMMConnectionSettings>();
     ConnectionSettings->DataFolder = dataFolder_;
     ConnectionSettings->InitConn();
-    if (name.empty()) {
+    if (IsFreshProgramFolder(dataFolder_)) {
+        WriteIniValue("Language", "LastLanguage", 0);
+        ConnectionSettings.reset(CreateNewConn());
+        return false;
+    }
+    if (Trim(name).empty()) {
+        // A connection kept in the ini's older keys becomes the saved named one.
         ConnectionSettings->ReadDBSettings("");
         if (!ConnectionSettings->DatabaseName.empty()) {
             name = ConnectionSettings->DatabaseName;
@@ -124,21 +139,77 @@ bool TOvikAdoConnection::DoConnectDB()
     if (!Trim(name).empty())
         ConnectionSettings->ReadDBSettings(name);
     if (Trim(ConnectionSettings->DatabaseName).empty()) {
-        WriteIniValue("Language", "LastLanguage", 0);
-        ConnectionSettings.reset(CreateNewConn());
+        Log("DoConnectDB: the saved connection \"" + name + "\" is not in Database.ini.");
+        ShowError(Txt("خطأ فى الإتصال بقاعدة البيانات.", "Error in Datbase Connecttion.") + "\n" +
+                  Txt("الاتصال المحفوظ بقاعدة البيانات غير موجود. راجع مسؤول النظام.",
+                      "The saved database connection was not found. Ask your administrator."));
+        OfferNewConnection();
         return false;
     }
     if (OpenMainModuleSpecificConnection())
         return true;
-    if (ShowBoxes && platform::web::Session::currentOrNull()) {
-        platform::web::confirm(Txt("انشاء اتصال جديد", "Create new connection "), [this](int r) {
-            if (r == platform::web::mrYes) {
-                WriteIniValue("Language", "LastLanguage", 0);
-                ConnectionSettings.reset(CreateNewConn());
-            }
-        });
-    }
+    OfferNewConnection();
     return false;
+}
+
+void TOvikAdoConnection::OfferNewConnection()
+{
+    if (!ShowBoxes || !platform::web::Session::currentOrNull())
+        return;
+    // A configured server whose database cannot be reached offers nothing else to a visitor:
+    // replacing the saved connection is for an administrator, or for one at the server itself
+    // who reads the setup code from its console.
+    const bool allowed = MayChangeSavedConnection();
+    if (!allowed && !ConnectionSetupCodeSet())
+        return;
+    const bool arabic = BiDiMode;
+    platform::web::confirm(Txt("انشاء اتصال جديد", "Create new connection "), [allowed, arabic](
+                                                                                   int r) {
+        if (r != platform::web::mrYes)
+            return;
+        auto openWizard = [] {
+            WriteIniValue("Language", "LastLanguage", 0);
+            TOvikAdoConnection svc;
+            svc.CreateNewConn();
+        };
+        if (allowed) {
+            openWizard();
+            return;
+        }
+        const std::string title =
+            arabic ? "رمز الإعداد" : "Setup code";
+        const std::string text = arabic ? "اكتب رمز الإعداد الظاهر على شاشة الخادم:"
+                                        : "Type the setup code shown on the server's console:";
+        platform::web::promptText(title, text, "", [arabic, openWizard](int result,
+                                                                         const std::string& v) {
+            if (result != platform::web::mrOk)
+                return;
+            SessionContext* m = CurrentSessionOrNull();
+            if (!m)
+                return;
+            const std::string address = m->session().clientAddress();
+            if (!CheckConnectionSetupCode(Trim(v))) {
+                AppendLogLineTo(m->DataFolder,
+                                "New connection: a wrong setup code from " + address + ".");
+                ShowErrorMsg(nullptr, arabic ? "رمز الإعداد غير صحيح." : "Wrong setup code.");
+                return;
+            }
+            AppendLogLineTo(m->DataFolder,
+                            "New connection: the setup code was given from " + address + ".");
+            m->ConnectionSetupGranted = true;
+            openWizard();
+        });
+    });
+}
+
+bool TOvikAdoConnection::MayChangeSavedConnection() const
+{
+    if (IsFreshProgramFolder(dataFolder_))
+        return true;
+    const SessionContext* m = CurrentSessionOrNull();
+    if (!m)
+        return false;
+    return m->ConnectionSetupGranted || IsAdministrator(m->LoginUserInfo, m->IsEmployeeLogin);
 }
 
 bool TOvikAdoConnection::OpenMainModuleSpecificConnection()
@@ -152,17 +223,27 @@ bool TOvikAdoConnection::OpenMainModuleSpecificConnection()
         if (p.engine == db::Engine::SQLite) {
             // SQLite would make a new empty file; a missing database is an error here.
             std::error_code ec;
-            if (!fs::is_regular_file(p.file, ec))
-                throw db::ConnectionError(
-                    Txt("ملف قاعدة البيانات غير موجود: ", "The database file does not exist: ") +
-                    p.file.string());
+            if (!fs::is_regular_file(p.file, ec)) {
+                Log("DoConnectDB: the database file " + p.file.string() + " does not exist.");
+                c.ErrorMessage = "the database file does not exist";
+                // The visitor is told what is wrong, never where the server keeps its files.
+                ShowError(Txt("خطأ فى الإتصال بقاعدة البيانات.", "Error in Datbase Connecttion.") +
+                          "\n" +
+                          Txt("ملف قاعدة البيانات غير موجود. راجع مسؤول النظام.",
+                              "The database file does not exist. Ask your administrator."));
+                return false;
+            }
         }
         c.setParams(std::move(p));
         c.Open();
     } catch (const std::exception& e) {
         c.ErrorMessage = e.what();
+        // The engine's own text may name hosts, sockets and files: it goes to the log only.
+        Log("DoConnectDB: " + std::string(e.what()));
         ShowError(Txt("خطأ فى الإتصال بقاعدة البيانات.", "Error in Datbase Connecttion.") + "\n" +
-                  firstLine(e.what()));
+                  Txt("تعذر فتح قاعدة البيانات الآن. حاول مرة أخرى لاحقا أو راجع مسؤول النظام.",
+                      "The database cannot be opened now. Try again later or ask your "
+                      "administrator."));
     }
     if (!c.Connected())
         return false;
@@ -177,7 +258,7 @@ bool TOvikAdoConnection::OpenMainModuleSpecificConnection()
 
 TMMConnectionSettings* TOvikAdoConnection::CreateNewConn()
 {
-    if (platform::web::Session::currentOrNull())
+    if (platform::web::Session::currentOrNull() && MayChangeSavedConnection())
         SelectNewConnectionForm().showModal();
     return nullptr;
 }
@@ -298,6 +379,140 @@ bool TOvikAdoConnection::FirstAdminOf(const TMMConnectionSettings& s, std::strin
 
 namespace {
 
+// A login role of its own for a new server database, so that the saved connection never
+// carries the wizard's (often superuser) login: may log in, nothing more; a random password.
+// Nothing when the wizard's login may not create roles: the database then keeps that login.
+std::optional<TServerLogin> newOwnerRole(const TServerLogin& admin, const std::string& dbName)
+{
+    db::Connection master(admin.Params(kServerMaintenanceDb));
+    master.open();
+    if (!master.scalar("SELECT rolsuper OR rolcreaterole FROM pg_roles WHERE rolname = "
+                       "current_user")
+             .toBool())
+        return std::nullopt;
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium could not be initialised");
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    auto randomText = [](std::size_t n, std::string_view chars) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i)
+            out += chars[randombytes_uniform(static_cast<std::uint32_t>(chars.size()))];
+        return out;
+    };
+    std::string base;
+    for (char c : dbName)
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')
+            base += c;
+        else if (c >= 'A' && c <= 'Z')
+            base += static_cast<char>(c - 'A' + 'a');
+    TServerLogin owner = admin;
+    owner.integrated = false;
+    owner.user = "qm_" + base.substr(0, 40) + "_" + randomText(8, "0123456789abcdef");
+    owner.password = randomText(32, alphabet);
+    // The password is made of letters and digits only, so it sits safely in the literal that
+    // this statement needs (it takes no bound values).
+    master.execute("CREATE ROLE " + db::quoteExact(owner.user) +
+                   " LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION PASSWORD '" +
+                   owner.password + "'");
+    return owner;
+}
+
+// The database and everything the wizard's login made in it pass to the owner role.
+void handOver(const TServerLogin& admin, const std::string& dbName, const std::string& role)
+{
+    const std::string to = " OWNER TO " + db::quoteExact(role);
+    {
+        db::Connection master(admin.Params(kServerMaintenanceDb));
+        master.open();
+        master.execute("ALTER DATABASE " + db::quoteExact(dbName) + to);
+    }
+    db::Connection c(admin.Params(dbName));
+    c.open();
+    db::Transaction tx(c);
+    c.execute("ALTER SCHEMA public" + to);
+    const char* mine = "FROM pg_class k JOIN pg_namespace n ON n.oid = k.relnamespace WHERE "
+                       "n.nspname = 'public' AND k.relowner = (SELECT oid FROM pg_roles WHERE "
+                       "rolname = current_user)";
+    // Tables first: the sequences of their columns go with them.
+    for (const char* kind : {"('r','p')", "('v')", "('m')", "('S')", "('f')"}) {
+        const auto r = c.query(std::string("SELECT k.relkind, k.relname ") + mine +
+                               " AND k.relkind IN " + kind);
+        for (std::size_t i = 0; i < r.rowCount(); ++i) {
+            const std::string k = r.value(i, 0).toString();
+            const char* what = k == "v"   ? "VIEW "
+                               : k == "m" ? "MATERIALIZED VIEW "
+                               : k == "S" ? "SEQUENCE "
+                               : k == "f" ? "FOREIGN TABLE "
+                                          : "TABLE ";
+            c.execute(std::string("ALTER ") + what + "public." +
+                      db::quoteExact(r.value(i, 1).toString()) + to);
+        }
+    }
+    const auto routines = c.query(
+        "SELECT p.oid::regprocedure::text FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+        "p.pronamespace WHERE n.nspname = 'public' AND p.proowner = (SELECT oid FROM pg_roles "
+        "WHERE rolname = current_user) AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE "
+        "d.objid = p.oid AND d.deptype = 'e')");
+    for (std::size_t i = 0; i < routines.rowCount(); ++i)
+        c.execute("ALTER ROUTINE " + routines.value(i, 0).toString() + to);
+    tx.commit();
+}
+
+void dropRole(const TServerLogin& admin, const std::string& role)
+{
+    try {
+        db::Connection master(admin.Params(kServerMaintenanceDb));
+        master.open();
+        master.execute("DROP ROLE IF EXISTS " + db::quoteExact(role));
+    } catch (const std::exception&) {
+        // Cleanup after a failure that is reported already; a role left over owns nothing.
+    }
+}
+
+// Runs make (which creates the database dbName with the wizard's login), then gives the new
+// database to a role of its own and puts that role's login into vConnSet. A failure drops
+// what was made and propagates.
+void createOwnedServerDatabase(TMMConnectionSettings& vConnSet, const std::function<void()>& make,
+                               const std::function<void(const std::string&)>& log)
+{
+    const TServerLogin admin = TServerLogin::FromSettings(vConnSet);
+    std::optional<TServerLogin> owner;
+    try {
+        owner = newOwnerRole(admin, vConnSet.DatabaseName);
+    } catch (const std::exception& e) {
+        log(std::string("New connection: no role of its own for the database: ") + e.what());
+    }
+    if (!owner) {
+        make();
+        return;
+    }
+    try {
+        make();
+    } catch (...) {
+        dropRole(admin, owner->user);
+        throw;
+    }
+    try {
+        handOver(admin, vConnSet.DatabaseName, owner->user);
+    } catch (const std::exception& e) {
+        try {
+            DropServerDatabase(admin, vConnSet.DatabaseName);
+        } catch (const std::exception&) {
+            // The hand-over's failure below is the one to report.
+        }
+        dropRole(admin, owner->user);
+        throw TDbSetupError("تعذر نقل ملكية قاعدة البيانات الجديدة.",
+                            std::string("The new database could not be given to its own role: ") +
+                                e.what());
+    }
+    vConnSet.SQLUsr = owner->user;
+    vConnSet.SQlpasswrd = owner->password;
+    vConnSet.Persist_Security_Info = false;
+    log("New connection: the database \"" + vConnSet.DatabaseName + "\" belongs to the role " +
+        owner->user + ", whose login is saved.");
+}
+
 struct FirstAdmin {
     schema::InitialData data;
     bool given = false;
@@ -351,8 +566,13 @@ bool TOvikAdoConnection::CreateNewSQLServerDatabase(TMMConnectionSettings& vConn
             throw TDbSetupError("من فضلك قم بإدخال اسم المجموعة واسم مدير النظام وكلمة المرور.",
                                 "Please fill the group name, the administrator's name and "
                                 "password.");
-        CreateServerDatabase(TServerLogin::FromSettings(vConnSet), vConnSet.DatabaseName,
-                             vConnSet.InitUSerData ? &admin.data : nullptr);
+        createOwnedServerDatabase(
+            vConnSet,
+            [&] {
+                CreateServerDatabase(TServerLogin::FromSettings(vConnSet), vConnSet.DatabaseName,
+                                     vConnSet.InitUSerData ? &admin.data : nullptr);
+            },
+            [this](const std::string& line) { Log(line); });
         vConnSet.EngineType = etSQLServer;
         vConnSet.ConnectionString =
             GetSQLConnectionStr(vConnSet.ServerName, vConnSet.SQLUsr, vConnSet.DatabaseName,
@@ -426,8 +646,14 @@ bool TOvikAdoConnection::MigrateAccessToSQL(const std::string& Filename,
         CheckDatabaseName(vConnSet.DatabaseName);
         const FirstAdmin admin = firstAdminFor(vConnSet, dataFolder_);
         vConnSet.InitUSerData = false;
-        MigrateEmbeddedToServer(Filename, TServerLogin::FromSettings(vConnSet),
-                                vConnSet.DatabaseName, admin.given ? &admin.data : nullptr, o);
+        createOwnedServerDatabase(
+            vConnSet,
+            [&] {
+                MigrateEmbeddedToServer(Filename, TServerLogin::FromSettings(vConnSet),
+                                        vConnSet.DatabaseName, admin.given ? &admin.data : nullptr,
+                                        o);
+            },
+            o.log);
         vConnSet.EngineType = etSQLServer;
         vConnSet.ConnectionString =
             GetSQLConnectionStr(vConnSet.ServerName, vConnSet.SQLUsr, vConnSet.DatabaseName,
@@ -477,53 +703,77 @@ bool TOvikAdoConnection::MigrateAccessToNewAccess(const std::string& MigrateFile
 
 // --- Process-level helpers ---------------------------------------------------------------------
 
-namespace {
-
-std::string sessionDataFolder()
+bool IsFreshProgramFolder(const std::string& dataFolder)
 {
-    if (TUniMainModule* m = UniMainModuleOrNull())
-        return m->DataFolder;
-    return {};
-}
-
-bool readCurrentEngine(const std::string& dataFolder, bool& IsAccess)
-{
-    const std::string name = ReadIniValue("Connection", "DataSource", "");
-    if (Trim(name).empty())
+    if (!Trim(ReadIniValue("Connection", "DataSource", "")).empty())
         return false;
     TMMConnectionSettings s;
     s.DataFolder = dataFolder;
     s.InitConn();
-    s.ReadDBSettings(name);
-    if (Trim(s.DatabaseName).empty())
-        return false;
-    if (s.EngineType == etAccess)
-        IsAccess = true;
-    else if (s.EngineType == etSQLServer)
-        IsAccess = false;
-    return true;
+    if (s.ReadDBSettings("") && !s.DatabaseName.empty())
+        return false; // the older keys of the ini
+    std::error_code ec;
+    if (!fs::exists(s.DatabaseIniPath(), ec))
+        return true;
+    try {
+        const platform::ini::IniData ini = platform::ini::IniFile(s.DatabaseIniPath()).load();
+        return ini.sections().empty();
+    } catch (...) {
+        return false; // unreadable: not proof of a fresh folder
+    }
+}
+
+bool IsAdministrator(const TzSecUserInfo& user, bool employeeLogin)
+{
+    const TzSecUsersPreviliges& p = user.secUser;
+    return !employeeLogin && user.User_id != 0 && p.CanAddGroup && p.CanDelGroup &&
+           p.CanAddUser && p.CanDelUser && p.CanEditPerm && p.CanViewUserLog;
+}
+
+namespace {
+
+std::mutex setupCodeMutex;
+std::string& setupCode()
+{
+    static std::string code;
+    return code;
 }
 
 } // namespace
 
-bool ReadCurrentDBEngine(bool& IsAccess)
+void SetConnectionSetupCode(std::string code)
 {
-    return readCurrentEngine(sessionDataFolder(), IsAccess);
+    std::lock_guard lock(setupCodeMutex);
+    setupCode() = std::move(code);
 }
 
-void ReadAppDBType(const std::string& dataFolder)
+bool ConnectionSetupCodeSet()
 {
-    const std::string folder = dataFolder.empty() ? sessionDataFolder() : dataFolder;
-    bool isAccess = IsTrueText(ReadIniValue("AppDBType", "IsAccess", false));
-    if (!readCurrentEngine(folder, isAccess)) {
-        // No saved connection can be found: the server keeps running for the other sessions;
-        // the request to stop is left in the log for the administrator.
-        AppendLogLineTo(folder, "ReadAppDBType: no saved database connection; the application "
-                                "should be stopped and configured.");
+    std::lock_guard lock(setupCodeMutex);
+    return !setupCode().empty();
+}
+
+bool CheckConnectionSetupCode(const std::string& typed)
+{
+    std::string code;
+    {
+        std::lock_guard lock(setupCodeMutex);
+        code = setupCode();
     }
-    AppIsAccess = isAccess;
-    WriteIniValue("AppDBType", "DBType", isAccess ? 1 : 2);
-    WriteIniValue("AppDBType", "IsAccess", isAccess);
+    if (code.empty() || typed.size() != code.size())
+        return false;
+    return sodium_memcmp(code.data(), typed.data(), code.size()) == 0;
+}
+
+std::string NewConnectionSetupCode()
+{
+    static constexpr char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium could not be initialised");
+    std::string code;
+    for (int i = 0; i < 26; ++i)
+        code += alphabet[randombytes_uniform(sizeof alphabet - 1)];
+    return code;
 }
 
 std::string EncodeUserPassword(const std::string& S)

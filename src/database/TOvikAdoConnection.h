@@ -11,7 +11,9 @@
 //
 // Operations returning bool never throw: a failure shows an error box (over BoxOwner, else
 // the main page) in the service's language and leaves its reason in LastErrorText.
+#include "common/AppDBType.h"
 #include "library/TMMConnectionSettings.h"
+#include "library/TzSecUserInfo.h"
 
 #include <atomic>
 #include <functional>
@@ -27,10 +29,6 @@ struct ConnectionParams;
 namespace platform::web {
 class Form;
 }
-
-// True when the connection in use at the last login is the embedded engine (set by
-// ReadAppDBType). Shared by all sessions; the last session to log in sets it.
-extern std::atomic<bool> AppIsAccess;
 
 class TOvikAdoConnection {
 public:
@@ -56,13 +54,19 @@ public:
     // --- Session connection -------------------------------------------------------------------
 
     // Connects Conn to the connection named in [Connection] "DataSource" of the application
-    // ini. None saved: shows the wizard and gives False. Opening fails: the error box, then the
-    // question "Create new connection " (Yes shows the wizard), and False.
+    // ini. A fresh program folder (no saved connection at all): shows the wizard and gives
+    // False. Otherwise a failure shows the error box, which names no server path, and gives
+    // False; only a session that MayChangeSavedConnection (or that can give the setup code of
+    // the start option) is then asked "Create new connection " (Yes shows the wizard).
     bool DoConnectDB();
+    // Whether this session may replace the saved connection: anyone while the program folder
+    // is fresh; otherwise a logged-in administrator, or a session that gave the setup code.
+    bool MayChangeSavedConnection() const;
     // Closes Conn, opens it on ConnectionSettings and, when open, saves the settings and
     // [Connection] "DataSource". False with the error box when it cannot open.
     bool OpenMainModuleSpecificConnection();
-    // Shows the new-connection wizard modally; returns nullptr at once.
+    // Shows the new-connection wizard modally when MayChangeSavedConnection; returns nullptr at
+    // once.
     TMMConnectionSettings* CreateNewConn();
 
     // The parameters of a settings' database (UsageError text for an engine of none).
@@ -127,6 +131,7 @@ public:
                              std::string& userName, std::string& passwordHash);
 
 private:
+    void OfferNewConnection();
     Tx11AdoConnection& conn() const;
     std::string Txt(const std::string& arabic, const std::string& english) const;
     void ShowError(const std::string& text);
@@ -137,12 +142,22 @@ private:
     std::string dataFolder_;
 };
 
-// Reads whether the saved connection ([Connection] "DataSource" of "Database.ini") is the
-// embedded engine. False when there is none.
-bool ReadCurrentDBEngine(bool& IsAccess);
-// At login: sets AppIsAccess from the saved connection and writes [AppDBType] "DBType" (1
-// embedded, 2 server) and "IsAccess". dataFolder: where "Database.ini" lies ("" = the
-// running session's data folder).
-void ReadAppDBType(const std::string& dataFolder = {});
+// True when the program folder has no saved connection at all: no [Connection] "DataSource",
+// no connection kept in the ini's older keys, none listed in the data folder's
+// "Database.ini". Only then may a visitor who is not logged in set one up.
+bool IsFreshProgramFolder(const std::string& dataFolder);
+// A logged-in user (not an employee) holding every user-administration right.
+bool IsAdministrator(const TzSecUserInfo& user, bool employeeLogin);
+
+// The start option for an administrator at the server itself when the saved database is gone
+// and nobody can log in: the program makes a one-time setup code and prints it on its console;
+// a session that types it may open the new-connection wizard. Empty: the option is off.
+void SetConnectionSetupCode(std::string code);
+bool ConnectionSetupCodeSet();
+// Compares in constant time; always False when no code is set.
+bool CheckConnectionSetupCode(const std::string& typed);
+// A new random setup code (26 letters and digits).
+std::string NewConnectionSetupCode();
+
 // The letter-pair encoding of old databases' passwords.
 std::string EncodeUserPassword(const std::string& S);

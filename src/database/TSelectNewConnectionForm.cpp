@@ -1,5 +1,6 @@
 #include "database/TSelectNewConnectionForm.h"
 
+#include "common/AppLog.h"
 #include "common/AppTexts.h"
 #include "common/ScreenKit.h"
 #include "library/LibUtils.h"
@@ -17,9 +18,10 @@
 #include "platform/web/Session.h"
 #include "database/DatabaseCreation.h"
 #include "database/TOvikAdoConnection.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <algorithm>
+#include <mutex>
 
 using namespace platform::web;
 namespace fs = std::filesystem;
@@ -93,16 +95,15 @@ TSelectNewConnectionForm::TSelectNewConnectionForm(Session& session)
                         {Text(" من فضلك قم بتحديد خادم PostgreSQL :",
                               "Please choose the PostgreSQL Server :"),
                          Text("استخدام دخول الخادم الافتراضي (بدون كلمة مرور)",
-                              "Use the server's own login (no password)")})
+                              "Use the server's own login (no password)"),
+                         Text("SQLite (ملف مدمج، لا يحتاج خادماً)",
+                              "SQLite (embedded file, no server needed)"),
+                         true})
 {
     setCaption("اتصال جديد", "New Connection");
     setBounds(0, 0, 620, 700);
 
     // --- Step 1: engine and the first administrator --------------------------------------------
-    rgEngine->setItems(
-        {Text("SQLite (ملف مدمج، لا يحتاج خادماً)", "SQLite (embedded file, no server needed)"),
-         Text("خادم PostgreSQL", "PostgreSQL server")});
-    rgEngine->setItemIndex(engEmbedded);
     gbAdmin = kit::AddGroup(tsEngine, "gbAdmin",
                             Text("مدير النظام لقاعدة بيانات جديدة", "Administrator of a new database"));
     auto* admin = new kit::FieldRows(gbAdmin, "rowsAdmin");
@@ -413,16 +414,9 @@ bool TSelectNewConnectionForm::FinishServer()
         return ConnService->CreateNewSQLServerDatabase(ConnSettings);
     }
     case chExisting: {
-        const std::string name = Trim(ExistingSQLDbName->text());
-        if (name.empty()) {
-            Refuse(Msg(12));
+        std::string name;
+        if (!ListedDatabase(ExistingSQLDbName, name))
             return false;
-        }
-        const auto& items = ExistingSQLDbName->items();
-        if (std::find(items.begin(), items.end(), name) == items.end()) {
-            Refuse(Msg(18));
-            return false;
-        }
         ConnSettings.DatabaseName = name;
         auto c = ConnService->GetSQLADOConnection(ConnSettings.ServerName, ConnSettings.SQLUsr,
                                                   ConnSettings.SQlpasswrd, name,
@@ -579,6 +573,25 @@ bool TSelectNewConnectionForm::FinishEmbedded()
     }
 }
 
+void TSelectNewConnectionForm::btnFinishClick()
+{
+    // Asked again here, and one finish at a time for the whole server: in a fresh program
+    // folder the first visitor to finish configures it, and every later one is refused.
+    static std::mutex finishing;
+    std::lock_guard lock(finishing);
+    if (!ConnService->MayChangeSavedConnection()) {
+        AppendLogLineTo(ConnService->DataFolder(),
+                        "New connection: refused to " + session().clientAddress() +
+                            " (not an administrator, the connection is already saved).");
+        Refuse(ChooseText("لا يمكن تغيير الاتصال المحفوظ إلا لمسؤول النظام.",
+                          "Only an administrator can change the saved connection."));
+        RemoveUploads();
+        close(mrCancel);
+        return;
+    }
+    TConnectionWizard::btnFinishClick();
+}
+
 void TSelectNewConnectionForm::Finished()
 {
     // The password of the first administrator is in the database (hashed) and nowhere else.
@@ -592,6 +605,14 @@ void TSelectNewConnectionForm::Finished()
     }
     if (!ConnSettings.DatabaseName.empty())
         WriteIniValue("Connection", "DataSource", ConnSettings.DatabaseName);
+    AppendLogLineTo(ConnService->DataFolder(), "New connection: \"" + ConnSettings.DatabaseName +
+                                                   "\" saved from " + session().clientAddress() +
+                                                   ".");
+    // The setup code served once.
+    if (SessionContext* m = CurrentSessionOrNull(); m && m->ConnectionSetupGranted) {
+        m->ConnectionSetupGranted = false;
+        SetConnectionSetupCode({});
+    }
     RemoveUploads();
     close(mrOk);
 }

@@ -59,6 +59,8 @@ public:
     platform::web::ProgressBar* pbMigration_A;
 
     TMMDBEnginType EngineChosen() const override;
+    // Finish only for a session that may replace the saved connection.
+    void btnFinishClick() override;
 
 private:
     void SecondStepEntered() override;

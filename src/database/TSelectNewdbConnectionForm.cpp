@@ -18,7 +18,7 @@
 #include "platform/web/Session.h"
 #include "database/DatabaseCreation.h"
 #include "database/TOvikAdoConnection.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <algorithm>
 #include <ctime>
@@ -52,15 +52,11 @@ TSelectNewdbConnectionForm::TSelectNewdbConnectionForm(Session& session)
     : TConnectionWizard(
           session, kFormName, {},
           {Text(" من فضلك قم بتحديد الخادم :", "Please choose the PostgreSQL Server :"),
-           Text("استخدام دخول الخادم الافتراضي", "Use the server's own login")})
+           Text("استخدام دخول الخادم الافتراضي", "Use the server's own login"),
+           Text("SQLite (ملف في مجلد البيانات)", "SQLite (a file in the data folder)"), false})
 {
     setCaption("اختيار اتصال", "Select Connection");
     setBounds(0, 0, 600, 460);
-
-    rgEngine->setItems(
-        {Text("خادم PostgreSQL", "PostgreSQL server"),
-         Text("SQLite (ملف في مجلد البيانات)", "SQLite (a file in the data folder)")});
-    rgEngine->setItemIndex(engServer);
 
     rbExistedDB = new CheckBox(tsDatabase, "rbExistedDB",
                                Text("اختيار قاعدة بيانات موجودة", "Choose Existed Database"));
@@ -87,7 +83,7 @@ TSelectNewdbConnectionForm::TSelectNewdbConnectionForm(Session& session)
     btnSelectAccessDB_A->onUpload = [this](const std::vector<UploadedFile>& f) { Uploaded(f); };
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {&DBDQLFx});
-    if (UniMainModule().LoginUserInfo.User_id == 0) {
+    if (CurrentSession().LoginUserInfo.User_id == 0) {
         close();
         return;
     }
@@ -206,16 +202,13 @@ fs::path TSelectNewdbConnectionForm::FileInsideDataFolder(const std::string& typ
 bool TSelectNewdbConnectionForm::FinishServer()
 {
     // Without a database there is nothing to read from.
-    const std::string name = Trim(ExistingSQLDbName->text());
-    if (!rbExistedDB->checked() || name.empty()) {
+    std::string name;
+    if (!rbExistedDB->checked()) {
         Refuse(Msg(12));
         return false;
     }
-    const auto& items = ExistingSQLDbName->items();
-    if (std::find(items.begin(), items.end(), name) == items.end()) {
-        Refuse(Msg(18));
+    if (!ListedDatabase(ExistingSQLDbName, name))
         return false;
-    }
     FillServerLogin();
     ConnSettings.DatabaseName = name;
     if (!ConnService->GetSQLADOConnection(ConnSettings.ServerName, ConnSettings.SQLUsr,
@@ -258,6 +251,7 @@ bool TSelectNewdbConnectionForm::FinishEmbedded()
             c->scalar("Select Count(*) From sqlite_master");
             readable = true;
         } catch (const std::exception&) {
+            // Not a database: the refusal below says so.
         }
     }
     if (!readable) {

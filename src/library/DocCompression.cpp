@@ -14,7 +14,8 @@ void fail(const std::string& what, const std::string& reason, std::string* error
         *error = reason;
     try {
         DebugLog(what + ": " + reason);
-    } catch (...) {
+    } catch (const std::exception&) {
+        // The caller has the reason in *error; an unwritable debug log must not hide it.
     }
 }
 

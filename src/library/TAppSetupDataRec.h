@@ -11,7 +11,8 @@ struct TDebitsFooter {
     std::string Footer1, Footer2, Footer3, Footer4, Footer5;
 };
 
-// Firm data shown on the main page and printed on reports; not kept by the settings store.
+// Firm data shown on the main page and printed on reports; the settings store keeps the name,
+// address, phone, fax and footer text.
 struct TFirmInfo {
     std::string FirmName;
     std::string Address;

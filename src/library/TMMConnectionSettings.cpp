@@ -81,8 +81,8 @@ bool TMMConnectionSettings::ReadDBSettings(const std::string& dbName)
             DataPath = text("DataPath");
         }
         return true;
-    } catch (...) {
-        return false;
+    } catch (const std::exception&) {
+        return false; // unreadable: the caller asks for the connection again
     }
 }
 
@@ -106,7 +106,7 @@ bool TMMConnectionSettings::SaveDBSettings() const
             }
         });
         return true;
-    } catch (...) {
-        return false;
+    } catch (const std::exception&) {
+        return false; // not written, as documented; the connection wizard tells the user
     }
 }

@@ -1,10 +1,12 @@
 #include "library/Tx60ADODataSet.h"
 
 #include "library/ESilentAbort.h"
+#include "library/LibUtils.h"
 #include "library/ServerBoxes.h"
 #include "library/Tx60Security.h"
 
 #include "platform/db/Error.h"
+#include "platform/db/ErrorText.h"
 #include "platform/web/Control.h"
 
 #include <vector>
@@ -190,7 +192,13 @@ bool Tx60ADODataSet::relatedDataCheck()
             throw db::UsageError("the dataset has no connection");
         count = connection()->scalar(sql, params).toInt64();
     } catch (const std::exception& e) {
-        ShowBoxError(std::string(e.what()) + "\r\n" + sql);
+        // Shown as the dispatcher would show it; the statement is for the log only.
+        try {
+            DebugLog("CheckRelatedData:" + db::logText(e) + "\r\n" + sql);
+        } catch (const std::exception&) {
+            // The box below still tells the user; an unwritable log must not hide it.
+        }
+        ShowBoxError(db::userText(e, ownerRightToLeft()));
         count = 0;
     }
     if (count > 0)

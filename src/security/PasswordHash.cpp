@@ -62,19 +62,13 @@ TPasswordMatch CheckPassword(const std::string& stored, const std::string& typed
     return sameText(decoded, typed) ? TPasswordMatch::LegacyMatch : TPasswordMatch::NoMatch;
 }
 
-bool SamePlainPassword(const std::string& stored, const std::string& typed)
-{
-    if (stored.empty() || typed.empty() || sodium_init() < 0)
-        return false;
-    return sameText(stored, typed);
-}
-
 void SpendPasswordCheck(const std::string& typed)
 {
     try {
         static const std::string dummy = HashPassword("no account has this password");
         (void)crypto_pwhash_str_verify(dummy.c_str(), typed.data(), typed.size());
     } catch (const std::exception&) {
+        // Only spends time against guessing; the refusal stands without it.
     }
 }
 

@@ -17,8 +17,6 @@ bool IsPasswordHash(const std::string& stored);
 // How typed compares with a stored value. An empty stored value or an empty typed password
 // never matches. The comparisons take the same time whatever the texts hold.
 TPasswordMatch CheckPassword(const std::string& stored, const std::string& typed);
-// Two plain passwords (an employee's is stored as typed); empty never matches.
-bool SamePlainPassword(const std::string& stored, const std::string& typed);
 // Spends the time of one hash check on typed, for an account that does not exist or has no
 // password, so that the answer's delay does not tell which names are accounts.
 void SpendPasswordCheck(const std::string& typed);

@@ -58,7 +58,7 @@ void TDepSelect::LoadDepSelect()
                        false);
         LoadDepartmentTree(this, Firms);
     } catch (const std::exception& e) {
-        ShowErrorMsg(this, e.what());
+        platform::web::showException(e); // the tree stays empty; the details are logged
     }
 }
 
@@ -68,6 +68,7 @@ void TDepSelect::FirmsChange(web::TreeNode* node)
         if (const TDepTreeNode* d = DepTreeNodeOf(node); d && db1->active())
             db1->locate("Dept_id", {platform::db::Variant(static_cast<std::int64_t>(d->Firm_ID))});
     } catch (const std::exception&) {
+        // The list only follows the tree; the chosen firm stays chosen in the tree.
     }
 }
 

@@ -5,7 +5,9 @@
 #include "common/DecorateForm.h"
 #include "common/NavButtons.h"
 #include "common/Permissions.h"
+#include "common/MainPageScreens.h"
 #include "common/ProcRegistry.h"
+#include "common/ScreenKit.h"
 #include "common/SessionData.h"
 #include "common/TreesAndCombos.h"
 #include "common/detail/SessionAccess.h"
@@ -13,6 +15,9 @@
 #include "library/TDepTreeNode.h"
 #include "library/Tx60ADODataSet.h"
 #include "platform/db/Currency.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Keys.h"
+#include "platform/db/Transaction.h"
 #include "platform/web/Button.h"
 #include "platform/web/DBEdit.h"
 #include "platform/web/DBLookupCombo.h"
@@ -34,6 +39,7 @@ namespace {
 
 const bool registered = [] {
     RegisterProc("ShowDepTree", ShowDepTree);
+    RegisterMainPageScreen("ShowDepTree", ShowDepTree, "Dep_Tree");
     return true;
 }();
 
@@ -66,60 +72,71 @@ TDepTree::TDepTree(web::Session& session) : Form(session, kFormName), Msg("Msg",
                    {104, "الاسم غير صحيح.", "Incorrect name."},
                    {105, "رقم القسم أو الادارة غير صحيح", "Incorrect department number"}});
     setCaption(web::Text("قوائم الأقسام والإدارات", "Departments Tree"));
-    setWidth(820);
-    setHeight(540);
+    setWidth(780);
+    setHeight(480);
 
     db1 = std::make_unique<Tx60ADODataSet>(nullptr, this, "db1");
     ds1 = std::make_unique<web::DataSource>(db1.get());
     dsClasses = std::make_unique<web::DataSource>();
 
+    // The bar: the record's actions at the start, Save (primary), Cancel and Close at the
+    // reading end; every button as wide as its caption in either language.
     auto* bar = new web::Panel(this, "pnlButtons");
     bar->setAlign(web::Align::Bottom);
-    bar->setHeight(44);
-    const auto button = [bar](const char* name, web::Text caption, int left) {
+    bar->setChildLayout(web::ChildLayout::Flow, 8);
+    const auto button = [bar](const char* name, web::Text caption, const char* glyph, bool end) {
         auto* b = new web::SpeedButton(bar, name, std::move(caption));
-        b->setBounds(left, 8, 84, 28);
+        b->setWidth(std::max(96, kit::TextWidth(b->captionText()) + 48));
+        b->setGlyph(glyph);
+        if (end)
+            b->setAlign(web::Align::Right);
         return b;
     };
-    btn_Save_db1 = button("btn_Save_db1", web::Text("تخزين", "Save"), 8);
-    btn_Cancel_db1 = button("btn_Cancel_db1", web::Text("إهمال", "Cancel"), 96);
-    btn_Add_db1 = button("btn_Add_db1", web::Text("إضافة", "Add"), 184);
-    btn_Del_db1 = button("btn_Del_db1", web::Text("إلغاء", "Delete"), 272);
-    btn_Main = button("btn_Main", web::Text("رئيسي", "Main"), 360);
-    btn_Close = button("btn_Close", web::Text("خروج", "Close"), 448);
+    btn_Main = button("btn_Main", web::Text("رئيسي", "Main"), "home", false);
+    btn_Add_db1 = button("btn_Add_db1", web::Text("إضافة", "Add"), "add", false);
+    btn_Del_db1 = button("btn_Del_db1", web::Text("حذف", "Delete"), "delete", false);
+    btn_Save_db1 = button("btn_Save_db1", web::Text("تخزين", "Save"), "save", true);
+    btn_Save_db1->setDefault(true);
+    btn_Cancel_db1 = button("btn_Cancel_db1", web::Text("إهمال", "Cancel"), "cancel", true);
+    btn_Close = button("btn_Close", web::Text("خروج", "Close"), "close", true);
     for (web::SpeedButton* b : {btn_Save_db1, btn_Cancel_db1})
-        b->onClick = [this, b] { Button_BDClick_(this, *b, {db1.get()}); };
+        b->onClick = [this, b] { posting([&] { Button_BDClick_(this, *b, {db1.get()}); }); };
     for (web::SpeedButton* b : {btn_Add_db1, btn_Del_db1, btn_Main})
-        b->onClick = [this, b] { btn_Add_db1Click(b); };
+        b->onClick = [this, b] { posting([&] { btn_Add_db1Click(b); }); };
     btn_Close->onClick = [this] { close(); };
 
     Firms = new web::TreeView(this, "Firms");
     Firms->setAlign(web::Align::Left);
-    Firms->setWidth(320);
-    Firms->onChange = [this](web::TreeNode* n) { FirmsChange(n); };
+    Firms->setWidth(300);
+    Firms->setHint(web::Text("الأقسام والإدارات", "Departments"));
+    Firms->onChange = [this](web::TreeNode* n) { posting([&] { FirmsChange(n); }); };
 
-    auto* detail = new web::Panel(this, "pnlDetail");
+    // The chosen department beside the tree: its fields in labelled rows, then its class's
+    // own fields (built at run time, so placed by their editor) with their own Save.
+    auto* side = new web::Panel(this, "pnlSide");
+    side->setAlign(web::Align::Client);
+    auto* detail = new web::Panel(side, "pnlDetail");
     detail->setAlign(web::Align::Top);
-    detail->setHeight(150);
-    (new web::Label(detail, "lbClass", web::Text("الفئة : ", "Class :")))
-        ->setBounds(8, 12, 140, 20);
-    cmbClass = new web::DBLookupCombo(detail, "cmbClass");
-    cmbClass->setBounds(150, 8, 260, 24);
-    (new web::Label(detail, "lbDept_id", web::Text("رقم القسم أو الإدارة", "Dep. number")))
-        ->setBounds(8, 44, 140, 20);
-    xDept_id = new web::DBEdit(detail, "xDept_id");
-    xDept_id->setBounds(150, 40, 120, 24);
+    detail->setChildLayout(web::ChildLayout::Flow, 12);
+    auto* rows = new kit::FieldRows(detail, "rowsDetail");
+    cmbClass = new web::DBLookupCombo(rows->addRow(web::Text("الفئة", "Class"), "lbClass"),
+                                      "cmbClass");
+    cmbClass->setAlign(web::Align::Client);
+    xDept_id = new web::DBEdit(
+        rows->addRow(web::Text("رقم القسم أو الإدارة", "Department number"), "lbDept_id"),
+        "xDept_id");
+    xDept_id->setAlign(web::Align::Client);
     xDept_id->setHint(web::Text("Dept_id"));
     xDept_id->setDataSource(ds1.get());
-    (new web::Label(detail, "lbName_a", web::Text("الاسم  :", "Name")))->setBounds(8, 76, 140, 20);
-    xName_a = new web::DBEdit(detail, "xName_a");
-    xName_a->setBounds(150, 72, 260, 24);
+    xName_a = new web::DBEdit(rows->addRow(web::Text("الاسم", "Name"), "lbName_a"), "xName_a");
+    xName_a->setAlign(web::Align::Client);
     xName_a->setHint(web::Text("Name_a"));
     xName_a->setDataSource(ds1.get());
-    btnSave = new web::Button(detail, "btnSave", web::Text("تخزين", "Save"));
-    btnSave->setBounds(150, 108, 84, 28);
+    btnSave = new web::Button(detail, "btnSave", web::Text("حفظ بيانات الفئة", "Save class data"));
+    btnSave->setWidth(std::max(96, kit::TextWidth(btnSave->captionText()) + 32));
+    btnSave->setAlign(web::Align::Right);
     btnSave->onClick = [this] { btnSaveClick(); };
-    ScrollBox1 = new web::ScrollBox(this, "ScrollBox1");
+    ScrollBox1 = new web::ScrollBox(side, "ScrollBox1");
     ScrollBox1->setAlign(web::Align::Client);
 
     db1->afterOpen = [this](db::Dataset&) { dbAfterScroll(); };
@@ -154,6 +171,9 @@ TDepTree::TDepTree(web::Session& session) : Form(session, kFormName), Msg("Msg",
         return;
     }
     BindDBEditsByHint(this);
+    // The hints named the fields to bind; a reader is told what the field holds instead.
+    xDept_id->setHint(web::Text("رقم القسم أو الإدارة", "Department number"));
+    xName_a->setHint(web::Text("الاسم", "Name"));
     SetupDBLookupCombo(this, cmbClass, dbClasses, dsClasses.get(),
                        "Select * From Classes  order by Class_name", "Class_id", "Class_id",
                        "Class_name", "Class_name", true);
@@ -164,6 +184,17 @@ TDepTree::TDepTree(web::Session& session) : Form(session, kFormName), Msg("Msg",
 TDepTree::~TDepTree()
 {
     db1->afterOpen = db1->afterScroll = db1->afterCancel = nullptr;
+}
+
+void TDepTree::posting(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (...) {
+        keyTx_.reset(); // rolls back
+        throw;
+    }
+    keyTx_.reset();
 }
 
 std::string TDepTree::MsgText(int item) const
@@ -183,7 +214,7 @@ void TDepTree::LoadDepTree()
             dbAfterScroll();
     } catch (const std::exception& e) {
         loading_ = false;
-        ShowMainErrorMsg(e.what());
+        platform::web::showException(e); // the tree stays empty; the details are logged
     }
 }
 
@@ -193,6 +224,7 @@ void TDepTree::FirmsChange(web::TreeNode* node)
         if (const TDepTreeNode* d = DepTreeNodeOf(node); d && db1->active())
             db1->locate("Dept_id", {db::Variant(static_cast<std::int64_t>(d->Firm_ID))});
     } catch (const std::exception&) {
+        // The list only follows the tree; the chosen firm stays chosen in the tree.
     }
 }
 
@@ -269,9 +301,17 @@ void TDepTree::dbBeforePost()
         RaiseErrorMsg(MsgText(104), this);
 
     if (db1->state() == db::DatasetState::Insert) {
-        // Another session may have taken the number since the row was started: take the next.
-        if (SessionDCount("department", "Dept_id=?", {db::Variant(deptId)}) > 0)
-            id->setValue(db::Variant(VarAsCurr(SessionGetNextID("department", "Dept_id", ""))));
+        // The number shown was only a proposal: under the write lock, held until the row is
+        // inserted, a number another session has taken meanwhile becomes the next free one.
+        db::Connection* conn = db1->connection();
+        if (!conn)
+            RaiseErrorMsg(MsgText(105), this);
+        if (!keyTx_ && !conn->inTransaction())
+            keyTx_ = std::make_unique<db::Transaction>(*conn, db::TransactionMode::Immediate);
+        conn->dialect().lockKey(*conn, "department", "Dept_id");
+        if (conn->scalar("Select Count(*) From department Where Dept_id = ?", {db::Variant(deptId)})
+                .toInt64() > 0)
+            id->setValue(db::nextKey(*conn, "department", "Dept_id"));
     } else if (db1->state() == db::DatasetState::Edit) {
         const TCurrencyId oldId = oldIdOf(id);
         if (oldId != deptId) {
@@ -295,6 +335,10 @@ void TDepTree::dbBeforePost()
 
 void TDepTree::db1AfterPost()
 {
+    if (keyTx_) {
+        keyTx_->commit();
+        keyTx_.reset();
+    }
     UpdateNavButtons(this, {db1.get()});
     SaveOrgClassData(ScrollBox1, FieldAsInt(db1->findField("Class_id")), 0, 0,
                      idOf(db1->findField("Dept_id")));

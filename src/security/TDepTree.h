@@ -5,7 +5,9 @@
 #include "library/Tx60MsgHolder.h"
 #include "platform/web/Form.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform::web {
@@ -20,7 +22,8 @@ class TreeView;
 } // namespace platform::web
 namespace platform::db {
 class Dataset;
-}
+class Transaction;
+} // namespace platform::db
 class Tx60ADODataSet;
 
 class TDepTree : public platform::web::Form {
@@ -71,7 +74,11 @@ private:
     void db1Class_idChange();
     void guard(const std::string& action);
     void deleteCurrent();
+    // Runs something that may post db1; a new department's number is taken inside the write
+    // transaction its row is inserted in, which ends with the post either way.
+    void posting(const std::function<void()>& work);
 
+    std::unique_ptr<platform::db::Transaction> keyTx_;
     int lastClassId_ = -1;
     bool loading_ = false;
 };

@@ -1,5 +1,6 @@
 #include "security/TFolderDocSecurity.h"
 
+#include "common/AppLog.h"
 #include "common/AppTexts.h"
 #include "common/Permissions.h"
 #include "library/QueryRows.h"
@@ -42,7 +43,7 @@ bool TFolderDocSecurity::run(Tx11AdoConnection& conn, const std::string& sql)
         conn.execute(sql);
         return true;
     } catch (const std::exception& e) {
-        ErrorMsg = e.what();
+        ErrorMsg = FailureText("TFolderDocSecurity", e);
         conn.ErrorMessage = e.what();
         return false;
     }

@@ -1,11 +1,14 @@
 #include "security/TGroupDetails.h"
 
+#include "common/AppLog.h"
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
+#include "common/ScreenKit.h"
 #include "common/SessionData.h"
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
+#include "platform/db/ErrorText.h"
 #include "platform/db/Transaction.h"
 #include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
@@ -15,7 +18,7 @@
 #include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 #include "security/TUserSecurity.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 using namespace platform::web;
 namespace db = platform::db;
@@ -43,38 +46,38 @@ TGroupDetails::TGroupDetails(Session& session) : Form(session, kFormName), Fx("F
     Fx.LoadItems({{1, "اسم المجموعة موجود مسبقا", "Group name already Exist"},
                   {2, "اسم المجموعة غير صحيح", "Invalid group name"}});
     setCaption("بيانات مجموعة", "Group  details");
-    setBounds(0, 0, 380, 330);
+    setBounds(0, 0, 440, 480);
 
-    lbUser_name = new Label(this, "lbUser_name", Text("اسم المجموعة :", "Group name:"));
-    lbUser_name->setBounds(12, 16, 100, 20);
-    xUser_name = new Edit(this, "xUser_name");
-    xUser_name->setBounds(116, 12, 240, 24);
-    xUser_name->setMaxLength(static_cast<int>(kNameLength));
+    // The bar first, so that it takes the bottom edge before the content fills the rest.
+    const kit::OkCancel bar = kit::AddOkCancel(this, "btnSave", "btnCancel", kit::texts::Save,
+                                               Text("اهمال", "Cancel"));
+    pnlButtons = bar.bar;
+    btnSave = bar.ok;
+    btnCancel = bar.cancel;
+    btnSave->onClick = [this] { btnSaveClick(); };
+    btnCancel->onClick = [this] { btnCancelClick(); };
 
-    gbAdmin = new GroupBox(this, "gbAdmin", Text("الادارة", "Administration"));
-    gbAdmin->setBounds(12, 48, 344, 200);
-    const auto box = [this](const std::string& name, Text caption, int top) {
+    auto* content = new Panel(this, "pnlContent");
+    content->setAlign(Align::Client);
+    content->setChildLayout(ChildLayout::Flow, 12);
+    auto* rows = new kit::FieldRows(content, "rowsName");
+    xUser_name = rows->addEdit("xUser_name", Text("اسم المجموعة", "Group name"), EditMode::Text,
+                               static_cast<int>(kNameLength), "lbUser_name");
+    lbUser_name = dynamic_cast<Label*>(find("lbUser_name"));
+
+    gbAdmin = kit::AddGroup(content, "gbAdmin", Text("الادارة", "Administration"));
+    const auto box = [this](const std::string& name, Text caption) {
         auto* c = new CheckBox(gbAdmin, name, std::move(caption));
-        c->setBounds(12, top, 300, 22);
+        c->setWidth(kit::kWholeLine);
         c->onChange = [this, c] { FlagClicked(c); };
         return c;
     };
-    xGGAdd = box("xGGAdd", Text("اضافة / تعديل  مجموعة", "Add/edit group"), 20);
-    xGGDelete = box("xGGDelete", Text("حذف مجموعة", "Delete group"), 48);
-    xGAddUser = box("xGAddUser", Text("اضافة / تعديل مستخدم", "Add/edit user"), 76);
-    xGDeleteUser = box("xGDeleteUser", Text("حذف مستخدم", "Delete user"), 104);
-    xGEditPerm = box("xGEditPerm", Text("تعديل الصلاحيات", "Edit permissions"), 132);
-    xGViewUserLog = box("xGViewUserLog", Text("رؤية سجل مستخدم", "View user log"), 160);
-
-    pnlButtons = new Panel(this, "pnlButtons");
-    pnlButtons->setAlign(Align::Top);
-    pnlButtons->setHeight(36);
-    btnSave = new Button(pnlButtons, "btnSave", Text("حفظ", "Save"));
-    btnSave->setBounds(8, 4, 80, 28);
-    btnCancel = new Button(pnlButtons, "btnCancel", Text("اهمال", "Cancel"));
-    btnCancel->setBounds(96, 4, 80, 28);
-    btnSave->onClick = [this] { btnSaveClick(); };
-    btnCancel->onClick = [this] { btnCancelClick(); };
+    xGGAdd = box("xGGAdd", Text("اضافة / تعديل  مجموعة", "Add/edit group"));
+    xGGDelete = box("xGGDelete", Text("حذف مجموعة", "Delete group"));
+    xGAddUser = box("xGAddUser", Text("اضافة / تعديل مستخدم", "Add/edit user"));
+    xGDeleteUser = box("xGDeleteUser", Text("حذف مستخدم", "Delete user"));
+    xGEditPerm = box("xGEditPerm", Text("تعديل الصلاحيات", "Edit permissions"));
+    xGViewUserLog = box("xGViewUserLog", Text("رؤية سجل مستخدم", "View user log"));
 
     setKeyPreview(true);
     onKeyDown = [this](Key& k) {
@@ -85,7 +88,7 @@ TGroupDetails::TGroupDetails(Session& session) : Form(session, kFormName), Fx("F
     };
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {&Fx});
-    if (UniMainModule().LoginUserInfo.User_id == 0)
+    if (CurrentSession().LoginUserInfo.User_id == 0)
         close();
 }
 
@@ -120,7 +123,7 @@ TzSecUsersPreviliges TGroupDetails::Flags() const
 
 void TGroupDetails::LoadGroup()
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     isNew_ = true;
     features_ = kNewGroupFeatures;
     loadedName_.clear();
@@ -145,7 +148,7 @@ void TGroupDetails::LoadGroup()
 
 void TGroupDetails::FlagClicked(CheckBox* box)
 {
-    if (UniMainModule().LoginUserInfo.secUser.CanEditPerm)
+    if (CurrentSession().LoginUserInfo.secUser.CanEditPerm)
         return;
     box->setChecked(!box->checked());
     RaiseErrorMsg(
@@ -155,7 +158,7 @@ void TGroupDetails::FlagClicked(CheckBox* box)
 
 void TGroupDetails::btnSaveClick()
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     if (!m.LoginUserInfo.secUser.CanEditPerm)
         RaiseErrorMsg(ChooseText("ليس لديك الصلاحيات لاداء هذه الوظيفة",
                                  "You don't have permission to do this task"),
@@ -181,26 +184,23 @@ void TGroupDetails::btnSaveClick()
 
     int id = GroupId;
     if (isNew_) {
-        // A plain insert: a key another session has just taken fails instead of overwriting
-        // that session's new row, and the next free key is tried.
-        std::string error;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            try {
-                id = SessionGetNextID("secUsers", "User_ID", "").toInt();
-                db::Transaction tx(m.Conn);
-                m.Conn.execute("Insert Into secUsers (User_id, Parent_id, User_name, Features) "
-                               "Values (?, 0, ?, ?)",
-                               {id, name, features});
-                tx.commit();
-                error.clear();
-                break;
-            } catch (const std::exception& e) {
-                error = e.what();
-            }
+        // The key is taken inside the write transaction the row is inserted in.
+        try {
+            id = m.Conn
+                     .InsertWithNextID("secUsers", "User_ID",
+                                       [&](const db::Variant& key) {
+                                           m.Conn.execute("Insert Into secUsers (User_id, "
+                                                          "Parent_id, User_name, Features) "
+                                                          "Values (?, 0, ?, ?)",
+                                                          {key, name, features});
+                                       })
+                     .toInt();
+        } catch (const std::exception& e) {
+            AppendLogLine("TGroupDetails: " + platform::db::logText(e));
+            RaiseErrorMsg(ChooseText("تعذر حفظ المجموعة: ", "The group could not be saved: ") +
+                              platform::db::userText(e, IsArabicSession()),
+                          this);
         }
-        if (!error.empty())
-            RaiseErrorMsg(
-                ChooseText("تعذر حفظ المجموعة: ", "The group could not be saved: ") + error, this);
     } else {
         info.User_id = GroupId;
         info.User_name = name;

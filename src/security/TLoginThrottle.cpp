@@ -1,6 +1,7 @@
 #include "security/TLoginThrottle.h"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 TLoginThrottle::TLoginThrottle(Now now) : now_(std::move(now)) {}
@@ -93,4 +94,23 @@ TLoginThrottle& LoginThrottle()
 {
     static TLoginThrottle throttle;
     return throttle;
+}
+
+TLoginThrottle& AccountLoginThrottle()
+{
+    static TLoginThrottle throttle;
+    return throttle;
+}
+
+std::string LoginAccountKey(const std::string& typedName, bool employee)
+{
+    std::size_t b = 0, e = typedName.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(typedName[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(typedName[e - 1])))
+        --e;
+    std::string key = employee ? "emp:" : "user:";
+    for (std::size_t i = b; i < e; ++i)
+        key += static_cast<char>(std::tolower(static_cast<unsigned char>(typedName[i])));
+    return key;
 }

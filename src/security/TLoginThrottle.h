@@ -1,5 +1,7 @@
 #pragma once
-// Slows down password guessing from one client address, for every session of the process.
+// Slows down password guessing, for every session of the process: one throttle per client
+// address, and one per account name, so that guesses at one account spread over many
+// addresses are slowed down as well.
 //
 // The first kFreeFailures failed logins of an address cost nothing; from then on each further
 // failure makes the address wait before its next attempt: 1 s, 2 s, 4 s, ... up to kMaxWait.
@@ -52,5 +54,10 @@ private:
     std::unordered_map<std::string, Entry> entries_;
 };
 
-// The throttle of the whole server process.
+// The per-address throttle of the whole server process.
 TLoginThrottle& LoginThrottle();
+// The per-account throttle of the whole server process, keyed by LoginAccountKey.
+TLoginThrottle& AccountLoginThrottle();
+// The key of a typed login name: trimmed and in lower case (ASCII), so that spellings that
+// reach the same account share one count; employee numbers are kept apart from user names.
+std::string LoginAccountKey(const std::string& typedName, bool employee);

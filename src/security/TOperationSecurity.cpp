@@ -1,5 +1,6 @@
 #include "security/TOperationSecurity.h"
 
+#include "common/AppLog.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/QueryResult.h"
 #include "security/TFolderDocSecurity.h"
@@ -15,7 +16,7 @@ void TOperationSecurity::GetUserMainPerm(int pUser_Id, int& pFeatures)
         if (r.rowCount() > 0 && !r.value(0, 0).isNullOrEmpty())
             pFeatures = r.value(0, 0).toInt();
     } catch (const std::exception& e) {
-        ErrorMsg = e.what();
+        ErrorMsg = FailureText("TOperationSecurity", e);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "security/TSecLogin.h"
 
+#include "common/AppDBType.h"
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
 #include "common/AppTexts.h"
@@ -17,8 +18,7 @@
 #include "platform/web/Session.h"
 #include "security/TLoginThrottle.h"
 #include "security/TUserSecurity.h"
-#include "database/TOvikAdoConnection.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <algorithm>
 #include <array>
@@ -81,15 +81,19 @@ TSecLogin::TSecLogin(Session& s) : Form(s, "SecLogin")
     onShow = [this] { UniFormShow(); };
 }
 
+bool TSecLogin::EnsureConnected()
+{
+    SessionContext& m = CurrentSession();
+    if (m.Conn.Connected())
+        return true;
+    return m.ConnectAndUpgradeDB();
+}
+
 void TSecLogin::UniFormShow()
 {
-    TUniMainModule& m = UniMainModule();
-    if (!m.Conn.Connected()) {
-        m.ConnectionService = std::make_shared<TOvikAdoConnection>();
-        m.ConnectionService->BiDiMode = m.LangRTL;
-        m.ConnectionService->DoConnectDB();
-        m.UpgradeDB();
-    }
+    SessionContext& m = CurrentSession();
+    // The session's first need of the database: a visitor's page opened none.
+    EnsureConnected();
     m.UserSecurity = std::make_shared<TUserSecurity>(m.Conn);
     XUserName->setText("");
     XPassword->setText("");
@@ -111,7 +115,7 @@ void TSecLogin::ch_EmpLogClick()
 
 void TSecLogin::btnOkClick()
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     const std::string name = XUserName->text();
     const std::string password = XPassword->text();
     // The typed password stays on the server only for this attempt.
@@ -120,7 +124,8 @@ void TSecLogin::btnOkClick()
         m.UserSecurity = std::make_shared<TUserSecurity>(m.Conn);
     TUserSecurity& sec = *m.UserSecurity;
 
-    // An address that failed too often waits; its attempts are refused unseen until then.
+    // An address or an account that failed too often waits; its attempts are refused unseen
+    // until then. The account's count holds whatever address the attempts come from.
     if (const int wait = LoginThrottle().SecondsToWait(session().clientAddress()); wait > 0) {
         const std::string n = std::to_string(wait);
         showError(ChooseText(
@@ -128,6 +133,18 @@ void TSecLogin::btnOkClick()
             "Too many failed logins from this address. Try again in " + n + " seconds."));
         return;
     }
+    const std::string account = LoginAccountKey(name, ch_EmpLog->checked());
+    if (const int wait = AccountLoginThrottle().SecondsToWait(account); wait > 0) {
+        const std::string n = std::to_string(wait);
+        showError(ChooseText(
+            "محاولات دخول فاشلة كثيرة لهذا الحساب. حاول مرة أخرى بعد " + n + " ثانية.",
+            "Too many failed logins for this account. Try again in " + n + " seconds."));
+        return;
+    }
+    // A database that could not be opened when the form was shown is tried again; a failure
+    // shows its own box and is not a failed login.
+    if (!EnsureConnected())
+        return;
 
     if (ch_EmpLog->checked()) {
         bool isManager = false;
@@ -151,7 +168,10 @@ void TSecLogin::btnOkClick()
             close(mrOk);
             return;
         }
-        Failed();
+        if (sec.DatabaseError)
+            Unavailable();
+        else
+            Failed(account);
         return;
     }
 
@@ -169,12 +189,24 @@ void TSecLogin::btnOkClick()
         PostLogin(name);
         return;
     }
-    Failed();
+    if (sec.DatabaseError)
+        Unavailable();
+    else
+        Failed(account);
+}
+
+void TSecLogin::Unavailable()
+{
+    AppendLogLine("Login: the database could not be asked: " + CurrentSession().UserSecurity->ErrorMsg);
+    showError(ChooseText("تعذر التحقق من الدخول لأن قاعدة البيانات غير متاحة الآن. حاول مرة أخرى "
+                         "لاحقا.",
+                         "The login could not be checked: the database cannot be reached now. "
+                         "Try again later."));
 }
 
 void TSecLogin::DomainLogin(const std::string& name, const std::string& password)
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     TUserSecurity& sec = *m.UserSecurity;
     const auto at = name.find('@');
     const std::string user = Trim(name.substr(0, at));
@@ -202,7 +234,10 @@ void TSecLogin::DomainLogin(const std::string& name, const std::string& password
             PostLogin(stored);
             return;
         }
-        Failed(); // the directory knows the user, this system has no account for them
+        if (sec.DatabaseError)
+            Unavailable();
+        else
+            Failed(LoginAccountKey(name, false)); // no account here for a known directory user
         return;
     }
     ADSI.reset();
@@ -213,7 +248,7 @@ void TSecLogin::DomainLogin(const std::string& name, const std::string& password
     case TADSIResult::EmptyPassword:
         // A refused password is a failed attempt like a local one, or the form would allow
         // endless guesses at domain passwords.
-        Failed();
+        Failed(LoginAccountKey(name, false));
         return;
     case TADSIResult::Failed:
     case TADSIResult::NotConfigured:
@@ -230,7 +265,7 @@ void TSecLogin::DomainLogin(const std::string& name, const std::string& password
 
 void TSecLogin::PostLogin(const std::string& userName)
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     std::string account, screens;
     m.UserSecurity->GetAccountInfo(m.Conn, userName, account, screens);
     SetLoginAccount(account, screens, m.LoginUserInfo);
@@ -266,9 +301,10 @@ bool TSecLogin::SetDBType()
     return false;
 }
 
-void TSecLogin::Failed()
+void TSecLogin::Failed(const std::string& account)
 {
     LoginThrottle().Failed(session().clientAddress());
+    AccountLoginThrottle().Failed(account);
     showError(
         ChooseText("اسم المستخدم  أو كلمة المرور غير صحيحة.", "Incorrect user name or password."));
     if (--attemptsLeft_ < 1)

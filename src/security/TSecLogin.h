@@ -54,8 +54,13 @@ private:
     // (False), the server goes on.
     bool SetDBType();
     // A counted failure: the message, one attempt less (Cancel after the last), and one more
-    // failure of the client address.
-    void Failed();
+    // failure of the client address and of the account.
+    void Failed(const std::string& account);
+    // Connects the session (and brings the schema up to date) when it is not connected yet;
+    // False after the service's error box.
+    bool EnsureConnected();
+    // The database could not answer: says so; the attempt is not counted.
+    void Unavailable();
 
     int attemptsLeft_ = kAttempts;
 };

@@ -4,6 +4,7 @@
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
 #include "common/ReportLoading.h"
+#include "common/ScreenKit.h"
 #include "common/SessionData.h"
 #include "common/TAskForRangeF.h"
 #include "common/TTUniFormCalendar.h"
@@ -22,9 +23,10 @@
 #include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 #include "security/TUserSecurity.h"
-#include "shell/TDataFrTools.h"
-#include "shell/TUniMainModule.h"
+#include "common/TDataFrTools.h"
+#include "session/SessionContext.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace platform::web;
@@ -38,7 +40,18 @@ const char* const kSelect =
     "Select [secLog].[Log_date], [secLog].[Log_time], [secLog].[User_id], [secLog].[OP_Remarks], "
     "secUsers.User_name From [secLog] inner join secUsers on  ( SecLog.User_Id=secUsers.User_ID)";
 
-const char* const kColumns[] = {"Log_date", "Log_time", "User_id", "OP_Remarks", "User_name"};
+struct LogColumn {
+    const char* field;
+    Text title;
+    int width;
+};
+const LogColumn kColumns[] = {
+    {"Log_date", Text("التاريخ", "Date"), 110},
+    {"Log_time", Text("الوقت", "Time"), 90},
+    {"User_id", Text("رقم المستخدم", "User number"), 130},
+    {"OP_Remarks", Text("العملية", "Operation"), 260},
+    {"User_name", Text("اسم المستخدم", "User name"), 150},
+};
 
 int printerIndex()
 {
@@ -55,64 +68,88 @@ TUserLog::TUserLog(Session& session) : Form(session, kFormName), Fx("Fx", kFormN
 {
     Fx.LoadItems({{1, "في الأرشيف", "In Archive"}, {2, "مسحوب", "Checked out"}});
     setCaption("سجل مستخدم", "User Log");
-    setBounds(0, 0, 720, 480);
+    setBounds(0, 0, 760, 480);
 
     db = std::make_unique<Tx60ADODataSet>(nullptr, this, "db");
     db->_AllowAdd = db->_AllowDel = db->_AllowEdit = false;
     dsLog = std::make_unique<DataSource>(db.get());
 
+    // The bar along the bottom: printing and clearing at the start, Ok (primary) at the end.
     ToolBar = new Panel(this, "ToolBar");
-    ToolBar->setAlign(Align::Top);
-    ToolBar->setHeight(36);
-    btnOk = new Button(ToolBar, "btnOk", Text("موافق", "Ok"));
-    btnOk->setBounds(8, 4, 90, 28);
-    btnClearLog = new Button(ToolBar, "btnClearLog", Text("حذف سجل مستخدم", "Clear Log"));
-    btnClearLog->setBounds(104, 4, 130, 28);
-    btnPRint = new Button(ToolBar, "btnPRint", Text("طباعة", "Print"));
-    btnPRint->setBounds(240, 4, 90, 28);
+    ToolBar->setAlign(Align::Bottom);
+    ToolBar->setChildLayout(ChildLayout::Flow, 8);
+    const auto barButton = [this](const char* name, Text caption, const char* glyph) {
+        auto* b = new Button(ToolBar, name, std::move(caption));
+        b->setWidth(std::max(96, kit::TextWidth(b->captionText()) + 48));
+        b->setGlyph(glyph);
+        return b;
+    };
+    btnPRint = barButton("btnPRint", Text("طباعة", "Print"), "print");
+    btnClearLog = barButton("btnClearLog", Text("حذف سجل مستخدم", "Clear Log"), "delete");
+    btnOk = barButton("btnOk", Text("موافق", "Ok"), "ok");
+    btnOk->setAlign(Align::Right);
+    btnOk->setDefault(true);
 
+    // Whose log, and the period: the user's picture beside two lines that flow.
     pnlHeader = new Panel(this, "pnlHeader");
     pnlHeader->setAlign(Align::Top);
-    pnlHeader->setHeight(72);
+    pnlHeader->setChildLayout(ChildLayout::Flow, 8);
     imgLogo = new Image(pnlHeader, "imgLogo");
-    imgLogo->setBounds(8, 4, 64, 64);
-    lbUserName = new Label(pnlHeader, "lbUserName", Text("اسم المستخدم : ", "User Name :"));
-    lbUserName->setBounds(84, 8, 110, 20);
-    xUser_name = new DBText(pnlHeader, "xUser_name");
-    xUser_name->setBounds(198, 8, 240, 20);
+    imgLogo->setWidth(64);
+    imgLogo->setHeight(64);
+    auto* fields = new Panel(pnlHeader, "pnlFields");
+    fields->setAlign(Align::Client);
+    fields->setChildLayout(ChildLayout::Flow, 0);
+    const auto line = [fields] {
+        auto* p = new Panel(fields, {});
+        p->setChildLayout(ChildLayout::Flow, 4);
+        p->setWidth(kit::kWholeLine);
+        return p;
+    };
+    Panel* who = line();
+    lbUserName = new Label(who, "lbUserName", Text("اسم المستخدم :", "User Name :"));
+    xUser_name = new DBText(who, "xUser_name");
+    xUser_name->setAlign(Align::Client);
     xUser_name->setDataSource(dsLog.get());
     xUser_name->setDataField("User_name");
 
-    lblFrom = new Label(pnlHeader, "lblFrom", Text("من :", "From"));
-    lblFrom->setBounds(84, 40, 40, 20);
-    xDateFrom = new Edit(pnlHeader, "xDateFrom");
-    xDateFrom->setBounds(128, 38, 100, 24);
+    Panel* period = line();
+    const Text pickDate{"اختيار التاريخ", "Choose the date"};
+    lblFrom = new Label(period, "lblFrom", Text("من :", "From"));
+    xDateFrom = new Edit(period, "xDateFrom");
+    xDateFrom->setWidth(120);
     xDateFrom->setReadOnly(true);
-    btnDateFrom = new Button(pnlHeader, "btnDateFrom", Text("..."));
-    btnDateFrom->setBounds(230, 38, 28, 24);
-    lblTo = new Label(pnlHeader, "lblTo", Text("إلى", "To"));
-    lblTo->setBounds(270, 40, 40, 20);
-    xDateTo = new Edit(pnlHeader, "xDateTo");
-    xDateTo->setBounds(314, 38, 100, 24);
+    xDateFrom->setHint(Text("من تاريخ", "From date"));
+    btnDateFrom = new Button(period, "btnDateFrom", Text());
+    btnDateFrom->setGlyph("calendar");
+    btnDateFrom->setWidth(40);
+    btnDateFrom->setHint(pickDate);
+    lblTo = new Label(period, "lblTo", Text("إلى", "To"));
+    xDateTo = new Edit(period, "xDateTo");
+    xDateTo->setWidth(120);
     xDateTo->setReadOnly(true);
-    BtnDateTo = new Button(pnlHeader, "BtnDateTo", Text("..."));
-    BtnDateTo->setBounds(416, 38, 28, 24);
-    btnSearch = new Button(pnlHeader, "btnSearch", Text("بحث", "Search"));
-    btnSearch->setBounds(456, 38, 90, 24);
+    xDateTo->setHint(Text("إلى تاريخ", "To date"));
+    BtnDateTo = new Button(period, "BtnDateTo", Text());
+    BtnDateTo->setGlyph("calendar");
+    BtnDateTo->setWidth(40);
+    BtnDateTo->setHint(pickDate);
+    btnSearch = new Button(period, "btnSearch", Text("بحث", "Search"));
+    btnSearch->setGlyph("search");
+    btnSearch->setWidth(std::max(96, kit::TextWidth(btnSearch->captionText()) + 48));
     btnSearch->setHint(Text("البحث في فترة محددة", "Search in specific period "));
 
     G = new Grid(this, "G");
     G->setAlign(Align::Client);
     G->setReadOnly(true);
+    G->setEmptyText(kit::texts::NoRecords);
     // Rows are read by position from the dataset: the browser only ever gets a window of them.
     G->setSource(std::make_unique<DatasetRowSource>(db.get()));
     std::vector<GridColumn> cols;
-    for (const char* name : kColumns) {
+    for (const LogColumn& col : kColumns) {
         GridColumn c;
-        c.field = name;
-        c.title = Text(name);
-        if (std::string(name) == "OP_Remarks")
-            c.width = 260;
+        c.field = col.field;
+        c.title = col.title;
+        c.width = col.width;
         cols.push_back(std::move(c));
     }
     G->setColumns(std::move(cols));
@@ -131,7 +168,7 @@ TUserLog::TUserLog(Session& session) : Form(session, kFormName), Fx("Fx", kFormN
     };
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {&Fx});
-    if (UniMainModule().LoginUserInfo.User_id == 0)
+    if (CurrentSession().LoginUserInfo.User_id == 0)
         close();
 }
 
@@ -213,7 +250,7 @@ void TUserLog::ClearLog()
     ShowAskForRange([this, user](TAskForRangeF& f, int result) {
         if (result != mrOk)
             return;
-        TUniMainModule& m = UniMainModule();
+        SessionContext& m = CurrentSession();
         std::shared_ptr<TUserSecurity> sec = m.UserSecurity;
         if (!sec)
             sec = std::make_shared<TUserSecurity>(m.Conn);

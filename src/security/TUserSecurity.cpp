@@ -3,6 +3,7 @@
 #include "common/AppLog.h"
 #include "common/AppTexts.h"
 #include "common/Permissions.h"
+#include "library/QueryRows.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/QueryResult.h"
 #include "platform/db/Transaction.h"
@@ -16,19 +17,24 @@ namespace db = platform::db;
 
 namespace {
 
-// The first row of a select with bound values; nothing for no row or a failed select.
+// The first row of a select with bound values; nothing for no row or a failed select. Unlike
+// library/QueryRows.h's firstRow, the failure's text goes to the caller (the login tells a
+// database that cannot answer from a wrong password); the fields are read with its intField
+// and textField.
 std::optional<db::QueryResult> firstRow(Tx11AdoConnection& conn, const std::string& sql,
                                         const db::Params& params, std::string& error)
 {
-    if (!conn.isOpen())
+    if (!conn.isOpen()) {
+        error = "the database is not connected";
         return std::nullopt;
+    }
     try {
         db::QueryResult r = conn.query(sql, params);
         if (r.rowCount() == 0)
             return std::nullopt;
         return r;
     } catch (const std::exception& e) {
-        error = e.what();
+        error = FailureText("TUserSecurity", e);
         return std::nullopt;
     }
 }
@@ -39,22 +45,10 @@ db::Variant field(const db::QueryResult& r, std::string_view name)
     return i < 0 ? db::Variant::null() : r.value(0, i);
 }
 
-int intField(const db::QueryResult& r, std::string_view name)
-{
-    const db::Variant v = field(r, name);
-    return v.isNullOrEmpty() ? 0 : v.toInt();
-}
-
 std::int64_t int64Field(const db::QueryResult& r, std::string_view name)
 {
     const db::Variant v = field(r, name);
     return v.isNullOrEmpty() ? 0 : v.toInt64();
-}
-
-std::string textField(const db::QueryResult& r, std::string_view name)
-{
-    const db::Variant v = field(r, name);
-    return v.isNullOrEmpty() ? std::string() : v.toString();
 }
 
 // A lookup's first value as text; "0" when nothing is found, as the connection's DLookup gives.
@@ -101,11 +95,16 @@ bool TUserSecurity::IsAccountValid(Tx11AdoConnection& Conn, const std::string& p
                                    const std::string& pPassword)
 {
     ErrorMsg.clear();
+    DatabaseError = false;
     // Only users log in, never groups.
     const auto row = firstRow(Conn,
                               "Select User_id, User_pass From secUsers Where (User_name = ?) "
                               "and (Parent_Id > 0)",
                               {pUserName}, ErrorMsg);
+    if (!row && !ErrorMsg.empty()) {
+        DatabaseError = true;
+        return false;
+    }
     if (!row) {
         SpendPasswordCheck(pPassword);
         return false;
@@ -126,9 +125,9 @@ bool TUserSecurity::IsAccountValid(Tx11AdoConnection& Conn, const std::string& p
             Conn.execute("Update secUsers Set User_pass = ? Where User_id = ?",
                          {HashPassword(pPassword), intField(*row, "User_id")});
         } catch (const std::exception& e) {
-            ErrorMsg = e.what();
-            AppendLogLine("Login: the password of User Name :" + pUserName +
-                          " could not be re-hashed: " + e.what());
+            ErrorMsg = FailureText("Login: the password of User Name :" + pUserName +
+                                       " could not be re-hashed",
+                                   e);
         }
     }
     return true;
@@ -143,6 +142,8 @@ bool TUserSecurity::Login_User(Tx11AdoConnection& Conn, const std::string& pUser
         WriteLoginRow(Conn, std::atoi(id.c_str()), pUserName, true);
         return true;
     }
+    if (DatabaseError)
+        return false; // nothing was checked: not a failed attempt
     WriteLoginRow(Conn, 0, pUserName, false);
     return false;
 }
@@ -159,8 +160,14 @@ bool TUserSecurity::Login_DomainUser(Tx11AdoConnection& Conn, const std::string&
                                      std::string& AccountName)
 {
     ErrorMsg.clear();
+    DatabaseError = false;
     AccountName.clear();
     int id = 0;
+    if (!Conn.isOpen()) {
+        DatabaseError = true;
+        ErrorMsg = "the database is not connected";
+        return false;
+    }
     // The exact name first; else the one account whose name differs only in letter case,
     // as the directory itself ignores case in names and domains.
     for (const char* sql :
@@ -175,8 +182,9 @@ bool TUserSecurity::Login_DomainUser(Tx11AdoConnection& Conn, const std::string&
                 break;
             }
         } catch (const std::exception& e) {
-            ErrorMsg = e.what();
-            break;
+            ErrorMsg = FailureText("TUserSecurity", e);
+            DatabaseError = true;
+            return false;
         }
     }
     WriteLoginRow(Conn, id, id != 0 ? AccountName : pUserName, id != 0);
@@ -190,13 +198,24 @@ bool TUserSecurity::Login_Employee(Tx11AdoConnection& Conn, const std::string& p
 {
     DeprCri.clear();
     ErrorMsg.clear();
+    DatabaseError = false;
     bool result = false;
     std::int64_t empId = 0;
     const auto [end, ec] = std::from_chars(pEmpId.data(), pEmpId.data() + pEmpId.size(), empId);
     if (ec == std::errc() && end == pEmpId.data() + pEmpId.size()) {
         const auto row =
             firstRow(Conn, "Select * From Employees Where Emp_id = ?", {empId}, ErrorMsg);
-        if (row && SamePlainPassword(textField(*row, "Password"), pPassword)) {
+        if (!row && !ErrorMsg.empty()) {
+            DatabaseError = true;
+            return false;
+        }
+        // Only a stored hash can match: a plain text left behind (the upgrade chain hashes
+        // them) is refused like a wrong password, at the same cost.
+        const std::string stored = row ? textField(*row, "Password") : std::string();
+        const bool matches = IsPasswordHash(stored)
+                                 ? CheckPassword(stored, pPassword) == TPasswordMatch::Match
+                                 : (SpendPasswordCheck(pPassword), false);
+        if (matches) {
             const db::Variant allow = field(*row, "AllowLogin");
             result = !allow.isNullOrEmpty() && allow.toBool();
             const db::Variant mgr = field(*row, "IsManager");
@@ -210,6 +229,8 @@ bool TUserSecurity::Login_Employee(Tx11AdoConnection& Conn, const std::string& p
                 DeprCri.clear();
             }
         }
+    } else {
+        SpendPasswordCheck(pPassword);
     }
     WriteLoginSecLog(&Conn, 0, kLoginSecurityCode,
                      (result ? "Log in  success of Emp  ID :" : "Log in Failed of Emp ID :") +
@@ -253,7 +274,7 @@ void TUserSecurity::GetAccountInfo(Tx11AdoConnection& Conn, const std::string& p
             rights.push_back(std::move(p));
         }
     } catch (const std::exception& e) {
-        ErrorMsg = e.what();
+        ErrorMsg = FailureText("TUserSecurity", e);
     }
     UserAccountToStr(info, rights, UserGrPerm, UserScrPerm);
 }
@@ -284,7 +305,7 @@ void TUserSecurity::GetUserInfo(Tx11AdoConnection& Conn, int pUserID, std::strin
             rights.push_back(std::move(p));
         }
     } catch (const std::exception& e) {
-        ErrorMsg = e.what();
+        ErrorMsg = FailureText("TUserSecurity", e);
     }
     UserAccountToStr(info, rights, UserGrPerm, UserScrPerm);
 }
@@ -326,7 +347,7 @@ bool TUserSecurity::UpdateAccountInfo(Tx11AdoConnection& Conn, int pUser_Id,
     } catch (const std::exception& e) {
         ErrorMsg = ChooseText("تعذر حفظ المستخدم وصلاحياته: ",
                               "The account and its screen rights could not be saved: ") +
-                   e.what();
+                   FailureText("UpdateAccountInfo", e);
         return false;
     }
 }
@@ -355,7 +376,7 @@ bool TUserSecurity::CLearUserLog(Tx11AdoConnection& Conn, int /*pUser_Id*/, int 
         Conn.execute("Delete From secLog Where Log_date Between ? And ?", {pDateStart, pDateEnd});
         return true;
     } catch (const std::exception& e) {
-        ErrorMsg = e.what();
+        ErrorMsg = FailureText("TUserSecurity", e);
         return false;
     }
 }
@@ -370,7 +391,7 @@ bool TUserSecurity::OverrideChildrenPremissions(Tx11AdoConnection& Conn, int pPa
         Conn.execute("Update secUsers Set Features = ? Where Parent_id = ?",
                      {pFeatures, pParent_Id});
     } catch (const std::exception& e) {
-        ErrorMsg = e.what(); // a failed statement is reported, the result stays True
+        ErrorMsg = FailureText("TUserSecurity", e); // a failed statement is reported, the result stays True
     }
     return true;
 }

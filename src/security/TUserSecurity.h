@@ -21,6 +21,9 @@ public:
     TUserSecurity& operator=(const TUserSecurity&) = delete;
 
     std::string ErrorMsg;
+    // Set by the login checks when the database could not be asked (closed, or the lookup
+    // failed): the answer False then says nothing about the password.
+    bool DatabaseError = false;
     std::unique_ptr<TOperationSecurity> UserSec;
 
     // Security code of the login rows of the user log.
@@ -43,8 +46,8 @@ public:
     // The user-log row of a login attempt: the account's id and "Log in  success of User
     // Name :" + name, or user 0 and "Log in Failed of User Name :" + name.
     void WriteLoginRow(Tx11AdoConnection& Conn, int userId, const std::string& name, bool success);
-    // An employee allowed to log in with the matching password; the manager fields and the
-    // department criterion are read on success.
+    // An employee allowed to log in whose stored password hash matches; the manager fields and
+    // the department criterion are read on success.
     bool Login_Employee(Tx11AdoConnection& Conn, const std::string& pEmpId,
                         const std::string& pPassword, bool& ISManager, int& ManagedGroupID,
                         TCurrencyId& Manage_Dept_ID, std::string& DeprCri);

@@ -201,7 +201,7 @@ bool TdocSecurity::OverrideChildrenPremissions(Tx11AdoConnection& conn, int pPar
             tx->commit();
         return true;
     } catch (const std::exception& e) {
-        ErrorMsg = e.what();
+        ErrorMsg = FailureText("TdocSecurity", e);
         return false;
     }
 }
@@ -246,7 +246,7 @@ bool TdocSecurity::UpdateAccountInfo(Tx11AdoConnection& conn, int pUser_Id,
                          values);
         return true;
     } catch (const std::exception& e) {
-        ErrorMsg = e.what();
+        ErrorMsg = FailureText("TdocSecurity", e);
         conn.ErrorMessage = e.what();
         return false;
     }
@@ -293,7 +293,7 @@ std::optional<long long> countRows(Tx11AdoConnection& conn, std::string& errorMs
         return conn.scalar("Select Count(*) From " + table + " Where " + criteria, params)
             .toInt64();
     } catch (const std::exception& e) {
-        errorMsg = e.what();
+        errorMsg = FailureText("TdocSecurity", e);
         conn.ErrorMessage = e.what();
         return std::nullopt;
     }
@@ -336,7 +336,7 @@ bool TdocSecurity::CLearUserLog(Tx11AdoConnection& conn, int /*pUser_Id*/, int p
                      num(pDateEnd));
         return true;
     } catch (const std::exception& e) {
-        ErrorMsg = e.what();
+        ErrorMsg = FailureText("TdocSecurity", e);
         conn.ErrorMessage = e.what();
         return false;
     }

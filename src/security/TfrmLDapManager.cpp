@@ -1,13 +1,16 @@
 #include "security/TfrmLDapManager.h"
 
+#include "common/AppLog.h"
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
+#include "common/ScreenKit.h"
 #include "common/SessionData.h"
 #include "common/TGeneralSearch.h"
 #include "ldap/TADSI.h"
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
+#include "platform/db/ErrorText.h"
 #include "platform/db/Transaction.h"
 #include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
@@ -22,8 +25,9 @@
 #include "platform/web/TabSheet.h"
 #include "platform/web/TreeView.h"
 #include "security/TGroupDetails.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace platform::web;
@@ -63,19 +67,32 @@ TfrmLDapManager::TfrmLDapManager(Session& session) : Form(session, kFormName), M
     MSg.LoadItems(
         {{1, "اسم المجموعة", "Group Name"}, {2, "اسم المجموعة مكرر", "Group name already exist"}});
     setCaption("مدير الدليل النشط", "Active Directory manager");
-    setBounds(0, 0, 900, 620);
+    setBounds(0, 0, 940, 640);
+
+    // The bar: the progress of an import at the start, Cancel and Close at the reading end.
+    auto* bar = new kit::ButtonBar(this, "pnlButtons");
+    pbProgress = new ProgressBar(bar, "pbProgress");
+    pbProgress->setWidth(300);
+    pbProgress->setHeight(12);
+    pbProgress->setHint(Text("تقدم الاستيراد", "Import progress"));
+    btnCancel = bar->add("btnCancel", Text("إهمال", "Cancel"));
+    btnCancel->onClick = [this] { btnCancelClick(); };
+    btnClose = bar->add("btnClose", Text("إغلاق", "Close"));
+    btnClose->onClick = [this] { btnCloseClick(); };
 
     pcPages = new PageControl(this, "pcPages");
-    pcPages->setBounds(0, 0, 900, 540);
+    pcPages->setAlign(Align::Client);
     tsConnection = pcPages->addPage("tsConnection", Text("اعدادات الاتصال", "Connection setting"));
     tsUsers = pcPages->addPage("tsUsers", Text("المجموعات والمستخدمين", "Groups and Users"));
 
-    gbConnectTo = new GroupBox(tsConnection, "gbConnectTo", Text("الاتصال بـ ", "Connect To "));
-    gbConnectTo->setBounds(12, 12, 420, 90);
+    // --- Connection: where to connect, as whom, which users to show ----------------------------
+    tsConnection->setChildLayout(ChildLayout::Flow, 12);
+    gbConnectTo = kit::AddGroup(tsConnection, "gbConnectTo", Text("الاتصال بـ", "Connect To"));
     edtDomain = new Edit(gbConnectTo, "edtDomain");
-    edtDomain->setBounds(12, 20, 390, 24);
+    edtDomain->setWidth(kit::kWholeLine);
+    edtDomain->setHint(Text("اسم النطاق أو الحاسوب", "Domain or computer name"));
     rgDomainKind = new RadioGroup(gbConnectTo, "rgDomainKind");
-    rgDomainKind->setBounds(12, 50, 390, 30);
+    rgDomainKind->setWidth(kit::kWholeLine);
     rgDomainKind->setColumns(2);
     rgDomainKind->setItems({Text("نطاق", "Domain"), Text("حاسوب", "Computer")});
     rgDomainKind->setItemIndex(0);
@@ -83,92 +100,110 @@ TfrmLDapManager::TfrmLDapManager(Session& session) : Form(session, kFormName), M
     chbUseOpenObject =
         new CheckBox(tsConnection, "chbUseOpenObject",
                      Text("الاتصال عن طريق مستخدم اخر", "Connect using a different user"));
-    chbUseOpenObject->setBounds(12, 110, 300, 22);
+    chbUseOpenObject->setWidth(kit::kWholeLine);
     chbUseOpenObject->onChange = [this] { chbUseOpenObjectClick(); };
-    gbCredentials = new GroupBox(tsConnection, "gbCredentials");
-    gbCredentials->setBounds(12, 136, 420, 90);
-    new Label(gbCredentials, "lblNewUser", Text("اسم المستخدم", "User Name"));
-    edtNewUser = new Edit(gbCredentials, "edtNewUser");
-    edtNewUser->setBounds(120, 20, 280, 24);
-    new Label(gbCredentials, "lblPassword", Text("كلمة السر", "Password"));
-    edtPassword = new Edit(gbCredentials, "edtPassword", EditMode::Password);
-    edtPassword->setBounds(120, 52, 280, 24);
+    gbCredentials = kit::AddGroup(tsConnection, "gbCredentials",
+                                  Text("بيانات الدخول", "Credentials"));
+    auto* credentials = new kit::FieldRows(gbCredentials, "rowsCredentials");
+    edtNewUser = credentials->addEdit("edtNewUser", Text("اسم المستخدم", "User Name"),
+                                      EditMode::Text, 0, "lblNewUser");
+    edtPassword = credentials->addEdit("edtPassword", Text("كلمة السر", "Password"),
+                                       EditMode::Password, 0, "lblPassword");
 
     rgShow = new RadioGroup(tsConnection, "rgShow");
-    rgShow->setBounds(12, 232, 420, 60);
+    rgShow->setWidth(kit::kWholeLine);
     rgShow->setItems({Text("اظهار كل المستخدمين ", "Show All Users "),
                       Text("اظهار المستخدمين  حسب المجموعة", "Show user according to group")});
     rgShow->setItemIndex(0);
     btnOk = new Button(tsConnection, "btnOk", Text("الاتصال ", "Connect"));
-    btnOk->setBounds(12, 300, 100, 28);
+    btnOk->setWidth(std::max(120, kit::TextWidth(btnOk->captionText()) + 32));
+    btnOk->setDefault(true);
     btnOk->onClick = [this] { btnOkClick(); };
     lblmsg = new Label(tsConnection, "lblmsg");
-    lblmsg->setBounds(12, 336, 700, 40);
+    lblmsg->setWidth(kit::kWholeLine);
+    lblmsg->setWordWrap(true);
 
-    pnlGroups = new Panel(tsUsers, "pnlGroups");
-    pnlGroups->setBounds(0, 0, 260, 330);
-    new Label(pnlGroups, "lblGroups", Text("المجموعات", "Groups"));
-    lbGroups = new TreeView(pnlGroups, "lbGroups");
-    lbGroups->setBounds(4, 20, 250, 220);
-    lbGroups->onDblClickNode = [this](TreeNode* n) { lbGroupsDblClick(n); };
-    lblGroupName = new Label(pnlGroups, "lblGroupName");
-    lblGroupName->setBounds(4, 248, 250, 20);
-    lblGroupType = new Label(pnlGroups, "lblGroupType");
-    lblGroupType->setBounds(4, 272, 250, 20);
+    // --- Groups and users: groups, their members, the chosen user; the users to import ------
+    auto* importArea = new Panel(tsUsers, "pnlImport");
+    importArea->setAlign(Align::Bottom);
+    importArea->setHeight(160);
+    auto* importButtons = new Panel(importArea, "pnlImportButtons");
+    importButtons->setAlign(Align::Right);
+    importButtons->setWidth(240);
+    importButtons->setChildLayout(ChildLayout::Flow, 8);
+    const auto importButton = [importButtons](const char* name, Text caption) {
+        auto* b = new Button(importButtons, name, std::move(caption));
+        b->setWidth(kit::kWholeLine);
+        return b;
+    };
+    btn_Add_Group = importButton("btn_Add_Group",
+                                 Text("اضافة الى مجموعة جديدة", "Add to new  Group"));
+    btn_Add_Group->onClick = [this] { btn_Add_GroupClick(); };
+    btn_Add_ExistingGr =
+        importButton("btn_Add_ExistingGr", Text("اضافة لمجموعة موجودة", "Add to Existing Group"));
+    btn_Add_ExistingGr->onClick = [this] { btn_Add_ExistingGrClick(); };
+    btn_Delete = importButton("btn_Delete", kit::texts::Delete);
+    btn_Delete->onClick = [this] { btn_DeleteClick(); };
+    chList = new TreeView(importArea, "chList");
+    chList->setAlign(Align::Client);
+    chList->setHint(Text("المستخدمون المختارون للاستيراد", "Users chosen for import"));
+
+    const auto column = [this](const char* name, Text caption, const char* labelName) {
+        auto* p = new Panel(tsUsers, name);
+        p->setAlign(Align::Left);
+        p->setWidth(270);
+        auto* l = new Label(p, labelName, std::move(caption));
+        l->setAlign(Align::Top);
+        l->setHeight(28);
+        return p;
+    };
+    pnlGroups = column("pnlGroups", Text("المجموعات", "Groups"), "lblGroups");
     lblGroupDesc = new Label(pnlGroups, "lblGroupDesc");
-    lblGroupDesc->setBounds(4, 296, 250, 20);
+    lblGroupType = new Label(pnlGroups, "lblGroupType");
+    lblGroupName = new Label(pnlGroups, "lblGroupName");
+    for (Label* l : {lblGroupDesc, lblGroupType, lblGroupName}) {
+        l->setAlign(Align::Bottom);
+        l->setHeight(24);
+    }
+    lbGroups = new TreeView(pnlGroups, "lbGroups");
+    lbGroups->setAlign(Align::Client);
+    lbGroups->setHint(Text("مجموعات الدليل", "Directory groups"));
+    lbGroups->onDblClickNode = [this](TreeNode* n) { lbGroupsDblClick(n); };
 
-    new Label(tsUsers, "lblMembers", Text("اعضاء المجموعة", "Group Memebers"));
-    trUser = new TreeView(tsUsers, "trUser");
-    trUser->setBounds(270, 20, 250, 300);
+    Panel* members = column("pnlMembers", Text("اعضاء المجموعة", "Group Memebers"), "lblMembers");
+    chAddAll = new CheckBox(members, "chAddAll", Text("اضافة كل المستخدمين", "Add All Users"));
+    chAddAll->setAlign(Align::Bottom);
+    chAddAll->setHeight(32);
+    chAddAll->onChange = [this] { chAddAllClick(); };
+    trUser = new TreeView(members, "trUser");
+    trUser->setAlign(Align::Client);
+    trUser->setHint(Text("اعضاء المجموعة", "Group Memebers"));
     trUser->onChange = [this](TreeNode* n) { trUserChange(n); };
 
-    lblUserName = new Label(tsUsers, "lblUserName");
-    lblUserName->setBounds(530, 20, 340, 20);
-    lblFullName = new Label(tsUsers, "lblFullName");
-    lblFullName->setBounds(530, 44, 340, 20);
-    lblDescription = new Label(tsUsers, "lblDescription");
-    lblDescription->setBounds(530, 68, 340, 20);
-    chDisabled = new CheckBox(tsUsers, "chDisabled", Text("الحساب معطل", "Account disabled"));
-    chDisabled->setBounds(530, 92, 200, 22);
+    auto* user = new Panel(tsUsers, "pnlUser");
+    user->setAlign(Align::Client);
+    user->setChildLayout(ChildLayout::Flow, 8);
+    lblUserName = new Label(user, "lblUserName");
+    lblFullName = new Label(user, "lblFullName");
+    lblDescription = new Label(user, "lblDescription");
+    for (Label* l : {lblUserName, lblFullName, lblDescription})
+        l->setWidth(kit::kWholeLine);
+    chDisabled = new CheckBox(user, "chDisabled", Text("الحساب معطل", "Account disabled"));
     chDisabled->setReadOnly(true);
-    chLockedOut = new CheckBox(tsUsers, "chLockedOut", Text("الحساب مقفل", "Account locked out"));
-    chLockedOut->setBounds(530, 116, 200, 22);
+    chLockedOut = new CheckBox(user, "chLockedOut", Text("الحساب مقفل", "Account locked out"));
     chLockedOut->setReadOnly(true);
-    lbUsersGroups = new TreeView(tsUsers, "lbUsersGroups");
-    lbUsersGroups->setBounds(530, 140, 340, 120);
-    chAddOne = new CheckBox(tsUsers, "chAddOne", Text("اضافة المستخدم ", "Add User "));
-    chAddOne->setBounds(530, 268, 200, 22);
+    for (CheckBox* c : {chDisabled, chLockedOut})
+        c->setWidth(kit::kWholeLine);
+    lbUsersGroups = new TreeView(user, "lbUsersGroups");
+    lbUsersGroups->setWidth(kit::kWholeLine);
+    lbUsersGroups->setHeight(120);
+    lbUsersGroups->setHint(Text("مجموعات المستخدم", "The user's groups"));
+    chAddOne = new CheckBox(user, "chAddOne", Text("اضافة المستخدم ", "Add User "));
+    chAddOne->setWidth(kit::kWholeLine);
     chAddOne->onChange = [this] { chAddOneClick(); };
-    chAddAll = new CheckBox(tsUsers, "chAddAll", Text("اضافة كل المستخدمين", "Add All Users"));
-    chAddAll->setBounds(270, 326, 200, 22);
-    chAddAll->onChange = [this] { chAddAllClick(); };
-
-    chList = new TreeView(tsUsers, "chList");
-    chList->setBounds(4, 356, 600, 140);
-    btn_Add_Group =
-        new Button(tsUsers, "btn_Add_Group", Text("اضافة الى مجموعة جديدة", "Add to new  Group"));
-    btn_Add_Group->setBounds(612, 356, 200, 28);
-    btn_Add_Group->onClick = [this] { btn_Add_GroupClick(); };
-    btn_Add_ExistingGr = new Button(tsUsers, "btn_Add_ExistingGr",
-                                    Text("اضافة لمجموعة موجودة", "Add to Existing Group"));
-    btn_Add_ExistingGr->setBounds(612, 390, 200, 28);
-    btn_Add_ExistingGr->onClick = [this] { btn_Add_ExistingGrClick(); };
-    btn_Delete = new Button(tsUsers, "btn_Delete", Text("حذف", "Delete"));
-    btn_Delete->setBounds(612, 424, 200, 28);
-    btn_Delete->onClick = [this] { btn_DeleteClick(); };
-
-    pbProgress = new ProgressBar(this, "pbProgress");
-    pbProgress->setBounds(8, 548, 600, 20);
-    btnCancel = new Button(this, "btnCancel", Text("إهمال", "Cancel"));
-    btnCancel->setBounds(700, 576, 90, 28);
-    btnCancel->onClick = [this] { btnCancelClick(); };
-    btnClose = new Button(this, "btnClose", Text("إغلاق", "Close"));
-    btnClose->setBounds(800, 576, 90, 28);
-    btnClose->onClick = [this] { btnCloseClick(); };
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {&MSg});
-    if (UniMainModule().LoginUserInfo.User_id == 0) {
+    if (CurrentSession().LoginUserInfo.User_id == 0) {
         close();
         return;
     }
@@ -437,7 +472,7 @@ void TfrmLDapManager::ImportUsers(int GroupId, int Features)
     const std::vector<std::string> entries = ImportList();
     pbProgress->setRange(0, static_cast<int>(entries.size()));
     pbProgress->setPosition(0);
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     std::string error;
     // The keys are taken inside the transaction; another session taking the same key makes
     // the batch fail as a whole, and it is tried again.
@@ -467,7 +502,8 @@ void TfrmLDapManager::ImportUsers(int GroupId, int Features)
                 return;
             }
         } catch (const std::exception& e) {
-            error = e.what();
+            AppendLogLine("ImportUsers: " + platform::db::logText(e));
+            error = platform::db::userText(e, IsArabicSession());
             continue;
         }
         pbProgress->setPosition(0);

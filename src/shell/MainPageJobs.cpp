@@ -11,7 +11,6 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Keys.h"
 #include "platform/db/Transaction.h"
-#include "security/TDepTree.h"
 #include "shell/TMainForm.h"
 #include "shell/TUniMainModule.h"
 
@@ -32,13 +31,6 @@ TStateExpireActions& engine()
     static TStateExpireActions e;
     return e;
 }
-
-// The page's button opens the mail sender like its other screens.
-const bool mailSenderButton = [] {
-    RegisterMainPageScreen("ShowMailSender", ShowMailSender, "Mail_Sender");
-    return true;
-}();
-const bool depTreeButton = (RegisterMainPageScreen("ShowDepTree", ShowDepTree, "Dep_Tree"), true);
 
 std::string upper(std::string_view s)
 {

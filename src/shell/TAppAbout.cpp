@@ -26,9 +26,7 @@ TAppAbout::TAppAbout(Session& s) : Form(s, "AppAbout")
     setCancelButton(btnOk); // Escape closes the box too
 
     // The logo beside the title, the description and the version; the notices under them.
-    auto* body = new Panel(this, "pnlBody");
-    body->setAlign(Align::Client);
-    body->setChildLayout(ChildLayout::Flow, 16);
+    auto* body = kit::AddContent(this, "pnlBody", 16);
     ImgLogo = new Image(body, "ImgLogo");
     ImgLogo->setWidth(64);
     ImgLogo->setHeight(64);

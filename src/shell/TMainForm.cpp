@@ -22,31 +22,10 @@
 #include "shell/TUniMainModule.h"
 
 #include <filesystem>
-#include <mutex>
 
 using namespace platform::web;
 
 namespace {
-
-struct Opener {
-    std::function<void()> show;
-    std::string screenKey;
-};
-
-// Written while the program starts, read by every session.
-std::mutex openersMutex;
-std::map<std::string, Opener>& openers()
-{
-    static std::map<std::string, Opener> m;
-    return m;
-}
-
-const Opener* findOpener(const std::string& procName)
-{
-    std::lock_guard lock(openersMutex);
-    const auto it = openers().find(procName);
-    return it == openers().end() ? nullptr : &it->second;
-}
 
 // A box of screen buttons: fills the body under the bars, its buttons as tiles that wrap
 // with the page's width. Only one box shows at a time.
@@ -85,19 +64,6 @@ const Text noRightHint{"ليس لديك الصلاحية لعمل هذه الو�
                        "You do not have permission to do this task"};
 
 } // namespace
-
-void RegisterMainPageScreen(const std::string& procName, std::function<void()> show,
-                            const std::string& screenKey)
-{
-    std::lock_guard lock(openersMutex);
-    openers()[procName] = Opener{std::move(show), screenKey};
-}
-
-void ClearMainPageScreens()
-{
-    std::lock_guard lock(openersMutex);
-    openers().clear();
-}
 
 TMainForm::TMainForm(Session& s) : Form(s, "MainForm")
 {
@@ -346,7 +312,7 @@ Button* TMainForm::addScreenButton(Control* parent, const std::string& name, con
     b->onClick = [this, parent, procName] {
         if (parent != ToolBar)
             parent->hide();
-        if (const Opener* o = findOpener(procName))
+        if (const TMainPageScreen* o = FindMainPageScreen(procName))
             o->show();
     };
     return b;
@@ -361,18 +327,37 @@ void TMainForm::UniFormCreate()
     ImgLogo->setUrl(AppLogoUrl(session()));
 }
 
+namespace {
+
+// The firm data the last login read, shown on every visitor's page: a visitor's page opens no
+// database connection of its own.
+std::mutex firmMutex;
+TFirmInfo& lastFirmInfo()
+{
+    static TFirmInfo firm;
+    return firm;
+}
+
+} // namespace
+
 void TMainForm::UniFormShow()
 {
     TUniMainModule& m = UniMainModule();
     if (m.Conn.Connected() || connectTried_)
         return;
     connectTried_ = true;
+    {
+        std::lock_guard lock(firmMutex);
+        m.AppSettings.FirmInfo = lastFirmInfo();
+    }
+    FillFirmLabels();
+    // The database is opened at login. Only a fresh program folder needs the connection
+    // service now: its wizard makes the first database.
+    if (!IsFreshProgramFolder(m.DataFolder))
+        return;
     m.ConnectionService = std::make_shared<TOvikAdoConnection>();
     m.ConnectionService->BiDiMode = m.LangRTL;
     m.ConnectionService->DoConnectDB();
-    m.UpgradeDB();
-    LoadAppSettings(0, 0);
-    FillFirmLabels();
 }
 
 void TMainForm::FillFirmLabels()
@@ -413,6 +398,11 @@ void TMainForm::LoginDone(int result)
                                   std::to_string(m.LoginEmp.Emp_ID)));
         return;
     }
+    {
+        std::lock_guard lock(firmMutex);
+        lastFirmInfo() = m.AppSettings.FirmInfo;
+    }
+    FillFirmLabels();
     PF1->show();
     xLogedin->setCaption(
         Text(ChooseText("تم دخول المستخدم :", "User logged in :") + m.LoginUserInfo.User_name));
@@ -448,7 +438,7 @@ void TMainForm::RefreshScreenButtons()
 // open it; an enabled one keeps the layout's hint.
 void TMainForm::updateScreenButton(const ScreenButton& sb, bool checkRight)
 {
-    const Opener* o = findOpener(sb.procName);
+    const TMainPageScreen* o = FindMainPageScreen(sb.procName);
     if (!o || !o->show) {
         sb.button->setEnabled(false);
         sb.button->setHint(notAvailableHint);

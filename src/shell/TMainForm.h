@@ -4,14 +4,14 @@
 // the schema up to date and loads the settings; "Log  in " opens the login form; after a user
 // login it shows the category bar, the button boxes and the tool bar.
 //
-// Each screen button calls its screen's show procedure. The screens register their show
-// procedures here (RegisterMainPageScreen); a button is enabled after login when its procedure
-// is registered and the user may open its screen.
+// Each screen button calls its screen's show procedure, which the screen registers itself
+// (RegisterMainPageScreen, common/MainPageScreens.h); a button is enabled after login when its
+// procedure is registered and the user may open its screen.
+#include "common/MainPageScreens.h"
 #include "platform/web/Form.h"
 #include "shell/MainPageJobs.h"
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -24,15 +24,6 @@ class Panel;
 class Timer;
 class ToolBar;
 } // namespace platform::web
-
-// Registers the show procedure named procName ("ShowDocAdminForm", "ShowGroupsUsersSec", ...)
-// for the main page's buttons; screenKey is the screen right the button needs ("" keeps the
-// page's own key for that procedure). Call while the program starts. "ShowTreatmentLate" is
-// registered with its mode bound to True, the mode the page always opens it in.
-void RegisterMainPageScreen(const std::string& procName, std::function<void()> show,
-                            const std::string& screenKey = {});
-// Forgets every registration (tests).
-void ClearMainPageScreens();
 
 class TMainForm : public platform::web::Form {
 public:

@@ -11,6 +11,7 @@
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/Connection.h"
+#include "platform/db/ErrorText.h"
 #include "platform/db/Transaction.h"
 #include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
@@ -341,6 +342,7 @@ void TSetupOptionGeneral::Load()
     edAddress->setText(s.FirmInfo.Address);
     edPhone->setText(s.FirmInfo.Phone);
     edFax->setText(s.FirmInfo.Fax);
+    edFooterText->setText(s.FirmInfo.FooterText);
 
     chkDoBackup->setChecked(s.DoBackup);
     edBackupCount->setText(std::to_string(s.BackupCount));
@@ -419,6 +421,7 @@ std::string TSetupOptionGeneral::ReadControls()
     s.FirmInfo.Address = edAddress->text();
     s.FirmInfo.Phone = edPhone->text();
     s.FirmInfo.Fax = edFax->text();
+    s.FirmInfo.FooterText = edFooterText->text();
 
     s.DoBackup = chkDoBackup->checked();
     s.BackupCount = wholeNumber(edBackupCount->text(), 0, 999999999).value_or(0);
@@ -489,8 +492,9 @@ bool TSetupOptionGeneral::Save(std::string& error)
     try {
         // Rows still missing (the user's own, keys never stored) are made first with the
         // record as it was, so the transaction below only rewrites rows.
-        SaveAppSettings(m.Conn, m.AppSettings, userId,
-                        [](const std::string& line) { AppendLogLine(line); });
+        SaveAppSettings(
+            m.Conn, m.AppSettings, userId, [](const std::string& line) { AppendLogLine(line); },
+            m.StartFolder);
         std::string failure;
         const TSettingsLog log = [&](const std::string& line) {
             AppendLogLine(line);
@@ -499,15 +503,16 @@ bool TSetupOptionGeneral::Save(std::string& error)
         };
         platform::db::Transaction tx(m.Conn, platform::db::TransactionMode::Immediate);
         // The record as it was, under the user: his DateFormat and DateSeparator rows.
-        SaveAppSettings(m.Conn, m.AppSettings, userId, log);
-        SaveAppSettings(m.Conn, Settings, 0, log);
+        SaveAppSettings(m.Conn, m.AppSettings, userId, log, m.StartFolder);
+        SaveAppSettings(m.Conn, Settings, 0, log, m.StartFolder);
         if (!failure.empty()) {
             error = failure;
             return false; // rolled back
         }
         tx.commit();
     } catch (const std::exception& e) {
-        error = e.what();
+        AppendLogLine("Options: " + platform::db::logText(e));
+        error = platform::db::userText(e, IsArabicSession());
         return false;
     }
     m.AppSettings = Settings;

@@ -59,7 +59,7 @@ public:
     platform::web::Edit* edAddress = nullptr;
     platform::web::Edit* edPhone = nullptr;
     platform::web::Edit* edFax = nullptr;
-    platform::web::Edit* edFooterText = nullptr; // neither loaded nor saved
+    platform::web::Edit* edFooterText = nullptr;
     // Mail sender
     platform::web::CheckBox* chkAllowMail = nullptr;
     platform::web::Panel* pnlMail = nullptr;

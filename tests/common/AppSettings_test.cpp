@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,13 @@ protected:
     TAppSetupDataRec load(Connection& c, int user = 0)
     {
         TAppSetupDataRec rec;
-        LoadAppSettings(c, rec, user, 0, "/srv/qm/", logTo());
+        LoadAppSettings(c, rec, user, 0, start, logTo());
         return rec;
     }
     TAppSetupDataRec load(int user = 0) { return load(conn(), user); }
     void save(const TAppSetupDataRec& rec, int user = 0)
     {
-        SaveAppSettings(conn(), rec, user, logTo());
+        SaveAppSettings(conn(), rec, user, logTo(), start);
     }
 
     TSettingsLog logTo()
@@ -66,6 +67,8 @@ protected:
     }
 
     std::vector<std::string> log;
+    testenv::TempDir home{"qmsettings"};
+    std::string start = home.path().string() + "/";
 };
 
 TEST_P(AppSettingsTest, EmptyTableIsSeededOnceWithTheDefaults)
@@ -88,8 +91,8 @@ TEST_P(AppSettingsTest, EmptyTableIsSeededOnceWithTheDefaults)
     EXPECT_EQ(rec.TreatSerialSepartor, "/");
     EXPECT_EQ(rec.DateFormat, "dd/mm/yyyy");
     EXPECT_EQ(rec.DateSeparator, "-");
-    EXPECT_EQ(rec.Storage_path, "/srv/qm/files/Archive/");
-    EXPECT_EQ(rec.BackupPath, "/srv/qm/files/BackUp/");
+    EXPECT_EQ(rec.Storage_path, start + "files/Archive/");
+    EXPECT_EQ(rec.BackupPath, start + "files/BackUp/");
     EXPECT_TRUE(log.empty()) << log.front();
 
     // Every key read program-wide has one row; the write-only paths have none yet.
@@ -155,7 +158,7 @@ TEST_P(AppSettingsTest, ArabicValuesSurviveSaveAndAFreshConnection)
     EXPECT_TRUE(back.UseHijri);
     EXPECT_FALSE(back.Orignal_File_Name);
     EXPECT_EQ(back.SMSLang, 2);
-    EXPECT_EQ(back.Storage_path, "/srv/qm/files/Archive/");
+    EXPECT_EQ(back.Storage_path, start + "files/Archive/");
 }
 
 TEST_P(AppSettingsTest, BadStoredValueFallsBackWithoutStoppingTheLoad)
@@ -172,7 +175,7 @@ TEST_P(AppSettingsTest, BadStoredValueFallsBackWithoutStoppingTheLoad)
 
     TAppSetupDataRec back;
     back.Mail.Port = 1234; // whatever the record held before
-    LoadAppSettings(conn(), back, 0, 0, "/srv/qm/", logTo());
+    LoadAppSettings(conn(), back, 0, 0, start, logTo());
     EXPECT_EQ(back.Mail.Port, 587);
     EXPECT_FALSE(back.DoBackup);
     EXPECT_DOUBLE_EQ(back.AutoMailSendLastDate, 0);
@@ -256,10 +259,10 @@ TEST_P(AppSettingsTest, ClosedConnectionGivesDefaultsAndWritesNothing)
     conn().close();
     TAppSetupDataRec rec;
     rec.Mail.Port = 1;
-    LoadAppSettings(conn(), rec, 0, 0, "/srv/qm/", logTo());
+    LoadAppSettings(conn(), rec, 0, 0, start, logTo());
     EXPECT_EQ(rec.Mail.Port, 587);
     EXPECT_EQ(rec.Version, "1.0.47");
-    EXPECT_EQ(rec.Storage_path, "/srv/qm/files/Archive/");
+    EXPECT_EQ(rec.Storage_path, start + "files/Archive/");
     SaveAppSettings(conn(), rec, 0, logTo());
     EXPECT_FALSE(log.empty()) << "a failed save is logged";
     conn().open();
@@ -272,10 +275,10 @@ TEST_P(AppSettingsTest, SessionFormsUseTheSessionRecordAndConnection)
     h.connect(database().params());
     h.run([] {
         LoadAppSettings(0, 0);
-        UniMainModule().AppSettings.FirmInfo.FirmName = "شركة الوثائق";
-        UniMainModule().AppSettings.Mail.Port = 465;
+        CurrentSession().AppSettings.FirmInfo.FirmName = "شركة الوثائق";
+        CurrentSession().AppSettings.Mail.Port = 465;
         SaveAppSettings(0, 0);
-        UniMainModule().AppSettings = TAppSetupDataRec{};
+        CurrentSession().AppSettings = TAppSetupDataRec{};
         LoadAppSettings(0, 0);
     });
     EXPECT_EQ(h.module->AppSettings.FirmInfo.FirmName, "شركة الوثائق");
@@ -289,7 +292,47 @@ TEST_P(AppSettingsTest, SessionFormsUseTheSessionRecordAndConnection)
     EXPECT_EQ(h.module->AppSettings.Mail.Port, 587);
     const auto boxes = h.takeDialogs();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("Select * from Settings"), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[0], "The settings could not be read; the defaults are used.");
+}
+
+TEST_P(AppSettingsTest, MailPasswordIsStoredEncryptedWithTheProgramFoldersKey)
+{
+    TAppSetupDataRec rec = load();
+    rec.Mail.SenderPassword = "smtp-p@ss كلمة";
+    save(rec);
+    const std::string sealed = stored("MAIL.SENDERPASSWORD");
+    EXPECT_EQ(sealed.rfind(SealedSecretPrefix, 0), 0u) << sealed;
+    EXPECT_EQ(sealed.find("smtp-p@ss"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(SecretKeyFile(start)).permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(load().Mail.SenderPassword, "smtp-p@ss كلمة");
+    save(load());
+    EXPECT_EQ(stored("MAIL.SENDERPASSWORD"), sealed) << "unchanged: not sealed anew";
+
+    // An older clear value: read once, then kept encrypted.
+    setStored("MAIL.SENDERPASSWORD", "old-clear");
+    EXPECT_EQ(load().Mail.SenderPassword, "old-clear");
+    EXPECT_EQ(stored("MAIL.SENDERPASSWORD").rfind(SealedSecretPrefix, 0), 0u);
+    EXPECT_EQ(load().Mail.SenderPassword, "old-clear");
+    EXPECT_TRUE(log.empty()) << log.front();
+
+    // Another program folder's key, or a damaged value, opens nothing and says so in the log.
+    testenv::TempDir other("qmsettings");
+    TAppSetupDataRec foreign;
+    LoadAppSettings(conn(), foreign, 0, 0, other.path().string() + "/", logTo());
+    EXPECT_EQ(foreign.Mail.SenderPassword, "");
+    setStored("MAIL.SENDERPASSWORD", std::string(SealedSecretPrefix) + "AAAA");
+    EXPECT_EQ(load().Mail.SenderPassword, "");
+    EXPECT_EQ(log.size(), 2u);
+
+    // Without a key that can be made, a password is not saved at all rather than in clear.
+    log.clear();
+    rec.Mail.SenderPassword = "never-clear";
+    SaveAppSettings(conn(), rec, 0, logTo(), start + "no/such/folder/");
+    EXPECT_EQ(stored("MAIL.SENDERPASSWORD").find("never-clear"), std::string::npos);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("the mail password was not saved"), std::string::npos) << log[0];
 }
 
 QM_DB_TEST_SUITE(AppSettingsTest);

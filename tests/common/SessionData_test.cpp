@@ -47,7 +47,7 @@ TEST_P(SessionData, NotConnectedLeavesDatasetsAsTheyWere)
     std::unique_ptr<platform::db::Dataset> none, existing;
     h->run([&] {
         OpenQueryWhere(nullptr, existing, "Depts", "SELECT * FROM Depts", "", false);
-        UniMainModule().Conn.close();
+        CurrentSession().Conn.close();
         OpenQueryWhere(nullptr, none, "Depts", "SELECT * FROM Depts", "", false);
         OpenQueryWhere(nullptr, *existing, "Depts", "SELECT * FROM Nothing", "", false);
         EXPECT_EQ(OpenLookupQuery(nullptr, none, "SELECT 1", true), nullptr);
@@ -71,8 +71,8 @@ TEST_P(SessionData, ABadQueryShowsOneShortBoxAndLogsTheSql)
     EXPECT_FALSE(ds->active());
     const auto boxes = h->takeDialogs();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("The data could not be opened:\r\n", 0), 0u) << boxes[0];
-    EXPECT_EQ(boxes[0].find("SELECT"), std::string::npos) << "no SQL in the browser";
+    EXPECT_EQ(boxes[0], "The data could not be opened:\r\nA database error occurred");
+    EXPECT_EQ(boxes[0].find("No_Such_Table"), std::string::npos) << "no SQL in the browser";
     const std::string log = h->logFileText();
     EXPECT_NE(log.find("OpenQueryWhere(Filter_Edit):"), std::string::npos);
     EXPECT_NE(log.find("SELECT * FROM No_Such_Table"), std::string::npos);
@@ -122,7 +122,7 @@ TEST_P(SessionData, OpenADOQueryOnAnyConnection)
     ASSERT_TRUE(ds);
     EXPECT_EQ(ds->recordCount(), 3);
     std::unique_ptr<platform::db::Dataset> bad;
-    h->run([&] { bad = OpenADOQuery(UniMainModule().Conn, "SELECT * FROM Nope", true); });
+    h->run([&] { bad = OpenADOQuery(CurrentSession().Conn, "SELECT * FROM Nope", true); });
     EXPECT_EQ(bad, nullptr);
     EXPECT_EQ(h->takeDialogs().size(), 1u);
 }

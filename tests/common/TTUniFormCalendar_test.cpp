@@ -120,10 +120,14 @@ TEST_F(CalendarTest, DayGridOfGregorianAndHijriMonths)
         const int last = row.firstRow - 1 + row.length - 1; // cell index of the last day
         EXPECT_EQ(d->caption(cell(last / 7 + 1, last % 7 + 1)), std::to_string(row.length));
         EXPECT_FALSE(d->enabled(cell(6, 7)));
-        // The box marks the selected day, one pixel up and left of its button.
+        // The selected day's button is marked, and only it.
         const int k = row.firstRow - 1 + row.date % 100 - 1;
-        EXPECT_EQ(form->Box->left(), 76 + 24 * (k / 7) - 1);
-        EXPECT_EQ(form->Box->top(), 4 + 24 * (k % 7) - 1);
+        EXPECT_EQ(form->MarkedDay(), form->DayButton(k / 7 + 1, k % 7 + 1));
+        int marked = 0;
+        for (int c = 1; c <= 6; ++c)
+            for (int r = 1; r <= 7; ++r)
+                marked += d->props(cell(c, r)).contains("color") ? 1 : 0;
+        EXPECT_EQ(marked, 1);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/SessionHarness.h"
 #include "database/TDBUpgrade.h"
+#include "security/PasswordHash.h"
 
 #include "platform/db/Catalog.h"
 #include "platform/db/Connection.h"
@@ -414,18 +415,45 @@ TEST_P(TDBUpgradeTest, UpgradeDatabaseInASessionClimbsOrShowsTheRefusal)
     buildVersion(38);
     sessiontest::SessionHarness h;
     h.connect(database().params());
-    h.run([] { UpgradeDatabase(UniMainModule().Conn); });
+    h.run([] { UpgradeDatabase(CurrentSession().Conn); });
     EXPECT_EQ(version(), "1.0.47");
     EXPECT_TRUE(h.takeDialogs().empty());
     const auto forms = h.driver->shownForms();
     EXPECT_EQ(std::count(forms.begin(), forms.end(), "DBUpgrade"), 0) << "the form is closed";
 
     setVersion("1.0.50");
-    h.run([] { UpgradeDatabase(UniMainModule().Conn); });
+    h.run([] { UpgradeDatabase(CurrentSession().Conn); });
     const auto boxes = h.takeDialogs();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("newer version (1.0.50)"), std::string::npos) << boxes[0];
     EXPECT_EQ(version(), "1.0.50");
+}
+
+TEST_P(TDBUpgradeTest, EmployeePasswordsStoredAsTypedAreHashed)
+{
+    // At the current version and on the way up from an older one alike.
+    for (const bool older : {false, true}) {
+        if (older) {
+            conn().execute("DELETE FROM Employees");
+            setVersion("1.0.43");
+        } else {
+            schema::SchemaInstaller::create(conn());
+        }
+        const std::string kept = HashPassword("already");
+        conn().execute("INSERT INTO Employees (Emp_id, Dept_ID, Password) VALUES (1, 0, 'p1'), "
+                       "(2, 0, ?), (3, 0, ''), (4, 0, NULL), (5, 0, 'p;''5')",
+                       {kept});
+        EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.47");
+        const auto pass = [&](int id) {
+            return conn().scalar("SELECT Password FROM Employees WHERE Emp_id = ?", {id});
+        };
+        EXPECT_EQ(CheckPassword(pass(1).toString(), "p1"), TPasswordMatch::Match) << older;
+        EXPECT_EQ(CheckPassword(pass(5).toString(), "p;'5"), TPasswordMatch::Match) << older;
+        EXPECT_EQ(pass(2).toString(), kept) << "a hash is not hashed again";
+        EXPECT_EQ(pass(3).toString(), "");
+        EXPECT_TRUE(pass(4).isNull());
+        EXPECT_EQ(SchemaUpgrader(conn()).hashEmployeePasswords(), 0) << "nothing left to hash";
+    }
 }
 
 TEST(SchemaUpgraderVersion, ParsesDottedNumbersOnly)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace db = platform::db;
 namespace fs = std::filesystem;
 
@@ -112,29 +114,60 @@ TEST_P(ConnectionServiceTest, ReportsAClearErrorWhenItCannotConnect)
         const std::string expected =
             arabic ? "خطأ فى الإتصال بقاعدة البيانات." : "Error in Datbase Connecttion.";
         EXPECT_EQ(svc.LastErrorText.rfind(expected, 0), 0u) << svc.LastErrorText;
-        // The reason follows on the next line.
+        // The reason follows on the next line; a visitor sees no server path, host or name.
         EXPECT_GT(svc.LastErrorText.size(), expected.size() + 5);
-        if (server())
-            EXPECT_NE(svc.LastErrorText.find(name), std::string::npos) << svc.LastErrorText;
+        for (const std::string& secret : {home.path().string(), std::string("/"), name,
+                                          std::string("127.0.0.1"), std::string(".db")})
+            EXPECT_EQ(svc.LastErrorText.find(secret), std::string::npos)
+                << secret << " in " << svc.LastErrorText;
+        if (!server() && !arabic)
+            EXPECT_NE(svc.LastErrorText.find("The database file does not exist."),
+                      std::string::npos);
     }
     EXPECT_FALSE(fs::exists(dataFolder + name + ".db")); // nothing was made on the way
+    // The details are for the administrator, in the program's log.
+    std::ifstream log(dataFolder + "Velmora.LOG");
+    const std::string text{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_NE(text.find(server() ? name : dataFolder + name + ".db"), std::string::npos) << text;
 }
 
-TEST_P(ConnectionServiceTest, FreshInstallationOrUnknownNameLeavesItToTheWizard)
+TEST_P(ConnectionServiceTest, OnlyAFreshProgramFolderLeavesItToTheWizard)
 {
-    for (const char* dataSource : {"", "NoSuchSection"}) {
-        SCOPED_TRACE(dataSource);
-        WriteIniValue("Connection", "DataSource", dataSource);
+    // No saved connection at all: the wizard's turn.
+    {
         Tx11AdoConnection conn;
         TOvikAdoConnection svc(conn, dataFolder);
         svc.ShowBoxes = false;
+        EXPECT_TRUE(IsFreshProgramFolder(dataFolder));
+        EXPECT_TRUE(svc.MayChangeSavedConnection());
         EXPECT_FALSE(svc.DoConnectDB());
         EXPECT_FALSE(conn.Connected());
         EXPECT_FALSE(svc.ConnectionSettings); // replaced by the wizard's nothing
         EXPECT_EQ(ReadIniValue("Language", "LastLanguage", ""), "0");
+        EXPECT_TRUE(svc.LastErrorText.empty());
+    }
+    // A name that Database.ini does not hold, or a Database.ini without the name: the server
+    // is configured, says so and leaves the saved connection to an administrator.
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed);
+        if (listed)
+            saveConnection("Other", /*create=*/false);
+        WriteIniValue("Connection", "DataSource", "NoSuchSection");
+        Tx11AdoConnection conn;
+        TOvikAdoConnection svc(conn, dataFolder);
+        svc.ShowBoxes = false;
+        EXPECT_FALSE(IsFreshProgramFolder(dataFolder));
+        EXPECT_FALSE(svc.MayChangeSavedConnection()) << "no session, nobody logged in";
+        EXPECT_FALSE(svc.DoConnectDB());
+        EXPECT_NE(svc.LastErrorText.find("The saved database connection was not found."),
+                  std::string::npos)
+            << svc.LastErrorText;
         bool isAccess = true;
         EXPECT_FALSE(ReadCurrentDBEngine(isAccess));
     }
+    // A saved connection listed in Database.ini alone is no fresh folder either.
+    WriteIniValue("Connection", "DataSource", "");
+    EXPECT_FALSE(IsFreshProgramFolder(dataFolder));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ConnectionServiceTest,
@@ -179,4 +212,34 @@ TEST(TOvikAdoConnection, ConnectionTextsAndAuxiliaryConnections)
     EXPECT_FALSE(svc.AttachSQLServerDatabase(s));
     EXPECT_NE(svc.LastErrorText.find("cannot be attached"), std::string::npos);
     EXPECT_EQ(EncodeUserPassword("846"), LetterPairEncode("846"));
+}
+
+TEST(TOvikAdoConnection, SetupCodeAndAdministrator)
+{
+    SetConnectionSetupCode({});
+    EXPECT_FALSE(ConnectionSetupCodeSet());
+    EXPECT_FALSE(CheckConnectionSetupCode(""));
+    const std::string code = NewConnectionSetupCode();
+    EXPECT_EQ(code.size(), 26u);
+    EXPECT_NE(code, NewConnectionSetupCode());
+    SetConnectionSetupCode(code);
+    EXPECT_TRUE(ConnectionSetupCodeSet());
+    EXPECT_TRUE(CheckConnectionSetupCode(code));
+    for (const std::string& wrong : {std::string(), code.substr(1), code + "A",
+                                     std::string(code.size(), 'A')})
+        EXPECT_FALSE(CheckConnectionSetupCode(wrong)) << wrong;
+    SetConnectionSetupCode({});
+    EXPECT_FALSE(CheckConnectionSetupCode(code));
+
+    TzSecUserInfo admin;
+    admin.User_id = 2;
+    admin.secUser = {true, true, true, true, true, true};
+    EXPECT_TRUE(IsAdministrator(admin, false));
+    EXPECT_FALSE(IsAdministrator(admin, true)) << "an employee login";
+    TzSecUserInfo clerk = admin;
+    clerk.secUser.CanEditPerm = false;
+    EXPECT_FALSE(IsAdministrator(clerk, false));
+    TzSecUserInfo nobody = admin;
+    nobody.User_id = 0;
+    EXPECT_FALSE(IsAdministrator(nobody, false));
 }

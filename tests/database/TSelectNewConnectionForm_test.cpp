@@ -11,10 +11,11 @@
 #include "platform/web/testing/HeadlessDriver.h"
 #include "schema/SchemaInstaller.h"
 #include "database/DatabaseMigration.h"
+#include "platform/db/Dialect.h"
 #include "database/ShellDbSupport.h"
 #include "database/TOvikAdoConnection.h"
 #include "database/TSelectNewConnectionForm.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ protected:
         app->setLogger([](const std::string&) {});
         // The main page's connect: no saved connection, so the wizard comes up.
         app->setSessionFactory([](Session& s) {
-            TUniMainModule& m = CreateSessionModule(s);
+            SessionContext& m = CreateSessionContext(s);
             auto* page = s.create<TestMainPage>();
             s.setMainForm(page);
             page->show();
@@ -127,6 +128,48 @@ protected:
         EXPECT_TRUE(VerifyStoredPassword(r.value(1, 1).toString(), "first-admin-pw"));
     }
 
+    // The saved connection uses a role of its own: it owns the database and its tables, is no
+    // superuser, and its password is not the wizard's login.
+    void expectOwnRole(const std::string& name)
+    {
+        TMMConnectionSettings saved;
+        saved.DataFolder = dataFolder();
+        ASSERT_TRUE(saved.ReadDBSettings(name));
+        const TServerLogin l = shelltest::serverLogin();
+        EXPECT_EQ(saved.SQLUsr.rfind("qm_", 0), 0u) << saved.SQLUsr;
+        EXPECT_NE(saved.SQLUsr, l.user);
+        EXPECT_GE(saved.SQlpasswrd.size(), 32u);
+        roles.push_back(saved.SQLUsr);
+        db::Connection c(TServerLogin::FromSettings(saved).Params(name));
+        c.open();
+        EXPECT_EQ(c.scalar("SELECT current_user").toString(), saved.SQLUsr);
+        EXPECT_FALSE(c.scalar("SELECT rolsuper OR rolcreatedb OR rolcreaterole FROM pg_roles "
+                              "WHERE rolname = current_user")
+                         .toBool());
+        EXPECT_EQ(c.scalar("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = "
+                           "current_database()")
+                      .toString(),
+                  saved.SQLUsr);
+        EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public' AND "
+                           "tableowner <> current_user")
+                      .toInt64(),
+                  0);
+        c.execute("UPDATE secUsers SET Features = Features WHERE User_id = 2");
+    }
+    void TearDown() override
+    {
+        // The databases go with their guards; their roles are dropped after them.
+        for (const std::string& r : roles)
+            try {
+                db::Connection c(shelltest::serverLogin().Params(kServerMaintenanceDb));
+                c.open();
+                c.execute("DROP OWNED BY " + db::quoteExact(r));
+                c.execute("DROP ROLE IF EXISTS " + db::quoteExact(r));
+            } catch (...) {
+            }
+    }
+
+    std::vector<std::string> roles;
     testenv::TempDir home{"qmwizard"};
     std::unique_ptr<Application> app;
     std::unique_ptr<HeadlessDriver> driver;
@@ -264,11 +307,14 @@ TEST_F(WizardTest, CreatesAServerDatabase)
     EXPECT_EQ(fs::status(dataFolder() + "Database.ini").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(bytesOf(dataFolder() + "Database.ini").find("first-admin-pw"), std::string::npos);
+    expectOwnRole(name);
 
     // The same name again (a new wizard): refused, and the database keeps its rows.
     driver->open(); // connects, so no wizard
     EXPECT_FALSE(wizardShown());
+    // A fresh program folder again (the saved connection forgotten), on the same server.
     platform::ini::IniFile(home / "Quarrimel.ini").writeString("Connection", "DataSource", "");
+    fs::remove(dataFolder() + "Database.ini");
     driver->open();
     ASSERT_TRUE(wizardShown());
     chooseAdmin();
@@ -396,9 +442,11 @@ TEST_F(WizardTest, MigratesAnUploadedFileIntoPostgreSQL)
               std::string::npos);
     EXPECT_NE(log.find("Migration process completed"), std::string::npos);
     EXPECT_EQ(iniValue("Connection", "DataSource"), name);
+    c.close();
+    expectOwnRole(name);
 }
 
-TEST(WizardFromAFailedConnect, ErrorThenTheQuestionThenTheWizard)
+TEST(WizardFromAFailedConnect, OnlyTheSetupCodeOfTheStartOptionOpensIt)
 {
     testenv::TempDir home("qmwizard");
     // A saved embedded connection whose file is gone.
@@ -415,23 +463,88 @@ TEST(WizardFromAFailedConnect, ErrorThenTheQuestionThenTheWizard)
     Application app(o);
     app.setLogger([](const std::string&) {});
     app.setSessionFactory([](Session& session) {
-        TUniMainModule& m = CreateSessionModule(session);
+        SessionContext& m = CreateSessionContext(session);
         auto* page = session.create<TestMainPage>();
         session.setMainForm(page);
         page->show();
         m.ConnectionService = std::make_shared<TOvikAdoConnection>();
         EXPECT_FALSE(m.ConnectionService->DoConnectDB());
     });
-    HeadlessDriver d(app);
-    d.open();
-    ASSERT_EQ(d.dialogCount(), 2u);
-    EXPECT_EQ(d.dialog().text, "Create new connection ");
-    d.answer(mrYes);
-    ASSERT_TRUE(d.hasDialog());
-    EXPECT_EQ(d.dialog().text.rfind("Error in Datbase Connecttion.", 0), 0u) << d.dialog().text;
-    EXPECT_NE(d.dialog().text.find("does not exist"), std::string::npos);
-    d.answer(mrOk);
-    const auto f = d.shownForms();
-    EXPECT_NE(std::find(f.begin(), f.end(), "SelectNewConnectionForm"), f.end());
+    const auto wizardShown = [](const HeadlessDriver& d) {
+        const auto f = d.shownForms();
+        return std::find(f.begin(), f.end(), "SelectNewConnectionForm") != f.end();
+    };
+
+    // Without the start option a visitor is told, and offered nothing.
+    SetConnectionSetupCode({});
+    HeadlessDriver visitor(app);
+    visitor.open();
+    ASSERT_EQ(visitor.dialogCount(), 1u);
+    EXPECT_EQ(visitor.dialog().text,
+              "Error in Datbase Connecttion.\nThe database file does not exist. Ask your "
+              "administrator.");
+    visitor.answer(mrOk);
+    EXPECT_FALSE(visitor.hasDialog());
+    EXPECT_FALSE(wizardShown(visitor));
+
+    // With it: the question, then the code; a wrong code opens nothing.
+    const std::string code = NewConnectionSetupCode();
+    SetConnectionSetupCode(code);
+    HeadlessDriver guesser(app);
+    guesser.open();
+    ASSERT_EQ(guesser.dialogCount(), 2u);
+    EXPECT_EQ(guesser.dialog().text, "Create new connection ");
+    guesser.answer(mrYes);
+    ASSERT_TRUE(guesser.hasDialog());
+    EXPECT_EQ(guesser.dialog().text, "Type the setup code shown on the server's console:");
+    guesser.answer(mrOk, "ABCDEFGHJKLMNPQRSTUVWXYZ23");
+    ASSERT_TRUE(guesser.hasDialog());
+    EXPECT_EQ(guesser.dialog().text, "Wrong setup code.");
+    guesser.answer(mrOk);
+    while (guesser.hasDialog())
+        guesser.answer(mrOk);
+    EXPECT_FALSE(wizardShown(guesser));
+
+    HeadlessDriver admin(app);
+    admin.open();
+    admin.answer(mrYes);
+    admin.answer(mrOk, code);
+    while (admin.hasDialog())
+        admin.answer(mrOk); // the error box under the question
+    EXPECT_TRUE(wizardShown(admin));
     EXPECT_FALSE(fs::exists(s.DataFolder + "Gone.db"));
+    SetConnectionSetupCode({});
+}
+
+TEST_F(WizardTest, InAFreshFolderTheFirstToFinishConfiguresItAndLaterOnesAreRefused)
+{
+    ASSERT_TRUE(wizardShown());
+    HeadlessDriver second(*app, "10.9.9.9");
+    second.open();
+    const auto shownIn = [](const HeadlessDriver& d) {
+        const auto f = d.shownForms();
+        return std::find(f.begin(), f.end(), "SelectNewConnectionForm") != f.end();
+    };
+    ASSERT_TRUE(shownIn(second)) << "both visitors of a fresh folder see the wizard";
+
+    chooseAdmin();
+    driver->click(W + "btnNext");
+    driver->type(W + "XDBDesc_A", "Mine");
+    driver->type(W + "xNewDBName_A", "First");
+    driver->click(W + "btnFinish");
+    ASSERT_FALSE(driver->hasDialog()) << driver->dialog().text;
+    EXPECT_EQ(iniValue("Connection", "DataSource"), "First");
+
+    second.type(W + "Password1", "other-admin-pw");
+    second.type(W + "Password2", "other-admin-pw");
+    second.click(W + "btnNext");
+    second.type(W + "XDBDesc_A", "Takeover");
+    second.type(W + "xNewDBName_A", "Second");
+    second.click(W + "btnFinish");
+    ASSERT_TRUE(second.hasDialog());
+    EXPECT_EQ(second.dialog().text, "Only an administrator can change the saved connection.");
+    second.answer(mrOk);
+    EXPECT_FALSE(shownIn(second));
+    EXPECT_EQ(iniValue("Connection", "DataSource"), "First");
+    EXPECT_FALSE(fs::exists(dataFolder() + "Second.db"));
 }

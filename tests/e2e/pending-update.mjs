@@ -1,4 +1,4 @@
-// Brings pending-screens.json up to date with the last run (artifacts/screen-findings.json):
+// Brings pending-screens.json up to date with the last run (artifacts/screen-findings-*.json):
 // drops the entries of screens that pass now and refreshes the reasons of those still
 // failing. It never adds a screen: a screen not on the list must pass.
 //   node pending-update.mjs
@@ -6,7 +6,13 @@ import fs from 'node:fs';
 
 const listFile = new URL('./pending-screens.json', import.meta.url);
 const pending = JSON.parse(fs.readFileSync(listFile, 'utf8'));
-const found = JSON.parse(fs.readFileSync(new URL('./artifacts/screen-findings.json', import.meta.url), 'utf8'));
+const dir = new URL('./artifacts/', import.meta.url);
+const found = {};
+for (const file of fs.readdirSync(dir).filter((f) => /^screen-findings-.*\.json$/.test(f))) {
+  for (const [id, langs] of Object.entries(JSON.parse(fs.readFileSync(new URL(file, dir), 'utf8')))) {
+    found[id] = { ...found[id], ...langs };
+  }
+}
 
 // One line per kind of finding: sizes, tabs, positions and generated ids left out.
 function reason(f) {

@@ -200,7 +200,8 @@ TEST_P(Tx60ADODataSetTest, MisconfiguredCheckShowsItsErrorAndTheOperationGoesOn)
     EXPECT_THROW(ds->remove(), ESilentAbort);
     EXPECT_EQ(boxes.back().Text, "Can't edit or delete record because it is posted.");
 
-    // A failing count statement is shown and counts as no related data.
+    // A failing count statement is shown (without the statement) and counts as no related
+    // data.
     boxes.clear();
     ds->_PostedField.clear();
     ds->_CheckFields = "Doc_id";
@@ -208,8 +209,7 @@ TEST_P(Tx60ADODataSetTest, MisconfiguredCheckShowsItsErrorAndTheOperationGoesOn)
     go(9);
     ds->remove();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].Text.find("\r\nSelect Count (*) As The_Total_Count From Docs"),
-              std::string::npos);
+    EXPECT_EQ(boxes[0].Text, "A database error occurred");
     EXPECT_EQ(docs(), 2);
 }
 

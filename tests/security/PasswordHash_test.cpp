@@ -32,9 +32,6 @@ TEST(PasswordHash, EmptyValuesNeverMatch)
     EXPECT_EQ(CheckPassword("", ""), TPasswordMatch::NoMatch);
     EXPECT_EQ(CheckPassword("", "x"), TPasswordMatch::NoMatch);
     EXPECT_EQ(CheckPassword(HashPassword("x"), ""), TPasswordMatch::NoMatch);
-    EXPECT_FALSE(SamePlainPassword("", ""));
-    EXPECT_TRUE(SamePlainPassword("12", "12"));
-    EXPECT_FALSE(SamePlainPassword("12", "123"));
 }
 
 TEST(PasswordHash, SqlTokenCheckStillAnswersAsBefore)

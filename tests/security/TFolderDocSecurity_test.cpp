@@ -413,13 +413,14 @@ TEST_P(FolderDocRows, FailuresReturnFalseWithTheMessage)
     EXPECT_FALSE(sec.ErrorMsg.empty());
     EXPECT_FALSE(sec.GetUserFolderDocPermissions(closed, U, F, 0, 0).secFolder.CanAdd);
 
-    // A statement the database refuses: the engine's text is kept, here and on the connection.
+    // A statement the database refuses: the user's text here, the engine's on the connection.
     addRow(U, F, D, 0, {1, 1, 1});
     sec.ErrorMsg.clear();
     addRow(U, F2, D, 0, {2, 2, 2});
     EXPECT_FALSE(sec.ChangeDocParentIDPerm(*db, U, F, F2, D)); // the key exists there
-    EXPECT_FALSE(sec.ErrorMsg.empty());
-    EXPECT_EQ(db->ErrorMessage, sec.ErrorMsg);
+    EXPECT_EQ(sec.ErrorMsg, "This record already exists");
+    EXPECT_FALSE(db->ErrorMessage.empty());
+    EXPECT_NE(db->ErrorMessage, sec.ErrorMsg);
     EXPECT_EQ(row(U, F, D)->folder, 1);
 
     // A missing table: every writer fails and says so.

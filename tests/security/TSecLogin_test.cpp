@@ -13,7 +13,7 @@
 #include "security/PasswordHash.h"
 #include "security/TLoginThrottle.h"
 #include "security/TSecLogin.h"
-#include "database/TOvikAdoConnection.h"
+#include "common/AppDBType.h"
 #include "support/DbFixture.h"
 
 #include <gmock/gmock.h>
@@ -46,7 +46,7 @@ struct LoginSession {
         h.run([&] {
             if (saveConnection) {
                 TMMConnectionSettings s;
-                s.DataFolder = UniMainModule().DataFolder;
+                s.DataFolder = CurrentSession().DataFolder;
                 s.InitConn();
                 s.DatabaseName = "LoginTest";
                 s.EngineType = params.engine == db::Engine::SQLite ? etAccess : etSQLServer;
@@ -102,8 +102,10 @@ protected:
         DbTest::SetUp();
         if (HasFatalFailure())
             return;
-        LoginThrottle().Clear();
-        LoginThrottle().SetClock([this] { return now; });
+        for (TLoginThrottle* t : {&LoginThrottle(), &AccountLoginThrottle()}) {
+            t->Clear();
+            t->SetClock([this] { return now; });
+        }
         dbc = std::make_unique<Tx11AdoConnection>(database().params());
         dbc->Open();
         schema::SchemaInstaller::create(*dbc);
@@ -119,8 +121,10 @@ protected:
     }
     void TearDown() override
     {
-        LoginThrottle().SetClock([] { return TLoginThrottle::Clock::now(); });
-        LoginThrottle().Clear();
+        for (TLoginThrottle* t : {&LoginThrottle(), &AccountLoginThrottle()}) {
+            t->SetClock([] { return TLoginThrottle::Clock::now(); });
+            t->Clear();
+        }
         dbc.reset();
         DbTest::TearDown();
     }
@@ -139,7 +143,7 @@ protected:
     int loggedInId(LoginSession& s)
     {
         int id = -1;
-        s.h.run([&] { id = UniMainModule().LoginUserInfo.User_id; });
+        s.h.run([&] { id = CurrentSession().LoginUserInfo.User_id; });
         return id;
     }
     // The user-log rows of logins, oldest first, as "user id|remark".
@@ -235,6 +239,7 @@ TEST_P(SecLoginTest, DomainLogins)
     };
     for (const Case& c : cases) {
         LoginThrottle().Clear();
+        AccountLoginThrottle().Clear();
         auto s = session();
         EXPECT_EQ(s->login(c.name, c.password), c.box) << c.name << " / " << c.password;
         EXPECT_EQ(loggedInId(*s), c.id) << c.name;
@@ -244,6 +249,7 @@ TEST_P(SecLoginTest, DomainLogins)
             EXPECT_EQ(s->result, platform::web::mrOk);
     }
     LoginThrottle().Clear();
+    AccountLoginThrottle().Clear();
 
     // The user log reads as for local logins: the account's id and name on success, user 0
     // and the typed name on failure.
@@ -258,7 +264,7 @@ TEST_P(SecLoginTest, DomainLogins)
                                  "11|Log in  success of User Name :ahmad@example.test"));
     std::string account, last;
     s->h.run([&] {
-        account = UniMainModule().LoginUserInfo.User_name;
+        account = CurrentSession().LoginUserInfo.User_name;
         last = ReadIniValue("Login", "User name", "");
     });
     EXPECT_EQ(account, "ahmad@example.test");
@@ -308,14 +314,65 @@ TEST_P(SecLoginTest, RepeatedFailuresFromOneAddressAreSlowedDownForEverySession)
     EXPECT_EQ(d->login("Admin", "y"), kWrong);
     auto c = session("10.2.2.2");
     c->h.run([] {
-        UniMainModule().LangRTL = true;
-        UniMainModule().session().setArabic(true);
+        CurrentSession().LangRTL = true;
+        CurrentSession().session().setArabic(true);
     });
     EXPECT_EQ(c->login("Admin", "admin-pw"),
               "محاولات دخول فاشلة كثيرة من هذا العنوان. حاول مرة أخرى بعد 2 ثانية.");
     now += std::chrono::seconds(2);
     EXPECT_EQ(c->login("Admin", "admin-pw"), "");
     EXPECT_EQ(loggedInId(*c), 2);
+}
+
+TEST_P(SecLoginTest, GuessesAtOneAccountFromManyAddressesAreSlowedDown)
+{
+    // Each address fails once only, so the per-address count never bites; the account's does.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(session("10.5.0." + std::to_string(i))->login(" ADMIN ", "x"), kWrong);
+    EXPECT_EQ(AccountLoginThrottle().Failures(LoginAccountKey("admin", false)), 6);
+    auto s = session("10.5.1.1");
+    EXPECT_EQ(s->login("Admin", "admin-pw"),
+              "Too many failed logins for this account. Try again in 1 seconds.");
+    EXPECT_EQ(s->attemptsLeft(), 3) << "a refusal for waiting is no attempt";
+    EXPECT_EQ(loggedInId(*s), 0);
+    s->h.run([] {
+        CurrentSession().LangRTL = true;
+        CurrentSession().session().setArabic(true);
+    });
+    EXPECT_EQ(s->login("Admin", "admin-pw"),
+              "محاولات دخول فاشلة كثيرة لهذا الحساب. حاول مرة أخرى بعد 1 ثانية.");
+    // Another account of the same addresses is not concerned; employee numbers are apart.
+    auto other = session("10.5.0.1");
+    EXPECT_EQ(other->login("legend", "select * from table;"), "");
+    EXPECT_EQ(LoginAccountKey("12", true), "emp:12");
+    EXPECT_NE(LoginAccountKey("12", true), LoginAccountKey("12", false));
+
+    now += std::chrono::seconds(1);
+    auto later = session("10.5.1.1");
+    EXPECT_EQ(later->login("Admin", "admin-pw"), "");
+    EXPECT_EQ(loggedInId(*later), 2);
+}
+
+TEST_P(SecLoginTest, ADatabaseThatCannotAnswerIsNotAWrongPassword)
+{
+    const auto counted = [] {
+        return LoginThrottle().Failures("10.6.6.6") +
+               AccountLoginThrottle().Failures(LoginAccountKey("Admin", false));
+    };
+    // The lookup fails (here: its table is away).
+    auto s = session("10.6.6.6");
+    dbc->execute("ALTER TABLE secUsers RENAME TO secUsers_away");
+    EXPECT_EQ(s->login("Admin", "admin-pw"),
+              "The login could not be checked: the database cannot be reached now. Try again "
+              "later.");
+    dbc->execute("ALTER TABLE secUsers_away RENAME TO secUsers");
+    EXPECT_EQ(s->attemptsLeft(), 3);
+    EXPECT_EQ(counted(), 0);
+    EXPECT_EQ(s->login("Admin", "admin-pw"), "");
+    EXPECT_EQ(loggedInId(*s), 2);
+
+    // A connection that cannot be opened at all needs the connection service: see
+    // tests/shell/SecLoginConnection_test.cpp.
 }
 
 TEST_P(SecLoginTest, WithoutASavedConnectionOnlyTheSessionEnds)
@@ -333,7 +390,7 @@ TEST_P(SecLoginTest, WithoutASavedConnectionOnlyTheSessionEnds)
     s->h.connect(database().params());
     s->h.run([&] {
         TMMConnectionSettings st;
-        st.DataFolder = UniMainModule().DataFolder;
+        st.DataFolder = CurrentSession().DataFolder;
         st.InitConn();
         st.DatabaseName = "LoginTest";
         st.EngineType = isPostgres() ? etSQLServer : etAccess;

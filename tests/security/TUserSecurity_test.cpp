@@ -172,6 +172,42 @@ TEST_P(UserSecurityTest, AccountChecks)
     EXPECT_EQ(f, 63);
 }
 
+TEST_P(UserSecurityTest, EmployeeLoginComparesHashesOnly)
+{
+    const auto employee = [&](int id, const std::string& pass, int allow) {
+        db->execute("Insert Into Employees (Emp_id, Dept_ID, Password, AllowLogin, IsManager, "
+                    "Manage_Dept_ID) Values (?, 0, ?, ?, 1, 0)",
+                    {id, pass, allow});
+    };
+    employee(10, HashPassword("emp-pw"), 1);
+    employee(11, "plain-pw", 1); // a value the upgrade chain has not hashed yet
+    employee(12, HashPassword("emp-pw"), 0);
+    employee(13, "", 1);
+    struct Case {
+        const char *id, *password;
+        bool ok;
+    } cases[] = {
+        {"10", "emp-pw", true},
+        {"10", "Emp-pw", false},
+        {"10", "", false},
+        {"11", "plain-pw", false}, // plain text is never compared
+        {"12", "emp-pw", false},   // not allowed to log in
+        {"13", "", false},
+        {"99", "emp-pw", false},
+        {"10 or 1=1", "emp-pw", false},
+    };
+    for (const auto& c : cases) {
+        bool manager = false;
+        int group = 0;
+        TCurrencyId dept = 0;
+        std::string cri;
+        EXPECT_EQ(sec->Login_Employee(*db, c.id, c.password, manager, group, dept, cri), c.ok)
+            << c.id << " / " << c.password;
+        if (c.ok)
+            EXPECT_TRUE(manager);
+    }
+}
+
 QM_DB_TEST_SUITE(UserSecurityTest);
 
 } // namespace

@@ -2,13 +2,20 @@
 // in as the new administrator and sees the category bar, the boxes and the tool bar with the
 // screens the user may open; three failed logins close the login form; the language button
 // restarts the session in the other language.
+#include "library/LibUtils.h"
+#include "library/Tx11AdoConnection.h"
 #include "platform/ini/IniFile.h"
+#include "schema/SchemaInstaller.h"
 #include "platform/web/Application.h"
 #include "platform/web/Session.h"
 #include "platform/web/testing/HeadlessDriver.h"
 #include "security/PasswordHash.h"
 #include "shell/TMainForm.h"
+#include "database/ShellDbSupport.h"
+#include "database/TOvikAdoConnection.h"
 #include "database/TSelectNewConnectionForm.h"
+#include "security/TLoginThrottle.h"
+#include "shell/TUniMainModule.h"
 #include "support/TestEnv.h"
 
 #include "platform/db/Connection.h"
@@ -396,5 +403,164 @@ TEST_F(MainPageTest, LanguageSwitchRestartsTheSession)
     driver->open();
     EXPECT_FALSE(driver->rtl());
 }
+
+// A configured server whose database is gone (the file moved away, the server database out
+// of reach) and back again, on each engine: visitors' pages open no connection, a visitor is
+// told the database cannot be opened and is offered nothing else, his attempts are no failed
+// logins, and once the database is back the real administrator logs in.
+class TakeoverTest : public ::testing::TestWithParam<db::Engine> {
+protected:
+    void SetUp() override
+    {
+        ClearMainPageScreens();
+        LoginThrottle().Clear();
+        AccountLoginThrottle().Clear();
+        SetConnectionSetupCode({});
+        shelltest::useStartFolder(home.path());
+        std::filesystem::create_directories(dataFolder);
+        TMMConnectionSettings s;
+        s.DataFolder = dataFolder;
+        s.DatabaseName = name;
+        s.Description = "Archive";
+        schema::InitialData admin{"Admins", "Admin", HashNewPassword("real-admin-pw"), dataFolder};
+        if (server()) {
+            login = shelltest::serverLogin();
+            s.EngineType = etSQLServer;
+            s.ConnectionType = dbctServer;
+            s.ServerName = login.ServerName();
+            s.SQLUsr = login.user;
+            s.SQlpasswrd = login.password;
+            guard.login = login;
+            guard.name = name;
+            CreateServerDatabase(login, name, &admin);
+        } else {
+            s.EngineType = etAccess;
+            CreateEmbeddedDatabase(dataFolder + name + ".db", &admin);
+        }
+        ASSERT_TRUE(s.SaveDBSettings());
+        WriteIniValue("Connection", "DataSource", name);
+
+        ApplicationOptions o;
+        o.home = home.path();
+        app = std::make_unique<Application>(o);
+        app->setLogger([](const std::string&) {});
+        app->setSessionFactory([this](Session& session) {
+            MainFormSession(session);
+            modules.push_back(dynamic_cast<TUniMainModule*>(session.module()));
+        });
+    }
+    void TearDown() override
+    {
+        app.reset();
+        LoginThrottle().Clear();
+        AccountLoginThrottle().Clear();
+        ClearMainPageScreens();
+    }
+
+    bool server() const { return GetParam() == db::Engine::PostgreSQL; }
+
+    // The database out of reach, and back.
+    void databaseGone(bool gone)
+    {
+        if (server()) {
+            db::Connection c(login.Params(""));
+            c.open();
+            const std::string from = gone ? name : name + "_away";
+            const std::string to = gone ? name + "_away" : name;
+            c.execute("ALTER DATABASE " + from + " RENAME TO " + to);
+            guard.name = to;
+        } else {
+            const std::string file = dataFolder + name + ".db";
+            gone ? std::filesystem::rename(file, file + ".away")
+                 : std::filesystem::rename(file + ".away", file);
+        }
+    }
+
+    std::unique_ptr<HeadlessDriver> visitor(const std::string& address)
+    {
+        auto d = std::make_unique<HeadlessDriver>(*app, address);
+        d->open();
+        return d;
+    }
+
+    static bool shownIn(const HeadlessDriver& d, const std::string& form)
+    {
+        const auto f = d.shownForms();
+        return std::find(f.begin(), f.end(), form) != f.end();
+    }
+
+    // Every box the visitor has, dismissed.
+    static std::vector<std::string> boxes(HeadlessDriver& d)
+    {
+        std::vector<std::string> out;
+        while (d.hasDialog()) {
+            out.push_back(d.dialog().text);
+            d.answer(mrOk);
+        }
+        return out;
+    }
+
+    static void typeLogin(HeadlessDriver& d, const std::string& user, const std::string& pw)
+    {
+        d.type(L + "XUserName", user);
+        d.type(L + "XPassword", pw);
+        d.click(L + "btnOk");
+    }
+
+    testenv::TempDir home{"qmtakeover"};
+    std::string dataFolder = (home / "files").string() + "/";
+    std::string name = testenv::uniqueName("qm_take");
+    TServerLogin login;
+    shelltest::ServerDbGuard guard;
+    std::unique_ptr<Application> app;
+    std::vector<TUniMainModule*> modules;
+};
+
+TEST_P(TakeoverTest, VisitorsOfAConfiguredServerWhoseDatabaseIsGoneGetNoWizard)
+{
+    // Visitors' pages open no database connection.
+    std::vector<std::unique_ptr<HeadlessDriver>> pages;
+    for (int i = 0; i < 3; ++i) {
+        pages.push_back(visitor("10.7.0." + std::to_string(i)));
+        EXPECT_FALSE(pages.back()->hasDialog());
+    }
+    for (TUniMainModule* m : modules)
+        EXPECT_FALSE(m->Conn.isOpen());
+    pages.clear();
+
+    databaseGone(true);
+    auto v = visitor("10.7.1.1");
+    EXPECT_FALSE(v->hasDialog()) << "the page itself needs no database";
+    v->click(M + "btnLogin");
+    const auto first = boxes(*v);
+    ASSERT_EQ(first.size(), 1u) << "the error and nothing else";
+    EXPECT_EQ(first[0].rfind("Error in Datbase Connecttion.\n", 0), 0u) << first[0];
+    for (const std::string& secret : {home.path().string(), name, std::string(".db")})
+        EXPECT_EQ(first[0].find(secret), std::string::npos) << first[0];
+    EXPECT_FALSE(shownIn(*v, "SelectNewConnectionForm"));
+
+    // Trying to log in meanwhile: the same error, no failed login counted.
+    typeLogin(*v, "Admin", "real-admin-pw");
+    const auto second = boxes(*v);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0], first[0]);
+    EXPECT_FALSE(shownIn(*v, "SelectNewConnectionForm"));
+    EXPECT_EQ(LoginThrottle().Failures("10.7.1.1"), 0);
+    EXPECT_EQ(ReadIniValue("Connection", "DataSource", ""), name);
+
+    // Back again: the real administrator logs in; nothing was replaced.
+    databaseGone(false);
+    typeLogin(*v, "Admin", "real-admin-pw");
+    if (v->hasDialog())
+        v->answer(mrCancel); // the archive's name
+    EXPECT_FALSE(shownIn(*v, "SecLogin"));
+    EXPECT_TRUE(v->visible(M + "PF1"));
+    EXPECT_EQ(v->caption(M + "xLogedin"), "User logged in :Admin");
+    EXPECT_EQ(ReadIniValue("Connection", "DataSource", ""), name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, TakeoverTest,
+                         ::testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL),
+                         [](const auto& info) { return std::string(db::engineName(info.param)); });
 
 } // namespace

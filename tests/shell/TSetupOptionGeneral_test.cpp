@@ -8,6 +8,7 @@
 #include "common/ProcRegistry.h"
 #include "platform/web/Session.h"
 #include "shell/TSetupOptionGeneral.h"
+#include "shell/TUniMainModule.h"
 #include "support/ScreenTexts.h"
 
 #include <gmock/gmock.h>
@@ -23,7 +24,8 @@ protected:
     TAppSetupDataRec stored()
     {
         TAppSetupDataRec rec;
-        LoadAppSettings(conn(), rec, 0, 0, "/srv/qm/", [](const std::string&) {});
+        LoadAppSettings(conn(), rec, 0, 0, home.path().string() + "/",
+                        [](const std::string&) {});
         return rec;
     }
 
@@ -68,6 +70,7 @@ TEST_P(SetupOptionGeneralTest, EditsEverySortOfSettingAndSavesThem)
 
     d->type(F + "edFirmName", "مؤسسة الاختبار");
     d->type(F + "edPhone", "+966 11 000");
+    d->type(F + "edFooterText", "تذييل التقارير – Reports footer");
     d->setChecked(F + "chkAllowMail", true);
     EXPECT_TRUE(d->enabled(F + "pnlMail"));
     d->type(F + "edHost", " mail.example.test ");
@@ -94,6 +97,7 @@ TEST_P(SetupOptionGeneralTest, EditsEverySortOfSettingAndSavesThem)
     EXPECT_EQ(s.FirmInfo.Phone, "+966 11 000");
 
     const TAppSetupDataRec r = stored();
+    EXPECT_EQ(r.FirmInfo.FooterText, "تذييل التقارير – Reports footer");
     EXPECT_TRUE(r.AllowMailSender);
     EXPECT_EQ(r.Mail.Host, "mail.example.test");
     EXPECT_EQ(r.Mail.Port, 2525);
@@ -121,6 +125,7 @@ TEST_P(SetupOptionGeneralTest, EditsEverySortOfSettingAndSavesThem)
 
     // The next opening shows what was saved.
     openScreen(*d);
+    EXPECT_EQ(d->text(F + "edFooterText"), "تذييل التقارير – Reports footer");
     EXPECT_EQ(d->text(F + "edPort"), "2525");
     EXPECT_EQ(d->text(F + "edSendTime"), "07:45");
     EXPECT_EQ(d->itemIndex(F + "cbPart2"), 3);
@@ -217,17 +222,40 @@ TEST_P(SetupOptionGeneralTest, NeedsTheRightAndALogin)
 TEST_P(SetupOptionGeneralTest, PasswordStaysOnTheServer)
 {
     stored();
+    // An older database's password in clear: read once and stored encrypted.
     conn().execute("update Settings set Setting_value = 's3cret-pw' where "
                    "upper(Setting_name) = 'MAIL.SENDERPASSWORD'");
     ASSERT_EQ(stored().Mail.SenderPassword, "s3cret-pw");
+    const auto row = [&] {
+        return conn()
+            .scalar("select Setting_value from Settings where "
+                    "upper(Setting_name) = 'MAIL.SENDERPASSWORD'")
+            .toString();
+    };
+    EXPECT_EQ(row().rfind(SealedSecretPrefix, 0), 0u) << row();
+    EXPECT_EQ(row().find("s3cret"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(home.path() / "Quarrimel.key").permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(stored().Mail.SenderPassword, "s3cret-pw");
     openScreen(*d);
     EXPECT_EQ(d->text(F + "edPassword"), TSetupOptionGeneral::kPasswordPlaceholder);
     EXPECT_EQ(d->lastBody().find("s3cret-pw"), std::string::npos);
     d->setChecked(F + "chkAllowMail", true);
     d->type(F + "edHost", "smtp.example.test");
+    const std::string sealed = row();
     d->click(F + "btnOk");
     EXPECT_EQ(stored().Mail.SenderPassword, "s3cret-pw") << "placeholder left: kept";
+    EXPECT_EQ(row(), sealed) << "an unchanged password is not rewritten";
     EXPECT_EQ(session(*d).Mail.SenderPassword, "s3cret-pw");
+
+    openScreen(*d);
+    d->setChecked(F + "chkAllowMail", true);
+    d->type(F + "edPassword", "n3w-secret");
+    d->click(F + "btnOk");
+    EXPECT_EQ(row().rfind(SealedSecretPrefix, 0), 0u);
+    EXPECT_EQ(row().find("n3w-secret"), std::string::npos);
+    EXPECT_EQ(stored().Mail.SenderPassword, "n3w-secret");
 
     openScreen(*d);
     d->setChecked(F + "chkAllowMail", true);

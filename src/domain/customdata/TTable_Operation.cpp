@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/Error.h"
 #include "platform/db/Field.h"
 
 #include <algorithm>
@@ -81,8 +82,8 @@ int intAt(const Dataset& ds, int pos, const char* name)
         return 0;
     try {
         return v.toInt();
-    } catch (...) {
-        return 0;
+    } catch (const platform::db::ConversionError&) {
+        return 0; // a design row's number that is no number counts as unset
     }
 }
 
@@ -719,6 +720,8 @@ int TTable_Operation::MigrateDataFromXML(const std::string& tableName, std::istr
     const ColumnDef* autoNo = target("AutoNo");
     std::int64_t nextNo = 1;
     if (autoNo) {
+        // Numbers are taken under the key lock, so rows other sessions add meanwhile wait.
+        conn.dialect().lockKey(conn, *table, autoNo->name);
         const Variant m =
             conn.scalar("SELECT MAX(" + quoteExact(autoNo->name) + ") FROM " + quoteExact(*table));
         nextNo = m.isNullOrEmpty() ? 1 : m.toInt64() + 1;

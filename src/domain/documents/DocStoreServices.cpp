@@ -14,8 +14,7 @@
 #include "platform/db/Transaction.h"
 #include "domain/documents/DocStoreFiles.h"
 #include "domain/documents/FolderServices.h"
-#include "shell/TUniMainModule.h"
-#include "shell/TUniServerModule.h"
+#include "session/SessionContext.h"
 
 #if __has_include("security/TFolderDocSecurity.h")
 #include "security/TFolderDocSecurity.h"
@@ -133,7 +132,7 @@ namespace {
 #ifdef QM_HAVE_FOLDER_DOC_SECURITY
 class ModuleRights : public IStoreRights {
 public:
-    explicit ModuleRights(TUniMainModule& m) : m_(m) {}
+    explicit ModuleRights(SessionContext& m) : m_(m) {}
     TFolderDocSecurity& sec()
     {
         if (!m_.FolderDocSecurity)
@@ -166,14 +165,14 @@ public:
     }
 
 private:
-    TUniMainModule& m_;
+    SessionContext& m_;
 };
 #else
 // Stand-in until the rights layer is part of the program: every right is refused, so no
 // store service writes without a rights test.
 class ModuleRights : public IStoreRights {
 public:
-    explicit ModuleRights(TUniMainModule&) {}
+    explicit ModuleRights(SessionContext&) {}
     TzSecUserInfo GetUserFolderDocPermissions(int, int, int, TCurrencyId) override { return {}; }
     bool IntilizeUserFolderPerm(int, int) override { return false; }
     bool DelUserDocPermAfetrDeleteDoc(int, int, int, TCurrencyId) override { return false; }
@@ -185,11 +184,11 @@ public:
 
 } // namespace
 
-TModuleStoreContext::TModuleStoreContext(TUniMainModule& m)
+TModuleStoreContext::TModuleStoreContext(SessionContext& m)
     : rights_(std::make_unique<ModuleRights>(m))
 {
     ctx_.reset(new TStoreContext{m.Conn, m.LastErrorText, m.ActingUserInfo, *rights_, m.LangRTL});
-    TUniMainModule* mp = &m;
+    SessionContext* mp = &m;
     ctx_->StorageRoot = [mp] {
         LoadAppSettings(mp->Conn, mp->AppSettings, 0, 0, mp->StartFolder);
         return mp->AppSettings.Storage_path;
@@ -304,7 +303,7 @@ bool isConnectionLoss(const std::exception_ptr& e)
     } catch (const platform::db::Error& x) {
         return x.kind() == platform::db::ErrorKind::Connection;
     } catch (...) {
-        return false;
+        return false; // any other failure happened before the commit could reach the server
     }
 }
 
@@ -1075,6 +1074,8 @@ bool TDocStore::DeleteDoc(int docId, int folderId, int userId)
                 try {
                     syncDir(*d);
                 } catch (const StoreError&) {
+                    // The rows are gone and committed; an unsynced directory entry of a
+                    // removed file only comes back as a ".del" that recovery removes.
                 }
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 0, 4, "Delete doc ID :" + std::to_string(docId));
@@ -1197,85 +1198,26 @@ int RecoverStoreFiles(Tx11AdoConnection& conn, const std::string& storageRootIn,
     return changed;
 }
 
-// --- The session module's forwards -------------------------------------------------------------
-
-bool TUniMainModule::FindDocByCRC(std::int32_t crc, std::string& docName, int& docId,
-                                  std::string& folderPath, int userId,
-                                  const std::string& uploadedFile)
+void RecoverStoreOnFirstUse(Tx11AdoConnection& conn,
+                            const std::function<std::string()>& storageRoot,
+                            const std::function<void(const std::string&)>& log)
 {
-    return TModuleStoreContext(*this).docs().FindDocByCRC(crc, docName, docId, folderPath, userId,
-                                                          uploadedFile);
-}
-
-int TUniMainModule::InsertNewDoc(const std::string& docName, const std::string& docPath,
-                                 TCurrencyId treatmentId, int folderId, std::int64_t size,
-                                 std::int32_t crc, int userId, const std::string& sourceFile)
-{
-    return TModuleStoreContext(*this).docs().InsertNewDoc(docName, docPath, treatmentId, folderId,
-                                                          size, crc, userId, sourceFile);
-}
-
-std::string TUniMainModule::SaveFileToStorage(int rowId, int userId, const std::string& tableName,
-                                              const std::string& fieldName,
-                                              const std::string& sourceFile,
-                                              const std::string& kind, std::string& storedName)
-{
-    return TModuleStoreContext(*this).docs().SaveFileToStorage(
-        rowId, userId, tableName, fieldName, sourceFile, nullptr, kind, storedName);
-}
-
-void TUniMainModule::DocCheckOut(int folderId, int docId, int userId,
-                                 const std::string& checkOutPath, std::string& storedFile)
-{
-    TModuleStoreContext(*this).docs().DocCheckOut(folderId, docId, userId, checkOutPath,
-                                                  storedFile);
-}
-
-void TUniMainModule::DocCopyOutForPreview(int folderId, int docId, int userId,
-                                          const std::string& checkOutPath, std::string& storedFile)
-{
-    TModuleStoreContext(*this).docs().DocCopyOutForPreview(folderId, docId, userId, checkOutPath,
-                                                           storedFile);
-}
-
-bool TUniMainModule::DocCheckIn(int folderId, int docId, TCurrencyId treatmentId, std::int32_t crc,
-                                std::int64_t size, int userId, const std::string& sourceFile,
-                                const std::string& remarks)
-{
-    return TModuleStoreContext(*this).docs().DocCheckIn(folderId, docId, treatmentId, crc, size,
-                                                        userId, sourceFile, remarks);
-}
-
-bool TUniMainModule::DocUndoCheckOut(int folderId, int docId, int userId)
-{
-    return TModuleStoreContext(*this).docs().DocUndoCheckOut(folderId, docId, userId);
-}
-
-std::unique_ptr<std::istream>
-TUniMainModule::TableFileCopyOutForPreview(int rowId, int userId, const std::string& tableName,
-                                           const std::string& fieldName,
-                                           const std::string& storedName)
-{
-    return TModuleStoreContext(*this).docs().TableFileCopyOutForPreview(rowId, userId, tableName,
-                                                                        fieldName, storedName);
-}
-
-bool TUniMainModule::MoveDoc(int docId, int oldFolderId, int newFolderId, int userId)
-{
-    return TModuleStoreContext(*this).docs().MoveDoc(docId, oldFolderId, newFolderId, userId);
-}
-
-bool TUniMainModule::LockDoc(int folderId, int docId, int userId)
-{
-    return TModuleStoreContext(*this).docs().LockDoc(folderId, docId, userId);
-}
-
-bool TUniMainModule::UnlockDoc(int folderId, int docId, int userId)
-{
-    return TModuleStoreContext(*this).docs().UnlockDoc(folderId, docId, userId);
-}
-
-bool TUniMainModule::DeleteDoc(int docId, int folderId, int userId)
-{
-    return TModuleStoreContext(*this).docs().DeleteDoc(docId, folderId, userId);
+    static std::mutex m;
+    static std::set<std::string> done;
+    const std::string key = docstore::databaseKey(conn);
+    {
+        std::lock_guard lock(m);
+        if (!done.insert(key).second)
+            return;
+    }
+    try {
+        const std::string root = storageRoot ? storageRoot() : std::string();
+        const int changed = RecoverStoreFiles(conn, root, kStoreRecoveryMarginSeconds);
+        if (changed > 0 && log)
+            log("RecoverStoreFiles: " + std::to_string(changed) +
+                " file(s) finished or undone in " + root);
+    } catch (const std::exception& e) {
+        if (log)
+            log(std::string("RecoverStoreFiles: ") + e.what());
+    }
 }

@@ -140,6 +140,8 @@ BlockPool::Handle& BlockPool::Handle::operator=(Handle&& other) noexcept
         try {
             wait();
         } catch (...) {
+            // The job is only waited for so that its buffers outlive it; its owner abandoned
+            // the result (and its error) by replacing the handle.
         }
         job_ = std::move(other.job_);
     }
@@ -151,6 +153,7 @@ BlockPool::Handle::~Handle()
     try {
         wait();
     } catch (...) {
+        // A destructor must not raise; an owner that wants the error calls wait() itself.
     }
 }
 

@@ -125,11 +125,13 @@ void Pool::giveBack(std::unique_ptr<detail::Backend> backend) noexcept
         if (backend->isAlive() && backend->inTransaction())
             backend->run("ROLLBACK", {}, false);
     } catch (...) {
+        // A connection that cannot roll back is still in a transaction: dropped below.
     }
     bool reusable = false;
     try {
         reusable = backend->isAlive() && !backend->inTransaction();
     } catch (...) {
+        // A connection that cannot tell its state is not lent again.
     }
     if (!reusable) {
         dropOne(std::move(backend));

@@ -42,7 +42,9 @@ void Transaction::commit()
         try {
             if (conn_.inTransaction())
                 conn_.execute("ROLLBACK");
-        } catch (...) {
+        } catch (const Error&) {
+            // The commit's own error is the one to report; the server rolls back on its own
+            // when the connection is gone.
         }
         throw;
     }

@@ -129,6 +129,7 @@ bool FlagRule::applies(const std::vector<std::string>& values) const
                 if (used == v.size() && (static_cast<unsigned long long>(n) & bits) != 0)
                     return true;
             } catch (const std::exception&) {
+                // A value that is no number has none of the bits.
             }
         } else if (!value.empty()) {
             if (lowerAscii(v) == lowerAscii(value))

@@ -464,6 +464,15 @@ Reply Application::event(const Request& r)
 
 Reply Application::rows(const Request& r)
 {
+    for (;;) { // the waiting form: the session may be running an event
+        if (auto rep = rowsStep(r))
+            return std::move(*rep);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+std::optional<Reply> Application::rowsStep(const Request& r)
+{
     auto parsed = bodyObject(r.body);
     if (!parsed)
         return failure(400, "bad request");
@@ -472,7 +481,9 @@ Reply Application::rows(const Request& r)
     if (!s)
         return d_->gone(r.sessionId);
     auto& st = *s->d_;
-    std::unique_lock lock(st.mutex);
+    std::unique_lock lock(st.mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return std::nullopt;
     if (st.ended)
         return d_->gone(r.sessionId);
     auto* tokV = in.if_contains("token");

@@ -110,6 +110,9 @@ public:
     std::optional<Reply> eventStep(const Request& r, PendingEventPtr& pending,
                                    bool final);
 
+    // /api/rows for I/O threads: nothing while the session runs another request.
+    std::optional<Reply> rowsStep(const Request& r);
+
     // Streamed uploads. beginUpload checks the session, the token and the control before a
     // byte of the body is read: a refusal (410, 403, 404), or what the body may hold.
     // finishUpload hands the files, already written, to the control; it checks again (the

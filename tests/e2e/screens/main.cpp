@@ -3,13 +3,6 @@
 // come). Test-only: not part of the product.
 //   qm_e2e_screens --home DIR [--web DIR]
 // The gallery's edit takes "Screen" or "Screen:number"; its button opens that screen.
-#include "common/TAskForRangeF.h"
-#include "common/TFolderSearch.h"
-#include "common/TGeneralSearch.h"
-#include "common/TSelectUser.h"
-#include "common/TTUniFormCalendar.h"
-#include "common/TUniFormAskFor.h"
-#include "common/TUniFormSelectUser.h"
 #include "library/ServerBoxes.h"
 #include "platform/web/Application.h"
 #include "platform/web/Button.h"
@@ -17,16 +10,11 @@
 #include "platform/web/Form.h"
 #include "platform/web/Session.h"
 #include "platform/web/server/HttpServer.h"
-#include "security/TDepSelect.h"
-#include "security/TGroupDetails.h"
-#include "security/TUserLog.h"
-#include "security/TfrmLDapManager.h"
 #include "shell/TMainForm.h"
 #include "shell/TUniServerModule.h"
+#include "support/ScreenOpeners.h"
 
-#include <functional>
 #include <iostream>
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -34,61 +22,21 @@ namespace {
 
 using namespace platform::web;
 
-const std::map<std::string, std::function<void(int)>, std::less<>>& screens()
-{
-    static const std::map<std::string, std::function<void(int)>, std::less<>> table = {
-        {"DepSelect", [](int) { ShowDepSelect([](int, TDepSelect&) {}); }},
-        {"GroupDetails", [](int id) { ShowGroupDetails(id); }},
-        {"UserLog", [](int id) { ShowUserLog(id); }},
-        {"frmLDapManager", [](int) { ShowLDapManager(); }},
-        {"FolderSearch",
-         [](int) {
-             static thread_local int id = 0;
-             static thread_local std::string name;
-             ShowFolderSearch([](TFolderSearch&, int) {}, id, name);
-         }},
-        {"SelectUser",
-         [](int) {
-             static thread_local int id = 0;
-             ShowSelectUser([](TSelectUser&, int) {}, id);
-         }},
-        {"UniFormSelectUser",
-         [](int) {
-             static thread_local int id = 0;
-             static thread_local std::string name;
-             ShowUniFormSelectUser([](TUniFormSelectUser&, int) {}, id, name);
-         }},
-        {"UniFormAskFor",
-         [](int) {
-             ShowAskFor([](TUniFormAskFor&, int) {}, "", "", "", false);
-         }},
-        {"AskForRangeF", [](int) { ShowAskForRange([](TAskForRangeF&, int) {}); }},
-        {"UniFormCalendar",
-         [](int hijri) { ShowFormCalendar([](TTUniFormCalendar&, int) {}, hijri != 0, 0); }},
-        {"GeneralSearch",
-         [](int) {
-             ShowGeneralSearch([](TGeneralSearch&, int) {},
-                               "Select User_id, User_name From secUsers", "User_id", "User_name",
-                               "", "");
-         }},
-        {"ErrorBox",
-         [](int) {
-             ShowBoxErrorAE("لا يمكن فتح الملف", "The file cannot be opened",
-                            Session::current().arabic());
-         }},
-    };
-    return table;
-}
-
+// "Form" or "Form:arg": the screen of tests/support/ScreenOpeners.h, or ErrorBox for a
+// message box.
 void galleryOpen(const std::string& request)
 {
     const auto colon = request.find(':');
     const std::string name = request.substr(0, colon);
-    const int arg = colon == std::string::npos ? 0 : std::stoi(request.substr(colon + 1));
-    const auto it = screens().find(name);
-    if (it == screens().end())
+    if (name == "ErrorBox") {
+        ShowBoxErrorAE("لا يمكن فتح الملف", "The file cannot be opened",
+                       Session::current().arabic());
+        return;
+    }
+    const screentest::ScreenOpener* s = screentest::FindScreenOpener(name);
+    if (!s)
         throw std::runtime_error("no such screen in the gallery: " + name);
-    it->second(arg);
+    s->open(colon == std::string::npos ? s->arg : std::stoi(request.substr(colon + 1)));
 }
 
 void sessionWithGallery(Session& s)

@@ -1,6 +1,7 @@
 // The real program in Chromium: a fresh installation goes through the new-connection wizard,
 // logs in as its first administrator, names the archive's root folder and reaches the main
-// page; then the same in Arabic after the language switch. Screenshots go to artifacts/.
+// page; then the same in Arabic after the language switch. Screenshots go to artifacts/; the
+// login window and the about box also go through the screen check (screencheck.mjs).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -10,6 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { box, expectText, launch, screenshot } from './helpers.mjs';
+import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const ADMIN_PASSWORD = 'first-admin-pw';
@@ -77,14 +79,17 @@ async function waitVisible(locator, timeout = 10000) {
   await locator.waitFor({ state: 'visible', timeout });
 }
 
-async function login(password, shot) {
+// Logs in through the login window; returns the screen check's verdict on that window.
+async function login(password, shot, lang) {
   await main('btnLogin').locator('button').click();
   await waitVisible(form('SecLogin'));
+  const verdict = await verifyScreen(page, 'login', 'SecLogin', { lang });
   await inForm('SecLogin', 'XUserName').locator('input').fill('Admin');
   await inForm('SecLogin', 'XPassword').locator('input').fill(password);
   if (shot) await screenshot(page, shot);
   await inForm('SecLogin', 'btnOk').locator('button').click();
   await form('SecLogin').waitFor({ state: 'hidden' });
+  return verdict;
 }
 
 // Screenshots of the page at each size; checks that nothing spills past the page's width and
@@ -141,6 +146,7 @@ before(async () => {
 });
 
 after(async () => {
+  writeFindings('mainpage');
   await context?.close();
   await browser?.close();
   if (program) {
@@ -186,11 +192,13 @@ describe('the main road of a fresh installation', () => {
     await screenshot(page, 'road-2-before-login-en');
   });
 
-  test('the first login asks for the root folder, then shows the main page', async () => {
-    await login(ADMIN_PASSWORD, 'road-3-login-en');
+  test('the first login asks for the root folder, then shows the main page', async (t) => {
+    const loginVerdict = await login(ADMIN_PASSWORD, 'road-3-login-en', 'en');
     const prompt = page.locator('.qm-dialog');
     await waitVisible(prompt);
-    await expectText(prompt.locator('.qm-dialog-text'), 'Main Archive name');
+    // The question names the folder in its title and says what it is for in its text.
+    await expectText(prompt.locator('.qm-dialog-title'), 'Main Archive name');
+    await expectText(prompt.locator('.qm-dialog-text'), /main folder, which will hold all other folders/);
     await screenshot(page, 'road-4-root-folder-en');
     await prompt.locator('input').fill('Main');
     await prompt.locator('input').press('Enter');
@@ -200,6 +208,7 @@ describe('the main road of a fresh installation', () => {
     await waitVisible(main('ToolBar'));
     await expectText(main('xLogedin'), 'User logged in :Admin');
     assert.equal(await main('xShowToolBar').locator('input').isChecked(), true);
+    conclude(t, loginVerdict);
   });
 
   test('the boxes fill the page at every width; unbuilt screens say so', async () => {
@@ -236,7 +245,7 @@ describe('the main road of a fresh installation', () => {
     await waitVisible(main('ToolBar'));
   });
 
-  test('the about box opens and closes (Escape and Ok)', async () => {
+  test('the about box opens and closes (Escape and Ok)', async (t) => {
     await main('btnc_Systemcontrol').locator('button').click();
     await waitVisible(main('scr4'));
     await screenshot(page, 'mainpage-en-system');
@@ -246,6 +255,7 @@ describe('the main road of a fresh installation', () => {
     await expectText(inForm('AppAbout', 'LVer'), 'Ver: 1.0.47');
     await expectText(form('AppAbout').locator('.qm-form-title'), 'About');
     await screenshot(page, 'about-en');
+    const verdict = await verifyScreen(page, 'about', 'AppAbout', { lang: 'en' });
     await page.keyboard.press('Escape');
     await form('AppAbout').waitFor({ state: 'hidden' });
 
@@ -254,6 +264,7 @@ describe('the main road of a fresh installation', () => {
     await waitVisible(form('AppAbout'));
     await inForm('AppAbout', 'btnOk').locator('button').click();
     await form('AppAbout').waitFor({ state: 'hidden' });
+    conclude(t, verdict);
   });
 
   test('the language switch restarts the session in Arabic, logged out', async () => {
@@ -273,8 +284,8 @@ describe('the main road of a fresh installation', () => {
     await screenshot(page, 'road-5-before-login-ar');
   });
 
-  test('the Arabic main page after login, at every width', async () => {
-    await login(ADMIN_PASSWORD, 'road-6-login-ar');
+  test('the Arabic main page after login, at every width', async (t) => {
+    const loginVerdict = await login(ADMIN_PASSWORD, 'road-6-login-ar', 'ar');
     await waitVisible(main('PF1'));
     assert.equal(await page.locator('.qm-dialog').count(), 0, 'the root folder exists now');
     await expectText(main('xLogedin'), 'تم دخول المستخدم :Admin');
@@ -290,17 +301,20 @@ describe('the main road of a fresh installation', () => {
     await main('btnc_Setupdata').locator('button').click();
     await waitVisible(main('scr2'));
     await screenshot(page, 'mainpage-ar-setup');
+    conclude(t, loginVerdict);
   });
 
-  test('the about box in Arabic', async () => {
+  test('the about box in Arabic', async (t) => {
     await main('btnc_Systemcontrol').locator('button').click();
     await main('btncAbout').locator('button').click();
     await waitVisible(form('AppAbout'));
     await expectText(form('AppAbout').locator('.qm-form-title'), 'معلومات');
     await expectText(inForm('AppAbout', 'btnOk'), 'موافق');
     await screenshot(page, 'about-ar');
+    const verdict = await verifyScreen(page, 'about', 'AppAbout', { lang: 'ar' });
     await inForm('AppAbout', 'btnOk').locator('button').click();
     await form('AppAbout').waitFor({ state: 'hidden' });
     assert.deepEqual(errors, [], 'the page reported errors');
+    conclude(t, verdict);
   });
 });

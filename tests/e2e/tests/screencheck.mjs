@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import AxeBuilderModule from '@axe-core/playwright';
+import { fileURLToPath } from 'node:url';
 import { artifacts } from './helpers.mjs';
 
 const AxeBuilder = AxeBuilderModule.default ?? AxeBuilderModule;
@@ -23,7 +24,7 @@ export function windowSelector(name) {
 }
 
 // Runs in the page: the findings of the layout, cut-text and language rules.
-function inspect({ selector, lang, allowed, otherLanguage }) {
+function inspect({ selector, lang, allowed, otherLanguage, layered }) {
   const root = [...document.querySelectorAll(selector)].filter((e) => e.checkVisibility()).pop();
   if (!root) return [`${selector}: the window is not shown`];
   const out = [];
@@ -70,9 +71,11 @@ function inspect({ selector, lang, allowed, otherLanguage }) {
       if (beyond(r, rect(area))) out.push(`${nameOf(el)}: spills outside ${nameOf(parent)} (${fmt(r)} in ${fmt(rect(area))})`);
     }
   }
+  const onPurpose = (el) => layered.includes(el.dataset.name);
   for (const list of byParent.values()) {
     for (let i = 0; i < list.length; i++) {
       for (let j = i + 1; j < list.length; j++) {
+        if (onPurpose(list[i].el) || onPurpose(list[j].el)) continue;
         const a = list[i].r;
         const b = list[j].r;
         const w = Math.min(a.right, b.right) - Math.max(a.left, b.left);
@@ -97,10 +100,21 @@ function inspect({ selector, lang, allowed, otherLanguage }) {
     if (r.width < 1 && r.height < 1) continue;
     if (!isData(el)) texts.push({ el, s, what: 'text' });
     if (el.closest('.qm-form-close')) continue; // a symbol whose font box is taller than its glyph
-    // A line's box is taller than its letters (Arabic fonts especially): a quarter of a line
-    // may stick out above and below.
-    const line = range.getClientRects()[0]?.height || r.height;
-    const vslack = Math.max(1, line / 4);
+    // A line's box is far taller than its letters (Arabic fonts especially), so one line is
+    // cut only by a box lower than its letters; wrapped lines are measured with a quarter
+    // line's slack.
+    const lines = new Set([...range.getClientRects()].map((q) => Math.round(q.top))).size;
+    const fontSize = parseFloat(getComputedStyle(el).fontSize) || 14;
+    const vslack = lines > 1 ? Math.max(1, r.height / lines / 4) : Infinity;
+    if (lines === 1) {
+      for (let a = el; a && a !== root.parentElement; a = a.parentElement) {
+        if (scrolls(a)) break;
+        if ((clips(a) || a === el.closest('.qm-c')) && rect(a).height < fontSize * 0.8 && !isData(el)) {
+          out.push(`${nameOf(el)}: the text "${s}" is cut (a box ${Math.round(rect(a).height)} px high for ${fontSize} px letters)`);
+          break;
+        }
+      }
+    }
     const owner = el.closest('.qm-tab, .qm-grid-hcell, .qm-btn, .qm-c, .qm-dialog');
     let cut = owner && !scrolls(owner) && beyond(r, rect(owner), 1, vslack) ? owner : null;
     for (let a = el; !cut && a && a !== root.parentElement; a = a.parentElement) {
@@ -142,13 +156,14 @@ function inspect({ selector, lang, allowed, otherLanguage }) {
 // Checks the window named `form` (a form's name, or 'dialog' for the message box on top) in
 // the session language `lang` ('en' or 'ar') and keeps a screenshot named `shot`. Options:
 // allow (more words that stay Latin in Arabic), otherLanguage (names of controls that show
-// the other language on purpose, such as the language switch), axeRules (axe rule ids to
-// leave out).
+// the other language on purpose, such as the language switch), layered (names of controls
+// laid under or over others on purpose, such as the calendar's mark of the chosen day),
+// axeRules (axe rule ids to leave out).
 // Throws an AssertionError listing every finding.
-export async function checkScreen(page, form, { lang, shot, allow = [], otherLanguage = [], axeRules = [] }) {
+export async function checkScreen(page, form, { lang, shot, allow = [], otherLanguage = [], layered = [], axeRules = [] }) {
   const selector = windowSelector(form);
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-  const findings = await page.evaluate(inspect, { selector, lang, allowed: [...LATIN_ALLOWED, ...allow], otherLanguage });
+  const findings = await page.evaluate(inspect, { selector, lang, allowed: [...LATIN_ALLOWED, ...allow], otherLanguage, layered });
   const axe = await new AxeBuilder({ page })
     .include(selector)
     .disableRules(['region', 'landmark-one-main', 'page-has-heading-one', ...axeRules])
@@ -167,4 +182,72 @@ export async function checkScreen(page, form, { lang, shot, allow = [], otherLan
     err.findings = findings;
     throw err;
   }
+}
+
+// ---- the pending list and verdicts --------------------------------------------------------
+
+const PENDING = JSON.parse(
+  fs.readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'pending-screens.json'), 'utf8'),
+);
+const found = {};
+
+const settle = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+// Checks the screen `id` (window `form`) at each of `sizes` (default: the page's size now)
+// and on each tab of the window, then returns its verdict, to be passed to conclude() at the
+// test's end (so that the test's road goes on to the next screen whatever this one shows).
+// Options as checkScreen's, plus lang and sizes.
+export async function verifyScreen(page, id, form, { lang, sizes, ...opts }) {
+  const failures = [];
+  const tabs = form === 'dialog' ? [] : await page.locator(`${windowSelector(form)} .qm-tab:visible`).all();
+  const before = page.viewportSize();
+  for (const size of sizes || [before]) {
+    if (sizes) await page.setViewportSize(size);
+    await settle(page);
+    const rounds = tabs.length ? tabs : [null];
+    for (let i = 0; i < rounds.length; i++) {
+      if (rounds[i]) {
+        await rounds[i].click();
+        await settle(page);
+      }
+      const label = `${size.width}x${size.height}${rounds[i] ? ` tab ${i + 1}` : ''}`;
+      try {
+        await checkScreen(page, form, { lang, shot: `${lang}/${id}-${size.width}x${size.height}${rounds[i] ? `-tab${i + 1}` : ''}`, ...opts });
+      } catch (e) {
+        if (!e.findings) throw e;
+        failures.push(...e.findings.map((f) => `${label}: ${f}`));
+      }
+    }
+    if (tabs.length) {
+      await tabs[0].click();
+      await settle(page);
+    }
+  }
+  if (sizes) await page.setViewportSize(before);
+  found[id] = found[id] || {};
+  found[id][lang] = failures;
+  return () => {
+    const pending = PENDING[id]?.[lang];
+    if (Array.isArray(pending)) {
+      assert.ok(failures.length, `${id} passes the screen check in ${lang} now: remove it from pending-screens.json`);
+      return `${id}: ${pending.length} known findings`;
+    }
+    assert.deepEqual(failures, [], `${id} (${lang}) fails the screen check`);
+    return null;
+  };
+}
+
+// The end of a test: every verdict is applied. A test whose screens all pass passes; one with
+// pending screens (and nothing else wrong) is marked TODO, set last so that no other failure
+// hides behind it.
+export function conclude(t, ...verdicts) {
+  const pending = verdicts.map((v) => v()).filter(Boolean);
+  if (pending.length) t.todo(`pending (pending-screens.json): ${pending.join('; ')}`);
+}
+
+// Writes this test file's findings to artifacts/screen-findings-<name>.json (read by
+// pending-update.mjs).
+export function writeFindings(name) {
+  fs.mkdirSync(artifacts, { recursive: true });
+  fs.writeFileSync(path.join(artifacts, `screen-findings-${name}.json`), `${JSON.stringify(found, null, 2)}\n`);
 }

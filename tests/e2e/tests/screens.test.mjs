@@ -2,7 +2,7 @@
 // 1280x800 and 1920x1080, each through the screen check (screencheck.mjs). Screens that do not
 // pass yet are listed in ../pending-screens.json with their reasons: their tests are marked
 // TODO while they fail and fail as soon as they pass, so the list only shrinks. Every
-// finding of this run goes to artifacts/screen-findings.json.
+// finding of this run goes to artifacts/screen-findings-screens.json.
 //
 // The server is tests/e2e/screens (the program plus a hidden gallery form that opens the
 // screens no button reaches yet) on a fresh program folder per language.
@@ -14,17 +14,15 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { artifacts, launch } from './helpers.mjs';
-import { checkScreen, windowSelector } from './screencheck.mjs';
+import { launch } from './helpers.mjs';
+import { conclude, verifyScreen, windowSelector, writeFindings } from './screencheck.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const PENDING = JSON.parse(fs.readFileSync(path.join(here, '..', 'pending-screens.json'), 'utf8'));
 const SIZES = [
   { width: 1280, height: 800 },
   { width: 1920, height: 1080 },
 ];
 const PASSWORD = 'screens-admin-pw';
-const findings = {};
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -78,15 +76,8 @@ before(async () => {
 });
 after(async () => {
   await browser?.close();
-  fs.mkdirSync(artifacts, { recursive: true });
-  fs.writeFileSync(path.join(artifacts, 'screen-findings.json'), `${JSON.stringify(findings, null, 2)}\n`);
+  writeFindings('screens');
 });
-
-// The pending reasons of a screen in a language, or null.
-function pendingOf(id, lang) {
-  const entry = PENDING[id];
-  return entry && Array.isArray(entry[lang]) ? entry[lang] : null;
-}
 
 function screensIn(lang) {
   let server;
@@ -98,57 +89,7 @@ function screensIn(lang) {
   const main = (name) => inForm('MainForm', name);
   const click = (f, name) => inForm(f, name).locator('button').first().click();
 
-  const settle = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-
-  // Runs the check at each size (and on each tab of the window, when it has tabs). Returns
-  // the verdict, which applies the pending list: called at the test's end, so that the road
-  // goes on to the next screen whatever this one shows.
-  async function verify(t, id, name, opts = {}) {
-    const failures = [];
-    const tabs = name === 'dialog' ? [] : await page.locator(`${windowSelector(name)} .qm-tab:visible`).all();
-    for (const size of SIZES) {
-      await page.setViewportSize(size);
-      await settle();
-      const rounds = tabs.length ? tabs : [null];
-      for (let i = 0; i < rounds.length; i++) {
-        if (rounds[i]) {
-          await rounds[i].click();
-          await settle();
-        }
-        const label = `${size.width}x${size.height}${rounds[i] ? ` tab ${i + 1}` : ''}`;
-        try {
-          await checkScreen(page, name, { lang, shot: `${lang}/${id}-${size.width}x${size.height}${rounds[i] ? `-tab${i + 1}` : ''}`, ...opts });
-        } catch (e) {
-          if (!e.findings) throw e;
-          failures.push(...e.findings.map((f) => `${label}: ${f}`));
-        }
-      }
-      if (tabs.length) {
-        await tabs[0].click();
-        await settle();
-      }
-    }
-    await page.setViewportSize(SIZES[0]);
-    findings[id] = findings[id] || {};
-    findings[id][lang] = failures;
-    return () => {
-      const pending = pendingOf(id, lang);
-      if (pending) {
-        assert.ok(failures.length, `${id} passes the screen check in ${lang} now: remove it from pending-screens.json`);
-        return `${id}: ${pending.length} known findings`;
-      }
-      assert.deepEqual(failures, [], `${id} (${lang}) fails the screen check`);
-      return null;
-    };
-  }
-
-  // The end of a test: every verdict is applied; a test whose screens are all passing or
-  // pending passes or is marked TODO, and TODO is set last so that no other failure hides
-  // behind it.
-  function conclude(t, ...verdicts) {
-    const pending = verdicts.map((v) => v()).filter(Boolean);
-    if (pending.length) t.todo(`pending (pending-screens.json): ${pending.join('; ')}`);
-  }
+  const verify = (t, id, name, opts = {}) => verifyScreen(page, id, name, { lang, sizes: SIZES, ...opts });
 
   // The gallery form is hidden; its edit and button are driven through the page.
   async function openFromGallery(request, formName) {
@@ -335,10 +276,12 @@ function screensIn(lang) {
       ['calendar-hijri', 'UniFormCalendar', 'UniFormCalendar:1'],
       ['general-search', 'GeneralSearch'],
     ];
+    // The calendar's mark of the chosen day lies under that day's button.
+    const layered = { calendar: ['Box'], 'calendar-hijri': ['Box'] };
     for (const [id, name, request] of gallery) {
       test(id, async (t) => {
         await openFromGallery(request || name, name);
-        const verdict = await verify(t, id, name);
+        const verdict = await verify(t, id, name, { layered: layered[id] || [] });
         await closeForm(name);
         conclude(t, verdict);
       });

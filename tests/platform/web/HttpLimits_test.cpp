@@ -67,6 +67,8 @@ public:
         btnInHidden->onClick = [this] { lblOut->setCaption("clicked"); };
         btnLogin = new Button(this, "btnLogin", "Login");
         btnLogin->onClick = [this] { session().renewId(); };
+        btnSlow = new Button(this, "btnSlow", "Slow");
+        btnSlow->onClick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); };
         tmrTick = new Timer(this, "tmrTick", 1000);
         tmrTick->onTimer = [this] { ++ticks; };
     }
@@ -74,7 +76,7 @@ public:
     FileUpload *upSmall, *upBig, *upHidden;
     Edit *edShown, *edHidden, *edDisabled, *edInDisabled, *edInHidden;
     Panel *pnlMail, *pnlHidden;
-    Button *btnRead, *btnInHidden, *btnLogin;
+    Button *btnRead, *btnInHidden, *btnLogin, *btnSlow;
     Timer* tmrTick;
     std::vector<UploadedFile> received;
     int ticks = 0;
@@ -415,6 +417,39 @@ TEST_F(HttpLimitsTest, GappedEventsDoNotBlockTheServer)
     // After the wait the first runs as if 1..4 were lost; the others repeat its answer.
     for (auto& g : gapped)
         EXPECT_EQ(RawConnection::status(g->response()), 200);
+}
+
+// A session's long event holds one thread; its page's grid requests wait without holding
+// another, so the rest of the server goes on.
+TEST_F(HttpLimitsTest, RequestsOfABusySessionDoNotHoldThreads)
+{
+    serve([](HttpServerOptions& o) { o.threads = 2; });
+    auto s = openHttp();
+    auto post = [&](RawConnection& c, const std::string& path, const std::string& body) {
+        c.send("POST " + path + " HTTP/1.1\r\nHost: x\r\nCookie: " + s.cookie +
+               "\r\nContent-Type: application/json\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body);
+    };
+    RawConnection slow(server->port());
+    post(slow, "/api/event",
+         boost::json::serialize(boost::json::object{{"token", s.driver->token()},
+                                                    {"seq", 1},
+                                                    {"id", s.driver->idOf("GuardForm.btnSlow")},
+                                                    {"type", "click"}}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<std::unique_ptr<RawConnection>> rows;
+    for (int i = 0; i < 3; ++i) {
+        rows.push_back(std::make_unique<RawConnection>(server->port()));
+        post(*rows.back(), "/api/rows",
+             R"({"token":")" + s.driver->token() + R"(","id":"c1","start":0,"count":10})");
+    }
+    RawConnection get(server->port());
+    get.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(RawConnection::status(get.response()), 200);
+    EXPECT_FALSE(slow.readable()); // the long event still runs
+    EXPECT_EQ(RawConnection::status(slow.response()), 200);
+    for (auto& r : rows)
+        EXPECT_EQ(RawConnection::status(r->response()), 404); // c1 is no grid
 }
 
 // seq is a positive integer or the event is refused; the largest one does not overflow.

@@ -1,12 +1,14 @@
 #include "platform/db/sqlite/SqliteDialect.h"
 
 #include "platform/db/Error.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/detail/SqlText.h"
 #include "platform/db/sqlite/SqliteTypes.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 
 namespace platform::db::detail {
 
@@ -195,6 +197,11 @@ void SqliteDialect::alterColumnType(Connection& conn, std::string_view table,
     text.replace(b, e - b, " " + std::string(typeDecl) + " ");
     // The documented in-place schema edit for changes that leave stored values as they are:
     // rewrite the table's text and bump the schema version so every connection re-reads it.
+    // One transaction: writable_schema belongs to the engine connection, and a pooled one is
+    // kept only while a transaction is open.
+    std::optional<Transaction> tx;
+    if (!conn.inTransaction())
+        tx.emplace(conn, TransactionMode::Immediate);
     const std::int64_t version = conn.scalar("PRAGMA schema_version").toInt64();
     conn.execute("PRAGMA writable_schema = ON");
     try {
@@ -207,6 +214,8 @@ void SqliteDialect::alterColumnType(Connection& conn, std::string_view table,
         throw;
     }
     conn.execute("PRAGMA writable_schema = OFF");
+    if (tx)
+        tx->commit();
 }
 
 std::vector<std::string> SqliteDialect::listDatabases(Connection& conn) const

@@ -432,7 +432,7 @@ private:
         ar_.body = std::move(bodyParser_->get().body());
         bodyParser_.reset();
         lowest().expires_never(); // application code may take its time
-        if (method_ == http::verb::post && path_ == "/api/event") {
+        if (method_ == http::verb::post && (path_ == "/api/event" || path_ == "/api/rows")) {
             pending_.reset();
             eventStarted_ = Clock::now();
             retryDelay_ = std::chrono::milliseconds(1);
@@ -452,13 +452,15 @@ private:
         respond(std::move(rep), !meta_.keepAlive);
     }
 
-    // An event runs when its turn comes; until then a timer tries again, so no thread waits.
+    // An event (or a grid's rows) runs when its turn comes: until then a timer tries again, so
+    // no thread waits for a missing predecessor or for its session's other request.
     void tryEvent()
     {
         std::optional<Reply> rep;
         try {
             const bool final = Clock::now() - eventStarted_ >= kGapWait;
-            rep = server_.app.eventStep(ar_, pending_, final);
+            rep = path_ == "/api/rows" ? server_.app.rowsStep(ar_)
+                                       : server_.app.eventStep(ar_, pending_, final);
         } catch (const std::exception& e) {
             server_.app.log(std::string("http: ") + e.what());
             rep = jsonFailure(500, "internal");
@@ -738,7 +740,12 @@ private:
 
     template <class Res> void write(std::shared_ptr<Res> res, bool close)
     {
-        lowest().expires_after(server_.options.requestTimeout);
+        // Time for the answer grows with its size (a large download on a slow line), at the
+        // same floor as an upload's rate; a client that stops reading is dropped.
+        const auto bytes = res->payload_size().value_or(0);
+        const auto rate = std::max<std::uint64_t>(server_.options.minUploadRate, 1);
+        lowest().expires_after(server_.options.requestTimeout +
+                               std::chrono::seconds(bytes / rate));
         http::async_write(stream_, *res,
                           [self = this->shared_from_this(), res, close](beast::error_code ec,
                                                                         std::size_t) {
@@ -965,8 +972,6 @@ Reply HttpServer::Impl::route(http::verb method, std::string_view target, Reques
     }
     if (path == "/api/start")
         return app.start(ar);
-    if (path == "/api/rows")
-        return app.rows(ar);
     if (path == "/api/echo" && options.echo) {
         rep.status = 200;
         rep.contentType = "application/json";

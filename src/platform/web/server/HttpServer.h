@@ -33,6 +33,7 @@ struct HttpServerOptions {
     std::chrono::milliseconds idleTimeout{60000};
     // A request's body after its headers: the whole of a small body, and for an upload the
     // longest pause; an upload slower than minUploadRate on average past that time ends too.
+    // An answer has this time plus its size at minUploadRate to be read.
     std::chrono::milliseconds requestTimeout{30000};
     std::uint64_t minUploadRate = 8 * 1024; // bytes per second
     // Host names (and addresses) the server answers to, without port; empty: any. A request

@@ -1,11 +1,12 @@
-#include "shell/TFormUrlView.h"
+#include "common/TFormUrlView.h"
 
 #include "common/DecorateForm.h"
+#include "common/ScreenKit.h"
 #include "platform/web/Button.h"
 #include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 #include "platform/web/UrlFrame.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 using namespace platform::web;
 
@@ -13,12 +14,11 @@ TFormUrlView::TFormUrlView(Session& s) : Form(s, "FormUrlView")
 {
     setCaption("التقرير", "Report");
     setBounds(0, 0, 900, 640);
-    UniPanel1 = new Panel(this, "UniPanel1");
-    UniPanel1->setAlign(Align::Bottom);
-    UniPanel1->setHeight(44);
-    btnClose = new Button(UniPanel1, "btnClose", Text("خروج", "Close"));
+    auto* bar = new kit::ButtonBar(this, "UniPanel1");
+    UniPanel1 = bar;
+    btnClose = bar->addPrimary("btnClose", Text("خروج", "Close")); // the window's only action
     btnClose->setHint(Text("خروج [ESC]", "Close [ESC]"));
-    btnClose->setBounds(8, 6, 110, 32);
+    btnClose->setCancel(true);
     btnClose->onClick = [this] { btnCloseClick(); };
     setCancelButton(btnClose);
     URLFrame = new UrlFrame(this, "URLFrame");
@@ -30,7 +30,7 @@ TFormUrlView::TFormUrlView(Session& s) : Form(s, "FormUrlView")
 void TFormUrlView::UniFormCreate()
 {
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
-    if (UniMainModule().LoginUserInfo.User_id == 0)
+    if (CurrentSession().LoginUserInfo.User_id == 0)
         close();
 }
 

@@ -1,0 +1,90 @@
+#pragma once
+// Every screen that can be opened on its own, by its form's name, with what opens it in the
+// current session (call inside a session event, after a login). The language test of the
+// screens (tests/shell/ScreenTexts_test.cpp) and the browser tests' server
+// (tests/e2e/screens) both go through this table; a new screen is added here.
+// The argument is the record an editor opens (a group, a user), or 1 for the Hijri calendar.
+#include "common/TAskForRangeF.h"
+#include "common/TFolderSearch.h"
+#include "common/TGeneralSearch.h"
+#include "common/TMailSender.h"
+#include "common/TSelectUser.h"
+#include "common/TTUniFormCalendar.h"
+#include "common/TUniFormAskFor.h"
+#include "common/TUniFormSelectUser.h"
+#include "platform/web/Session.h"
+#include "security/TDepSelect.h"
+#include "security/TDepTree.h"
+#include "security/TGroupDetails.h"
+#include "security/TSecLogin.h"
+#include "security/TUserLog.h"
+#include "security/TfrmLDapManager.h"
+#include "shell/TAppAbout.h"
+#include "shell/TSetupOptionGeneral.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace screentest {
+
+struct ScreenOpener {
+    std::string form; // the form's name
+    std::function<void(int)> open;
+    int arg = 0;
+};
+
+inline const std::vector<ScreenOpener>& ScreenOpeners()
+{
+    // Pickers write their answer through references that outlive the call.
+    static thread_local int pickedId = 0;
+    static thread_local std::string pickedName;
+    static const std::vector<ScreenOpener> table = {
+        {"SecLogin", [](int) { SecLogin()->showModal(); }},
+        {"AppAbout", [](int) { ShowAppAbout(); }},
+        {"SetupOptionGeneral", [](int) { ShowSetupOptionGeneral(); }},
+        {"MailSender", [](int) { ShowMailSender(); }},
+        {"DepTree", [](int) { ShowDepTree(); }},
+        {"DepSelect", [](int) { ShowDepSelect([](int, TDepSelect&) {}); }},
+        {"GroupDetails", [](int id) { ShowGroupDetails(id); }, 1},
+        {"UserLog", [](int id) { ShowUserLog(id); }, 1},
+        {"frmLDapManager", [](int) { ShowLDapManager(); }},
+        {"FolderSearch",
+         [](int) { ShowFolderSearch([](TFolderSearch&, int) {}, pickedId, pickedName); }},
+        {"SelectUser", [](int) { ShowSelectUser([](TSelectUser&, int) {}, pickedId); }},
+        {"UniFormSelectUser",
+         [](int) {
+             ShowUniFormSelectUser([](TUniFormSelectUser&, int) {}, pickedId, pickedName);
+         }},
+        {"UniFormAskFor",
+         [](int) {
+             const bool ar = platform::web::Session::current().arabic();
+             ShowAskFor([](TUniFormAskFor&, int) {}, ar ? "مجلد جديد" : "New folder",
+                        ar ? "اسم المجلد" : "Folder name", "", false);
+         }},
+        {"AskForRangeF", [](int) { ShowAskForRange([](TAskForRangeF&, int) {}); }},
+        {"UniFormCalendar",
+         [](int hijri) { ShowFormCalendar([](TTUniFormCalendar&, int) {}, hijri != 0, 0); }},
+        {"UniFormCalendar", [](int hijri) {
+             ShowFormCalendar([](TTUniFormCalendar&, int) {}, hijri != 0, 0);
+         }, 1},
+        {"GeneralSearch",
+         [](int) {
+             ShowGeneralSearch([](TGeneralSearch&, int) {},
+                               "Select User_id, User_name From secUsers", "User_id",
+                               "User_name", "", "");
+         }},
+    };
+    return table;
+}
+
+// The opener of a form by name (the first one), or nullptr.
+inline const ScreenOpener* FindScreenOpener(const std::string& form)
+{
+    for (const ScreenOpener& s : ScreenOpeners())
+        if (s.form == form)
+            return &s;
+    return nullptr;
+}
+
+} // namespace screentest
