@@ -3,6 +3,7 @@
 
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
+#include "common/FileNames.h"
 #include "common/TextUtils.h"
 #include "library/DocCompression.h"
 #include "library/TDGCompressor.h"
