@@ -35,9 +35,10 @@ function(qm_layer name dir)
   set_target_properties(${name} PROPERTIES QM_APP_LAYER ${L_APP})
 endfunction()
 
-# qm_tests(NAME DIR LIBS...): one GoogleTest executable of every *_test.cpp below tests/DIR.
+# qm_tests(NAME DIR LIBS...): one GoogleTest executable of every .cpp below tests/DIR (the
+# *_test.cpp files and their helpers).
 function(qm_tests name dir)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*_test.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT srcs)
     return()
   endif()

@@ -3,7 +3,7 @@
 #include "common/AppTexts.h"
 #include "common/SessionConnection.h"
 #include "platform/db/ErrorText.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <chrono>
 #include <ctime>
@@ -14,6 +14,12 @@
 #include <unistd.h>
 
 namespace {
+
+// The session context's own failures go to this log.
+const bool sessionLogInstalled = [] {
+    SetSessionLogSink([](const std::string& line) { AppendLogLine(line); });
+    return true;
+}();
 
 // Lines of all sessions go through one lock and one write each, so none is lost to a
 // concurrent open and none is torn.
@@ -47,7 +53,7 @@ LocalNow localNow()
 void writeSecLogRow(int userId, int opSecurity, int opFolder, int opDoc, const std::string& remark,
                     bool shortForm)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     if (!m)
         return;
     const std::string cut = CutToChars(remark, 100);
@@ -86,7 +92,7 @@ void writeSecLogRow(int userId, int opSecurity, int opFolder, int opDoc, const s
 
 std::string AppLogFileName()
 {
-    if (TUniMainModule* m = UniMainModuleOrNull())
+    if (SessionContext* m = CurrentSessionOrNull())
         return m->DataFolder + "Velmora.LOG";
     return {};
 }
@@ -120,7 +126,7 @@ std::string FailureText(const std::string& where, const std::exception& e)
 void AppendLogLine(const std::string& text)
 {
     try {
-        if (TUniMainModule* m = UniMainModuleOrNull())
+        if (SessionContext* m = CurrentSessionOrNull())
             AppendLogLineTo(m->DataFolder, text);
     } catch (const std::exception& e) {
         // The log file is the last resort of every failure path, so it never raises; a line it

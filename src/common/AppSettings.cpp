@@ -9,7 +9,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Variant.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <sodium.h>
 
@@ -685,7 +685,7 @@ void SaveAppSettings(Connection& conn, const TAppSetupDataRec& settings, int Use
 void LoadAppSettings(int UserID, int DeptID)
 {
     try {
-        TUniMainModule* m = UniMainModuleOrNull();
+        SessionContext* m = CurrentSessionOrNull();
         if (!m)
             return;
         const bool read = LoadAppSettings(m->Conn, m->AppSettings, UserID, DeptID, m->StartFolder,
@@ -703,7 +703,7 @@ void LoadAppSettings(int UserID, int DeptID)
 void SaveAppSettings(int UserID, int)
 {
     try {
-        if (TUniMainModule* m = UniMainModuleOrNull())
+        if (SessionContext* m = CurrentSessionOrNull())
             SaveAppSettings(
                 m->Conn, m->AppSettings, UserID,
                 [](const std::string& line) { AppendLogLine(line); }, m->StartFolder);

@@ -32,7 +32,7 @@ using TSettingsLog = std::function<void(const std::string& line)>;
 bool LoadAppSettings(platform::db::Connection& conn, TAppSetupDataRec& settings, int UserID,
                      int DeptID, const std::string& startFolder, const TSettingsLog& log = {});
 
-// The session's forms: AppSettings of the current session (UniMainModule()) on its connection,
+// The session's forms: AppSettings of the current session (CurrentSession()) on its connection,
 // its start folder, lines to the application log. A table that cannot be read shows the error
 // on the main page. Outside a session they do nothing. Never throw.
 void LoadAppSettings(int UserID, int DeptID);

@@ -4,7 +4,7 @@
 #include "platform/web/Dialogs.h"
 #include "platform/web/Form.h"
 #include "platform/web/Session.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <array>
 #include <utility>
@@ -15,7 +15,7 @@ namespace {
 
 bool arabicNow()
 {
-    if (auto* m = UniMainModuleOrNull())
+    if (auto* m = CurrentSessionOrNull())
         return m->LangRTL;
     if (auto* s = Session::currentOrNull())
         return s->arabic();

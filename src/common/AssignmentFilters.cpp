@@ -4,7 +4,7 @@
 #include "common/SessionConnection.h"
 #include "library/LibUtils.h"
 #include "platform/db/Currency.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <charconv>
 #include <set>
@@ -70,7 +70,7 @@ void GetDeptSubtreeIds(std::string& Ids, TCurrencyId DeptId)
 {
     Ids = Currency::fromInt(DeptId).toString();
     try {
-        Tx11AdoConnection& conn = UniMainModule().Conn;
+        Tx11AdoConnection& conn = CurrentSession().Conn;
         if (!conn.isOpen())
             return;
         std::set<TCurrencyId> seen{DeptId};
@@ -83,7 +83,7 @@ void GetDeptSubtreeIds(std::string& Ids, TCurrencyId DeptId)
 
 void GetManagedUserIds(int UserId, std::string& Ids)
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     Ids = std::to_string(m.LoginUserInfo.User_id);
     try {
         if (!m.Conn.isOpen())
@@ -135,7 +135,7 @@ void GetAssigned_to_UserNames(const std::string& Ids, std::string& Names)
             ids.push_back(id);
     }
     try {
-        TUniMainModule& m = UniMainModule();
+        SessionContext& m = CurrentSession();
         if (!m.Conn.isOpen())
             return;
         std::string in;
@@ -188,6 +188,6 @@ std::string AssignedToFilter(const std::string& TableName, int userId, int group
 void MakeAssignedToFilter(const std::string& TableName, const std::string& ExtraUserIds,
                           std::string& Filter)
 {
-    const TzSecUserInfo& u = UniMainModule().LoginUserInfo;
+    const TzSecUserInfo& u = CurrentSession().LoginUserInfo;
     Filter = AssignedToFilter(TableName, u.User_id, u.Parent_ID, ExtraUserIds);
 }

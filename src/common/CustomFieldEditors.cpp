@@ -13,10 +13,11 @@
 #include "platform/web/Label.h"
 #include "platform/web/Panel.h"
 #include "platform/web/TimePicker.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <charconv>
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 namespace web = platform::web;
@@ -33,8 +34,17 @@ enum FieldType { ftText = 0, ftNumber, ftDate, ftTime, ftCheck, ftList, ftAuto }
 
 bool arabicSession()
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m && m->LangRTL;
+}
+
+// The custom-field services, through the session's facade.
+ICustomFieldData& fieldData()
+{
+    auto* d = dynamic_cast<ICustomFieldData*>(&CurrentSession());
+    if (!d)
+        throw std::logic_error("CustomFieldEditors: the session offers no custom-field services");
+    return *d;
 }
 
 std::string said(const char* ar, const char* en)
@@ -212,7 +222,7 @@ void BuildClassDataEditors(web::Control* AOwner, web::Panel* Panel, const std::s
 {
     if (!Panel)
         return;
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     int classId = 0;
     // Only a number goes into the query text.
     if (!parseInt(Trim(ClassId), classId)) {
@@ -283,7 +293,8 @@ void BuildClassDataEditors(web::Control* AOwner, web::Panel* Panel, const std::s
             auto* c = new web::ComboBox(Panel, "", web::ComboStyle::Edit);
             c->setColor("white");
             std::string items;
-            if (!ds["List_id"].isNull() && m.GetValueListItems(ds["List_id"].asInteger(), items))
+            if (!ds["List_id"].isNull() &&
+                fieldData().GetValueListItems(ds["List_id"].asInteger(), items))
                 AddListItemsToCombo(c, items);
             c->setText(v);
             editor = c;
@@ -297,7 +308,7 @@ void BuildClassDataEditors(web::Control* AOwner, web::Panel* Panel, const std::s
             } else {
                 bool isFirst = false;
                 std::string next;
-                m.GetNextClassFieldValue(classId, fieldId, isFirst, next);
+                fieldData().GetNextClassFieldValue(classId, fieldId, isFirst, next);
                 e->setText(next);
                 e->setReadOnly(!isFirst);
             }
@@ -390,7 +401,7 @@ void ShowOrgClassData(web::Control* Form, web::Panel* Panel, int ClassId, TCurre
         return;
     try {
         std::string values;
-        UniMainModule().GetClassData(values, 0, 0, 0, DeptId, EmpId);
+        fieldData().GetClassData(values, 0, 0, 0, DeptId, EmpId);
         BuildClassDataEditors(Form, Panel, values, std::to_string(ClassId));
     } catch (const std::exception& e) {
         // The record's screen still opens, without its custom fields.
@@ -416,8 +427,8 @@ bool SaveOrgClassData(web::Panel* Panel, int ClassId, int, TCurrencyId EmpId, TC
     }
     std::string values;
     GetClassDataValues(Panel, values);
-    TUniMainModule& m = UniMainModule();
-    if (!m.SaveDeptEmpClassData(values, m.LoginUserInfo.User_id, DeptId, EmpId)) {
+    SessionContext& m = CurrentSession();
+    if (!fieldData().SaveDeptEmpClassData(values, m.LoginUserInfo.User_id, DeptId, EmpId)) {
         std::string text;
         m.GetLastErrorText(text);
         ShowMainErrorMsg(text);
@@ -429,8 +440,8 @@ bool SaveOrgClassData(web::Panel* Panel, int ClassId, int, TCurrencyId EmpId, TC
 bool BuildCustomFieldsPivotSQL(const std::string& FieldIds, const std::string& Condition,
                                std::string& Columns)
 {
-    TUniMainModule& m = UniMainModule();
-    if (m.GetCustomFieldsPivotSQL(FieldIds, Condition, Columns))
+    SessionContext& m = CurrentSession();
+    if (fieldData().GetCustomFieldsPivotSQL(FieldIds, Condition, Columns))
         return true;
     ShowMainErrorMsg(m.LastErrorText);
     return false;

@@ -1,7 +1,7 @@
 #pragma once
 // Editors of custom fields ("properties"), built at run time: one label and one editor per field
 // of a class inside a panel, filled from and read back into the class-data text (pairs of field
-// id + ";" + value joined by "|", see shell/CustomFieldServices.h).
+// id + ";" + value joined by "|", see domain/customdata/CustomFieldServices.h).
 //
 // Every editor carries in its hint Field_id + ";" + Data_type + "+" + Field_name; the field id is
 // read back from it. Data types: 0 text, 1 number, 2 date, 3 time, 4 check box, 5 value list,
@@ -19,6 +19,23 @@ class ComboBox;
 class Control;
 class Panel;
 } // namespace platform::web
+
+// What the editors use of the custom-field services (domain/customdata/, above this layer):
+// the session's facade implements it, so the editors reach the services through the session
+// context without knowing the layers above.
+class ICustomFieldData {
+public:
+    virtual ~ICustomFieldData() = default;
+    virtual bool SaveDeptEmpClassData(const std::string& classData, int userId, TCurrencyId deptId,
+                                      TCurrencyId empId) = 0;
+    virtual bool GetClassData(std::string& classData, TCurrencyId docId, TCurrencyId folderId,
+                              TCurrencyId treatmentId, TCurrencyId deptId, TCurrencyId empId) = 0;
+    virtual void GetNextClassFieldValue(int classId, int fieldId, bool& isFirst,
+                                        std::string& value) = 0;
+    virtual bool GetValueListItems(int listId, std::string& items) = 0;
+    virtual bool GetCustomFieldsPivotSQL(const std::string& fieldIds, const std::string& filter,
+                                         std::string& columns) = 0;
+};
 
 // The short date format of every class-data date, whatever the session's language.
 inline constexpr const char* kClassDataDateFormat = "dd/mm/yyyy";

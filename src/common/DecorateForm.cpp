@@ -1,5 +1,6 @@
 #include "common/DecorateForm.h"
 
+#include "common/AppDBType.h"
 #include "platform/ini/SourceTree.h"
 
 #include "common/AppLog.h"
@@ -13,7 +14,6 @@
 #include "platform/web/Label.h"
 #include "platform/web/Panel.h"
 #include "platform/web/SpeedButton.h"
-#include "database/TOvikAdoConnection.h"
 
 #include <boost/json.hpp>
 

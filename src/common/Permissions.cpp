@@ -2,7 +2,7 @@
 
 #include "common/ScreenRegistry.h"
 #include "library/LibUtils.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <array>
 #include <cctype>
@@ -287,7 +287,7 @@ void SetLoginAccount(const std::string& userGrPerm, const std::string& userScrPe
 void SetLoginAccount(const std::string& userGrPerm, const std::string& userScrPerm,
                      TzSecUserInfo& userInfo)
 {
-    SetLoginAccount(userGrPerm, userScrPerm, userInfo, UniMainModule().ScreenRights);
+    SetLoginAccount(userGrPerm, userScrPerm, userInfo, CurrentSession().ScreenRights);
 }
 
 bool ScreenListPermission(const TScreenRights& screenRights, const std::string& screenKey,
@@ -314,7 +314,7 @@ bool ScreenListPermission(const TScreenRights& screenRights, const std::string& 
 
 bool GetScreenPermission(const std::string& screenKey, const std::string& action)
 {
-    const TUniMainModule* m = UniMainModuleOrNull();
+    const SessionContext* m = CurrentSessionOrNull();
     // Nobody logged in: an empty list would otherwise allow every screen.
     if (!m || (m->LoginUserInfo.User_id == 0 && !m->IsEmployeeLogin))
         return false;

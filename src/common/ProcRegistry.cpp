@@ -1,6 +1,7 @@
 #include "common/ProcRegistry.h"
 
 #include "common/AppTexts.h"
+#include "platform/base/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,13 +18,7 @@ std::vector<ProcListItemRec>& registry()
     return list;
 }
 
-bool sameIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
+const auto sameIgnoringCase = platform::iequals;
 
 } // namespace
 

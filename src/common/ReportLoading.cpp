@@ -4,7 +4,7 @@
 #include "library/LibPaths.h"
 #include "library/LibUtils.h"
 #include "platform/report/Report.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <filesystem>
 
@@ -39,7 +39,7 @@ std::string quoted(const std::string& text)
     return q + "'";
 }
 
-void setFirmVariables(report::Report& r, const TUniMainModule& m)
+void setFirmVariables(report::Report& r, const SessionContext& m)
 {
     const TFirmInfo& firm = m.AppSettings.FirmInfo;
     for (const char* n : {"FirmName", "FirmName_", "_FirmName"})
@@ -89,7 +89,7 @@ std::string FirmPhoneFaxText(const std::string& phone, const std::string& fax, b
 
 bool LoadReport(report::Report& Report, const std::string& Name, int PrinterIndex)
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     bool loaded = false;
     if (safeTemplateName(Name)) {
         const fs::path folder = fs::path(m.DataFolder) / "Reports";

@@ -1,3 +1,3 @@
 #pragma once
-// The session connection's class, for files that reach it through UniMainModule().Conn.
+// The session connection's class, for files that reach it through CurrentSession().Conn.
 #include "library/Tx11AdoConnection.h"

@@ -9,7 +9,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/ErrorText.h"
 #include "platform/db/Field.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <cmath>
 
@@ -20,7 +20,7 @@ namespace {
 
 Tx11AdoConnection* sessionConn()
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m && m->Conn.isOpen() ? &m->Conn : nullptr;
 }
 
@@ -134,21 +134,21 @@ std::unique_ptr<platform::db::Dataset> OpenADOQuery(platform::db::Connection& co
 Variant SessionDLookup(const std::string& tableName, const std::string& fieldName,
                        const std::string& criteria)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m ? m->Conn.DLookup(tableName, fieldName, criteria) : Variant();
 }
 
 Variant SessionDLookup(const std::string& tableName, const std::string& fieldName,
                        const std::string& criteria, const std::vector<Variant>& params)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m ? m->Conn.DLookup(tableName, fieldName, criteria, params) : Variant();
 }
 
 Variant SessionGetNextID(const std::string& tableName, const std::string& fieldName,
                          const std::string& criteria)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m ? m->Conn.GetNextID(tableName, fieldName, criteria) : Variant();
 }
 
@@ -160,26 +160,26 @@ Variant GetNextIDValue(const std::string& tableName, const std::string& fieldNam
 
 int SessionDCount(const std::string& tableName, const std::string& criteria)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m ? m->Conn.DCount(tableName, criteria) : 0;
 }
 
 int SessionDCount(const std::string& tableName, const std::string& criteria,
                   const std::vector<Variant>& params)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m ? m->Conn.DCount(tableName, criteria, params) : 0;
 }
 
 bool SessionExec(const std::string& sql)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m && m->Conn.Exec(sql);
 }
 
 bool SessionExec(const std::string& sql, const std::vector<Variant>& params)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m && m->Conn.Exec(sql, params);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The way screens reach the current session's database: dataset openers, single values,
 // statements, and converters of fields and variants that never raise. Each call finds the
-// session through UniMainModule() and uses its connection Conn; nothing here keeps state.
+// session through CurrentSession() and uses its connection Conn; nothing here keeps state.
 //
 // The openers show a failure as an error box on the main page (a short text in the session's
 // language with the database's message); the SQL goes to the application log, not the browser.

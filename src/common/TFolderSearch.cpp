@@ -7,7 +7,7 @@
 #include "library/Tx60ADODataSet.h"
 #include "platform/web/Session.h"
 #include "platform/web/TreeView.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 namespace web = platform::web;
 
@@ -22,7 +22,7 @@ TFolderSearch::TFolderSearch(web::Session& session)
 
 void TFolderSearch::LoadTree()
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     std::string sql;
     m.GetProvSQL("Folders", sql);
     OpenQueryWhere(this, *dbFolders, "Folders", sql, "", true);

@@ -8,7 +8,7 @@
 #include "library/Tx60ADODataSet.h"
 #include "platform/web/Grid.h"
 #include "platform/web/Session.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <cmath>
 
@@ -36,7 +36,7 @@ TGeneralSearch::~TGeneralSearch() = default;
 void TGeneralSearch::OpenSearch()
 {
     try {
-        TUniMainModule& m = UniMainModule();
+        SessionContext& m = CurrentSession();
         if (m.Conn.isOpen()) {
             dbgen->close();
             dbgen->setConnection(&m.Conn);

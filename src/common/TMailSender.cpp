@@ -14,7 +14,7 @@
 #include "platform/web/DatasetRowSource.h"
 #include "platform/web/Grid.h"
 #include "platform/web/Session.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <algorithm>
 
@@ -151,7 +151,7 @@ void TMailSender::FormShow()
 void TMailSender::OpenList()
 {
     DB2->close();
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     if (m.Conn.isOpen()) {
         DB2->setConnection(&m.Conn);
         try {

@@ -7,7 +7,7 @@
 #include "library/Tx60ADODataSet.h"
 #include "platform/web/Session.h"
 #include "platform/web/TreeView.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 namespace web = platform::web;
 
@@ -24,7 +24,7 @@ TSelectUser::TSelectUser(web::Session& session)
 
 void TSelectUser::LoadTree()
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     std::string sql;
     m.GetProvSQL("SecUser", sql);
     OpenQueryWhere(this, *db, "SecUser", sql, "", true);

@@ -7,7 +7,7 @@
 #include "platform/web/CheckBox.h"
 #include "platform/web/Control.h"
 #include "platform/web/Session.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -83,13 +83,13 @@ std::string pad(int v, int width)
 
 bool arabicSession()
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m && m->LangRTL;
 }
 
 std::string dataFolder()
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     return m ? m->DataFolder : std::string();
 }
 
@@ -154,30 +154,6 @@ void NormalizeArabicText(const std::string& s, std::string& r)
 
 // --- File names ---------------------------------------------------------------------------------
 
-std::string NewGuidDigits()
-{
-    unsigned char bytes[16];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::system_error(errno, std::generic_category(), "getrandom");
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // variant
-    static const char hex[] = "0123456789ABCDEF";
-    std::string r;
-    for (unsigned char b : bytes) {
-        r += hex[b >> 4];
-        r += hex[b & 15];
-    }
-    return r;
-}
-
 void NewTempFileName(const std::string& ext, bool withPath, std::string& name)
 {
     const std::string folder = sessionTempFolder();
@@ -232,7 +208,7 @@ void ClearTempFolder()
 
 void CacheFilePath(const std::string& name, const std::string& ext, std::string& path)
 {
-    path = UniMainModule().CacheFolder() + name;
+    path = CurrentSession().CacheFolder() + name;
     if (!ext.empty())
         path += "." + ext;
 }
@@ -251,7 +227,7 @@ std::string FileToMemoryStream(const std::string& fileName)
 void FormatDocFileName(const std::string& fileName, const std::string& userIdText,
                        std::string& name)
 {
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     if (!m || !m->AppSettings.Enable_File_Name_Format) {
         name = fileName;
         return;
@@ -281,7 +257,7 @@ void FormatDocFileName(const std::string& fileName, const std::string& userIdTex
 void FileNameDatePart(std::string& s)
 {
     s.clear();
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     if (!m)
         return;
     const LocalTime now = localNow();
@@ -306,7 +282,7 @@ void FileNameDatePart(std::string& s)
 void FileNameTimePart(std::string& s)
 {
     s.clear();
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     if (!m)
         return;
     const LocalTime now = localNow();
@@ -462,7 +438,7 @@ void IntTimeToText(int t, std::string& s)
 {
     const int hour = t / 100;
     const int minute = t % 100;
-    TUniMainModule* m = UniMainModuleOrNull();
+    SessionContext* m = CurrentSessionOrNull();
     if (m && m->AppSettings.TimeAM_PM) {
         const int h12 = hour % 12 == 0 ? 12 : hour % 12;
         s = std::to_string(h12) + ":" + pad(minute, 2) + (hour < 12 ? " AM" : " PM");
@@ -566,14 +542,6 @@ void LookupColumnTitle(TColumnCatalog& catalog, const std::string& fieldName, in
 
 // --- Forwarders and hooks
 // -------------------------------------------------------------------------
-
-bool AddTreatmentRelationship(int folderId, int userId, int relId, TCurrencyId treatmentId,
-                              TCurrencyId relTreatmentId, const std::string& relName,
-                              const std::string& relRemark)
-{
-    return UniMainModule().AddTreatmentRelation(folderId, userId, treatmentId, relTreatmentId,
-                                                relId, relName, relRemark);
-}
 
 void ActivateForm(const std::string&) {}
 

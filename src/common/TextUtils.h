@@ -4,6 +4,7 @@
 // stored file names from the file-name settings, dataset sort indexes and the column
 // catalogue of the correspondence browser. Folders are written with "/" and end with "/".
 #include "library/CurrencyId.h"
+#include "library/LibUtils.h"
 #include "library/DateTimeUtils.h"
 
 #include <cstdint>
@@ -29,8 +30,6 @@ void NormalizeArabicText(const std::string& s, std::string& r);
 
 // --- Temporary, cache and stored file names -------------------------------------------------
 
-// The 32 upper-case hexadecimal digits of a new random GUID (its bytes in memory order).
-std::string NewGuidDigits();
 // With withPath: the session's temporary folder (DataFolder + "Temp/", created when missing)
 // + 32 digits + ext; without: the 32 digits alone.
 void NewTempFileName(const std::string& ext, bool withPath, std::string& name);
@@ -117,10 +116,6 @@ void LookupColumnTitle(TColumnCatalog& catalog, const std::string& fieldName, in
 
 // --- Forwarders and hooks -----------------------------------------------------------------------
 
-// Forwards to the session module's AddTreatmentRelation.
-bool AddTreatmentRelationship(int folderId, int userId, int relId, TCurrencyId treatmentId,
-                              TCurrencyId relTreatmentId, const std::string& relName,
-                              const std::string& relRemark);
 void ActivateForm(const std::string& formName);
 // Does nothing and returns False.
 bool PickObjectTableFields(void* context, platform::web::ComboBox*& idCombo,

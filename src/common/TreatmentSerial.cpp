@@ -7,7 +7,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Keys.h"
 #include "platform/db/Transaction.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <optional>
 
@@ -113,7 +113,7 @@ InsertTreatmentWithSerial(Connection& conn, const TAppSetupDataRec& settings, in
 void NewTreatmentSerial(platform::db::Field& OrderField, platform::db::Field& SerialField,
                         int TreatTypeId, TCurrencyId DeptId, int TreatDate)
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     const TTreatmentNumbers n =
         TakeTreatmentNumbers(m.Conn, m.AppSettings, TreatTypeId, DeptId, TreatDate);
     OrderField.setAsCurrency(Currency::fromInt(n.Treatment_id_));

@@ -17,7 +17,7 @@
 #include "platform/web/Image.h"
 #include "platform/web/Session.h"
 #include "platform/web/TreeView.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -45,7 +45,7 @@ bool ReadTreeRows(web::Form* form, const std::string& sql,
 {
     if (!SessionConnected())
         return false;
-    std::unique_ptr<db::Dataset> q = OpenADOQuery(UniMainModule().Conn, sql, true);
+    std::unique_ptr<db::Dataset> q = OpenADOQuery(CurrentSession().Conn, sql, true);
     if (!q)
         return false;
     const bool rtl = form ? form->rightToLeft() : IsArabicSession();
@@ -232,7 +232,7 @@ void FillFilterCombo(web::ComboBox* combo, const std::string& sql, const std::st
         return;
     std::unique_ptr<db::Dataset> q;
     if (SessionConnected())
-        q = OpenADOQuery(UniMainModule().Conn, sql, true);
+        q = OpenADOQuery(CurrentSession().Conn, sql, true);
     std::vector<std::string> items;
     if (addAll)
         items.push_back(allId + ":0");

@@ -5,7 +5,7 @@
 #include "common/SessionConnection.h"
 #include "platform/db/Currency.h"
 #include "platform/mail/MailSender.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <cctype>
 #include <charconv>
@@ -73,7 +73,7 @@ bool SendMail(const std::string& Host, int Port, const std::string& From, const 
 std::string GetUserEmail(int userId)
 {
     try {
-        Tx11AdoConnection& conn = UniMainModule().Conn;
+        Tx11AdoConnection& conn = CurrentSession().Conn;
         if (!conn.isOpen())
             return {};
         const auto user =
@@ -103,7 +103,7 @@ bool SendInboxMail(int inboxId, const std::string& address, const std::string& s
         log(row + " not sent: the recipient has no e-mail address");
         return false;
     }
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     const TMail& mail = m.AppSettings.Mail;
     std::string status;
     if (!SendMail(mail.Host, mail.Port, mail.SenderAdress, Trim(address), mail.CC, mail.BCC,
@@ -124,7 +124,7 @@ bool AddWorkflowInbox(int toUserId, int notifyId)
 {
     if (toUserId == 0)
         return true;
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     if (!m.Conn.isOpen())
         return true;
     const TzSecUserInfo& from = m.LoginUserInfo;
@@ -163,7 +163,7 @@ bool AddWorkflowInbox(int toUserId, int notifyId)
 
 bool NotifyUsersOfAction(int notifyId)
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     if (!m.Conn.isOpen())
         return true;
     std::string ids;

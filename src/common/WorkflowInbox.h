@@ -1,7 +1,7 @@
 #pragma once
 // Notifications to users: a WorkflowInbox row per recipient, and the row's e-mail when the
 // session's settings allow mail (AllowMailSender). All calls work on the current session
-// (UniMainModule()): its connection, its logged-in user and its mail settings.
+// (CurrentSession()): its connection, its logged-in user and its mail settings.
 //
 // A row counts as e-mailed (EmailSent = 1) only after the mail server accepted the message.
 // A recipient without an address, or a send the server refused, leaves the row unsent with a

@@ -11,7 +11,7 @@
 #include "platform/web/PageControl.h"
 #include "platform/web/RadioGroup.h"
 #include "platform/web/Session.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <algorithm>
 
@@ -132,7 +132,7 @@ void TConnectionWizard::ShowStep()
 
 void TConnectionWizard::StartService()
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     ConnService = std::make_unique<TOvikAdoConnection>(m.Conn, m.DataFolder);
     ConnService->BiDiMode = session().arabic();
     ConnService->BoxOwner = this;

@@ -14,7 +14,7 @@
 #include "database/DatabaseCreation.h"
 #include "database/DatabaseMigration.h"
 #include "database/TSelectNewConnectionForm.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include "platform/ini/IniFile.h"
 
@@ -27,8 +27,6 @@
 
 namespace db = platform::db;
 namespace fs = std::filesystem;
-
-std::atomic<bool> AppIsAccess{false};
 
 namespace {
 
@@ -55,7 +53,7 @@ TServerLogin loginOf(const std::string& serverName, const std::string& user,
 
 TOvikAdoConnection::TOvikAdoConnection()
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     conn_ = &m.Conn;
     dataFolder_ = m.DataFolder;
     BiDiMode = m.LangRTL;
@@ -186,7 +184,7 @@ void TOvikAdoConnection::OfferNewConnection()
                                                                          const std::string& v) {
             if (result != platform::web::mrOk)
                 return;
-            TUniMainModule* m = UniMainModuleOrNull();
+            SessionContext* m = CurrentSessionOrNull();
             if (!m)
                 return;
             const std::string address = m->session().clientAddress();
@@ -208,7 +206,7 @@ bool TOvikAdoConnection::MayChangeSavedConnection() const
 {
     if (IsFreshProgramFolder(dataFolder_))
         return true;
-    const TUniMainModule* m = UniMainModuleOrNull();
+    const SessionContext* m = CurrentSessionOrNull();
     if (!m)
         return false;
     return m->ConnectionSetupGranted || IsAdministrator(m->LoginUserInfo, m->IsEmployeeLogin);
@@ -704,55 +702,6 @@ bool TOvikAdoConnection::MigrateAccessToNewAccess(const std::string& MigrateFile
 }
 
 // --- Process-level helpers ---------------------------------------------------------------------
-
-namespace {
-
-std::string sessionDataFolder()
-{
-    if (TUniMainModule* m = UniMainModuleOrNull())
-        return m->DataFolder;
-    return {};
-}
-
-bool readCurrentEngine(const std::string& dataFolder, bool& IsAccess)
-{
-    const std::string name = ReadIniValue("Connection", "DataSource", "");
-    if (Trim(name).empty())
-        return false;
-    TMMConnectionSettings s;
-    s.DataFolder = dataFolder;
-    s.InitConn();
-    s.ReadDBSettings(name);
-    if (Trim(s.DatabaseName).empty())
-        return false;
-    if (s.EngineType == etAccess)
-        IsAccess = true;
-    else if (s.EngineType == etSQLServer)
-        IsAccess = false;
-    return true;
-}
-
-} // namespace
-
-bool ReadCurrentDBEngine(bool& IsAccess)
-{
-    return readCurrentEngine(sessionDataFolder(), IsAccess);
-}
-
-void ReadAppDBType(const std::string& dataFolder)
-{
-    const std::string folder = dataFolder.empty() ? sessionDataFolder() : dataFolder;
-    bool isAccess = IsTrueText(ReadIniValue("AppDBType", "IsAccess", false));
-    if (!readCurrentEngine(folder, isAccess)) {
-        // No saved connection can be found: the server keeps running for the other sessions;
-        // the request to stop is left in the log for the administrator.
-        AppendLogLineTo(folder, "ReadAppDBType: no saved database connection; the application "
-                                "should be stopped and configured.");
-    }
-    AppIsAccess = isAccess;
-    WriteIniValue("AppDBType", "DBType", isAccess ? 1 : 2);
-    WriteIniValue("AppDBType", "IsAccess", isAccess);
-}
 
 bool IsFreshProgramFolder(const std::string& dataFolder)
 {

@@ -11,6 +11,7 @@
 //
 // Operations returning bool never throw: a failure shows an error box (over BoxOwner, else
 // the main page) in the service's language and leaves its reason in LastErrorText.
+#include "common/AppDBType.h"
 #include "library/TMMConnectionSettings.h"
 #include "library/TzSecUserInfo.h"
 
@@ -28,10 +29,6 @@ struct ConnectionParams;
 namespace platform::web {
 class Form;
 }
-
-// True when the connection in use at the last login is the embedded engine (set by
-// ReadAppDBType). Shared by all sessions; the last session to log in sets it.
-extern std::atomic<bool> AppIsAccess;
 
 class TOvikAdoConnection {
 public:
@@ -145,13 +142,6 @@ private:
     std::string dataFolder_;
 };
 
-// Reads whether the saved connection ([Connection] "DataSource" of "Database.ini") is the
-// embedded engine. False when there is none.
-bool ReadCurrentDBEngine(bool& IsAccess);
-// At login: sets AppIsAccess from the saved connection and writes [AppDBType] "DBType" (1
-// embedded, 2 server) and "IsAccess". dataFolder: where "Database.ini" lies ("" = the
-// running session's data folder).
-void ReadAppDBType(const std::string& dataFolder = {});
 // True when the program folder has no saved connection at all: no [Connection] "DataSource",
 // no connection kept in the ini's older keys, none listed in the data folder's
 // "Database.ini". Only then may a visitor who is not logged in set one up.

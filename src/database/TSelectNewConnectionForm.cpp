@@ -18,7 +18,7 @@
 #include "platform/web/Session.h"
 #include "database/DatabaseCreation.h"
 #include "database/TOvikAdoConnection.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <algorithm>
 #include <mutex>
@@ -609,7 +609,7 @@ void TSelectNewConnectionForm::Finished()
                                                    "\" saved from " + session().clientAddress() +
                                                    ".");
     // The setup code served once.
-    if (TUniMainModule* m = UniMainModuleOrNull(); m && m->ConnectionSetupGranted) {
+    if (SessionContext* m = CurrentSessionOrNull(); m && m->ConnectionSetupGranted) {
         m->ConnectionSetupGranted = false;
         SetConnectionSetupCode({});
     }

@@ -18,7 +18,7 @@
 #include "platform/web/Session.h"
 #include "database/DatabaseCreation.h"
 #include "database/TOvikAdoConnection.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <algorithm>
 #include <ctime>
@@ -83,7 +83,7 @@ TSelectNewdbConnectionForm::TSelectNewdbConnectionForm(Session& session)
     btnSelectAccessDB_A->onUpload = [this](const std::vector<UploadedFile>& f) { Uploaded(f); };
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {&DBDQLFx});
-    if (UniMainModule().LoginUserInfo.User_id == 0) {
+    if (CurrentSession().LoginUserInfo.User_id == 0) {
         close();
         return;
     }

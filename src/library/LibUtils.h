@@ -33,6 +33,10 @@ bool IsBlank(std::string_view s);
 // S without leading and trailing spaces and control characters (bytes up to the blank; DEL
 // and non-ASCII bytes are kept).
 std::string Trim(std::string_view s);
+// The 32 upper-case hexadecimal digits of a new random GUID (its bytes in memory order).
+std::string NewGuidDigits();
+// Trimmed, upper-cased comparison.
+bool SameTrimmedText(const std::string& a, const std::string& b);
 // S as a decimal integer (leading blanks and a sign allowed; "$" or "0x" for hexadecimal) in the
 // 32-bit range; 0 otherwise.
 int StrToIntOrZero(std::string_view s);

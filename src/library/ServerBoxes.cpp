@@ -2,6 +2,7 @@
 
 #include "library/ESilentAbort.h"
 #include "library/LibUtils.h"
+#include "platform/base/Text.h"
 
 #include <mutex>
 
@@ -60,21 +61,7 @@ void present(const TServerBox& box, TServerBoxAnswer onAnswer)
         onAnswer(box.DefaultYes);
 }
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
+const auto equalsIgnoreCase = platform::iequals;
 
 bool isDelimiter(char c, std::string_view delimiters)
 {

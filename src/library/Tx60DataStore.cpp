@@ -3,19 +3,14 @@
 #include "library/LibPaths.h"
 #include "library/LibUtils.h"
 #include "library/ServerBoxes.h"
+#include "platform/base/Text.h"
 #include "platform/ini/IniFile.h"
 
 #include <algorithm>
 
 namespace {
 
-bool sameName(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
+const auto sameName = platform::iequals;
 
 std::string executableIni()
 {

@@ -1,5 +1,7 @@
 #include "schema/SchemaModel.h"
 
+#include "platform/base/Text.h"
+
 #include <algorithm>
 
 namespace schema {
@@ -37,19 +39,7 @@ bool isTextType(ColumnType type)
 
 bool sameName(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
+    return platform::iequals(a, b);
 }
 
 const Column* Table::findColumn(std::string_view column) const

@@ -18,7 +18,7 @@
 #include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 #include "security/TUserSecurity.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 using namespace platform::web;
 namespace db = platform::db;
@@ -88,7 +88,7 @@ TGroupDetails::TGroupDetails(Session& session) : Form(session, kFormName), Fx("F
     };
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {&Fx});
-    if (UniMainModule().LoginUserInfo.User_id == 0)
+    if (CurrentSession().LoginUserInfo.User_id == 0)
         close();
 }
 
@@ -123,7 +123,7 @@ TzSecUsersPreviliges TGroupDetails::Flags() const
 
 void TGroupDetails::LoadGroup()
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     isNew_ = true;
     features_ = kNewGroupFeatures;
     loadedName_.clear();
@@ -148,7 +148,7 @@ void TGroupDetails::LoadGroup()
 
 void TGroupDetails::FlagClicked(CheckBox* box)
 {
-    if (UniMainModule().LoginUserInfo.secUser.CanEditPerm)
+    if (CurrentSession().LoginUserInfo.secUser.CanEditPerm)
         return;
     box->setChecked(!box->checked());
     RaiseErrorMsg(
@@ -158,7 +158,7 @@ void TGroupDetails::FlagClicked(CheckBox* box)
 
 void TGroupDetails::btnSaveClick()
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     if (!m.LoginUserInfo.secUser.CanEditPerm)
         RaiseErrorMsg(ChooseText("ليس لديك الصلاحيات لاداء هذه الوظيفة",
                                  "You don't have permission to do this task"),

@@ -1,5 +1,6 @@
 #include "security/TSecLogin.h"
 
+#include "common/AppDBType.h"
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
 #include "common/AppTexts.h"
@@ -17,8 +18,7 @@
 #include "platform/web/Session.h"
 #include "security/TLoginThrottle.h"
 #include "security/TUserSecurity.h"
-#include "database/TOvikAdoConnection.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <algorithm>
 #include <array>
@@ -83,20 +83,15 @@ TSecLogin::TSecLogin(Session& s) : Form(s, "SecLogin")
 
 bool TSecLogin::EnsureConnected()
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     if (m.Conn.Connected())
         return true;
-    m.ConnectionService = std::make_shared<TOvikAdoConnection>();
-    m.ConnectionService->BiDiMode = m.LangRTL;
-    if (!m.ConnectionService->DoConnectDB())
-        return false;
-    m.UpgradeDB();
-    return true;
+    return m.ConnectAndUpgradeDB();
 }
 
 void TSecLogin::UniFormShow()
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     // The session's first need of the database: a visitor's page opened none.
     EnsureConnected();
     m.UserSecurity = std::make_shared<TUserSecurity>(m.Conn);
@@ -120,7 +115,7 @@ void TSecLogin::ch_EmpLogClick()
 
 void TSecLogin::btnOkClick()
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     const std::string name = XUserName->text();
     const std::string password = XPassword->text();
     // The typed password stays on the server only for this attempt.
@@ -202,7 +197,7 @@ void TSecLogin::btnOkClick()
 
 void TSecLogin::Unavailable()
 {
-    AppendLogLine("Login: the database could not be asked: " + UniMainModule().UserSecurity->ErrorMsg);
+    AppendLogLine("Login: the database could not be asked: " + CurrentSession().UserSecurity->ErrorMsg);
     showError(ChooseText("تعذر التحقق من الدخول لأن قاعدة البيانات غير متاحة الآن. حاول مرة أخرى "
                          "لاحقا.",
                          "The login could not be checked: the database cannot be reached now. "
@@ -211,7 +206,7 @@ void TSecLogin::Unavailable()
 
 void TSecLogin::DomainLogin(const std::string& name, const std::string& password)
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     TUserSecurity& sec = *m.UserSecurity;
     const auto at = name.find('@');
     const std::string user = Trim(name.substr(0, at));
@@ -270,7 +265,7 @@ void TSecLogin::DomainLogin(const std::string& name, const std::string& password
 
 void TSecLogin::PostLogin(const std::string& userName)
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     std::string account, screens;
     m.UserSecurity->GetAccountInfo(m.Conn, userName, account, screens);
     SetLoginAccount(account, screens, m.LoginUserInfo);

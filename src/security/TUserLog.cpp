@@ -23,8 +23,8 @@
 #include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 #include "security/TUserSecurity.h"
-#include "shell/TDataFrTools.h"
-#include "shell/TUniMainModule.h"
+#include "common/TDataFrTools.h"
+#include "session/SessionContext.h"
 
 #include <algorithm>
 #include <string>
@@ -168,7 +168,7 @@ TUserLog::TUserLog(Session& session) : Form(session, kFormName), Fx("Fx", kFormN
     };
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {&Fx});
-    if (UniMainModule().LoginUserInfo.User_id == 0)
+    if (CurrentSession().LoginUserInfo.User_id == 0)
         close();
 }
 
@@ -250,7 +250,7 @@ void TUserLog::ClearLog()
     ShowAskForRange([this, user](TAskForRangeF& f, int result) {
         if (result != mrOk)
             return;
-        TUniMainModule& m = UniMainModule();
+        SessionContext& m = CurrentSession();
         std::shared_ptr<TUserSecurity> sec = m.UserSecurity;
         if (!sec)
             sec = std::make_shared<TUserSecurity>(m.Conn);

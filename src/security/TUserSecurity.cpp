@@ -3,6 +3,7 @@
 #include "common/AppLog.h"
 #include "common/AppTexts.h"
 #include "common/Permissions.h"
+#include "library/QueryRows.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/QueryResult.h"
 #include "platform/db/Transaction.h"
@@ -16,7 +17,10 @@ namespace db = platform::db;
 
 namespace {
 
-// The first row of a select with bound values; nothing for no row or a failed select.
+// The first row of a select with bound values; nothing for no row or a failed select. Unlike
+// library/QueryRows.h's firstRow, the failure's text goes to the caller (the login tells a
+// database that cannot answer from a wrong password); the fields are read with its intField
+// and textField.
 std::optional<db::QueryResult> firstRow(Tx11AdoConnection& conn, const std::string& sql,
                                         const db::Params& params, std::string& error)
 {
@@ -41,22 +45,10 @@ db::Variant field(const db::QueryResult& r, std::string_view name)
     return i < 0 ? db::Variant::null() : r.value(0, i);
 }
 
-int intField(const db::QueryResult& r, std::string_view name)
-{
-    const db::Variant v = field(r, name);
-    return v.isNullOrEmpty() ? 0 : v.toInt();
-}
-
 std::int64_t int64Field(const db::QueryResult& r, std::string_view name)
 {
     const db::Variant v = field(r, name);
     return v.isNullOrEmpty() ? 0 : v.toInt64();
-}
-
-std::string textField(const db::QueryResult& r, std::string_view name)
-{
-    const db::Variant v = field(r, name);
-    return v.isNullOrEmpty() ? std::string() : v.toString();
 }
 
 // A lookup's first value as text; "0" when nothing is found, as the connection's DLookup gives.

@@ -25,7 +25,7 @@
 #include "platform/web/TabSheet.h"
 #include "platform/web/TreeView.h"
 #include "security/TGroupDetails.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -203,7 +203,7 @@ TfrmLDapManager::TfrmLDapManager(Session& session) : Form(session, kFormName), M
     chAddOne->onChange = [this] { chAddOneClick(); };
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {&MSg});
-    if (UniMainModule().LoginUserInfo.User_id == 0) {
+    if (CurrentSession().LoginUserInfo.User_id == 0) {
         close();
         return;
     }
@@ -472,7 +472,7 @@ void TfrmLDapManager::ImportUsers(int GroupId, int Features)
     const std::vector<std::string> entries = ImportList();
     pbProgress->setRange(0, static_cast<int>(entries.size()));
     pbProgress->setPosition(0);
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     std::string error;
     // The keys are taken inside the transaction; another session taking the same key makes
     // the batch fail as a whole, and it is tried again.

@@ -4,13 +4,16 @@
 // security helpers, and offers the session's own SQL calls. Every other part of the program
 // reaches the session through UniMainModule().
 //
-// Kept light on purpose: the shared procedures of common/ include it from their .cpp files
-// (application layers are linked whole, so common may call into the shell's module).
+// It is the facade on top of the session context (session/SessionContext.h), which holds the
+// connection, language, user, rights and settings that the lower layers reach; the forwarding
+// methods to the store, correspondence and custom-data services stay here, in the shell.
 #include "library/CurrencyId.h"
 #include "library/TAppSetupDataRec.h"
 #include "library/TzSecUserInfo.h"
+#include "common/CustomFieldEditors.h"
 #include "platform/db/Variant.h"
 #include "platform/web/Session.h"
+#include "session/SessionContext.h"
 
 #include <array>
 #include <filesystem>
@@ -29,14 +32,7 @@ class TdocSecurity;
 class TUserSecurity;
 class TOvikAdoConnection;
 
-// The translation dispatcher: the session's screens follow its language.
-struct TLangDispatcher {
-    std::array<std::string, 2> Languages{"English", "Arabic"};
-    int ActiveIndex = 0; // 0 English (the default), 1 Arabic
-    const std::string& ActiveLanguage() const { return Languages[ActiveIndex]; }
-};
-
-class TUniMainModule : public platform::web::SessionModule {
+class TUniMainModule : public SessionContext, public ICustomFieldData {
     // Declared first: the reference fields below are bound to these parts.
     struct Parts;
     std::unique_ptr<Parts> parts_holder_;
@@ -48,37 +44,12 @@ public:
     TUniMainModule(const TUniMainModule&) = delete;
     TUniMainModule& operator=(const TUniMainModule&) = delete;
 
-    platform::web::Session& session() const { return session_; }
-
-    // --- Fields, in the order the rest of the program knows them -----------------------------
-    bool LangRTL = false; // True: Arabic
-    Tx11AdoConnection& Conn;
-    TLangDispatcher siLangDispatcher1;
+    // --- Fields, in the order the rest of the program knows them (the session's own are in
+    // SessionContext) --------------------------------------------------------------------------
     Tx60MsgHolder& msg;   // the routine bodies that RepairDB re-applies
     Tx11Strings& SQL;     // seed rows of the correspondence lookups
     Tx11Strings& XStrPR;  // the routines script of a server database
-    Tx60MsgHolder& Provs; // the named SQL templates (GetProvSQL)
     Tx60MsgHolder& MSG12; // 1: cannot connect; 2: file already stored under a folder
-    std::string LastErrorText;
-    std::array<std::string, 4> LangKeyParts;
-    // Security helpers and the connection service, held for the module's whole life. Shared
-    // pointers so that this header needs only their declarations (the login form makes
-    // UserSecurity, the first connect makes ConnectionService).
-    std::shared_ptr<TFolderDocSecurity> FolderDocSecurity;
-    TzSecUserInfo ActingUserInfo;
-    bool IsEmployeeLogin = false;
-    // The session gave the setup code of the start option: it may replace the saved
-    // connection although nobody is logged in.
-    bool ConnectionSetupGranted = false;
-    std::shared_ptr<TUserSecurity> UserSecurity;
-    TzSecUserInfo LoginUserInfo; // User_id 0: nobody is logged in
-    TSecEmp LoginEmp;
-    std::vector<TzSecUsersFormPreviliges> ScreenRights;
-    std::string DataFolder;  // with a trailing "/"
-    std::string StartFolder; // with a trailing "/"
-    TAppSetupDataRec AppSettings;
-    std::shared_ptr<TOvikAdoConnection> ConnectionService;
-    std::shared_ptr<TdocSecurity> DocSecurity;
 
     // In-memory datasets of the object-table designer (empty until the schema services fill
     // them). Owned by the module.
@@ -92,21 +63,16 @@ public:
     void UniGUIMainModuleCreate();
     // Runs the schema upgrade chain on Conn (nothing when it is closed); a refused or failed
     // upgrade throws the chain's error, in the session's language.
-    void UpgradeDB();
+    void UpgradeDB() override;
+    // A new connection service connects (or opens its wizard), then UpgradeDB.
+    bool ConnectAndUpgradeDB() override;
     // Ends this session; the browser reloads into a new one.
     void Restart();
 
     // --- Language -----------------------------------------------------------------------------
-    void GetLangKey(const std::string& a, const std::string& b, const std::string& c,
-                    const std::string& d, std::string& key);
-    void LoadLanguage(const std::string& a, const std::string& b, const std::string& c,
-                      const std::string& d);
     void SaveLanguageAndRestart(bool arabic);
-    void ArEnText(const std::string& arabicText, const std::string& englishText,
-                  std::string& text) const;
 
     // --- Session SQL calls (never raise, never show; failures in LastErrorText and the log) ---
-    bool IsConnected() const;
     // Opens sql into query (replacing it); a closed connection leaves query as it was; a
     // failure leaves it empty.
     void OpenQuerySet(const std::string& callerName, std::unique_ptr<platform::db::Dataset>& query,
@@ -120,13 +86,7 @@ public:
     bool Exec_1(const std::string& script);
     // Exec_1 with any escaping exception caught; False whenever a statement failed.
     bool Exec(const std::string& script);
-    void GetLastErrorText(std::string& text) const { text = LastErrorText; }
     bool FreeF_List(std::vector<std::string>& fileList);
-    // The template whose name matches (case and surrounding blanks ignored); "" when none.
-    void GetProvSQL(const std::string& name, std::string& sql) const;
-
-    int TodayInt() const;
-    int NowTimeInt() const;
 
     // --- Main-page operations -----------------------------------------------------------------
     // The archive's root folder (id 1) with all rights for users 1 and 2; False on failure
@@ -138,18 +98,12 @@ public:
     // outcome in a box.
     void ShrinkDatabase();
 
-    // The session's own cache folder (files/cache/<random>/ under the start folder), made on
-    // first use and removed with its files when the session ends.
-    const std::string& CacheFolder();
-    // The session's report module (shell/TDataFrTools.h), made with the session by
-    // CreateSessionModule; screens reach it through DataFrTools().
-    std::unique_ptr<class TDataFrTools> ReportModule;
-
-    // --- Store services: documents and folders (defined in DocStoreServices.cpp) ------------
-    // Forwards to TModuleStoreContext(*this).docs() / .folders() (shell/DocStoreServices.h,
-    // shell/FolderServices.h), where each is described. Refusals and failures answer 0, False
-    // or '' with the reason in LastErrorText. The screens' progress bars and buffers are not
-    // used by any store service and are not taken here.
+    // --- Store services: documents and folders (defined in TUniMainModuleServices.cpp) -----------
+    // Forwards to TModuleStoreContext(*this).docs() / .folders()
+    // (domain/documents/DocStoreServices.h, domain/documents/FolderServices.h), where each is
+    // described. Refusals and failures answer 0, False or '' with the reason in LastErrorText.
+    // The screens' progress bars and buffers are not used by any store service and are not
+    // taken here.
     bool FindDocByCRC(std::int32_t crc, std::string& docName, int& docId, std::string& folderPath,
                       int userId, const std::string& uploadedFile = {});
     int InsertNewDoc(const std::string& docName, const std::string& docPath,
@@ -188,7 +142,7 @@ public:
     void GetFolderSize(int folderId, int userId, std::string& sizeText);
     void RebuildFolderCodes(int parentId);
 
-    // --- Correspondence record services (defined in CorrespondenceServices.cpp) --------------
+    // --- Correspondence record services (defined in TUniMainModuleServices.cpp) --------------
     // Lock, unlock, move or delete a whole correspondence record with its documents (the
     // user's right tested on the record's stored folder first); a record is moved or deleted
     // only when all its documents were. False with LastErrorText naming what was left.
@@ -201,14 +155,15 @@ public:
     // Rows of the table (or join text) matching the criteria; 0 on failure.
     int DCount(const std::string& tableName, const std::string& criteria);
 
-    // --- Custom-field data, keywords and properties (defined in CustomFieldServices.cpp) ------
-    // Forwards to TCustomFieldStore (shell/CustomFieldServices.h), which tells what each does.
+    // --- Custom-field data, keywords and properties (defined in TUniMainModuleServices.cpp) ------
+    // Forwards to TCustomFieldStore (domain/customdata/CustomFieldServices.h), which tells what
+    // each does.
     bool SaveClassData(int folderId, int docId, TCurrencyId treatmentId,
                        const std::string& classData, int userId);
     bool SaveDeptEmpClassData(const std::string& classData, int userId, TCurrencyId deptId,
-                              TCurrencyId empId);
+                              TCurrencyId empId) override;
     bool GetClassData(std::string& classData, TCurrencyId docId, TCurrencyId folderId,
-                      TCurrencyId treatmentId, TCurrencyId deptId, TCurrencyId empId);
+                      TCurrencyId treatmentId, TCurrencyId deptId, TCurrencyId empId) override;
     bool SaveTreatmentKeywords(const std::string& keywords, int userId, TCurrencyId treatmentId);
     bool SaveDocKeywords(int folderId, int docId, TCurrencyId treatmentId,
                          const std::string& keywords, int userId);
@@ -235,12 +190,14 @@ public:
                             std::string& folderAssignClassName, std::string& classData,
                             std::string& folderClassData, int& folderAssignmentId,
                             int& docAssignmentId);
-    void GetNextClassFieldValue(int classId, int fieldId, bool& isFirst, std::string& value);
-    bool GetValueListItems(int listId, std::string& items);
+    void GetNextClassFieldValue(int classId, int fieldId, bool& isFirst,
+                                std::string& value) override;
+    bool GetValueListItems(int listId, std::string& items) override;
 
-    // --- Object-table schema services (defined in ObjectTableServices.cpp) -------------------
-    // Forwards to TObjectTableServices (shell/ObjectTableServices.h), which tells what each
-    // does; temporary schema files go to the data folder's Temp/, designer rows into DBSchem.
+    // --- Object-table schema services (defined in TUniMainModuleServices.cpp) -------------------
+    // Forwards to TObjectTableServices (domain/customdata/ObjectTableServices.h), which tells
+    // what each does; temporary schema files go to the data folder's Temp/, designer rows into
+    // DBSchem.
     bool CreateObjectTable(const std::string& tableName, int classId, int userId,
                            platform::db::Dataset& designer);
     int AddNewTable(const std::string& tableName, int classId, const std::string& schemaFile,
@@ -259,7 +216,7 @@ public:
     bool ConvertTableImagesToFiles(const std::string& tableName, int classId,
                                    const std::function<void(int done, int total)>& progress);
 
-    // --- Relations and custom-data definitions (defined in RelationServices.cpp) -------------
+    // --- Relations and custom-data definitions (defined in TUniMainModuleServices.cpp) -----------
     // A new Treatment_RelationShips row; False with LastErrorText on failure.
     bool AddTreatmentRelation(int folderId, int userId, TCurrencyId treatmentId,
                               TCurrencyId relTreatmentId, int relId, const std::string& relName,
@@ -284,19 +241,11 @@ public:
                    const std::string& autoNo = {});
     // columns := "[name]|[name]..." of the "|"-separated custom-field ids; filter not used.
     bool GetCustomFieldsPivotSQL(const std::string& fieldIds, const std::string& filter,
-                                 std::string& columns);
-
-    // The data folder resolved from a "current" value of DatabasePath.ini against the start
-    // folder (both with "/"); ends with "/".
-    static std::string ResolveDataFolder(const std::string& startFolder, const std::string& value);
+                                 std::string& columns) override;
 
 private:
     // Makes FolderDocSecurity and DocSecurity on Conn (the security layer's classes).
     void MakeSecurityHelpers();
-
-    platform::web::Session& session_;
-    std::filesystem::path startPath_;
-    std::string cacheFolder_;
 };
 
 // The session module of the session whose event the calling thread runs. Throws
@@ -309,5 +258,3 @@ TUniMainModule* UniMainModuleOrNull();
 // start folder is the application's program folder. Every session factory calls it first.
 TUniMainModule& CreateSessionModule(platform::web::Session& session);
 
-// Trimmed, upper-cased comparison.
-bool SameTrimmedText(const std::string& a, const std::string& b);

@@ -1,14 +1,8 @@
 #include "shell/TUniServerModule.h"
 
-#include "library/Tx11AdoConnection.h"
 #include "platform/ini/IniFile.h"
-#include "domain/documents/DocStoreFiles.h"
-#include "domain/documents/DocStoreServices.h"
 
 #include <arpa/inet.h>
-
-#include <mutex>
-#include <set>
 
 namespace {
 TUniServerModule* theModule = nullptr;
@@ -19,30 +13,6 @@ TSessionFactory& factorySlot()
     return f;
 }
 } // namespace
-
-void RecoverStoreOnFirstUse(Tx11AdoConnection& conn,
-                            const std::function<std::string()>& storageRoot,
-                            const std::function<void(const std::string&)>& log)
-{
-    static std::mutex m;
-    static std::set<std::string> done;
-    const std::string key = docstore::databaseKey(conn);
-    {
-        std::lock_guard lock(m);
-        if (!done.insert(key).second)
-            return;
-    }
-    try {
-        const std::string root = storageRoot ? storageRoot() : std::string();
-        const int changed = RecoverStoreFiles(conn, root, kStoreRecoveryMarginSeconds);
-        if (changed > 0 && log)
-            log("RecoverStoreFiles: " + std::to_string(changed) +
-                " file(s) finished or undone in " + root);
-    } catch (const std::exception& e) {
-        if (log)
-            log(std::string("RecoverStoreFiles: ") + e.what());
-    }
-}
 
 TUniServerModule* UniServerModule()
 {

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-class Tx11AdoConnection;
-
 // A value of the server's settings in the ini that cannot be used (a port that is no port
 // number, an address that is no address, a limit that is no number); what() says which and
 // where, in both languages.
@@ -77,16 +75,6 @@ private:
     std::uint16_t port_ = kDefaultPort;
     TServerSettings settings_;
 };
-
-// The server has no database of its own: each session connects to the one it chooses. So the
-// recovery pass over a database's document store (RecoverStoreFiles) runs when this process
-// first uses that store, once per database. Other sessions, here or in another process, may be
-// writing by then: unfinished work younger than the margin is left alone, while work whose
-// rows are committed is finished at any age. Failures go to log and are not retried.
-constexpr int kStoreRecoveryMarginSeconds = 3600;
-void RecoverStoreOnFirstUse(Tx11AdoConnection& conn,
-                            const std::function<std::string()>& storageRoot,
-                            const std::function<void(const std::string&)>& log = {});
 
 // The process's server module (nullptr before it is made).
 TUniServerModule* UniServerModule();

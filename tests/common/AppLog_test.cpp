@@ -131,7 +131,7 @@ TEST_P(SecLog, AWriteInsideTheCallersTransactionDoesNotSpoilIt)
 {
     // Fill the same key first so the writer meets a collision inside the transaction.
     h->run([] {
-        auto& c = UniMainModule().Conn;
+        auto& c = CurrentSession().Conn;
         platform::db::Transaction tx(c);
         for (int i = 0; i < 20; ++i)
             WriteSecLog(nullptr, 6, 0, 2, 0, "Delete Folder Id :" + std::to_string(i));
@@ -147,7 +147,7 @@ TEST_P(SecLog, NoConnectionWritesNothingAndRaisesNothing)
 {
     bool after = false;
     h->run([&] {
-        UniMainModule().Conn.close();
+        CurrentSession().Conn.close();
         WriteSecLog(nullptr, 1, 0, 0, 0, "lost");
         after = true;
     });

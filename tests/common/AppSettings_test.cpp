@@ -275,10 +275,10 @@ TEST_P(AppSettingsTest, SessionFormsUseTheSessionRecordAndConnection)
     h.connect(database().params());
     h.run([] {
         LoadAppSettings(0, 0);
-        UniMainModule().AppSettings.FirmInfo.FirmName = "شركة الوثائق";
-        UniMainModule().AppSettings.Mail.Port = 465;
+        CurrentSession().AppSettings.FirmInfo.FirmName = "شركة الوثائق";
+        CurrentSession().AppSettings.Mail.Port = 465;
         SaveAppSettings(0, 0);
-        UniMainModule().AppSettings = TAppSetupDataRec{};
+        CurrentSession().AppSettings = TAppSetupDataRec{};
         LoadAppSettings(0, 0);
     });
     EXPECT_EQ(h.module->AppSettings.FirmInfo.FirmName, "شركة الوثائق");

@@ -65,8 +65,8 @@ protected:
         start();
         d = open();
         run(*d, [this](TestMainForm&) {
-            UniMainModule().Conn.setParams(database().params());
-            UniMainModule().Conn.open();
+            CurrentSession().Conn.setParams(database().params());
+            CurrentSession().Conn.open();
         });
     }
 
@@ -74,8 +74,8 @@ protected:
     template <class F> void as(int user, int group, F f)
     {
         run(*d, [&](TestMainForm&) {
-            UniMainModule().LoginUserInfo.User_id = user;
-            UniMainModule().LoginUserInfo.Parent_ID = group;
+            CurrentSession().LoginUserInfo.User_id = user;
+            CurrentSession().LoginUserInfo.Parent_ID = group;
             f();
         });
     }

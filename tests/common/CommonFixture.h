@@ -2,13 +2,15 @@
 // A session with its module (a user logged in unless userId is 0) and a main page whose one button
 // runs what the test asks, inside an event (so Session::current() and the dialogs work), driven
 // headless.
+#include "common/SessionFactory.h"
+#include "common/TDataFrTools.h"
 #include "platform/web/Application.h"
 #include "platform/web/Button.h"
 #include "platform/web/Form.h"
 #include "platform/web/Label.h"
 #include "platform/web/Session.h"
 #include "platform/web/testing/HeadlessDriver.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +57,9 @@ public:
         app = std::make_unique<Application>(o);
         app->setLogger([this](const std::string& line) { appLog.push_back(line); });
         app->setSessionFactory([this](Session& s) {
-            TUniMainModule& m = CreateSessionModule(s);
+            SessionContext& m = sessiontest::makeSessionContext(s);
+            if (!m.ReportModule)
+                m.ReportModule = std::make_shared<TDataFrTools>(m);
             m.LangRTL = arabic;
             s.setArabic(arabic);
             m.LoginUserInfo.User_id = userId;

@@ -8,7 +8,7 @@
 #include "platform/web/Grid.h"
 #include "platform/web/Panel.h"
 #include "platform/web/SpeedButton.h"
-#include "database/TOvikAdoConnection.h"
+#include "common/AppDBType.h"
 
 #include <fstream>
 
@@ -277,7 +277,7 @@ TEST_F(CommonTest, AFieldThatCannotBeMadeIsLogged)
     run(*d, [&](TestMainForm&) {
         platform::db::Dataset ds;
         made = CreateDataSetField(ds, "q", "Doc Id", "TSmallintField", "", 0);
-        std::ifstream in(UniMainModule().DataFolder + "Velmora.LOG");
+        std::ifstream in(CurrentSession().DataFolder + "Velmora.LOG");
         log.assign(std::istreambuf_iterator<char>(in), {});
     });
     EXPECT_FALSE(made);

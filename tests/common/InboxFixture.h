@@ -49,7 +49,7 @@ protected:
     void connectSession(HeadlessDriver& driver)
     {
         run(driver, [this](TestMainForm&) {
-            TUniMainModule& m = UniMainModule();
+            SessionContext& m = CurrentSession();
             m.Conn.setParams(database().params());
             m.Conn.open();
             m.LoginUserInfo.Parent_ID = 10;
@@ -62,21 +62,21 @@ protected:
     void mailTo(HeadlessDriver& driver, int port)
     {
         run(driver, [port](TestMainForm&) {
-            TMail& mail = UniMainModule().AppSettings.Mail;
+            TMail& mail = CurrentSession().AppSettings.Mail;
             mail.Host = "127.0.0.1";
             mail.Port = port;
             mail.SenderAdress = "archive@example.test";
             mail.SenderPassword = "0";
             mail.CC = "cc1@example.test; cc2@example.test";
             mail.BCC = "bcc@example.test";
-            UniMainModule().AppSettings.AllowMailSender = true;
+            CurrentSession().AppSettings.AllowMailSender = true;
         });
     }
 
     std::string logText(HeadlessDriver& driver)
     {
         std::string file;
-        run(driver, [&](TestMainForm&) { file = UniMainModule().DataFolder + "Velmora.LOG"; });
+        run(driver, [&](TestMainForm&) { file = CurrentSession().DataFolder + "Velmora.LOG"; });
         std::ifstream in(file, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }

@@ -54,9 +54,9 @@ protected:
         start();
         d = open();
         run(*d, [this](TestMainForm& m) {
-            UniMainModule().Conn.setParams(database().params());
-            UniMainModule().Conn.open();
-            form = m.session().create<DocsForm>(UniMainModule().Conn);
+            CurrentSession().Conn.setParams(database().params());
+            CurrentSession().Conn.open();
+            form = m.session().create<DocsForm>(CurrentSession().Conn);
             form->show();
         });
         ASSERT_NE(form, nullptr);

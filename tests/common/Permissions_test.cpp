@@ -4,7 +4,7 @@
 #include "platform/web/Application.h"
 #include "platform/web/Session.h"
 #include "platform/web/testing/HeadlessDriver.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -374,7 +374,7 @@ TEST(ScreenRightsText, ListPermission)
 // --- In a session -----------------------------------------------------------------------------
 
 // Runs body inside a new session's first event, after its session module exists.
-void inSession(const std::function<void(TUniMainModule&)>& body)
+void inSession(const std::function<void(SessionContext&)>& body)
 {
     testenv::TempDir home("qmperm");
     platform::web::ApplicationOptions o;
@@ -384,7 +384,7 @@ void inSession(const std::function<void(TUniMainModule&)>& body)
     std::string failure;
     app.setLogger([&](const std::string& line) { failure += line + "\n"; });
     app.setSessionFactory([&](platform::web::Session& s) {
-        TUniMainModule& m = CreateSessionModule(s);
+        SessionContext& m = CreateSessionContext(s);
         body(m);
         ran = true;
     });
@@ -397,7 +397,7 @@ void inSession(const std::function<void(TUniMainModule&)>& body)
 TEST(ScreenPermission, NothingIsAllowedBeforeLogin)
 {
     EXPECT_FALSE(GetScreenPermission("Group_Sec", "Open")); // no session at all
-    inSession([](TUniMainModule& m) {
+    inSession([](SessionContext& m) {
         ASSERT_EQ(m.LoginUserInfo.User_id, 0);
         ASSERT_TRUE(m.ScreenRights.empty());
         for (const TScreen_List& s : ScreenList())
@@ -409,7 +409,7 @@ TEST(ScreenPermission, NothingIsAllowedBeforeLogin)
 
 TEST(ScreenPermission, UserWithoutStoredRightsGetsEveryScreen)
 {
-    inSession([](TUniMainModule& m) {
+    inSession([](SessionContext& m) {
         std::string gr, scr;
         UserAccountToStr(sampleAccount(), {}, gr, scr);
         SetLoginAccount(gr, "", m.LoginUserInfo);
@@ -425,7 +425,7 @@ TEST(ScreenPermission, UserWithoutStoredRightsGetsEveryScreen)
 
 TEST(ScreenPermission, StoredRightsReplaceTheListAtEachLogin)
 {
-    inSession([](TUniMainModule& m) {
+    inSession([](SessionContext& m) {
         std::string gr, scr;
         UserAccountToStr(sampleAccount(), {}, gr, scr);
         SetLoginAccount(gr, "", m.LoginUserInfo);
@@ -447,7 +447,7 @@ TEST(ScreenPermission, StoredRightsReplaceTheListAtEachLogin)
 
 TEST(ScreenPermission, EmployeeLoginKeepsTheEmptyList)
 {
-    inSession([](TUniMainModule& m) {
+    inSession([](SessionContext& m) {
         m.IsEmployeeLogin = true;
         EXPECT_TRUE(m.ScreenRights.empty());
         EXPECT_TRUE(GetScreenPermission("Doc_Admin_Form", "Open"));

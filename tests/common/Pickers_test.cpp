@@ -37,8 +37,8 @@ protected:
         start();
         d = open();
         run(*d, [this](TestMainForm&) {
-            UniMainModule().Conn.setParams(database().params());
-            UniMainModule().Conn.open();
+            CurrentSession().Conn.setParams(database().params());
+            CurrentSession().Conn.open();
         });
     }
 

@@ -59,7 +59,7 @@ protected:
     {
         bool ok = false;
         run(*d, [&](TestMainForm&) {
-            TUniMainModule& m = UniMainModule();
+            SessionContext& m = CurrentSession();
             m.AppSettings.FirmInfo.FirmName = firmName;
             m.AppSettings.FirmInfo.Phone = "555 1234";
             m.AppSettings.FirmInfo.CRFooter.Footer3 = "Credit three";

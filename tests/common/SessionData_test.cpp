@@ -47,7 +47,7 @@ TEST_P(SessionData, NotConnectedLeavesDatasetsAsTheyWere)
     std::unique_ptr<platform::db::Dataset> none, existing;
     h->run([&] {
         OpenQueryWhere(nullptr, existing, "Depts", "SELECT * FROM Depts", "", false);
-        UniMainModule().Conn.close();
+        CurrentSession().Conn.close();
         OpenQueryWhere(nullptr, none, "Depts", "SELECT * FROM Depts", "", false);
         OpenQueryWhere(nullptr, *existing, "Depts", "SELECT * FROM Nothing", "", false);
         EXPECT_EQ(OpenLookupQuery(nullptr, none, "SELECT 1", true), nullptr);
@@ -122,7 +122,7 @@ TEST_P(SessionData, OpenADOQueryOnAnyConnection)
     ASSERT_TRUE(ds);
     EXPECT_EQ(ds->recordCount(), 3);
     std::unique_ptr<platform::db::Dataset> bad;
-    h->run([&] { bad = OpenADOQuery(UniMainModule().Conn, "SELECT * FROM Nope", true); });
+    h->run([&] { bad = OpenADOQuery(CurrentSession().Conn, "SELECT * FROM Nope", true); });
     EXPECT_EQ(bad, nullptr);
     EXPECT_EQ(h->takeDialogs().size(), 1u);
 }

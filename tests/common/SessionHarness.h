@@ -1,15 +1,17 @@
 #pragma once
-// A program folder, an application whose sessions get the real session module, and a headless
-// browser. run() executes code inside a session event (a click on a test button), where
-// UniMainModule(), the boxes and the silent abort behave as in a screen's handler.
+// A program folder, an application whose sessions get a session context (common/SessionFactory.h)
+// with its report module, and a headless browser. run() executes code inside a session event (a click on a test button), where
+// CurrentSession(), the boxes and the silent abort behave as in a screen's handler.
 #include "common/SessionConnection.h"
+#include "common/SessionFactory.h"
+#include "common/TDataFrTools.h"
 #include "platform/db/Connection.h"
 #include "platform/web/Application.h"
 #include "platform/web/Button.h"
 #include "platform/web/Form.h"
 #include "platform/web/Session.h"
 #include "platform/web/testing/HeadlessDriver.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 #include "support/TestEnv.h"
 
 #include <filesystem>
@@ -35,7 +37,9 @@ public:
         app = std::make_unique<platform::web::Application>(o);
         app->setLogger([this](const std::string& line) { appLog.push_back(line); });
         app->setSessionFactory([this](platform::web::Session& s) {
-            module = &CreateSessionModule(s);
+            module = &makeSessionContext(s);
+            if (!module->ReportModule)
+                module->ReportModule = std::make_shared<TDataFrTools>(*module);
             auto* f = s.create<platform::web::Form>("TestForm");
             auto* b = new platform::web::Button(f, "btnRun", platform::web::Text("run"));
             b->onClick = [this] {
@@ -62,8 +66,8 @@ public:
     void connect(const platform::db::ConnectionParams& params)
     {
         run([&] {
-            UniMainModule().Conn.setParams(params);
-            UniMainModule().Conn.open();
+            CurrentSession().Conn.setParams(params);
+            CurrentSession().Conn.open();
         });
     }
 
@@ -88,7 +92,7 @@ public:
     testenv::TempDir home{"qmsession"};
     std::unique_ptr<platform::web::Application> app;
     std::unique_ptr<platform::web::testing::HeadlessDriver> driver;
-    TUniMainModule* module = nullptr;
+    SessionContext* module = nullptr;
     std::vector<std::string> appLog;
 
 private:

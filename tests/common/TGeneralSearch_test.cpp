@@ -35,8 +35,8 @@ protected:
     void connect()
     {
         run(*d, [this](TestMainForm&) {
-            UniMainModule().Conn.setParams(database().params());
-            UniMainModule().Conn.open();
+            CurrentSession().Conn.setParams(database().params());
+            CurrentSession().Conn.open();
         });
     }
 

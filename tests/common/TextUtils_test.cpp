@@ -158,7 +158,7 @@ TEST(TextUtils, DateAndTimeTextsByLanguage)
         IntDateToText(20190305, e1);
         FormatIntDate(20190305, e2);
         IntTimeToText(930, t1);
-        UniMainModule().AppSettings.TimeAM_PM = true;
+        CurrentSession().AppSettings.TimeAM_PM = true;
         IntTimeToText(1305, t2);
     });
     ar.run([&] {
@@ -178,7 +178,7 @@ TEST(TextUtils, FormatDocFileNameFollowsTheSettings)
     SessionHarness h;
     std::string off, onlyDate, full, datePart;
     h.run([&] {
-        auto& a = UniMainModule().AppSettings;
+        auto& a = CurrentSession().AppSettings;
         FormatDocFileName("report.pdf", "7", off);
         a.Enable_File_Name_Format = true;
         a.NameSeparator = "-";
@@ -250,7 +250,7 @@ TEST(TextUtils, FileToMemoryStreamAndCacheFiles)
     std::string path, folder;
     h.run([&] {
         CacheFilePath("report", "pdf", path);
-        folder = UniMainModule().CacheFolder();
+        folder = CurrentSession().CacheFolder();
     });
     EXPECT_EQ(path, folder + "report.pdf");
     EXPECT_TRUE(std::filesystem::is_directory(folder));

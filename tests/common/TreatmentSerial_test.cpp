@@ -165,7 +165,7 @@ TEST_P(TreatmentNumbersTest, EditorFieldsAreFilledInsideThePost)
     h.start();
     auto d = h.open();
     h.run(*d, [this](TestMainForm&) {
-        TUniMainModule& m = UniMainModule();
+        SessionContext& m = CurrentSession();
         m.Conn.setParams(database().params());
         m.Conn.open();
         m.AppSettings.Each_treatment_type_has_a_separate_arrangement = true;

@@ -40,8 +40,8 @@ protected:
         start();
         d = open();
         run(*d, [this](TestMainForm& m) {
-            UniMainModule().Conn.setParams(database().params());
-            UniMainModule().Conn.open();
+            CurrentSession().Conn.setParams(database().params());
+            CurrentSession().Conn.open();
             tree = new TreeView(&m, "tv");
             combo = new ComboBox(&m, "cb");
         });

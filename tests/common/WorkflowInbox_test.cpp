@@ -110,7 +110,7 @@ TEST_P(WorkflowInboxTest, MailSwitchedOffWritesRowsOnly)
     testmail::SmtpSink sink;
     mailTo(*d, sink.port());
     run(*d, [&](TestMainForm&) {
-        UniMainModule().AppSettings.AllowMailSender = false;
+        CurrentSession().AppSettings.AllowMailSender = false;
         AddWorkflowInbox(2, 7);
         AddWorkflowInbox(0, 7); // nobody
     });
@@ -141,7 +141,7 @@ TEST_P(WorkflowInboxTest, MailSenderListsUnsentRowsAndSendsOnRequest)
     testmail::SmtpSink sink;
     mailTo(*d, sink.port());
     run(*d, [&](TestMainForm&) {
-        UniMainModule().AppSettings.AllowMailSender = false;
+        CurrentSession().AppSettings.AllowMailSender = false;
         NotifyUsersOfAction(7);  // rows 1..3 for users 2, 3, 4
         AddWorkflowInbox(42, 7); // a user that does not exist
         AddWorkflowInbox(2, 8);  // a notification that does not exist
@@ -189,9 +189,9 @@ TEST_P(WorkflowInboxTest, AutomaticSendingSendsEveryRowWithAnAddress)
     mailTo(*d, sink.port());
     conn().execute("update Notification set Notify_UserIds = '2,5,4,3' where Notify_ID = 7");
     run(*d, [&](TestMainForm&) {
-        UniMainModule().AppSettings.AllowMailSender = false;
+        CurrentSession().AppSettings.AllowMailSender = false;
         NotifyUsersOfAction(7);
-        UniMainModule().AppSettings.AllowMailSender = true;
+        CurrentSession().AppSettings.AllowMailSender = true;
     });
     int sent = -1;
     run(*d, [&](TestMainForm&) { sent = AutoSendMail(); });
@@ -210,20 +210,20 @@ TEST_P(WorkflowInboxTest, WithoutTheRightOrALoginNothingOpensOrSends)
     testmail::SmtpSink sink;
     mailTo(*d, sink.port());
     run(*d, [&](TestMainForm&) {
-        UniMainModule().AppSettings.AllowMailSender = false;
+        CurrentSession().AppSettings.AllowMailSender = false;
         AddWorkflowInbox(2, 7);
         TzSecUsersFormPreviliges right;
         right.ScreenKey = "Mail_Sender";
         right.CanOperate = false;
-        UniMainModule().ScreenRights = {right};
+        CurrentSession().ScreenRights = {right};
         EXPECT_EQ(AutoSendMail(), 0);
         ShowMailSender();
     });
     EXPECT_EQ(d->topForm(), "MainForm");
 
     run(*d, [&](TestMainForm&) {
-        UniMainModule().ScreenRights.clear();
-        UniMainModule().LoginUserInfo.User_id = 0;
+        CurrentSession().ScreenRights.clear();
+        CurrentSession().LoginUserInfo.User_id = 0;
         EXPECT_EQ(AutoSendMail(), 0);
         ShowMailSender();
     });

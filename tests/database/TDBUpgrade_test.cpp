@@ -415,14 +415,14 @@ TEST_P(TDBUpgradeTest, UpgradeDatabaseInASessionClimbsOrShowsTheRefusal)
     buildVersion(38);
     sessiontest::SessionHarness h;
     h.connect(database().params());
-    h.run([] { UpgradeDatabase(UniMainModule().Conn); });
+    h.run([] { UpgradeDatabase(CurrentSession().Conn); });
     EXPECT_EQ(version(), "1.0.47");
     EXPECT_TRUE(h.takeDialogs().empty());
     const auto forms = h.driver->shownForms();
     EXPECT_EQ(std::count(forms.begin(), forms.end(), "DBUpgrade"), 0) << "the form is closed";
 
     setVersion("1.0.50");
-    h.run([] { UpgradeDatabase(UniMainModule().Conn); });
+    h.run([] { UpgradeDatabase(CurrentSession().Conn); });
     const auto boxes = h.takeDialogs();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("newer version (1.0.50)"), std::string::npos) << boxes[0];

@@ -15,7 +15,7 @@
 #include "database/ShellDbSupport.h"
 #include "database/TOvikAdoConnection.h"
 #include "database/TSelectNewConnectionForm.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ protected:
         app->setLogger([](const std::string&) {});
         // The main page's connect: no saved connection, so the wizard comes up.
         app->setSessionFactory([](Session& s) {
-            TUniMainModule& m = CreateSessionModule(s);
+            SessionContext& m = CreateSessionContext(s);
             auto* page = s.create<TestMainPage>();
             s.setMainForm(page);
             page->show();
@@ -463,7 +463,7 @@ TEST(WizardFromAFailedConnect, OnlyTheSetupCodeOfTheStartOptionOpensIt)
     Application app(o);
     app.setLogger([](const std::string&) {});
     app.setSessionFactory([](Session& session) {
-        TUniMainModule& m = CreateSessionModule(session);
+        SessionContext& m = CreateSessionContext(session);
         auto* page = session.create<TestMainPage>();
         session.setMainForm(page);
         page->show();

@@ -25,8 +25,8 @@ protected:
     void SetUp() override
     {
         h.run([] {
-            UniMainModule().LoginUserInfo.User_id = 2;
-            UniMainModule().LoginUserInfo.Parent_ID = 1;
+            CurrentSession().LoginUserInfo.User_id = 2;
+            CurrentSession().LoginUserInfo.Parent_ID = 1;
         });
         data = fs::path(h.module->DataFolder);
         fs::create_directories(data);
@@ -249,7 +249,7 @@ TEST_F(SourcePickerTest, ArabicMessagesAndNobodyLoggedIn)
     EXPECT_EQ(finish(), "من فضلك قم بإدخال مسار قاعدة البيانات.");
     h.driver->click(P + "btnCancel");
 
-    h.run([] { UniMainModule().LoginUserInfo.User_id = 0; });
+    h.run([] { CurrentSession().LoginUserInfo.User_id = 0; });
     open();
     EXPECT_FALSE(shown());
 }

@@ -4,6 +4,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/Transaction.h"
 #include "support/DbFixture.h"
+#include "support/QueryColumns.h"
 
 #include <gtest/gtest.h>
 
@@ -152,16 +153,17 @@ TEST_P(SchemaInstallerTest, NewDatabaseHoldsTheSeedsAndInitialRowsOnly)
                                     "Folder_perm, Doc_perm, Treat_perm, Expires, Dept_ID "
                                     "FROM secUsers ORDER BY User_id");
     ASSERT_EQ(users.rowCount(), 2u);
-    EXPECT_EQ(users.value(0, 1).toInt(), 0); // a group
-    EXPECT_EQ(users.value(0, 2).toString(), "Administrators المديرين");
-    EXPECT_TRUE(users.value(0, 3).isNullOrEmpty());
-    EXPECT_EQ(users.value(1, 1).toInt(), 1); // the administrator belongs to group 1
-    EXPECT_EQ(users.value(1, 2).toString(), "Admin");
-    EXPECT_EQ(users.value(1, 3).toString(), initialData().adminPassword);
-    for (int col = 4; col <= 7; ++col)
-        EXPECT_EQ(users.value(1, col).toInt(), 4095); // Treat_perm by its default
-    EXPECT_EQ(users.value(1, 8).toInt(), 0);
-    EXPECT_EQ(users.value(1, 9).toCurrency(), db::Currency::fromInt(0));
+    using testenv::col;
+    EXPECT_EQ(col(users, 0, "Parent_id").toInt(), 0); // a group
+    EXPECT_EQ(col(users, 0, "User_name").toString(), "Administrators المديرين");
+    EXPECT_TRUE(col(users, 0, "User_pass").isNullOrEmpty());
+    EXPECT_EQ(col(users, 1, "Parent_id").toInt(), 1); // the administrator belongs to group 1
+    EXPECT_EQ(col(users, 1, "User_name").toString(), "Admin");
+    EXPECT_EQ(col(users, 1, "User_pass").toString(), initialData().adminPassword);
+    for (const char* rights : {"Features", "Folder_perm", "Doc_perm", "Treat_perm"})
+        EXPECT_EQ(col(users, 1, rights).toInt(), 4095) << rights; // Treat_perm by its default
+    EXPECT_EQ(col(users, 1, "Expires").toInt(), 0);
+    EXPECT_EQ(col(users, 1, "Dept_ID").toCurrency(), db::Currency::fromInt(0));
 
     const auto settings =
         conn().query("SELECT Setting_id, Setting_name, Setting_value, Dept_ID, User_ID FROM "

@@ -2,7 +2,9 @@
 // tree in Arabic, new numbers and codes, saving with its refusals, renumbering, deleting with
 // its refusals and confirmation, class data of a department, the picker's answers and rights.
 #include "SchemaTest.h"
+#include "common/CustomFieldEditors.h"
 #include "common/Permissions.h"
+#include "common/SessionFactory.h"
 #include "common/SessionHarness.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/QueryResult.h"
@@ -16,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <thread>
+#include <utility>
 
 namespace db = platform::db;
 namespace web = platform::web;
@@ -25,6 +29,53 @@ namespace {
 
 const std::string T = "DepTree.";
 const std::string S = "DepSelect.";
+
+// The custom-field services live above this layer; the sessions of these tests keep the class
+// data of departments and employees in memory instead.
+std::map<std::pair<TCurrencyId, TCurrencyId>, std::string> orgClassData;
+
+class ClassDataContext : public SessionContext, public ICustomFieldData {
+public:
+    using SessionContext::SessionContext;
+    bool SaveDeptEmpClassData(const std::string& classData, int, TCurrencyId deptId,
+                              TCurrencyId empId) override
+    {
+        orgClassData[{deptId, empId}] = classData;
+        return true;
+    }
+    bool GetClassData(std::string& classData, TCurrencyId, TCurrencyId, TCurrencyId,
+                      TCurrencyId deptId, TCurrencyId empId) override
+    {
+        classData = orgClassData[{deptId, empId}];
+        return true;
+    }
+    void GetNextClassFieldValue(int, int, bool&, std::string&) override {}
+    bool GetValueListItems(int, std::string&) override { return false; }
+    bool GetCustomFieldsPivotSQL(const std::string&, const std::string&, std::string&) override
+    {
+        return false;
+    }
+};
+
+SessionContext& makeClassDataContext(web::Session& s)
+{
+    InstallServerBoxSink();
+    auto c = std::make_unique<ClassDataContext>(s, s.application().options().home);
+    ClassDataContext& m = *c;
+    s.setModule(std::move(c));
+    m.PrepareSession();
+    return m;
+}
+
+// Installs that context for the harness made after it, for the fixture's life.
+struct UseClassDataContext {
+    UseClassDataContext()
+    {
+        orgClassData.clear();
+        sessiontest::makeSessionContext = &makeClassDataContext;
+    }
+    ~UseClassDataContext() { sessiontest::makeSessionContext = &CreateSessionContext; }
+};
 
 class DepTreeTest : public SchemaTest {
 protected:
@@ -41,7 +92,7 @@ protected:
     void login(TScreenRights rights = {}, bool arabic = false)
     {
         h.run([&] {
-            TUniMainModule& m = UniMainModule();
+            SessionContext& m = CurrentSession();
             m.LoginUserInfo.User_id = 2;
             m.ScreenRights = rights;
             m.LangRTL = arabic;
@@ -104,6 +155,7 @@ protected:
             .toString();
     }
 
+    UseClassDataContext classData_;
     sessiontest::SessionHarness h;
 };
 
@@ -175,7 +227,7 @@ TEST_P(DepTreeTest, ManySessionsAddingDepartmentsAtOnceAllSave)
         auto s = std::make_unique<sessiontest::SessionHarness>();
         s->connect(database().params());
         s->run([] {
-            UniMainModule().LoginUserInfo.User_id = 2;
+            CurrentSession().LoginUserInfo.User_id = 2;
             ShowDepTree();
         });
         sessions.push_back(std::move(s));
@@ -339,10 +391,8 @@ TEST_P(DepTreeTest, ClassDataIsSavedForTheDepartment)
     });
     EXPECT_EQ(click("btnSave"), "");
     std::string stored, other;
-    h.run([&] {
-        UniMainModule().GetClassData(stored, 0, 0, 0, 4, 0);
-        UniMainModule().GetClassData(other, 0, 0, 0, 8, 0);
-    });
+    stored = orgClassData[{4, 0}];
+    other = orgClassData[{8, 0}];
     EXPECT_NE(stored.find("Third"), std::string::npos) << stored;
     EXPECT_EQ(other.find("Third"), std::string::npos) << other;
 }

@@ -41,7 +41,7 @@ protected:
     void login(int features, TScreenRights rights = {}, bool arabic = false)
     {
         h.run([&] {
-            TUniMainModule& m = UniMainModule();
+            SessionContext& m = CurrentSession();
             m.LoginUserInfo.User_id = 2;
             m.LoginUserInfo.Parent_ID = 1;
             SetUserFeatureBits(features, m.LoginUserInfo);
@@ -212,7 +212,7 @@ TEST_P(GroupDetailsTest, MissingRightsRefuseAndStoreNothing)
     EXPECT_EQ(features(1), 62);
 
     // Nobody logged in: the editor closes at once.
-    h.run([] { UniMainModule().LoginUserInfo.User_id = 0; });
+    h.run([] { CurrentSession().LoginUserInfo.User_id = 0; });
     h.run([] { GroupDetails(); });
     EXPECT_FALSE(shown());
 }

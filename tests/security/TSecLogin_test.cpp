@@ -13,7 +13,7 @@
 #include "security/PasswordHash.h"
 #include "security/TLoginThrottle.h"
 #include "security/TSecLogin.h"
-#include "database/TOvikAdoConnection.h"
+#include "common/AppDBType.h"
 #include "support/DbFixture.h"
 
 #include <gmock/gmock.h>
@@ -46,7 +46,7 @@ struct LoginSession {
         h.run([&] {
             if (saveConnection) {
                 TMMConnectionSettings s;
-                s.DataFolder = UniMainModule().DataFolder;
+                s.DataFolder = CurrentSession().DataFolder;
                 s.InitConn();
                 s.DatabaseName = "LoginTest";
                 s.EngineType = params.engine == db::Engine::SQLite ? etAccess : etSQLServer;
@@ -143,7 +143,7 @@ protected:
     int loggedInId(LoginSession& s)
     {
         int id = -1;
-        s.h.run([&] { id = UniMainModule().LoginUserInfo.User_id; });
+        s.h.run([&] { id = CurrentSession().LoginUserInfo.User_id; });
         return id;
     }
     // The user-log rows of logins, oldest first, as "user id|remark".
@@ -264,7 +264,7 @@ TEST_P(SecLoginTest, DomainLogins)
                                  "11|Log in  success of User Name :ahmad@example.test"));
     std::string account, last;
     s->h.run([&] {
-        account = UniMainModule().LoginUserInfo.User_name;
+        account = CurrentSession().LoginUserInfo.User_name;
         last = ReadIniValue("Login", "User name", "");
     });
     EXPECT_EQ(account, "ahmad@example.test");
@@ -314,8 +314,8 @@ TEST_P(SecLoginTest, RepeatedFailuresFromOneAddressAreSlowedDownForEverySession)
     EXPECT_EQ(d->login("Admin", "y"), kWrong);
     auto c = session("10.2.2.2");
     c->h.run([] {
-        UniMainModule().LangRTL = true;
-        UniMainModule().session().setArabic(true);
+        CurrentSession().LangRTL = true;
+        CurrentSession().session().setArabic(true);
     });
     EXPECT_EQ(c->login("Admin", "admin-pw"),
               "محاولات دخول فاشلة كثيرة من هذا العنوان. حاول مرة أخرى بعد 2 ثانية.");
@@ -336,8 +336,8 @@ TEST_P(SecLoginTest, GuessesAtOneAccountFromManyAddressesAreSlowedDown)
     EXPECT_EQ(s->attemptsLeft(), 3) << "a refusal for waiting is no attempt";
     EXPECT_EQ(loggedInId(*s), 0);
     s->h.run([] {
-        UniMainModule().LangRTL = true;
-        UniMainModule().session().setArabic(true);
+        CurrentSession().LangRTL = true;
+        CurrentSession().session().setArabic(true);
     });
     EXPECT_EQ(s->login("Admin", "admin-pw"),
               "محاولات دخول فاشلة كثيرة لهذا الحساب. حاول مرة أخرى بعد 1 ثانية.");
@@ -371,22 +371,8 @@ TEST_P(SecLoginTest, ADatabaseThatCannotAnswerIsNotAWrongPassword)
     EXPECT_EQ(s->login("Admin", "admin-pw"), "");
     EXPECT_EQ(loggedInId(*s), 2);
 
-    // The session's connection cannot be opened at all (here: its saved database is gone).
-    auto t = session("10.6.6.6");
-    t->h.run([&] {
-        TMMConnectionSettings st;
-        st.DataFolder = UniMainModule().DataFolder;
-        st.InitConn();
-        st.DatabaseName = "GoneAway";
-        st.EngineType = isPostgres() ? etSQLServer : etAccess;
-        st.SaveDBSettings();
-        WriteIniValue("Connection", "DataSource", "GoneAway");
-        UniMainModule().Conn.close();
-    });
-    EXPECT_THAT(t->login("Admin", "admin-pw"), HasSubstr("Error in Datbase Connecttion."));
-    EXPECT_EQ(t->attemptsLeft(), 3);
-    EXPECT_EQ(counted(), 0);
-    EXPECT_EQ(loggedInId(*t), 0);
+    // A connection that cannot be opened at all needs the connection service: see
+    // tests/shell/SecLoginConnection_test.cpp.
 }
 
 TEST_P(SecLoginTest, WithoutASavedConnectionOnlyTheSessionEnds)
@@ -404,7 +390,7 @@ TEST_P(SecLoginTest, WithoutASavedConnectionOnlyTheSessionEnds)
     s->h.connect(database().params());
     s->h.run([&] {
         TMMConnectionSettings st;
-        st.DataFolder = UniMainModule().DataFolder;
+        st.DataFolder = CurrentSession().DataFolder;
         st.InitConn();
         st.DatabaseName = "LoginTest";
         st.EngineType = isPostgres() ? etSQLServer : etAccess;

@@ -62,7 +62,7 @@ protected:
     void login(TScreenRights rights = {}, bool arabic = false)
     {
         h.run([&] {
-            TUniMainModule& m = UniMainModule();
+            SessionContext& m = CurrentSession();
             m.LoginUserInfo.User_id = 1;
             m.ScreenRights = rights;
             m.LangRTL = arabic;
@@ -251,7 +251,7 @@ TEST_P(UserLogTest, WithoutRightsNothingIsShownOrCleared)
     EXPECT_FALSE(shown());
 
     login({});
-    h.run([] { UniMainModule().LoginUserInfo.User_id = 0; }); // nobody logged in
+    h.run([] { CurrentSession().LoginUserInfo.User_id = 0; }); // nobody logged in
     open(2);
     EXPECT_FALSE(shown());
 }

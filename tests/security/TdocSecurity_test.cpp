@@ -7,7 +7,7 @@
 #include "platform/web/testing/HeadlessDriver.h"
 #include "security/RightsFixture.h"
 #include "security/TFolderDocSecurity.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 #include "support/TestEnv.h"
 
 #include <sodium.h>
@@ -220,7 +220,7 @@ TEST_P(DocSecurity, LoginWritesTheUserLogRow)
     platform::web::Application app(o);
     bool ran = false;
     app.setSessionFactory([&](platform::web::Session& s) {
-        TUniMainModule& m = CreateSessionModule(s);
+        SessionContext& m = CreateSessionContext(s);
         m.Conn.setParams(database().params());
         m.Conn.Open();
         EXPECT_TRUE(sec.Login_User(m.Conn, "huda", "S3cret!"));

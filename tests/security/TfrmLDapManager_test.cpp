@@ -63,7 +63,7 @@ protected:
         h.connect(database().params());
         directory(env("QM_TEST_LDAP_URL"));
         h.run([] {
-            TUniMainModule& m = UniMainModule();
+            SessionContext& m = CurrentSession();
             m.LoginUserInfo.User_id = 2;
             m.LoginUserInfo.Parent_ID = 1;
             SetUserFeatureBits(63, m.LoginUserInfo);
@@ -89,7 +89,7 @@ protected:
     void arabic(bool on)
     {
         h.run([on] {
-            UniMainModule().LangRTL = on;
+            CurrentSession().LangRTL = on;
             platform::web::Session::current().setArabic(on);
         });
     }
@@ -354,7 +354,7 @@ TEST_P(LDapManagerTest, ImportedUserSignsInThroughTheDirectoryOnly)
     ASSERT_THAT(importInto("Staff"), ElementsAre());
 
     h.run([] {
-        TUniMainModule& m = UniMainModule();
+        SessionContext& m = CurrentSession();
         TADSI adsi;
         adsi.FUserName = "alice@example.test";
         adsi.FPassword = "alice-pass";

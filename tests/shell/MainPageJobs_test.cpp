@@ -11,6 +11,7 @@
 #include "platform/web/Session.h"
 #include "shell/MainPageJobs.h"
 #include "shell/TMainForm.h"
+#include "shell/TUniMainModule.h"
 
 #include <gmock/gmock.h>
 

@@ -8,6 +8,7 @@
 #include "library/Tx11AdoConnection.h"
 #include "platform/web/Session.h"
 #include "schema/SchemaInstaller.h"
+#include "shell/TUniMainModule.h"
 #include "support/DbFixture.h"
 #include "support/ScreenOpeners.h"
 

@@ -8,6 +8,7 @@
 #include "common/ProcRegistry.h"
 #include "platform/web/Session.h"
 #include "shell/TSetupOptionGeneral.h"
+#include "shell/TUniMainModule.h"
 #include "support/ScreenTexts.h"
 
 #include <gmock/gmock.h>

@@ -5,6 +5,7 @@
 #include "common/SessionConnection.h"
 #include "common/SessionHarness.h"
 #include "library/LibPaths.h"
+#include "library/LibUtils.h"
 #include "library/ServerBoxes.h"
 #include "library/Tx11Strings.h"
 #include "library/Tx60MsgHolder.h"
@@ -32,6 +33,12 @@ std::string readFile(const std::filesystem::path& p)
 
 } // namespace
 
+// The harness's session context is the shell's module in this program.
+TUniMainModule& facade(SessionHarness& h)
+{
+    return dynamic_cast<TUniMainModule&>(*h.module);
+}
+
 TEST(TUniMainModule, ResolveDataFolder)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -53,18 +60,18 @@ TEST(TUniMainModule, CreationSetsFoldersAndLibraryPaths)
 {
     SessionHarness plain;
     const std::string start = plain.home.path().string() + "/";
-    EXPECT_EQ(plain.module->StartFolder, start);
-    EXPECT_EQ(plain.module->DataFolder, start + "files/");
-    EXPECT_EQ(plain.module->LoginUserInfo.User_id, 0);
+    EXPECT_EQ(facade(plain).StartFolder, start);
+    EXPECT_EQ(facade(plain).DataFolder, start + "files/");
+    EXPECT_EQ(facade(plain).LoginUserInfo.User_id, 0);
     EXPECT_EQ(IniFile(), start + "Quarrimel.ini");
     EXPECT_EQ(ReportsPath(), start + "files/Reports/");
     EXPECT_EQ(LogFile(), start + "Quarrimel.LOG");
-    EXPECT_TRUE(plain.module->DBSchem.active());
-    EXPECT_NE(plain.module->DBSchem.findField("Design_order"), nullptr);
-    EXPECT_TRUE(plain.module->DBList.isEmpty());
-    EXPECT_NE(plain.module->FolderDocSecurity, nullptr);
-    EXPECT_NE(plain.module->DocSecurity, nullptr);
-    EXPECT_FALSE(plain.module->IsConnected());
+    EXPECT_TRUE(facade(plain).DBSchem.active());
+    EXPECT_NE(facade(plain).DBSchem.findField("Design_order"), nullptr);
+    EXPECT_TRUE(facade(plain).DBList.isEmpty());
+    EXPECT_NE(facade(plain).FolderDocSecurity, nullptr);
+    EXPECT_NE(facade(plain).DocSecurity, nullptr);
+    EXPECT_FALSE(facade(plain).IsConnected());
     plain.run([] { UniMainModule().UpgradeDB(); }); // closed: nothing to do
     EXPECT_FALSE(plain.driver->hasDialog());
 
@@ -72,13 +79,13 @@ TEST(TUniMainModule, CreationSetsFoldersAndLibraryPaths)
         std::filesystem::create_directories(home / "files");
         std::ofstream(home / "files" / "DatabasePath.ini") << "[path]\ncurrent=..\\shared\n";
     });
-    EXPECT_EQ(beside.module->DataFolder, beside.home.path().parent_path().string() + "/shared/");
+    EXPECT_EQ(facade(beside).DataFolder, beside.home.path().parent_path().string() + "/shared/");
 }
 
 TEST(TUniMainModule, LanguageIsKeptPerClientAddress)
 {
     SessionHarness h("10.0.0.5");
-    EXPECT_FALSE(h.module->LangRTL);
+    EXPECT_FALSE(facade(h).LangRTL);
     EXPECT_FALSE(h.driver->rtl());
     std::string key;
     h.run([&] {
@@ -90,14 +97,14 @@ TEST(TUniMainModule, LanguageIsKeptPerClientAddress)
     EXPECT_NE(readFile(h.home.path() / "Quarrimel.ini").find("RTL_10.0.0.5_0_0_0="),
               std::string::npos);
     h.driver->reopen();
-    EXPECT_TRUE(h.module->LangRTL);
-    EXPECT_EQ(h.module->siLangDispatcher1.ActiveLanguage(), "Arabic");
+    EXPECT_TRUE(facade(h).LangRTL);
+    EXPECT_EQ(facade(h).siLangDispatcher1.ActiveLanguage(), "Arabic");
     EXPECT_TRUE(h.driver->rtl());
 
     // Another address of the same server keeps its own choice.
     platform::web::testing::HeadlessDriver other(*h.app, "10.0.0.6");
     other.open();
-    EXPECT_FALSE(h.module->LangRTL);
+    EXPECT_FALSE(facade(h).LangRTL);
     EXPECT_FALSE(other.rtl());
 }
 
@@ -115,17 +122,17 @@ TEST(TUniMainModule, ProvsTemplatesByName)
 {
     SessionHarness h;
     std::string folders, docStore, unknown, userLog;
-    h.module->GetProvSQL(" folders ", folders);
-    h.module->GetProvSQL("DOC_STORE", docStore);
-    h.module->GetProvSQL("Unknown", unknown);
-    h.module->GetProvSQL("User_log", userLog);
+    facade(h).GetProvSQL(" folders ", folders);
+    facade(h).GetProvSQL("DOC_STORE", docStore);
+    facade(h).GetProvSQL("Unknown", unknown);
+    facade(h).GetProvSQL("User_log", userLog);
     EXPECT_EQ(folders, "Select * From Folders ORDER BY parent_ID, [Folder_id]");
     EXPECT_EQ(docStore, "Select * From Doc_Store Where Folder_id = ");
     EXPECT_EQ(unknown, "");
     EXPECT_EQ(userLog.rfind("Select [secLog].[Log_date]", 0), 0u);
-    EXPECT_EQ(h.module->Provs.Count(), 19);
-    EXPECT_EQ(h.module->SQL.Strings().size(), schema::SchemaDescription::current().seedRowCount());
-    EXPECT_EQ(h.module->MSG12.GetStrE(2),
+    EXPECT_EQ(facade(h).Provs.Count(), 19);
+    EXPECT_EQ(facade(h).SQL.Strings().size(), schema::SchemaDescription::current().seedRowCount());
+    EXPECT_EQ(facade(h).MSG12.GetStrE(2),
               "The file already stored in the archive database under the following folder:");
     EXPECT_TRUE(SameTrimmedText(" Abc ", "aBC"));
 }
@@ -161,7 +168,7 @@ protected:
         h = std::make_unique<SessionHarness>();
         h->connect(database().params());
     }
-    TUniMainModule& m() { return *h->module; }
+    TUniMainModule& m() { return facade(*h); }
     void installSchema() { schema::SchemaInstaller::create(conn()); }
     std::unique_ptr<SessionHarness> h;
 };

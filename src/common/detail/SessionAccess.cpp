@@ -1,14 +1,14 @@
 #include "common/detail/SessionAccess.h"
 
 #include "platform/web/Session.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 namespace common::detail {
 
 namespace {
-TUniMainModule* moduleOf(platform::web::Session& s)
+SessionContext* moduleOf(platform::web::Session& s)
 {
-    return dynamic_cast<TUniMainModule*>(s.module());
+    return dynamic_cast<SessionContext*>(s.module());
 }
 } // namespace
 

@@ -7,7 +7,7 @@
 #include "platform/db/QueryResult.h"
 #include "platform/db/Transaction.h"
 #include "domain/documents/DocStoreFiles.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <cmath>
 #include <map>
@@ -257,42 +257,4 @@ bool TCorrStore::CompleteDocAssignment(int docId, int userId)
 int TCorrStore::DCount(const std::string& tableName, const std::string& criteria)
 {
     return ctx_.Conn.DCount(tableName, criteria);
-}
-
-// --- The session module's services -------------------------------------------------------------
-
-bool TUniMainModule::LockTreatment(int userId, TCurrencyId treatmentId)
-{
-    TModuleStoreContext store(*this);
-    return TCorrStore(store.context()).LockTreatment(userId, treatmentId);
-}
-
-bool TUniMainModule::UnlockTreatment(int userId, TCurrencyId treatmentId)
-{
-    TModuleStoreContext store(*this);
-    return TCorrStore(store.context()).UnlockTreatment(userId, treatmentId);
-}
-
-bool TUniMainModule::MoveTreatment(int oldFolderId, int newFolderId, TCurrencyId treatmentId,
-                                   int userId)
-{
-    TModuleStoreContext store(*this);
-    return TCorrStore(store.context()).MoveTreatment(oldFolderId, newFolderId, treatmentId, userId);
-}
-
-bool TUniMainModule::DeleteTreatment(int userId, TCurrencyId treatmentId)
-{
-    TModuleStoreContext store(*this);
-    return TCorrStore(store.context()).DeleteTreatment(userId, treatmentId);
-}
-
-bool TUniMainModule::CompleteDocAssignment(int docId, int userId)
-{
-    TModuleStoreContext store(*this);
-    return TCorrStore(store.context()).CompleteDocAssignment(docId, userId);
-}
-
-int TUniMainModule::DCount(const std::string& tableName, const std::string& criteria)
-{
-    return Conn.DCount(tableName, criteria);
 }

@@ -10,7 +10,7 @@
 #include "platform/db/ScriptSplitter.h"
 #include "platform/db/Transaction.h"
 #include "domain/documents/DocStoreFiles.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <cctype>
 #include <filesystem>
@@ -521,80 +521,4 @@ bool TObjectTableServices::ConvertTableImagesToFiles(const std::string& tableNam
     } catch (...) {
         return ctx_.failed(false, "GetLocalTableSchema");
     }
-}
-
-// --- The session module's forwards --------------------------------------------------------
-
-namespace {
-
-std::string moduleTempFolder(const TUniMainModule& m)
-{
-    return (m.DataFolder.empty() ? m.StartFolder : m.DataFolder) + "Temp/";
-}
-
-// The services on the module's store context, with the session's designer dataset.
-struct ModuleTables {
-    TModuleStoreContext store;
-    TObjectTableServices services;
-    explicit ModuleTables(TUniMainModule& m)
-        : store(m), services(store.context(), moduleTempFolder(m), &m.DBSchem)
-    {
-    }
-};
-
-} // namespace
-
-bool TUniMainModule::CreateObjectTable(const std::string& tableName, int classId, int userId,
-                                       Dataset& designer)
-{
-    return ModuleTables(*this).services.CreateObjectTable(tableName, classId, userId, designer);
-}
-
-int TUniMainModule::AddNewTable(const std::string& tableName, int classId,
-                                const std::string& schemaFile, const std::string& lists,
-                                const std::string& parentField)
-{
-    return ModuleTables(*this).services.AddNewTable(tableName, classId, schemaFile, lists,
-                                                    parentField);
-}
-
-void TUniMainModule::Update_Schema(const std::string& tableName, const std::string& schemaFile,
-                                   const std::string& lists, const std::string& parentField,
-                                   int classId)
-{
-    ModuleTables(*this).services.Update_Schema(tableName, schemaFile, lists, parentField, classId);
-}
-
-bool TUniMainModule::MigrateTableData(const std::string& tableName, int classId, int userId,
-                                      const std::function<void(int, int)>& progress,
-                                      std::istream* dataStream, const std::string& createSql)
-{
-    return ModuleTables(*this).services.MigrateTableData(tableName, classId, userId, progress,
-                                                         dataStream, createSql);
-}
-
-bool TUniMainModule::UpdateObjectTable(const std::string& tableName, int classId, int userId,
-                                       const std::function<void(int, int)>& progress,
-                                       const std::string& deletedField,
-                                       const std::string& fieldNameChange, Dataset& designer)
-{
-    return ModuleTables(*this).services.UpdateObjectTable(tableName, classId, userId, progress,
-                                                          deletedField, fieldNameChange, designer);
-}
-
-void TUniMainModule::BuildTableSchemaFile(const std::string& tableName, int& classId,
-                                          std::string& fileName)
-{
-    ModuleTables(*this).services.BuildTableSchemaFile(tableName, classId, fileName);
-}
-
-void TUniMainModule::GetDBColumnsSchemaFile(const std::string& tableName, std::string& fileName)
-{
-    ModuleTables(*this).services.GetDBColumnsSchemaFile(tableName, fileName);
-}
-
-bool TUniMainModule::ConvertTableImagesToFiles(const std::string& tableName, int classId,
-                                               const std::function<void(int, int)>& progress)
-{
-    return ModuleTables(*this).services.ConvertTableImagesToFiles(tableName, classId, progress);
 }

@@ -7,7 +7,7 @@
 #include "platform/db/QueryResult.h"
 #include "platform/db/Transaction.h"
 #include "domain/documents/DocStoreFiles.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <charconv>
 #include <optional>
@@ -301,96 +301,12 @@ bool TRelationStore::GetCustomFieldsPivotSQL(const std::string& fieldIds, const 
     }
 }
 
-// --- The session module's services -------------------------------------------------------------
-
-bool TUniMainModule::AddDocRelation(int docId, int relDocId, int folderId, int userId)
+bool AddTreatmentRelationship(int folderId, int userId, int relId, TCurrencyId treatmentId,
+                              TCurrencyId relTreatmentId, const std::string& relName,
+                              const std::string& relRemark)
 {
-    TModuleStoreContext store(*this);
-    return TRelationStore(store.context()).AddDocRelation(docId, relDocId, folderId, userId);
-}
-
-bool TUniMainModule::DeleteDocRelation(int docId, int relDocId, int folderId, int userId)
-{
-    TModuleStoreContext store(*this);
-    return TRelationStore(store.context()).DeleteDocRelation(docId, relDocId, folderId, userId);
-}
-
-bool TUniMainModule::AddTreatmentRelation(int folderId, int userId, TCurrencyId treatmentId,
-                                          TCurrencyId relTreatmentId, int relId,
-                                          const std::string& relName, const std::string& relRemark)
-{
-    TModuleStoreContext store(*this);
+    TModuleStoreContext store(CurrentSession());
     return TRelationStore(store.context())
         .AddTreatmentRelation(folderId, userId, treatmentId, relTreatmentId, relId, relName,
                               relRemark);
-}
-
-bool TUniMainModule::DeleteTreatmentRelation(int folderId, int userId, TCurrencyId treatmentId,
-                                             TCurrencyId relTreatmentId)
-{
-    TModuleStoreContext store(*this);
-    return TRelationStore(store.context())
-        .DeleteTreatmentRelation(folderId, userId, treatmentId, relTreatmentId);
-}
-
-bool TUniMainModule::DocRelationExists(int docId, int relDocId)
-{
-    TModuleStoreContext store(*this);
-    return TRelationStore(store.context()).DocRelationExists(docId, relDocId);
-}
-
-bool TUniMainModule::IsClassUsed(int classId)
-{
-    TModuleStoreContext store(*this);
-    return TRelationStore(store.context()).IsClassUsed(classId);
-}
-
-bool TUniMainModule::IsClassFieldUsed(int classId, int fieldId)
-{
-    TModuleStoreContext store(*this);
-    return TRelationStore(store.context()).IsClassFieldUsed(classId, fieldId);
-}
-
-bool TUniMainModule::IsPropertyUsed(int fieldId)
-{
-    TModuleStoreContext store(*this);
-    return TRelationStore(store.context()).IsPropertyUsed(fieldId);
-}
-
-bool TUniMainModule::IsValueListUsed(int listId)
-{
-    TModuleStoreContext store(*this);
-    return TRelationStore(store.context()).IsValueListUsed(listId);
-}
-
-bool TUniMainModule::DeleteClass(int classId, int userId)
-{
-    TModuleStoreContext store(*this);
-    return TRelationStore(store.context()).DeleteClass(classId, userId);
-}
-
-bool TUniMainModule::DeleteProperty(int fieldId, int userId)
-{
-    TModuleStoreContext store(*this);
-    return TRelationStore(store.context()).DeleteProperty(fieldId, userId);
-}
-
-bool TUniMainModule::DeleteValueList(int listId, int userId)
-{
-    TModuleStoreContext store(*this);
-    return TRelationStore(store.context()).DeleteValueList(listId, userId);
-}
-
-void TUniMainModule::AddSecLog(int userId, int opSecurity, const std::string& remark,
-                               const std::string& opCode, const std::string& tableId,
-                               const std::string& autoNo)
-{
-    WriteTableSecLog(&Conn, userId, opSecurity, remark, opCode, tableId, autoNo);
-}
-
-bool TUniMainModule::GetCustomFieldsPivotSQL(const std::string& fieldIds, const std::string& filter,
-                                             std::string& columns)
-{
-    TModuleStoreContext store(*this);
-    return TRelationStore(store.context()).GetCustomFieldsPivotSQL(fieldIds, filter, columns);
 }

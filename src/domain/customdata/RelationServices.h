@@ -58,3 +58,8 @@ public:
 private:
     TStoreContext& ctx_;
 };
+
+// TRelationStore::AddTreatmentRelation on the store context of the session whose event runs.
+bool AddTreatmentRelationship(int folderId, int userId, int relId, TCurrencyId treatmentId,
+                              TCurrencyId relTreatmentId, const std::string& relName,
+                              const std::string& relRemark);

@@ -34,7 +34,7 @@
 #include <string_view>
 
 class Tx11AdoConnection;
-class TUniMainModule;
+class SessionContext;
 namespace platform::web {
 class ProgressBar;
 }
@@ -94,7 +94,7 @@ struct TStoreContext {
 // and logs. Keeps the adapter objects it needs alive.
 class TModuleStoreContext {
 public:
-    explicit TModuleStoreContext(TUniMainModule& module);
+    explicit TModuleStoreContext(SessionContext& module);
     ~TModuleStoreContext();
     TStoreContext& context() { return *ctx_; }
     // The services on this context: TModuleStoreContext(module).docs().InsertNewDoc(...).
@@ -182,3 +182,13 @@ std::string NewFolderMapName();
 // a ".mov" goes back to the folder its latest row names (removed when no row names it). Run it
 // with minAgeSeconds 0 only when no session can be writing. Returns the files changed.
 int RecoverStoreFiles(Tx11AdoConnection& conn, const std::string& storageRoot, int minAgeSeconds);
+
+// The server has no database of its own: each session connects to the one it chooses. So the
+// recovery pass over a database's document store (RecoverStoreFiles) runs when this process
+// first uses that store, once per database. Other sessions, here or in another process, may be
+// writing by then: unfinished work younger than the margin is left alone, while work whose
+// rows are committed is finished at any age. Failures go to log and are not retried.
+constexpr int kStoreRecoveryMarginSeconds = 3600;
+void RecoverStoreOnFirstUse(Tx11AdoConnection& conn,
+                            const std::function<std::string()>& storageRoot,
+                            const std::function<void(const std::string&)>& log = {});

@@ -7,7 +7,7 @@
 #include "platform/db/QueryResult.h"
 #include "platform/db/Transaction.h"
 #include "domain/documents/DocStoreFiles.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <cerrno>
 #include <cstring>
@@ -407,64 +407,4 @@ void TFolderStore::GetFolderSize(int folderId, int, std::string& sizeText)
         if (ctx_.AppLog)
             ctx_.AppLog(e.what());
     }
-}
-
-// --- The session module's forwards -------------------------------------------------------------
-
-int TUniMainModule::NewFolder(int parentId, const std::string& caption, const std::string& members,
-                              int userId)
-{
-    return TModuleStoreContext(*this).folders().NewFolder(parentId, caption, members, userId);
-}
-
-bool TUniMainModule::EditFolder(int folderId, const std::string& caption,
-                                const std::string& members, int userId)
-{
-    return TModuleStoreContext(*this).folders().EditFolder(folderId, caption, members, userId);
-}
-
-bool TUniMainModule::DeleteFolder(int folderId, int userId)
-{
-    return TModuleStoreContext(*this).folders().DeleteFolder(folderId, userId);
-}
-
-bool TUniMainModule::LockFolder(int folderId, int userId)
-{
-    return TModuleStoreContext(*this).folders().LockFolder(folderId, userId);
-}
-
-bool TUniMainModule::UnlockFolder(int folderId, int userId)
-{
-    return TModuleStoreContext(*this).folders().UnlockFolder(folderId, userId);
-}
-
-bool TUniMainModule::MoveFolder(int folderId, int newParentId, int oldParentId, int userId)
-{
-    return TModuleStoreContext(*this).folders().MoveFolder(folderId, newParentId, oldParentId,
-                                                           userId);
-}
-
-void TUniMainModule::GetNextFolderCode(int parentId, platform::db::Variant& code)
-{
-    TModuleStoreContext(*this).folders().GetNextFolderCode(parentId, code);
-}
-
-void TUniMainModule::GetFolderPath(int folderId, const std::string& sep, std::string& path)
-{
-    TModuleStoreContext(*this).folders().GetFolderPath(folderId, sep, path);
-}
-
-void TUniMainModule::GetFolderTreeIDs(int folderId, std::string& list)
-{
-    TModuleStoreContext(*this).folders().GetFolderTreeIDs(folderId, list);
-}
-
-void TUniMainModule::GetFolderSize(int folderId, int userId, std::string& sizeText)
-{
-    TModuleStoreContext(*this).folders().GetFolderSize(folderId, userId, sizeText);
-}
-
-void TUniMainModule::RebuildFolderCodes(int parentId)
-{
-    TModuleStoreContext(*this).folders().RebuildFolderCodes(parentId);
 }

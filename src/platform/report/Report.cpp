@@ -1,5 +1,6 @@
 #include "platform/report/Report.h"
 
+#include "platform/base/Text.h"
 #include "platform/report/detail/Expression.h"
 #include "platform/report/detail/PdfRenderer.h"
 #include "platform/report/detail/Preparer.h"
@@ -13,10 +14,7 @@ namespace platform::report {
 
 namespace {
 
-bool sameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+const auto sameName = platform::iequals;
 
 // Templates larger than this are not report templates.
 constexpr std::uintmax_t kMaxTemplateSize = 64u << 20;

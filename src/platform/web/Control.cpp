@@ -1,5 +1,6 @@
 #include "platform/web/Control.h"
 
+#include "platform/base/Text.h"
 #include "platform/web/Form.h"
 #include "platform/web/PopupMenu.h"
 #include "platform/web/Session.h"
@@ -13,13 +14,7 @@ namespace json = boost::json;
 
 namespace {
 
-bool sameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
+const auto sameName = platform::iequals;
 
 const char* alignName(Align a)
 {

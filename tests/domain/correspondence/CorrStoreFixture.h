@@ -3,7 +3,6 @@
 // helpers that make correspondence records and take a snapshot of the rows the services change.
 #include "domain/correspondence/CorrespondenceServices.h"
 #include "domain/documents/DocStoreFixture.h"
-#include "domain/customdata/RelationServices.h"
 
 #include <map>
 #include <set>
@@ -43,7 +42,6 @@ protected:
     }
 
     TCorrStore corr() { return TCorrStore(*ctx); }
-    TRelationStore rel() { return TRelationStore(*ctx); }
 
     // One Doc_TreatmentStore row (a record may have several: departments, employees, types).
     void addRecord(TCurrencyId id, int folder, int dept = 0, int owner = 1)

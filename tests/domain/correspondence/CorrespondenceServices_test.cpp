@@ -7,7 +7,7 @@
 #include "library/IntDates.h"
 #include "schema/SchemaInstaller.h"
 #include "domain/correspondence/CorrStoreFixture.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 using namespace corrtest;
 using namespace storetest;
@@ -262,56 +262,3 @@ TEST_P(CorrStore, CompleteDocAssignment)
 }
 
 // --- Through the session module ------------------------------------------------------------------
-
-class CorrModule : public testenv::DbTest {};
-QM_DB_TEST_SUITE(CorrModule);
-
-TEST_P(CorrModule, ServicesWithTheSessionsRightsAndLogs)
-{
-    schema::SchemaInstaller::createWithInitialData(conn(), {"Admins", "admin", "hash", "/tmp/"});
-    sessiontest::SessionHarness h;
-    h.connect(database().params());
-    int folder = 0;
-    bool related = false, refused = true, deleted = false, lockedByStranger = true;
-    std::string err, refusal, columns;
-    h.run([&] {
-        TUniMainModule& m = UniMainModule();
-        ASSERT_TRUE(m.CreateRootFolder("Archive")) << m.LastErrorText;
-        folder = TModuleStoreContext(m).folders().NewFolder(1, "Letters", "", 2);
-        for (int id : {80, 81})
-            m.Conn.execute("Insert Into Doc_TreatmentStore (Treatment_id, Folder_id, "
-                           "Owner_USer_ID) Values (?, ?, 2)",
-                           {Currency::fromInt(id), folder});
-        // The screens reach the insert through the shared forwarder.
-        related = AddTreatmentRelationship(folder, 2, 1, 80, 81, "ربط", "remark");
-        err = m.LastErrorText;
-        m.LastErrorText.clear();
-        refused = m.DeleteTreatmentRelation(folder, 77, 80, 81);
-        lockedByStranger = m.LockTreatment(77, 80);
-        refusal = m.LastErrorText;
-        m.AddSecLog(2, 64, "Table row deleted", "1", "3", "4");
-        m.Conn.execute("Insert Into CustomFields (Field_id, Field_name) Values (3, 'City')");
-        m.GetCustomFieldsPivotSQL("3", "", columns);
-        deleted = m.DeleteTreatment(2, 81);
-    });
-    ASSERT_GT(folder, 0);
-    EXPECT_TRUE(related) << err;
-    EXPECT_FALSE(refused);
-    EXPECT_FALSE(lockedByStranger);
-    EXPECT_EQ(refusal, "You have no premission to do this task");
-    EXPECT_TRUE(deleted);
-    EXPECT_EQ(conn().scalar("Select Count(*) From Treatment_RelationShips").toInt(), 1);
-    EXPECT_EQ(conn().scalar("Select Locked From Doc_TreatmentStore Where Treatment_id=80").toInt(),
-              0);
-    EXPECT_EQ(
-        conn().scalar("Select Count(*) From Doc_TreatmentStore Where Treatment_id=81").toInt(), 0);
-    EXPECT_EQ(columns, "[City]");
-    for (const char* remark :
-         {"Update Treatment Reltionshiips Of Treatment:80", "Table row deleted"})
-        EXPECT_EQ(
-            conn()
-                .scalar("Select Count(*) From secLog Where User_id=2 And OP_Remarks=?", {remark})
-                .toInt(),
-            1)
-            << remark;
-}

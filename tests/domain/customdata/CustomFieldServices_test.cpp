@@ -5,7 +5,7 @@
 
 #include "common/SessionHarness.h"
 #include "platform/db/Currency.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <atomic>
 #include <functional>
@@ -609,41 +609,3 @@ TEST_P(CustomFields, ValueListItemsFromItsRowsOrItsTable)
 }
 
 // --- Through the session module -----------------------------------------------------------------
-
-class CustomFieldModule : public testenv::DbTest {};
-QM_DB_TEST_SUITE(CustomFieldModule);
-
-TEST_P(CustomFieldModule, PropertiesWithRightsRowsAndUserLog)
-{
-    schema::SchemaInstaller::createWithInitialData(conn(), {"Admins", "admin", "hash", "/tmp/"});
-    sessiontest::SessionHarness h;
-    h.connect(database().params());
-    int folder = 0;
-    bool saved = false, refused = true;
-    std::string err, refusal, keywords, data;
-    h.run([&] {
-        TUniMainModule& m = UniMainModule();
-        ASSERT_TRUE(m.CreateRootFolder("Archive")) << m.LastErrorText;
-        folder = TModuleStoreContext(m).folders().NewFolder(1, "Letters", "", 2);
-        m.Conn.execute("Insert Into Doc_Store (Doc_id, Doc_name, Folder_id) Values (5, 'a', ?)",
-                       {folder});
-        saved = m.UpdateDocProperties(5, folder, 0, "remark", "k1 k2", "1;v", 0, 2);
-        err = m.LastErrorText;
-        refused = m.SaveDocKeywords(folder, 5, 0, "other", 77);
-        refusal = m.LastErrorText;
-        m.GetDocKeywords(5, keywords, 2);
-        m.GetClassData(data, 5, folder, 0, 0, 0);
-    });
-    ASSERT_GT(folder, 0);
-    EXPECT_TRUE(saved) << err;
-    EXPECT_FALSE(refused);
-    EXPECT_EQ(refusal, "You have no premission to do this task");
-    EXPECT_EQ(keywords, "k1 k2");
-    EXPECT_EQ(data, "1;v");
-    EXPECT_EQ(conn()
-                  .scalar("Select Count(*) From secLog Where Op_doc=64 And User_id=2 And "
-                          "OP_Remarks=?",
-                          {"Update properities Of Doc Id:5"})
-                  .toInt(),
-              1);
-}

@@ -4,6 +4,7 @@
 #include "domain/documents/DocStoreFixture.h"
 
 #include "common/SessionHarness.h"
+#include "domain/customdata/ObjectTableFixture.h"
 #include "domain/customdata/ObjectTableServices.h"
 
 #include "domain/customdata/RowsetXml.h"
@@ -12,7 +13,7 @@
 #include "platform/db/Catalog.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Field.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <algorithm>
 #include <sstream>
@@ -22,41 +23,9 @@ using platform::db::Blob;
 using platform::db::Catalog;
 using platform::db::Dataset;
 using platform::db::Variant;
+using namespace objecttabletest;
 
 namespace {
-
-struct DesignRow {
-    std::string name;
-    int code;
-    int size = 0;
-    bool unique = false;
-    int listId = 0;
-    bool parent = false;
-};
-
-std::unique_ptr<Dataset> designer(const std::vector<DesignRow>& rows)
-{
-    auto db = std::make_unique<Dataset>();
-    TTable_Operation::CreateExtDBForSchema(*db);
-    int n = 0;
-    for (const auto& r : rows) {
-        ++n;
-        db->append();
-        (*db)["Field_id"].setAsInteger(n);
-        (*db)["Design_order"].setAsInteger(n);
-        (*db)["Field_name"].setAsString(r.name);
-        (*db)["Data_type"].setAsInteger(r.code);
-        (*db)["Duplicate"].setAsInteger(r.unique ? 0 : 1);
-        if (r.size)
-            (*db)["FSize"].setAsInteger(r.size);
-        (*db)["ISIMAge"].setAsBoolean(r.code == TTable_Operation::ctImage);
-        (*db)["ISList"].setAsBoolean(r.code == TTable_Operation::ctList);
-        (*db)["List_ID"].setAsInteger(r.listId);
-        (*db)["IsParentF"].setAsBoolean(r.parent);
-        db->post();
-    }
-    return db;
-}
 
 std::string lower(std::string s)
 {
@@ -460,41 +429,3 @@ TEST_P(ObjectTables, FailedPictureMoveKeepsPicturesAndLeavesNoFiles)
 }
 
 QM_DB_TEST_SUITE(ObjectTables);
-
-class ObjectTablesModule : public testenv::DbTest {};
-QM_DB_TEST_SUITE(ObjectTablesModule);
-
-// Through the session module as the designer calls it: its designer dataset takes the rows,
-// the user log is written, refusals read in the session's language.
-TEST_P(ObjectTablesModule, DesignerRoad)
-{
-    schema::SchemaInstaller::createWithInitialData(conn(), {"Admins", "admin", "hash", "/tmp/"});
-    sessiontest::SessionHarness h;
-    h.connect(database().params());
-    bool created = false, again = true, updated = false;
-    int designRows = 0, classId = 0;
-    std::string refusal, file;
-    h.run([&] {
-        TUniMainModule& m = UniMainModule();
-        auto d = designer({{"Name", 0, 40}, {"Qty", 1}});
-        created = m.CreateObjectTable("Parts", 4, 2, *d);
-        designRows = m.DBSchem.recordCount();
-        m.LangRTL = true;
-        again = m.CreateObjectTable("Parts", 4, 2, *d);
-        m.GetLastErrorText(refusal);
-        auto r = designer({{"Name", 0, 40}, {"Count", 1}});
-        updated = m.UpdateObjectTable("Parts", 4, 2, {}, "", "[Qty].Count", *r);
-        m.BuildTableSchemaFile("Parts", classId, file);
-    });
-    EXPECT_TRUE(created);
-    EXPECT_EQ(designRows, 2);
-    EXPECT_FALSE(again);
-    EXPECT_EQ(refusal, "يوجد جدول بالاسم Parts بالفعل");
-    EXPECT_TRUE(updated);
-    EXPECT_EQ(classId, 4);
-    EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_TRUE(Catalog(conn()).hasColumn("Parts", "Count"));
-    EXPECT_EQ(
-        conn().scalar("SELECT COUNT(*) FROM secLog WHERE OP_Remarks LIKE 'New  Table%'").toInt(),
-        2);
-}

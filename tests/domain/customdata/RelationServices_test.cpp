@@ -1,12 +1,19 @@
 // Relations between documents and between correspondence records, and the custom-data
 // definition services, on both engines.
 #include "domain/correspondence/CorrStoreFixture.h"
+#include "domain/customdata/RelationServices.h"
 
 using namespace corrtest;
 using namespace storetest;
 using platform::db::Currency;
 
-class Relations : public CorrStoreTest {};
+// The correspondence fixture with the relation services on its context.
+class RelationStoreTest : public CorrStoreTest {
+protected:
+    TRelationStore rel() { return TRelationStore(*ctx); }
+};
+
+class Relations : public RelationStoreTest {};
 QM_DB_TEST_SUITE(Relations);
 
 TEST_P(Relations, DocumentRelationRoad)
@@ -104,7 +111,7 @@ TEST_P(Relations, CorrespondenceRelationRoad)
 
 // --- Definitions -------------------------------------------------------------------------------
 
-class Definitions : public CorrStoreTest {
+class Definitions : public RelationStoreTest {
 protected:
     void SetUp() override
     {

@@ -1,7 +1,6 @@
 // Document storage services on both engines: insertion, the checksum lookup, check-out,
 // check-in, move, lock and delete, with the files they leave in the storage.
 #include "domain/documents/DocStoreFixture.h"
-#include "shell/TUniServerModule.h"
 
 #include <atomic>
 #include <thread>

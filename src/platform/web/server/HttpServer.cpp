@@ -8,6 +8,7 @@
 // timer.
 #include "platform/web/server/HttpServer.h"
 
+#include "platform/base/Text.h"
 #include "platform/web/Application.h"
 #include "platform/web/detail/ContentTypes.h"
 #include "platform/web/server/Gzip.h"
@@ -127,13 +128,7 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-bool iequals(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
+using platform::iequals;
 
 Reply jsonFailure(int status, std::string_view reason)
 {

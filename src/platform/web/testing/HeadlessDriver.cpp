@@ -1,5 +1,6 @@
 #include "platform/web/testing/HeadlessDriver.h"
 
+#include "platform/base/Text.h"
 #include "platform/web/server/HttpClient.h"
 
 #include <algorithm>
@@ -12,13 +13,7 @@ namespace json = boost::json;
 
 namespace {
 
-bool sameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
+const auto sameName = platform::iequals;
 
 std::string str(const json::object& o, std::string_view key)
 {

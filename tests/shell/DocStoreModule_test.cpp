@@ -6,6 +6,7 @@
 #include "schema/SchemaInstaller.h"
 #include "domain/documents/DocStoreServices.h"
 #include "domain/documents/FolderServices.h"
+#include "shell/TUniMainModule.h"
 #include "support/DbFixture.h"
 
 #include <filesystem>

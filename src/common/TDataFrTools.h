@@ -17,7 +17,7 @@
 namespace platform::report {
 class Report;
 }
-class TUniMainModule;
+class SessionContext;
 
 // Why a report could not be written (for the application log; the user sees a fixed text).
 class TReportExportError : public std::runtime_error {
@@ -27,7 +27,7 @@ public:
 
 class TDataFrTools {
 public:
-    explicit TDataFrTools(TUniMainModule& module);
+    explicit TDataFrTools(SessionContext& module);
     TDataFrTools(const TDataFrTools&) = delete;
     TDataFrTools& operator=(const TDataFrTools&) = delete;
 
@@ -51,7 +51,7 @@ public:
     };
 
 private:
-    TUniMainModule& module_;
+    SessionContext& module_;
 };
 
 // The report module of the session whose event the calling thread runs. Throws

@@ -1,12 +1,13 @@
 // The report module: a prepared report becomes a PDF in the session's cache folder, shown in
 // its own window and served to that session only; failures show a box instead of a window.
-#include "shell/TDataFrTools.h"
+#include "common/TDataFrTools.h"
 
 #include "common/SessionHarness.h"
+#include "platform/ini/IniFile.h"
 #include "platform/report/MemoryRowSource.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportTestSupport.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 #include <gtest/gtest.h>
 
@@ -236,12 +237,12 @@ TEST(TDataFrTools, AFailedExportShowsABoxInTheSessionLanguageAndNoWindow)
     for (bool arabic : {false, true}) {
         for (const auto& f : failures) {
             SCOPED_TRACE(std::string(f.what) + (arabic ? " (Arabic)" : " (English)"));
-            SessionHarness h;
-            if (arabic) {
-                h.run([] { UniMainModule().SaveLanguageAndRestart(true); });
-                h.driver->reopen();
-                ASSERT_TRUE(h.module->LangRTL);
-            }
+            // The language saved for the client's address, as the language switch leaves it.
+            SessionHarness h("127.0.0.1", [&](const std::filesystem::path& home) {
+                platform::ini::IniFile(home / "Quarrimel.ini")
+                    .writeBool("Lang", "RTL_127.0.0.1_0_0_0", arabic);
+            });
+            ASSERT_EQ(h.module->LangRTL, arabic);
             logIn(h);
             SampleReport sample;
             if (f.templateText)

@@ -2,7 +2,7 @@
 // class-data text (Gregorian and Hijri dates), read back into it, saved for a department and an
 // employee through the store service and shown again; refusals of values a field cannot take;
 // the pivot columns of custom fields.
-#include "CommonFixture.h"
+#include "common/CommonFixture.h"
 
 #include "common/CustomFieldEditors.h"
 #include "library/IntDates.h"
@@ -15,6 +15,7 @@
 #include "platform/web/ScrollBox.h"
 #include "platform/web/TimePicker.h"
 #include "schema/SchemaInstaller.h"
+#include "shell/TUniMainModule.h"
 #include "support/DbFixture.h"
 
 #include <boost/json.hpp>

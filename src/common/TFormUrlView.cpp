@@ -1,4 +1,4 @@
-#include "shell/TFormUrlView.h"
+#include "common/TFormUrlView.h"
 
 #include "common/DecorateForm.h"
 #include "common/ScreenKit.h"
@@ -6,7 +6,7 @@
 #include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 #include "platform/web/UrlFrame.h"
-#include "shell/TUniMainModule.h"
+#include "session/SessionContext.h"
 
 using namespace platform::web;
 
@@ -30,7 +30,7 @@ TFormUrlView::TFormUrlView(Session& s) : Form(s, "FormUrlView")
 void TFormUrlView::UniFormCreate()
 {
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
-    if (UniMainModule().LoginUserInfo.User_id == 0)
+    if (CurrentSession().LoginUserInfo.User_id == 0)
         close();
 }
 

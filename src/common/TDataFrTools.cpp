@@ -1,12 +1,12 @@
-#include "shell/TDataFrTools.h"
+#include "common/TDataFrTools.h"
 
 #include "common/AppLog.h"
 #include "common/AppTexts.h"
 #include "platform/report/Report.h"
 #include "platform/web/Session.h"
 #include "platform/web/UrlFrame.h"
-#include "shell/TFormUrlView.h"
-#include "shell/TUniMainModule.h"
+#include "common/TFormUrlView.h"
+#include "session/SessionContext.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -56,7 +56,7 @@ std::filesystem::path reserveFile(const std::filesystem::path& folder, const std
 
 } // namespace
 
-TDataFrTools::TDataFrTools(TUniMainModule& module) : module_(module) {}
+TDataFrTools::TDataFrTools(SessionContext& module) : module_(module) {}
 
 std::string TDataFrTools::ReportFileName(std::chrono::system_clock::time_point time)
 {
@@ -119,7 +119,7 @@ void TDataFrTools::MyFrxShow(Report& Report)
 
 TDataFrTools& DataFrTools()
 {
-    TUniMainModule& m = UniMainModule();
+    SessionContext& m = CurrentSession();
     if (!m.ReportModule)
         throw std::logic_error("DataFrTools: the session has no report module");
     return *m.ReportModule;

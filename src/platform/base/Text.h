@@ -1,0 +1,24 @@
+#pragma once
+// Case-blind equality of names (ASCII letters only; other bytes, UTF-8 included, compare as
+// they are): field, control, key, header and setting names throughout the program.
+#include <string_view>
+
+namespace platform {
+
+inline bool iequals(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace platform
