@@ -42,7 +42,10 @@ start_postgres
 start_slapd
 
 if [ "$kind" = asan ]; then
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 1200 "$@"
+  # The sanitizer runtime needs a descriptor of its own to check memory, which the test of
+  # descriptor exhaustion takes away (every virtual call then reads as an invalid vptr).
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 1200 \
+    -E 'AcceptBacksOffWhenDescriptorsRunOut' "$@"
 else
   # ThreadSanitizer needs the classic address-space layout; without randomisation its
   # shadow memory fits whatever the kernel's mmap randomisation is set to.

@@ -8,6 +8,7 @@
 #include "platform/web/Application.h"
 #include "platform/web/Session.h"
 #include "platform/web/server/HttpServer.h"
+#include "security/PasswordHash.h"
 #include "shell/TMainForm.h"
 #include "shell/TUniServerModule.h"
 
@@ -73,6 +74,8 @@ int main(int argc, char** argv)
         http.maxConnections = settings.maxConnections;
         http.maxConnectionsPerAddress = settings.maxConnectionsPerAddress;
         http.requestTimeout = std::chrono::seconds(settings.requestSeconds);
+        http.maxConcurrentUploads = settings.uploadsAtOnce;
+        SetPasswordChecksAtOnce(settings.passwordChecksAtOnce);
         if (!web.empty())
             http.webRoot = web;
         server::HttpServer server(app, http);

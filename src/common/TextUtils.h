@@ -1,8 +1,7 @@
 #pragma once
-// Small shared procedures: keyword normalisation, temporary and cache file names, file-size
-// texts, pieces of SQL and of delimited lists, date and time texts in the session's language,
-// stored file names from the file-name settings, dataset sort indexes and the column
-// catalogue of the correspondence browser. Folders are written with "/" and end with "/".
+// Small shared procedures: keyword normalisation, pieces of SQL and of delimited lists, date
+// and time texts in the session's language, dataset sort indexes and the column catalogue of
+// the correspondence browser. File names and size texts are in FileNames.h.
 #include "library/CurrencyId.h"
 #include "library/LibUtils.h"
 #include "library/DateTimeUtils.h"
@@ -27,39 +26,6 @@ class ComboBox;
 // alphabet (the Windows-1256 codes 0xC1-0xDF, 0xE1, 0xE3-0xE6, 0xEC, 0xED); keywords are
 // stored and searched in this form.
 void NormalizeArabicText(const std::string& s, std::string& r);
-
-// --- Temporary, cache and stored file names -------------------------------------------------
-
-// With withPath: the session's temporary folder (DataFolder + "Temp/", created when missing)
-// + 32 digits + ext; without: the 32 digits alone.
-void NewTempFileName(const std::string& ext, bool withPath, std::string& name);
-// Appends 32 digits and ext to s.
-void NewGUIDFileName(const std::string& ext, std::string& s);
-// "Temp" + n + ext for the first n whose folder + "Temp" + n + ".Temp" did not exist; that
-// ".Temp" file is created empty at once (exclusively), so two sessions never get the same n.
-// folder "" means the program folder's "files/Temp/". With withPath the folder is prefixed.
-// Throws std::system_error when the folder is unusable.
-void NumberedTempFileName(const std::string& ext, const std::string& folder, bool withPath,
-                          std::string& name);
-// Creates the session's temporary folder when missing and deletes every file in it; never
-// raises.
-void ClearTempFolder();
-// A file name in the current session's cache folder: name, then "." + ext when ext is given.
-void CacheFilePath(const std::string& name, const std::string& ext, std::string& path);
-// The whole file's bytes; throws std::system_error when it cannot be read.
-std::string FileToMemoryStream(const std::string& fileName);
-// The stored name of an uploaded file by the file-name settings of the session.
-void FormatDocFileName(const std::string& fileName, const std::string& userIdText,
-                       std::string& name);
-void FileNameDatePart(std::string& s);
-void FileNameTimePart(std::string& s);
-
-// --- Sizes ----------------------------------------------------------------------------------
-
-// "2 MB", "1,234 KB", "1 KB" for any size up to 1024 bytes, "0 KB" for nothing.
-std::string FileSizeText(double size);
-// "12 KB" -> 12, "3 MB" -> 3072; anything else (also "12 kb" or "1,024 KB") -> 0.
-double SizeTextToKB(const std::string& s);
 
 // --- Text and SQL pieces --------------------------------------------------------------------
 

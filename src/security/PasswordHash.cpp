@@ -4,6 +4,10 @@
 
 #include <sodium.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -26,12 +30,57 @@ bool sameText(const std::string& a, const std::string& b)
     return sodium_memcmp(da, db, sizeof da) == 0;
 }
 
+// Each Argon2id run holds 64 MiB; with one per server thread the peak grows with the cores.
+// Past the cap a check waits, on the thread that asked (the hash would block it anyway), but
+// only for so long: after kSlotWait it runs regardless, so a login is late, never refused.
+constexpr auto kSlotWait = std::chrono::seconds(10);
+std::atomic<unsigned> slotCap{4};
+std::mutex slotMutex;
+std::condition_variable slotFreed;
+unsigned slotsBusy = 0;
+
+class HashSlot {
+public:
+    HashSlot()
+    {
+        std::unique_lock lock(slotMutex);
+        slotFreed.wait_for(lock, kSlotWait, [] {
+            const unsigned cap = slotCap.load();
+            return cap == 0 || slotsBusy < cap;
+        });
+        ++slotsBusy;
+    }
+    ~HashSlot()
+    {
+        {
+            std::lock_guard lock(slotMutex);
+            --slotsBusy;
+        }
+        slotFreed.notify_one();
+    }
+    HashSlot(const HashSlot&) = delete;
+    HashSlot& operator=(const HashSlot&) = delete;
+};
+
+int verifyHash(const std::string& stored, const std::string& typed)
+{
+    HashSlot slot;
+    return crypto_pwhash_str_verify(stored.c_str(), typed.data(), typed.size());
+}
+
 } // namespace
+
+void SetPasswordChecksAtOnce(unsigned cap)
+{
+    slotCap = cap;
+    slotFreed.notify_all();
+}
 
 std::string HashPassword(const std::string& plain)
 {
     initSodium();
     char out[crypto_pwhash_STRBYTES];
+    HashSlot slot;
     if (crypto_pwhash_str(out, plain.data(), plain.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         throw std::runtime_error("the password hash could not be made");
@@ -53,8 +102,7 @@ TPasswordMatch CheckPassword(const std::string& stored, const std::string& typed
         return TPasswordMatch::NoMatch;
     }
     if (IsPasswordHash(stored))
-        return crypto_pwhash_str_verify(stored.c_str(), typed.data(), typed.size()) == 0
-                   ? TPasswordMatch::Match
+        return verifyHash(stored, typed) == 0 ? TPasswordMatch::Match
                    : TPasswordMatch::NoMatch;
     const std::string decoded = LetterPairDecode(stored);
     if (decoded.empty())
@@ -66,7 +114,7 @@ void SpendPasswordCheck(const std::string& typed)
 {
     try {
         static const std::string dummy = HashPassword("no account has this password");
-        (void)crypto_pwhash_str_verify(dummy.c_str(), typed.data(), typed.size());
+        (void)verifyHash(dummy, typed);
     } catch (const std::exception&) {
         // Only spends time against guessing; the refusal stands without it.
     }

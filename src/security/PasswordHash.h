@@ -10,6 +10,9 @@ enum class TPasswordMatch {
     LegacyMatch, // against the letter-pair encoding: re-hash and store
 };
 
+// Argon2id runs (hashes and checks) at once, server-wide; each holds 64 MiB. A run past the
+// cap waits for a free one, at most 10 seconds, then runs anyway. 0: no cap. Default 4.
+void SetPasswordChecksAtOnce(unsigned cap);
 // A new hash of plain. Throws std::runtime_error when it cannot be made (out of memory).
 std::string HashPassword(const std::string& plain);
 // True for a value in libsodium's Argon2 string form.

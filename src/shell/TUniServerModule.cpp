@@ -156,6 +156,8 @@ void TUniServerModule::UniGUIServerModuleCreate()
     number("AnonymousSessions", settings_.maxAnonymousSessions);
     number("AnonymousSessionsPerAddress", settings_.maxAnonymousSessionsPerAddress);
     number("RequestSeconds", settings_.requestSeconds);
+    number("UploadsAtOnce", settings_.uploadsAtOnce);
+    number("PasswordChecksAtOnce", settings_.passwordChecksAtOnce);
     if (settings_.requestSeconds <= 0)
         settings_.requestSeconds = 30;
     std::uint64_t uploadMB = settings_.uploadBytes >> 20;

@@ -39,6 +39,8 @@ struct TServerSettings {
     std::size_t maxAnonymousSessions = 500, maxAnonymousSessionsPerAddress = 50;
     int requestSeconds = 30;
     std::uint64_t uploadBytes = 256ull << 20;
+    std::size_t uploadsAtOnce = 2;
+    unsigned passwordChecksAtOnce = 4;
 };
 
 class TUniServerModule {

@@ -1,4 +1,5 @@
 // Text, date-text and file-name utilities.
+#include "common/FileNames.h"
 #include "common/TextUtils.h"
 
 #include "common/SessionHarness.h"

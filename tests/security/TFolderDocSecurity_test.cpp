@@ -266,7 +266,10 @@ protected:
         addAccount(U, G, "huda", 1, {3, 5, 6});
         addAccount(U2, G, "omar", 0, {1, 1, 1});
     }
-    TFolderDocSecurity sec{*db};
+    // db is made in SetUp, after the members; the constructor keeps no connection (every
+    // call takes one), so it gets one that is never opened.
+    Tx11AdoConnection unopened;
+    TFolderDocSecurity sec{unopened};
 };
 
 TEST_P(FolderDocRows, InitialiseFolderAndDocumentRows)

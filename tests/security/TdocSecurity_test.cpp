@@ -46,7 +46,10 @@ protected:
         addAccount(U, G, "huda", 1, {31, 255, 255}, hashed("S3cret!"));
         addAccount(U2, G, "O'Brien", 2, {1, 1, 1}, LetterPairEncode("old"));
     }
-    TdocSecurity sec{*db};
+    // db is made in SetUp, after the members; the constructor keeps no connection (every
+    // call takes one), so it gets one that is never opened.
+    Tx11AdoConnection unopened;
+    TdocSecurity sec{unopened};
 };
 
 TEST_P(DocSecurity, ForwardsAndTakesTheMessage)

@@ -1,6 +1,7 @@
 #include "domain/documents/FolderServices.h"
 #include "library/LibUtils.h"
 
+#include "common/FileNames.h"
 #include "common/TextUtils.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/Keys.h"

@@ -1,4 +1,5 @@
 // Folder services on both engines: codes, members, delete and move guards, tree helpers.
+#include "common/FileNames.h"
 #include "common/TextUtils.h"
 #include "domain/documents/DocStoreFixture.h"
 

@@ -612,3 +612,41 @@ TEST_F(HttpLimitsTest, SlowBodiesEnd)
     EXPECT_EQ(raw.response(std::chrono::seconds(5)), ""); // closed without an answer
     EXPECT_TRUE(raw.readable(0));
 }
+
+// With one upload body read at a time, a second upload waits unread until the first ends,
+// and meanwhile (on a single thread) static files and events are still answered.
+TEST_F(HttpLimitsTest, UploadsPastTheCapWaitUnreadWithoutHoldingAThread)
+{
+    serve([](HttpServerOptions& o) {
+        o.threads = 1;
+        o.maxConcurrentUploads = 1;
+    });
+    auto s = openHttp();
+    const std::string bodyA = filePart("a.bin", std::string(300000, 'a')) + "--B0undary--\r\n";
+    const std::string bodyB = filePart("b.bin", std::string(2000, 'b')) + "--B0undary--\r\n";
+    RawConnection a(server->port()), b(server->port());
+    ASSERT_TRUE(a.send(uploadHeaders(s.target("GuardForm.upBig"), s.cookie, bodyA.size()) +
+                       bodyA.substr(0, 100000)));
+    // The first one has its slot once its file exists.
+    for (int i = 0; i < 200 && storedUploads() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(storedUploads(), 1u);
+    ASSERT_TRUE(b.send(uploadHeaders(s.target("GuardForm.upBig"), s.cookie, bodyB.size()) +
+                       bodyB));
+
+    RawConnection get(server->port());
+    get.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(RawConnection::status(get.response()), 200);
+    s.driver->click("GuardForm.btnRead");
+    EXPECT_EQ(s.driver->lastStatus(), 200);
+    EXPECT_EQ(s.driver->text("GuardForm.lblOut"), "||||");
+    EXPECT_FALSE(b.readable(200));
+    EXPECT_EQ(storedUploads(), 1u); // not a byte of the second body taken
+
+    ASSERT_TRUE(a.send(bodyA.substr(100000)));
+    auto resA = a.response();
+    EXPECT_EQ(RawConnection::status(resA), 200) << resA;
+    auto resB = b.response();
+    EXPECT_EQ(RawConnection::status(resB), 200) << resB;
+    EXPECT_EQ(storedUploads(), 2u);
+}

@@ -22,8 +22,10 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -52,7 +54,10 @@ constexpr std::uint64_t kEchoBody = 1 << 20;
 // the client sees the answer rather than a reset in mid-send.
 constexpr std::size_t kMaxDrain = 1 << 20;
 constexpr auto kGapWait = std::chrono::milliseconds(500);
-constexpr std::size_t kUploadChunk = 64 * 1024;
+// An upload body is read straight from the socket in pieces this large (Beast's own reads
+// stop at 64 KB): fewer wake-ups and strand hand-offs per megabyte.
+constexpr std::size_t kUploadRead = 1 << 20;
+constexpr std::size_t kUploadChunk = 1 << 20;
 
 const char* const kContentSecurityPolicy =
     "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; "
@@ -215,8 +220,50 @@ struct HttpServer::Impl {
     std::filesystem::path webRoot;
     std::unique_ptr<ssl::context> tls;
     std::vector<std::string> hosts; // lower case
+    // Upload bodies being read; the waiting ones read nothing, so their clients are held by
+    // TCP back-pressure and hold no thread. Before the io_context: connections it destroys
+    // may still give back a slot.
+    std::mutex uploadMutex;
+    std::size_t uploadsReading = 0;
+    std::deque<std::function<void()>> uploadWaiters;
 
     Impl(Application& a, HttpServerOptions o) : app(a), options(std::move(o)) {}
+    ~Impl()
+    {
+        // The waiting connections go while the io_context that made them is still there.
+        std::deque<std::function<void()>> waiters;
+        {
+            std::lock_guard lock(uploadMutex);
+            waiters.swap(uploadWaiters);
+        }
+    }
+
+    // True: read now. Otherwise `resume` is called (from any thread) once a slot is passed on.
+    bool takeUploadSlot(std::function<void()> resume)
+    {
+        std::lock_guard lock(uploadMutex);
+        if (options.maxConcurrentUploads == 0 || uploadsReading < options.maxConcurrentUploads) {
+            ++uploadsReading;
+            return true;
+        }
+        uploadWaiters.push_back(std::move(resume));
+        return false;
+    }
+    void releaseUploadSlot()
+    {
+        std::function<void()> next;
+        {
+            std::lock_guard lock(uploadMutex);
+            if (!stopping && !uploadWaiters.empty()) {
+                next = std::move(uploadWaiters.front()); // the slot passes on as it is
+                uploadWaiters.pop_front();
+            } else {
+                --uploadsReading;
+            }
+        }
+        if (next)
+            next();
+    }
 
     void accept();
     void onAccept(beast::error_code ec, tcp::socket socket);
@@ -283,7 +330,12 @@ public:
           retry_(stream_.get_executor())
     {
     }
-    ~Connection() { server_.releaseSlot(peer_); }
+    ~Connection()
+    {
+        if (holdsUploadSlot_)
+            server_.releaseUploadSlot();
+        server_.releaseSlot(peer_);
+    }
 
     void run()
     {
@@ -586,24 +638,89 @@ private:
         uploadParser_->body_limit(target.maxBodyBytes);
         sink_ = std::make_unique<UploadSink>(target);
         reader_ = std::make_unique<MultipartReader>(boundary, *sink_);
-        chunk_.resize(kUploadChunk);
-        uploadStarted_ = Clock::now();
-        uploadBytes_ = 0;
-        readUploadChunk();
+        lowest().expires_never(); // no operation runs while it waits for a slot
+        auto self = this->shared_from_this();
+        if (server_.takeUploadSlot([self] {
+                asio::post(self->stream_.get_executor(), [self] { self->startUploadBody(); });
+            }))
+            startUploadBody();
     }
 
-    void readUploadChunk()
+    void startUploadBody()
     {
-        auto& body = uploadParser_->get().body();
-        body.data = chunk_.data();
-        body.size = chunk_.size();
-        body.more = true;
+        holdsUploadSlot_ = true;
+        chunk_.resize(kUploadChunk);
+        uploadParser_->eager(true);
+        uploadStarted_ = Clock::now(); // the wait for a slot is not the client's slowness
+        uploadBytes_ = 0;
+        parseUpload();
+    }
+
+    // Hands what has been read to the parser (and the parts to their files), then reads on.
+    void parseUpload()
+    {
+        for (;;) {
+            if (uploadParser_->is_done()) {
+                finishUploadBody();
+                return;
+            }
+            if (buffer_.size() == 0)
+                break;
+            auto& body = uploadParser_->get().body();
+            body.data = chunk_.data();
+            body.size = chunk_.size();
+            body.more = true;
+            beast::error_code ec;
+            const std::size_t used = uploadParser_->put(buffer_.data(), ec);
+            buffer_.consume(used);
+            if (ec == http::error::need_buffer || ec == http::error::need_more)
+                ec = {};
+            if (ec) {
+                endUpload();
+                failRead(ec);
+                return;
+            }
+            const std::size_t got = chunk_.size() - body.size;
+            uploadBytes_ += got;
+            if (got && !reader_->feed(std::string_view(chunk_.data(), got))) {
+                const int status = sink_->tooLarge() ? 413 : sink_->failed() ? 500 : 400;
+                endUpload();
+                answerAndClose(jsonFailure(status, status == 413 ? "too large"
+                                                   : status == 500 ? "write"
+                                                                   : "bad request"));
+                return;
+            }
+            if (!used && !got)
+                break; // what is left is an incomplete chunk header
+        }
+        // A body that trickles in is ended once its average rate stays below the floor.
+        const auto elapsed = Clock::now() - uploadStarted_;
+        const auto secs = std::chrono::duration<double>(elapsed).count();
+        if (elapsed > server_.options.requestTimeout &&
+            static_cast<double>(uploadBytes_) < secs * server_.options.minUploadRate) {
+            endUpload();
+            answerAndClose(jsonFailure(408, "too slow"));
+            return;
+        }
         lowest().expires_after(server_.options.requestTimeout);
-        http::async_read_some(stream_, buffer_, *uploadParser_,
-                              [self = this->shared_from_this()](beast::error_code ec,
-                                                                std::size_t) {
-                                  self->onUploadChunk(ec);
-                              });
+        stream_.async_read_some(buffer_.prepare(kUploadRead),
+                                [self = this->shared_from_this()](beast::error_code ec,
+                                                                  std::size_t n) {
+                                    self->onUploadRead(ec, n);
+                                });
+    }
+
+    void onUploadRead(beast::error_code ec, std::size_t n)
+    {
+        if (ec == asio::error::eof)
+            ec = http::error::partial_message;
+        if (ec) {
+            endUpload();
+            failRead(ec);
+            return;
+        }
+        buffer_.commit(n);
+        parseUpload();
     }
 
     void endUpload()
@@ -611,40 +728,17 @@ private:
         reader_.reset();
         sink_.reset(); // removes files not handed on
         uploadParser_.reset();
+        // Idle keep-alive connections keep no upload-sized buffers.
+        std::vector<char>().swap(chunk_);
+        buffer_.shrink_to_fit();
+        if (holdsUploadSlot_) {
+            holdsUploadSlot_ = false;
+            server_.releaseUploadSlot();
+        }
     }
 
-    void onUploadChunk(beast::error_code ec)
+    void finishUploadBody()
     {
-        if (ec == http::error::need_buffer)
-            ec = {};
-        if (ec) {
-            endUpload();
-            failRead(ec);
-            return;
-        }
-        const std::size_t got = chunk_.size() - uploadParser_->get().body().size;
-        uploadBytes_ += got;
-        if (got && !reader_->feed(std::string_view(chunk_.data(), got))) {
-            const int status = sink_->tooLarge() ? 413 : sink_->failed() ? 500 : 400;
-            endUpload();
-            answerAndClose(jsonFailure(status, status == 413 ? "too large"
-                                               : status == 500 ? "write"
-                                                               : "bad request"));
-            return;
-        }
-        if (!uploadParser_->is_done()) {
-            // A body that trickles in is ended once its average rate stays below the floor.
-            const auto elapsed = Clock::now() - uploadStarted_;
-            const auto secs = std::chrono::duration<double>(elapsed).count();
-            if (elapsed > server_.options.requestTimeout &&
-                static_cast<double>(uploadBytes_) < secs * server_.options.minUploadRate) {
-                endUpload();
-                answerAndClose(jsonFailure(408, "too slow"));
-                return;
-            }
-            readUploadChunk();
-            return;
-        }
         if (!reader_->finish()) {
             endUpload();
             answerAndClose(jsonFailure(400, "bad request"));
@@ -814,6 +908,7 @@ private:
     std::vector<char> chunk_;
     Clock::time_point uploadStarted_;
     std::uint64_t uploadBytes_ = 0;
+    bool holdsUploadSlot_ = false;
 };
 
 } // namespace

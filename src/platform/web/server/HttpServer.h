@@ -36,6 +36,9 @@ struct HttpServerOptions {
     // An answer has this time plus its size at minUploadRate to be read.
     std::chrono::milliseconds requestTimeout{30000};
     std::uint64_t minUploadRate = 8 * 1024; // bytes per second
+    // Upload bodies read at once; later ones wait unread (the client is held back by TCP)
+    // until one ends, so uploads cannot crowd out events on the I/O threads. 0: no cap.
+    std::size_t maxConcurrentUploads = 2;
     // Host names (and addresses) the server answers to, without port; empty: any. A request
     // with another Host header gets 400.
     std::vector<std::string> hosts;
