@@ -31,6 +31,7 @@
 #include "database/TSelectNewConnectionForm.h"
 #include "shell/TMainForm.h"
 #include "support/TestEnv.h"
+#include "ProgramSessions.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,6 +60,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using namespace bench;
+
 struct Scale {
     int sessions = 100, uploaders = 10, hostile = 5, seconds = 8;
 };
@@ -69,63 +72,6 @@ constexpr int kTickThreads = 16;
 constexpr std::size_t kUploadBytes = 20u << 20;
 constexpr int kUploadsPerClient = 50;     // and the run's deadline
 constexpr int kHostileRoundsPerClient = 200;
-const std::string W = "SelectNewConnectionForm.";
-const std::string M = "MainForm.";
-const std::string L = "SecLogin.";
-
-long statusKb(const std::string& pid, const std::string& key)
-{
-    std::ifstream in("/proc/" + pid + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key + ":", 0) == 0)
-            return std::stol(line.substr(key.size() + 1));
-    return 0;
-}
-
-bool shown(const HeadlessDriver& d, const std::string& form)
-{
-    const auto f = d.shownForms();
-    return std::find(f.begin(), f.end(), form) != f.end();
-}
-
-void createDatabase(HeadlessDriver& d, db::Engine engine, const std::string& serverDb)
-{
-    if (!shown(d, "SelectNewConnectionForm"))
-        throw std::runtime_error("no wizard on a fresh program folder");
-    d.type(W + "Password1", "bench-admin-pw");
-    d.type(W + "Password2", "bench-admin-pw");
-    if (engine == db::Engine::SQLite) {
-        d.click(W + "btnNext");
-        d.type(W + "XDBDesc_A", "Bench archive");
-        d.type(W + "xNewDBName_A", "Archive");
-    } else {
-        const auto p = db::ConnectionParams::postgresFromConninfo(testenv::pgConninfo());
-        d.select(W + "rgEngine", TSelectNewConnectionForm::engServer);
-        d.click(W + "btnNext");
-        d.type(W + "CbSqlServersList", p.get("host"));
-        d.type(W + "ePort", p.get("port"));
-        d.type(W + "eUserName", p.get("user"));
-        d.type(W + "ePassword", p.get("password"));
-        d.click(W + "btnNext");
-        d.type(W + "XDBDesc", "Bench archive");
-        d.type(W + "xNewDBName", serverDb);
-    }
-    d.click(W + "btnFinish");
-    if (d.hasDialog())
-        throw std::runtime_error("wizard: " + d.dialog().text);
-}
-
-bool login(HeadlessDriver& d)
-{
-    d.click(M + "btnLogin");
-    d.type(L + "XUserName", "Admin");
-    d.type(L + "XPassword", "bench-admin-pw");
-    d.click(L + "btnOk");
-    while (d.hasDialog()) // the first login names the root folder
-        d.answer(mrOk, "Main");
-    return d.visible(M + "PF1");
-}
 
 // --- the server child -----------------------------------------------------------------------
 
