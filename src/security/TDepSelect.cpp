@@ -2,6 +2,7 @@
 
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
+#include "common/ScreenKit.h"
 #include "common/SessionData.h"
 #include "common/TreesAndCombos.h"
 #include "common/detail/SessionAccess.h"
@@ -9,7 +10,6 @@
 #include "library/TDepTreeNode.h"
 #include "library/Tx60ADODataSet.h"
 #include "platform/web/Button.h"
-#include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 #include "platform/web/TreeView.h"
 
@@ -22,14 +22,12 @@ TDepSelect::TDepSelect(web::Session& session) : Form(session, kFormName)
     setHeight(480);
     db1 = std::make_unique<Tx60ADODataSet>(nullptr, this, "db1");
 
-    auto* pnlButtons = new web::Panel(this, "pnlButtons");
-    pnlButtons->setAlign(web::Align::Bottom);
-    pnlButtons->setHeight(44);
-    btn_Ok = new web::Button(pnlButtons, "btn_Ok", web::Text("موافق", "Ok"));
-    btn_Ok->setBounds(8, 8, 100, 28);
+    const kit::OkCancel bar = kit::AddOkCancel(this, "btn_Ok", "btn_Cancel",
+                                               web::Text("موافق", "Ok"),
+                                               web::Text("إهمال", "Cancel"));
+    btn_Ok = bar.ok;
     btn_Ok->onClick = [this] { Button_Click(btn_Ok); };
-    btn_Cancel = new web::Button(pnlButtons, "btn_Cancel", web::Text("إهمال", "Cancel"));
-    btn_Cancel->setBounds(116, 8, 100, 28);
+    btn_Cancel = bar.cancel;
     btn_Cancel->onClick = [this] { Button_Click(btn_Cancel); };
     Firms = new web::TreeView(this, "Firms");
     Firms->setAlign(web::Align::Client);
