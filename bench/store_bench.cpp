@@ -8,6 +8,7 @@
 // - opening a folder's document list at 100,000 documents as a screen dataset, beside the
 //   bare query.
 // PostgreSQL cases need QM_TEST_PG (scripts/services.sh start_postgres).
+#include "AllRights.h"
 #include "library/DocCompression.h"
 #include "library/TDGCompressor.h"
 #include "library/Tx11AdoConnection.h"
@@ -33,21 +34,7 @@ using platform::db::Engine;
 
 namespace {
 
-class AllRights : public IStoreRights {
-public:
-    TzSecUserInfo GetUserFolderDocPermissions(int, int, int, TCurrencyId) override
-    {
-        TzSecUserInfo r;
-        r.secDoc.CanAdd = r.secDoc.CanCheck = true;
-        r.secFolder.CanAdd = true;
-        return r;
-    }
-    bool IntilizeUserFolderPerm(int, int) override { return true; }
-    bool DelUserDocPermAfetrDeleteDoc(int, int, int, TCurrencyId) override { return true; }
-    bool DelUserFolderPermAfetrDeleteFolder(int, int) override { return true; }
-    bool ChangeDocParentIDPerm(int, int, int, int) override { return true; }
-    std::string ErrorMsg() const override { return {}; }
-};
+using bench::AllRights;
 
 // A database with the schema, a storage root and one folder.
 struct Store {

@@ -3,6 +3,7 @@
 // it arrives; the upload's handler stores it with InsertOriginalDoc (compression with the
 // checksum taken on the way, rows on SQLite). Reported: the process's peak resident memory
 // before and after, and MB/s. 1 GB with QM_BENCH_1GB=1 (it writes about 2 GB), else 128 MB.
+#include "AllRights.h"
 #include "domain/documents/DocStoreServices.h"
 #include "domain/documents/FolderServices.h"
 #include "library/Tx11AdoConnection.h"
@@ -36,21 +37,7 @@ using platform::db::Engine;
 
 namespace {
 
-class AllRights : public IStoreRights {
-public:
-    TzSecUserInfo GetUserFolderDocPermissions(int, int, int, TCurrencyId) override
-    {
-        TzSecUserInfo r;
-        r.secDoc.CanAdd = r.secDoc.CanCheck = true;
-        r.secFolder.CanAdd = true;
-        return r;
-    }
-    bool IntilizeUserFolderPerm(int, int) override { return true; }
-    bool DelUserDocPermAfetrDeleteDoc(int, int, int, TCurrencyId) override { return true; }
-    bool DelUserFolderPermAfetrDeleteFolder(int, int) override { return true; }
-    bool ChangeDocParentIDPerm(int, int, int, int) override { return true; }
-    std::string ErrorMsg() const override { return {}; }
-};
+using bench::AllRights;
 
 struct Store {
     testenv::TestDatabase db{Engine::SQLite};

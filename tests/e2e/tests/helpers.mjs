@@ -1,7 +1,10 @@
 // Shared set-up of the browser tests: one headless Chromium per test file, one browser
 // context (so one cookie jar, one server session) per test.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -76,4 +79,50 @@ export async function box(locator) {
   const b = await locator.boundingBox();
   assert.ok(b, 'element is not visible');
   return b;
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.once('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+// Starts the server binary named by the environment variable `binaryVar` on a fresh program
+// folder; the port, and any further `ini` lines, go through its ini file. Resolves once it
+// serves; stop() ends it and removes the folder.
+export async function startProgram(binaryVar, { ini = '', prefix = 'qm-e2e-home-' } = {}) {
+  const binary = process.env[binaryVar];
+  if (!binary) throw new Error(`${binaryVar} is not set: run tests/e2e/run.sh`);
+  const web = process.env.QM_WEB_ROOT || path.resolve(here, '..', '..', '..', 'web');
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const port = await freePort();
+  fs.writeFileSync(path.join(home, 'Quarrimel.ini'), `[Port]\r\nHTTP=${port}\r\n${ini}`);
+  const child = spawn(binary, ['--home', home, '--web', web], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let log = '';
+  child.stdout.on('data', (d) => (log += d));
+  child.stderr.on('data', (d) => (log += d));
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const deadline = Date.now() + 20000;
+  while (!/serving .* on http:/.test(log)) {
+    if (child.exitCode !== null || Date.now() > deadline) {
+      child.kill();
+      throw new Error(`${path.basename(binary)} did not start:\n${log}`);
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    home,
+    log: () => log,
+    async stop() {
+      if (child.exitCode === null) child.kill('SIGTERM');
+      await exited;
+      fs.rmSync(home, { recursive: true, force: true });
+    },
+  };
 }

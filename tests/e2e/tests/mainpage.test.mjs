@@ -4,16 +4,11 @@
 // login window and the about box also go through the screen check (screencheck.mjs).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { box, expectText, launch, screenshot } from './helpers.mjs';
+import { box, expectText, launch, screenshot, startProgram } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 const ADMIN_PASSWORD = 'first-admin-pw';
 const SIZES = [
   { width: 1280, height: 800 },
@@ -21,49 +16,9 @@ const SIZES = [
   { width: 760, height: 900 },
 ];
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = net.createServer();
-    srv.once('error', reject);
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-  });
-}
 
-// Starts build/Quarrimel on a fresh program folder; the port goes through its ini file.
-async function startProgram() {
-  const binary = process.env.QM_BINARY;
-  if (!binary) throw new Error('QM_BINARY is not set: run tests/e2e/run.sh');
-  const web = process.env.QM_WEB_ROOT || path.resolve(here, '..', '..', '..', 'web');
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-e2e-home-'));
-  const port = await freePort();
-  fs.writeFileSync(path.join(home, 'Quarrimel.ini'), `[Port]\r\nHTTP=${port}\r\n`);
-  const child = spawn(binary, ['--home', home, '--web', web], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let log = '';
-  child.stdout.on('data', (d) => (log += d));
-  child.stderr.on('data', (d) => (log += d));
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  const deadline = Date.now() + 20000;
-  while (!/serving .* on http:/.test(log)) {
-    if (child.exitCode !== null || Date.now() > deadline) {
-      child.kill();
-      throw new Error(`Quarrimel did not start:\n${log}`);
-    }
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  return {
-    url: `http://127.0.0.1:${port}/`,
-    home,
-    log: () => log,
-    async stop() {
-      if (child.exitCode === null) child.kill('SIGTERM');
-      await exited;
-      fs.rmSync(home, { recursive: true, force: true });
-    },
-  };
-}
+// build/Quarrimel on a fresh program folder.
+const startQuarrimel = () => startProgram('QM_BINARY');
 
 let program;
 let browser;
@@ -133,7 +88,7 @@ async function shootSizes(prefix, boxName) {
 }
 
 before(async () => {
-  program = await startProgram();
+  program = await startQuarrimel();
   browser = await launch();
   // Without motion, screenshots never catch a dialog halfway through its entrance.
   context = await browser.newContext({ viewport: SIZES[0], reducedMotion: 'reduce' });

@@ -8,66 +8,23 @@
 // screens no button reaches yet) on a fresh program folder per language.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import fs from 'node:fs';
-import net from 'node:net';
-import os from 'node:os';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launch } from './helpers.mjs';
+import { launch, startProgram } from './helpers.mjs';
 import { conclude, verifyScreen, windowSelector, writeFindings } from './screencheck.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 const SIZES = [
   { width: 1280, height: 800 },
   { width: 1920, height: 1080 },
 ];
 const PASSWORD = 'screens-admin-pw';
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = net.createServer();
-    srv.once('error', reject);
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-  });
-}
-
 // Starts the screens server on a fresh program folder whose saved language for this browser
 // is `lang`.
-async function startServer(lang) {
-  const binary = process.env.QM_SCREENS_BINARY;
-  if (!binary) throw new Error('QM_SCREENS_BINARY is not set: run tests/e2e/run.sh');
-  const web = process.env.QM_WEB_ROOT || path.resolve(here, '..', '..', '..', 'web');
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), `qm-e2e-screens-${lang}-`));
-  const port = await freePort();
+function startServer(lang) {
   const rtl = lang === 'ar' ? 1 : 0;
-  fs.writeFileSync(path.join(home, 'Quarrimel.ini'),
-    `[Port]\r\nHTTP=${port}\r\n[Lang]\r\nRTL_127.0.0.1_0_0_0=${rtl}\r\n`);
-  const child = spawn(binary, ['--home', home, '--web', web], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let log = '';
-  child.stdout.on('data', (d) => (log += d));
-  child.stderr.on('data', (d) => (log += d));
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  const deadline = Date.now() + 20000;
-  while (!/serving .* on http:/.test(log)) {
-    if (child.exitCode !== null || Date.now() > deadline) {
-      child.kill();
-      throw new Error(`the screens server did not start:\n${log}`);
-    }
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  return {
-    url: `http://127.0.0.1:${port}/`,
-    log: () => log,
-    async stop() {
-      if (child.exitCode === null) child.kill('SIGTERM');
-      await exited;
-      fs.rmSync(home, { recursive: true, force: true });
-    },
-  };
+  return startProgram('QM_SCREENS_BINARY', {
+    ini: `[Lang]\r\nRTL_127.0.0.1_0_0_0=${rtl}\r\n`,
+    prefix: `qm-e2e-screens-${lang}-`,
+  });
 }
 
 let browser;
