@@ -5,6 +5,7 @@
 // (tests/e2e/screens) both go through this table; a new screen is added here.
 // The argument is the record an editor opens (a group, a user), or 1 for the Hijri calendar.
 #include "common/TAskForRangeF.h"
+#include "common/TClassSearch.h"
 #include "common/TFolderSearch.h"
 #include "common/TGeneralSearch.h"
 #include "common/TMailSender.h"
@@ -74,6 +75,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
                                "Select User_id, User_name From secUsers", "User_id",
                                "User_name", "", "");
          }},
+        {"ClassSearch", [](int) { ShowClassSearch([](TClassSearch&, int) {}); }},
     };
     return table;
 }
