@@ -305,7 +305,7 @@ TEST_P(TDBUpgradeTest, NewerOrUnknownVersionIsRefusedAndNothingChanges)
         const char* stored;
         const char* english;
     } cases[] = {
-        {"1.0.48", "newer version (1.0.48)"},
+        {"1.0.49", "newer version (1.0.49)"},
         {"2.0", "newer version (2.0)"},
         {"1.1.0", "newer version"},
         {"abc", "version (abc) is unknown"},
