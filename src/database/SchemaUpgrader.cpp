@@ -734,6 +734,7 @@ const std::vector<SchemaUpgrader::Step>& SchemaUpgrader::steps()
              u.createTable("Doc_Assignent_Users");
              fillAssignmentMembers(u.conn_);
          }},
+        {48, 48, 49, [](SchemaUpgrader& u) { u.addColumn("Doc_Ver", "Doc_SHA256"); }},
     };
     return list;
 }
