@@ -43,18 +43,18 @@ report::Value textOf(std::string s)
     return report::Value::ofText(std::move(s));
 }
 
-std::string quotedText(const std::string& s)
+} // namespace
+
+std::string ReportTextValue(const std::string& text)
 {
     std::string q = "'";
-    for (char c : s) {
+    for (char c : text) {
         q += c;
         if (c == '\'')
             q += '\'';
     }
     return q + "'";
 }
-
-} // namespace
 
 ReportDateStyle SessionReportDateStyle()
 {
@@ -135,6 +135,6 @@ void SetReportFormatting(report::Report& r, const ReportDateStyle& style, int to
     r.setFunction("DateText", unary(&ReportDateText, style));
     r.setFunction("TimeText", unary(&ReportTimeText, style));
     r.setFunction("LogTimeText", unary(&ReportLogTimeText, style));
-    r.setVariable("PrintDate", quotedText(ReportDateText(today, style)));
-    r.setVariable("PrintTime", quotedText(ReportTimeText(nowHhmm, style)));
+    r.setVariable("PrintDate", ReportTextValue(ReportDateText(today, style)));
+    r.setVariable("PrintTime", ReportTextValue(ReportTimeText(nowHhmm, style)));
 }

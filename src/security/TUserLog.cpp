@@ -3,6 +3,7 @@
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
+#include "common/ReportFormat.h"
 #include "common/ReportLoading.h"
 #include "common/ScreenKit.h"
 #include "common/SessionData.h"
@@ -61,18 +62,6 @@ int printerIndex()
     } catch (const std::exception&) {
         return -1;
     }
-}
-
-// A text inside a report expression's quotes.
-std::string escapedForReport(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out;
 }
 
 } // namespace
@@ -280,7 +269,7 @@ void TUserLog::Print()
         Rep = std::make_unique<platform::report::Report>();
         // "UserLog.fr3" reads right to left in Arabic; "eUserLog.fr3" is the English layout.
         if (LoadReport(*Rep, ChooseText("", "e") + "UserLog", printerIndex())) {
-            Rep->setVariable("UserName", "'" + escapedForReport(accountName()) + "'");
+            Rep->setVariable("UserName", ReportTextValue(accountName()));
             Rep->setVariable("DateFrom", std::to_string(DateFrom));
             Rep->setVariable("DateTo", std::to_string(DateTo));
             Rep->addDataset(std::make_unique<ReportDataset>("frxDBDataset1", *db));

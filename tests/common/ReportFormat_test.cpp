@@ -72,16 +72,18 @@ TEST(ReportFormat, TemplatesCallTheFunctionsOnFieldsOfAnyType)
     rows->addRow({Value::ofText("20240310"), Value(), Value::ofText("")});
     Report r;
     ASSERT_TRUE(r.loadFromString(R"(<report><page><pageHeader height="20">
-        <memo name="P" width="300" height="20">[PrintDate] [PrintTime]</memo></pageHeader>
+        <memo name="P" width="300" height="20">[PrintDate] [PrintTime] [Who]</memo></pageHeader>
         <masterData name="D" dataset="db" height="20">
         <memo name="M" width="300" height="20">[DateText(db.D)]|[TimeText(db.T)]|[LogTimeText(db.L)]</memo>
         </masterData></page></report>)"));
     r.addDataset(std::move(rows));
     SetReportFormatting(r, style("dd/mm/yyyy", "/"), 20261212, 1705);
+    r.setVariable("Who", ReportTextValue("O'Brien + 'x' [1]")); // a user's text stays text
     ASSERT_TRUE(r.prepare()) << r.lastError();
     EXPECT_EQ(reporttest::printedTexts(r, "M"),
               (std::vector<std::string>{"15/02/2024|10:15|10:15:00", "10/03/2024||"}));
-    EXPECT_EQ(reporttest::printedTexts(r, "P"), std::vector<std::string>{"12/12/2026 17:05"});
+    EXPECT_EQ(reporttest::printedTexts(r, "P"),
+              std::vector<std::string>{"12/12/2026 17:05 O'Brien + 'x' [1]"});
 }
 
 } // namespace

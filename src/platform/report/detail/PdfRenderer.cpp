@@ -511,6 +511,15 @@ private:
     std::map<std::string, LineMetrics> metrics_;
 };
 
+// One export at a time in the process: Cairo 1.16 shares its font caches between PDF
+// surfaces without enough locking, and parallel exports crashed inside cairo_show_page.
+// Preparing reports stays parallel.
+std::mutex& cairoLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 TextStyle memoStyle(const MemoView& m)
 {
     TextStyle st;
@@ -761,6 +770,7 @@ std::vector<PlacedRun> layoutMemoText(const MemoView& m)
     std::vector<PlacedRun> out;
     if (m.text().empty())
         return out;
+    std::lock_guard<std::mutex> hold(cairoLock());
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, kPtPerPx, kPtPerPx);
@@ -784,11 +794,7 @@ void renderPdf(const std::vector<PreparedPage>& pages, const std::filesystem::pa
 {
     if (pages.empty())
         throw RenderError("the report has no prepared pages");
-    // One export at a time in the process: Cairo 1.16 shares its font caches between PDF
-    // surfaces without enough locking, and parallel exports crashed inside cairo_show_page.
-    // Preparing reports stays parallel.
-    static std::mutex cairoLock;
-    std::lock_guard<std::mutex> hold(cairoLock);
+    std::lock_guard<std::mutex> hold(cairoLock());
     std::filesystem::path temp = file;
     temp += ".part" + std::to_string(::getpid());
     cairo_surface_t* surface = cairo_pdf_surface_create(
