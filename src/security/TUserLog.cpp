@@ -13,6 +13,7 @@
 #include "library/ReportDataset.h"
 #include "library/Tx11AdoConnection.h"
 #include "library/Tx60ADODataSet.h"
+#include "platform/report/MemoryRowSource.h"
 #include "platform/report/Report.h"
 #include "platform/web/Button.h"
 #include "platform/web/DBText.h"
@@ -272,7 +273,16 @@ void TUserLog::Print()
             Rep->setVariable("UserName", ReportTextValue(accountName()));
             Rep->setVariable("DateFrom", std::to_string(DateFrom));
             Rep->setVariable("DateTo", std::to_string(DateTo));
-            Rep->addDataset(std::make_unique<ReportDataset>("frxDBDataset1", *db));
+            if (db->active()) {
+                Rep->addDataset(std::make_unique<ReportDataset>("frxDBDataset1", *db));
+            } else {
+                // Nothing listed yet: the header over no rows, not a report that cannot be made.
+                std::vector<std::string> fields;
+                for (const LogColumn& col : kColumns)
+                    fields.push_back(col.field);
+                Rep->addDataset(std::make_unique<platform::report::MemoryRowSource>(
+                    "frxDBDataset1", std::move(fields)));
+            }
             Rep->prepare();
             DataFrTools().MyFrxShow(*Rep);
         }

@@ -273,6 +273,20 @@ TEST_P(UserLogTest, PrintsInTheSessionsLanguageWithFormattedDatesAndAHeader)
               "");
 }
 
+TEST_P(UserLogTest, PrintingBeforeASearchPrintsTheHeaderOverNoRows)
+{
+    open(2);
+    h.driver->click(U + "btnPRint");
+    EXPECT_TRUE(h.takeDialogs().empty());
+    const auto files = pdfs();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = readText(files[0]);
+    EXPECT_NE(text.find("User name: Clerk"), std::string::npos) << text;
+    EXPECT_NE(text.find("Period: from the first entry to the last"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Login"), std::string::npos) << text;
+    EXPECT_EQ(h.driver->gridTotal(U + "G"), 0);
+}
+
 TEST_P(UserLogTest, MissingTemplateShowsTheLoadErrorAndPrintsNothing)
 {
     fs::remove(h.module->DataFolder + "Reports/eUserLog.fr3");
