@@ -37,5 +37,5 @@ std::string ReportTextValue(const std::string& text);
 
 // Gives the report DateText, TimeText and LogTimeText in that style, and the variables
 // PrintDate and PrintTime for the given moment (an integer date and an hhmm time).
-void SetReportFormatting(platform::report::Report& report, const ReportDateStyle& style,
-                         int today, int nowHhmm);
+void SetReportFormatting(platform::report::Report& report, const ReportDateStyle& style, int today,
+                         int nowHhmm);

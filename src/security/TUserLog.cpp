@@ -8,6 +8,7 @@
 #include "common/ScreenKit.h"
 #include "common/SessionData.h"
 #include "common/TAskForRangeF.h"
+#include "common/TDataFrTools.h"
 #include "common/TTUniFormCalendar.h"
 #include "library/LibUtils.h"
 #include "library/ReportDataset.h"
@@ -26,7 +27,6 @@
 #include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 #include "security/TUserSecurity.h"
-#include "common/TDataFrTools.h"
 #include "session/SessionContext.h"
 
 #include <algorithm>

@@ -26,11 +26,12 @@ TEST(ReportFormat, DatesFollowTheUsersFormatAndCalendar)
         {20240105, style("yyyy/mm/dd", "/"), "2024/01/05"},
         {20240105, style("d/m/yy", "."), "5.1.24"},
         {20240105, style("MM/DD/YYYY", "-"), "01-05-2024"}, // letters in either case
-        {20240101, style("dd/mm/yyyy", "-", true), "20-06-1445"}, // tabular Hijri, if the user has it
+        {20240101, style("dd/mm/yyyy", "-", true),
+         "20-06-1445"}, // tabular Hijri, if the user has it
         {14450620, style("dd/mm/yyyy", "-", true), "20-06-1445"}, // already Hijri
         {14450619, style("dd/mm/yyyy", "-"), "19-06-1445"},
-        {0, style("dd/mm/yyyy", "-"), ""},                  // no date
-        {20241305, style("dd/mm/yyyy", "-"), "20241305"},   // no valid date: shown as it is
+        {0, style("dd/mm/yyyy", "-"), ""},                // no date
+        {20241305, style("dd/mm/yyyy", "-"), "20241305"}, // no valid date: shown as it is
         {-7, style("dd/mm/yyyy", "-"), "-7"},
     };
     for (const Case& c : cases) {
@@ -48,13 +49,19 @@ TEST(ReportFormat, TimesOfDayAndLogTimes)
         std::string text;
     };
     const Case cases[] = {
-        {905, false, false, "9:05"},       {1330, false, true, "1:30 PM"},
-        {0, false, true, "12:00 AM"},      {1200, false, true, "12:00 PM"},
-        {2400, false, false, "2400"},      {1260, false, false, "1260"},
-        {9000000, true, false, "9:00:00"}, {13050930, true, false, "13:05:09"},
+        {905, false, false, "9:05"},
+        {1330, false, true, "1:30 PM"},
+        {0, false, true, "12:00 AM"},
+        {1200, false, true, "12:00 PM"},
+        {2400, false, false, "2400"},
+        {1260, false, false, "1260"},
+        {9000000, true, false, "9:00:00"},
+        {13050930, true, false, "13:05:09"},
         // a millisecond of 100 or more ran into the seconds when the row was written
-        {13051000, true, false, "13:05:10"}, {23596899, true, false, "23:59:59"},
-        {14051000, true, true, "2:05:10 PM"}, {25000000, true, false, "25000000"},
+        {13051000, true, false, "13:05:10"},
+        {23596899, true, false, "23:59:59"},
+        {14051000, true, true, "2:05:10 PM"},
+        {25000000, true, false, "25000000"},
         {-1, true, false, "-1"},
     };
     for (const Case& c : cases) {

@@ -219,12 +219,20 @@ TEST_P(UserLogTest, PrintsInTheSessionsLanguageWithFormattedDatesAndAHeader)
         std::vector<std::string> shown, notShown;
     };
     const Case cases[] = {
-        {false, "dd/mm/yyyy", "-", true, "15-02-2024",
+        {false,
+         "dd/mm/yyyy",
+         "-",
+         true,
+         "15-02-2024",
          {"User Log", "Archive House", "User name: Clerk", "Period: from 01-02-2024 to the last",
           "Printed: ", "Page 1 of 1", "Date", "Time", "Operation", "10:15:00 AM", "10-03-2024",
           "11:30:00 AM", "Opened folder Invoices", "دخول محمد عبد الله", "2:05:10 PM"},
          {"سجل مستخدم", "20240215", "10150000", "Login"}},
-        {true, "yyyy/mm/dd", "/", false, "2024/02/15",
+        {true,
+         "yyyy/mm/dd",
+         "/",
+         false,
+         "2024/02/15",
          // pdftotext orders numbers and Latin words inside an Arabic line its own way, so
          // the header lines are checked by their parts.
          {"سجل مستخدم", "Archive House", "اسم المستخدم", "Clerk", "الفترة", "2024/02/01",

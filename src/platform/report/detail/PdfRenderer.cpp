@@ -163,9 +163,9 @@ struct TextStyle {
 // One run of glyphs of a single font and direction, placed on the page.
 struct GlyphRun {
     cairo_scaled_font_t* font = nullptr;
-    std::vector<cairo_glyph_t> glyphs;            // left to right
-    std::string text;                             // the clusters' texts, left to right
-    std::vector<cairo_text_cluster_t> clusters;   // left to right
+    std::vector<cairo_glyph_t> glyphs;          // left to right
+    std::string text;                           // the clusters' texts, left to right
+    std::vector<cairo_text_cluster_t> clusters; // left to right
     double x = 0, baseline = 0, width = 0;
     bool rtl = false;
     double underlineY = 0, underlineThickness = 0; // thickness 0: not underlined
@@ -416,7 +416,8 @@ private:
     static void underline(GlyphRun& run, PangoGlyphItem* item)
     {
         PangoFontMetrics* m = pango_font_get_metrics(item->item->analysis.font, nullptr);
-        run.underlineThickness = pango_font_metrics_get_underline_thickness(m) / double(PANGO_SCALE);
+        run.underlineThickness =
+            pango_font_metrics_get_underline_thickness(m) / double(PANGO_SCALE);
         run.underlineY =
             run.baseline - pango_font_metrics_get_underline_position(m) / double(PANGO_SCALE);
         pango_font_metrics_unref(m);
