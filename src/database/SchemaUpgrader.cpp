@@ -695,6 +695,7 @@ const std::vector<SchemaUpgrader::Step>& SchemaUpgrader::steps()
                      if (!i.unique)
                          u.createIndex(t.name, i.name);
          }},
+        {47, 47, 48, [](SchemaUpgrader& u) { u.createIndex("Doc_Store", "qx_Doc_Store_FolderName"); }},
     };
     return list;
 }
