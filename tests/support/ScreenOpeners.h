@@ -9,6 +9,7 @@
 #include "archive/TFolderEdit.h"
 #include "archive/TSelectFolderForm.h"
 #include "common/TAskForRangeF.h"
+#include "common/TClassSearch.h"
 #include "common/TFolderSearch.h"
 #include "common/TGeneralSearch.h"
 #include "common/TMailSender.h"
@@ -83,6 +84,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
                                "Select User_id, User_name From secUsers", "User_id",
                                "User_name", "", "");
          }},
+        {"ClassSearch", [](int) { ShowClassSearch([](TClassSearch&, int) {}); }},
     };
     return table;
 }
