@@ -447,7 +447,7 @@ TEST_P(TDBUpgradeTest, AssignmentMembersAreFilledFromTheirIdTexts)
     EXPECT_EQ(members(), "1:3 1:5 2:7 5:12 ");
     // Run again over the same rows (a step repeated after a failed stamp): nothing doubles.
     setVersion("1.0.47");
-    EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 1);
+    EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 2); // the members' step and the next
     EXPECT_EQ(members(), "1:3 1:5 2:7 5:12 ");
 }
 
