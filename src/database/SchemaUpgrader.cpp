@@ -695,6 +695,7 @@ const std::vector<SchemaUpgrader::Step>& SchemaUpgrader::steps()
                      if (!i.unique)
                          u.createIndex(t.name, i.name);
          }},
+        {47, 47, 48, [](SchemaUpgrader& u) { u.createTable("KeyHighWater"); }},
     };
     return list;
 }

@@ -4,6 +4,12 @@
 // screens (tests/shell/ScreenTexts_test.cpp) and the browser tests' server
 // (tests/e2e/screens) both go through this table; a new screen is added here.
 // The argument is the record an editor opens (a group, a user), or 1 for the Hijri calendar.
+#include "archive/workflow/TFilterEdit.h"
+#include "archive/workflow/TFlowStateList.h"
+#include "archive/workflow/TNotificationEdit.h"
+#include "archive/workflow/TStateAssignUserEdit.h"
+#include "archive/workflow/TStateEdit.h"
+#include "archive/workflow/TWorkFlowEdit.h"
 #include "common/TAskForRangeF.h"
 #include "common/TFolderSearch.h"
 #include "common/TGeneralSearch.h"
@@ -74,6 +80,13 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
                                "Select User_id, User_name From secUsers", "User_id",
                                "User_name", "", "");
          }},
+        // The workflow editor and the state list are frames in the frame host.
+        {"ClassGenForm", [](int) { ShowWorkFlowEdit(); }},
+        {"ClassGenForm", [](int) { ShowStateEdit(); }},
+        {"FlowStateList", [](int flow) { ShowFlowStateList({}, flow, 0); }},
+        {"FilterEdit", [](int id) { ShowFilterEdit({}, id); }},
+        {"StateAssignUserEdit", [](int) { ShowStateAssignUserEdit({}, "1,2"); }},
+        {"NotificationEdit", [](int id) { ShowNotificationEdit({}, id); }},
     };
     return table;
 }
