@@ -126,11 +126,13 @@ TDepTree::TDepTree(web::Session& session) : Form(session, kFormName), Msg("Msg",
         rows->addRow(web::Text("رقم القسم أو الإدارة", "Department number"), "lbDept_id"),
         "xDept_id");
     xDept_id->setAlign(web::Align::Client);
-    xDept_id->setHint(web::Text("Dept_id"));
+    xDept_id->setHint(web::Text("رقم القسم أو الإدارة", "Department number"));
+    xDept_id->setDataField("Dept_id");
     xDept_id->setDataSource(ds1.get());
     xName_a = new web::DBEdit(rows->addRow(web::Text("الاسم", "Name"), "lbName_a"), "xName_a");
     xName_a->setAlign(web::Align::Client);
-    xName_a->setHint(web::Text("Name_a"));
+    xName_a->setHint(web::Text("الاسم", "Name"));
+    xName_a->setDataField("Name_a");
     xName_a->setDataSource(ds1.get());
     btnSave = new web::Button(detail, "btnSave", web::Text("حفظ بيانات الفئة", "Save class data"));
     btnSave->setWidth(std::max(96, kit::TextWidth(btnSave->captionText()) + 32));
@@ -170,10 +172,6 @@ TDepTree::TDepTree(web::Session& session) : Form(session, kFormName), Msg("Msg",
         close();
         return;
     }
-    BindDBEditsByHint(this);
-    // The hints named the fields to bind; a reader is told what the field holds instead.
-    xDept_id->setHint(web::Text("رقم القسم أو الإدارة", "Department number"));
-    xName_a->setHint(web::Text("الاسم", "Name"));
     SetupDBLookupCombo(this, cmbClass, dbClasses, dsClasses.get(),
                        "Select * From Classes  order by Class_name", "Class_id", "Class_id",
                        "Class_name", "Class_name", true);

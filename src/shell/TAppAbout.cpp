@@ -43,8 +43,8 @@ TAppAbout::TAppAbout(Session& s) : Form(s, "AppAbout")
         about, "LDescription",
         Text("أرشفة الوثائق ومتابعة المراسلات", "Document archiving and correspondence tracking"));
     LDescription->setWordWrap(true);
-    LVer = new Label(about, "LVer", Text("الإصدار: 1.0.48", "Ver: 1.0.48"));
-    LVer->setHint(Text("الإصدار: 1.0.48", "Version: 1.0.48"));
+    LVer = new Label(about, "LVer", Text("الإصدار: 1.0.47", "Ver: 1.0.47"));
+    LVer->setHint(Text("الإصدار: 1.0.47", "Version: 1.0.47"));
     LVer->setFontColor("#667383");
     auto* lblMaker =
         new Label(body, "lblMaker",

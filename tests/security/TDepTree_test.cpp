@@ -171,6 +171,9 @@ TEST_P(DepTreeTest, TreeShowsArabicNamesNestedUnderTheirParents)
          {"5:المالية", "6:الرواتب", "9:المشتريات", "11:العقود", "12:الموارد البشرية"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), name), texts.end()) << name;
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "5:Finance"), texts.end());
+    // The edits are bound to their fields on the server; their tooltips are for the reader.
+    EXPECT_EQ(h.driver->props(T + "xDept_id").at("hint").as_string(), "رقم القسم أو الإدارة");
+    EXPECT_EQ(h.driver->props(T + "xName_a").at("hint").as_string(), "الاسم");
     // Opening again brings the same screen forward.
     openTree();
     const auto forms = h.driver->shownForms();

@@ -277,8 +277,8 @@ TEST_F(MainPageTest, AboutBoxInBothLanguages)
     EXPECT_TRUE(driver->modal("AppAbout"));
     EXPECT_FALSE(driver->visible(M + "scr4"));
     EXPECT_EQ(driver->caption("AppAbout"), "About");
-    EXPECT_EQ(driver->caption("AppAbout.LVer"), "Ver: 1.0.48");
-    EXPECT_EQ(hint("AppAbout.LVer"), "Version: 1.0.48");
+    EXPECT_EQ(driver->caption("AppAbout.LVer"), "Ver: 1.0.47");
+    EXPECT_EQ(hint("AppAbout.LVer"), "Version: 1.0.47");
     driver->key("AppAbout.btnOk", "Escape");
     EXPECT_FALSE(shown("AppAbout"));
 
@@ -294,7 +294,7 @@ TEST_F(MainPageTest, AboutBoxInBothLanguages)
     driver->click(M + "btncAbout");
     ASSERT_TRUE(shown("AppAbout"));
     EXPECT_EQ(driver->caption("AppAbout"), "معلومات");
-    EXPECT_EQ(driver->caption("AppAbout.LVer"), "الإصدار: 1.0.48");
+    EXPECT_EQ(driver->caption("AppAbout.LVer"), "الإصدار: 1.0.47");
     EXPECT_EQ(driver->caption("AppAbout.btnOk"), "موافق");
     driver->click("AppAbout.btnOk");
     EXPECT_FALSE(shown("AppAbout"));

@@ -11,6 +11,7 @@
 #include "archive/workflow/TStateEdit.h"
 #include "archive/workflow/TWorkFlowEdit.h"
 #include "common/TAskForRangeF.h"
+#include "common/TClassSearch.h"
 #include "common/TFolderSearch.h"
 #include "common/TGeneralSearch.h"
 #include "common/TMailSender.h"
@@ -80,6 +81,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
                                "Select User_id, User_name From secUsers", "User_id",
                                "User_name", "", "");
          }},
+        {"ClassSearch", [](int) { ShowClassSearch([](TClassSearch&, int) {}); }},
         // The workflow editor and the state list are frames in the frame host.
         {"ClassGenForm", [](int) { ShowWorkFlowEdit(); }},
         {"ClassGenForm", [](int) { ShowStateEdit(); }},

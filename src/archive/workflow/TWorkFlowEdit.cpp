@@ -8,7 +8,7 @@
 #include "common/ProcRegistry.h"
 #include "common/ScreenKit.h"
 #include "common/TClassGenForm.h"
-#include "common/TGeneralSearch.h"
+#include "common/TClassSearch.h"
 #include "platform/web/Button.h"
 #include "platform/web/Dialogs.h"
 #include "platform/web/Edit.h"
@@ -255,15 +255,12 @@ void TWorkFlowEdit::btnDel_dbClick()
 
 void TWorkFlowEdit::xUse_In_Class_Id_OnButtonClick()
 {
-    ShowGeneralSearch(
-        [this](TGeneralSearch& picker, int result) {
-            if (result != web::mrOk || picker.SelectedKey == 0)
-                return;
-            classId_ = picker.SelectedKey;
-            xClassName->setCaption(Text(picker.SelectedName));
-        },
-        "Select Class_id, Class_name From Classes Order By Class_name", "Class_id", "Class_name",
-        "#", wflists::Say(txt::Class));
+    ShowClassSearch([this](TClassSearch& picker, int result) {
+        if (result != web::mrOk || picker.ClassId == 0)
+            return;
+        classId_ = picker.ClassId;
+        xClassName->setCaption(Text(picker.ClassName));
+    });
 }
 
 void TWorkFlowEdit::btnAdd_DB2Click()

@@ -161,7 +161,7 @@ TEST_P(WorkflowScreensTest, AWorkflowWithThreeStatesIsDefinedThroughTheScreens)
     h.driver->type(W + "xFlowName", Tricky);
     h.driver->type(W + "dbmmoDescription", "Incoming; 'letters'");
     h.driver->click(W + "xUse_In_Class_Id__");
-    pick("GeneralSearch", "GValueList", "Letters");
+    pick("ClassSearch", "GValueList", "Letters");
     EXPECT_EQ(h.driver->caption(W + "xClassName"), "Letters");
     EXPECT_EQ(clickForBoxes(W + "btnSave_db"), std::vector<std::string>{});
     EXPECT_EQ(h.driver->text(W + "xflow_ID"), "1") << "the first workflow is number 1";

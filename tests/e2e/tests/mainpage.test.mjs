@@ -207,7 +207,7 @@ describe('the main road of a fresh installation', () => {
     await main('btncAbout').locator('button').click();
     await waitVisible(form('AppAbout'));
     assert.equal(await main('scr4').isVisible(), false, 'the box hides when its button acts');
-    await expectText(inForm('AppAbout', 'LVer'), 'Ver: 1.0.48');
+    await expectText(inForm('AppAbout', 'LVer'), 'Ver: 1.0.47');
     await expectText(form('AppAbout').locator('.qm-form-title'), 'About');
     await screenshot(page, 'about-en');
     const verdict = await verifyScreen(page, 'about', 'AppAbout', { lang: 'en' });
