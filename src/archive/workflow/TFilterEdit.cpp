@@ -44,7 +44,7 @@ TFilterEdit::TFilterEdit(web::Session& session) : Form(session, kFormName)
 {
     setCaption(txt::Caption);
     setWidth(640);
-    setHeight(600);
+    setHeight(690);
     new kit::CaptionFrame(this, "FormCap", txt::Caption, txt::Purpose);
     auto* bar = new kit::ButtonBar(this, "P2");
     btnOk = bar->addPrimary("btnOk");
@@ -69,7 +69,7 @@ TFilterEdit::TFilterEdit(web::Session& session) : Form(session, kFormName)
                                     {"Filter_Operator", txt::Operator, 90},
                                     {"Filter_Value", txt::Value, 180}});
     x60DBGrid1->setWidth(kit::kWholeLine);
-    x60DBGrid1->setHeight(180);
+    x60DBGrid1->setHeight(140);
     auto* testRows = new kit::FieldRows(group, "rowsTest");
     cmbProperty = testRows->addCombo("cmbProperty", txt::Property);
     cmbOperator = testRows->addCombo("cmbOperator", txt::Operator, kOperators, web::ComboStyle::Edit);
@@ -77,7 +77,6 @@ TFilterEdit::TFilterEdit(web::Session& session) : Form(session, kFormName)
     xFilter_Value = testRows->addEdit("xFilter_Value", txt::Value, web::EditMode::Text, 255);
     auto* line = new web::Panel(group, "pnlTestButtons");
     line->setWidth(kit::kWholeLine);
-    line->setHeight(40);
     line->setChildLayout(web::ChildLayout::Flow, 8);
     btn_Add_DBProp = new web::Button(line, "btn_Add_DBProp", txt::AddTest);
     btn_Del_DBProp = new web::Button(line, "btn_Del_DBProp", txt::DeleteTest);

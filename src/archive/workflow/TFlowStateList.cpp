@@ -117,7 +117,6 @@ TFlowStateList::TFlowStateList(web::Session& session) : Form(session, kFormName)
                                web::CheckBox*& box, web::Button*& define, web::Label*& shown) {
         auto* line = new web::Panel(parent, "pnl" + check);
         line->setWidth(kit::kWholeLine);
-        line->setHeight(36);
         line->setChildLayout(web::ChildLayout::Flow, 8);
         box = new web::CheckBox(line, check, caption);
         box->setWidth(260);

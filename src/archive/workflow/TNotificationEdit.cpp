@@ -39,7 +39,7 @@ TNotificationEdit::TNotificationEdit(web::Session& session) : Form(session, kFor
 {
     setCaption(txt::Caption);
     setWidth(560);
-    setHeight(600);
+    setHeight(680);
     new kit::CaptionFrame(this, "FormCap", txt::Caption, txt::Purpose);
     const kit::OkCancel bar = kit::AddOkCancel(this);
     btnOk = bar.ok;
@@ -58,10 +58,9 @@ TNotificationEdit::TNotificationEdit(web::Session& session) : Form(session, kFor
     G = wflists::MakeList(group, "G",
                           {{"User_id", txt::Number, 90}, {"User_name", txt::UserName, 260}});
     G->setWidth(kit::kWholeLine);
-    G->setHeight(160);
+    G->setHeight(140);
     auto* line = new web::Panel(group, "pnlUserButtons");
     line->setWidth(kit::kWholeLine);
-    line->setHeight(40);
     line->setChildLayout(web::ChildLayout::Flow, 8);
     btnAdd = new web::Button(line, "btnAdd", txt::Add);
     btnDel = new web::Button(line, "btnDel", txt::Remove);

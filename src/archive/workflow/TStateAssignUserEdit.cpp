@@ -37,7 +37,7 @@ TStateAssignUserEdit::TStateAssignUserEdit(web::Session& session) : Form(session
 {
     setCaption(txt::Caption);
     setWidth(520);
-    setHeight(480);
+    setHeight(560);
     new kit::CaptionFrame(this, "FormCap", txt::Caption, txt::Purpose);
     const kit::OkCancel bar = kit::AddOkCancel(this);
     btnOk = bar.ok;
@@ -49,10 +49,9 @@ TStateAssignUserEdit::TStateAssignUserEdit(web::Session& session) : Form(session
     G = wflists::MakeList(group, "G",
                           {{"User_id", txt::Number, 90}, {"User_name", txt::UserName, 260}});
     G->setWidth(kit::kWholeLine);
-    G->setHeight(220);
+    G->setHeight(200);
     auto* line = new web::Panel(group, "pnlUserButtons");
     line->setWidth(kit::kWholeLine);
-    line->setHeight(40);
     line->setChildLayout(web::ChildLayout::Flow, 8);
     btn_Add = new web::Button(line, "btn_Add", txt::Add);
     btn_Del = new web::Button(line, "btn_Del", txt::Remove);

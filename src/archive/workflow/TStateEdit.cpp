@@ -77,14 +77,14 @@ TStateEdit::TStateEdit(web::Control* parent, std::string name) : Frame(parent, s
     // Without the right to assign the list is read, not changed.
     P2->setVisible(m->LoginUserInfo.secFolder.CanAssign);
 
-    auto* content = kit::AddContent(this, "pnlContent");
-    G = wflists::MakeList(content, "G", {{"state_ID", txt::Number, 70}, {"State_name", txt::Name, 360}});
-    G->setWidth(kit::kWholeLine);
-    G->setHeight(300);
-    G->onSelect = [this] { dbAfterScroll(); };
-    auto* rows = new kit::FieldRows(content, "rowsState");
+    // The name of the chosen entry under the list, the list taking the rest.
+    auto* rows = new kit::FieldRows(this, "rowsState");
+    rows->setAlign(web::Align::Bottom);
     xState_name = rows->addEdit("xState_name", txt::Name, web::EditMode::Text, 1024);
     xState_name->setReadOnly(!m->LoginUserInfo.secFolder.CanAssign);
+    G = wflists::MakeList(this, "G", {{"state_ID", txt::Number, 70}, {"State_name", txt::Name, 360}});
+    G->setAlign(web::Align::Client);
+    G->onSelect = [this] { dbAfterScroll(); };
 
     load(0);
 }
@@ -156,5 +156,5 @@ void ShowStateEdit()
         return;
     }
     wflists::RequireOpenRight(TStateEdit::kScreenKey);
-    ShowClassGenForm({}, TStateEdit::kClassName);
+    wflists::ShowInFrameHost(TStateEdit::kClassName, txt::Caption);
 }

@@ -111,13 +111,16 @@ TWorkFlowEdit::TWorkFlowEdit(web::Control* parent, std::string name)
     GFlows->setHint(txt::Workflows);
     GFlows->onSelect = [this] { dbAfterScroll(); };
 
-    auto* content = kit::AddContent(this, "pnlContent", 12);
+    // The workflow's fields on top, its states filling the rest.
+    auto* content = new web::Panel(this, "pnlContent");
+    content->setAlign(web::Align::Client);
     auto* rows = new kit::FieldRows(content, "rowsFlow");
+    rows->setAlign(web::Align::Top);
     xflow_ID = rows->addEdit("xflow_ID", txt::Code);
     xflow_ID->setReadOnly(true);
     xFlowName = rows->addEdit("xFlowName", txt::Name, web::EditMode::Text, 255);
     dbmmoDescription = rows->addEdit("dbmmoDescription", txt::Description, web::EditMode::Memo);
-    dbmmoDescription->setHeight(70);
+    dbmmoDescription->setHeight(60);
     auto* classRow = rows->addRow(txt::Class, "lblClass");
     xUse_In_Class_Id__ = new web::Button(classRow, "xUse_In_Class_Id__", txt::ChooseClass);
     xUse_In_Class_Id__->setWidth(std::max(96, kit::TextWidth(txt::ChooseClass) + 32));
@@ -126,21 +129,20 @@ TWorkFlowEdit::TWorkFlowEdit(web::Control* parent, std::string name)
     xClassName = new web::Label(classRow, "xClassName");
     xClassName->setAlign(web::Align::Client);
 
-    auto* states = kit::AddGroup(content, "gbStates", txt::States);
+    auto* states = new web::GroupBox(content, "gbStates", txt::States);
+    states->setAlign(web::Align::Client);
+    auto* stateButtons = new web::Panel(states, "pnlStateButtons");
+    stateButtons->setAlign(web::Align::Bottom);
+    stateButtons->setChildLayout(web::ChildLayout::Flow, 8);
     G = wflists::MakeList(states, "G",
                           {{"State_ID", txt::Position, 80},
                            {"StateName", txt::Name, 300},
                            {"StateID", {}}});
-    G->setWidth(kit::kWholeLine);
-    G->setHeight(200);
+    G->setAlign(web::Align::Client);
     G->onDblClickRow = [this](int row) {
         G->setRowIndex(row);
         btn_Edit_DB2Click();
     };
-    auto* stateButtons = new web::Panel(states, "pnlStateButtons");
-    stateButtons->setWidth(kit::kWholeLine);
-    stateButtons->setHeight(40);
-    stateButtons->setChildLayout(web::ChildLayout::Flow, 8);
     btnAdd_DB2 = barButton(stateButtons, "btnAdd_DB2", txt::Add);
     btn_Edit_DB2 = barButton(stateButtons, "btn_Edit_DB2", txt::Edit);
     btn_Delete_db2 = barButton(stateButtons, "btn_Delete_db2", kit::texts::Delete);
@@ -311,5 +313,5 @@ void ShowWorkFlowEdit()
         return;
     }
     wflists::RequireOpenRight(TWorkFlowEdit::kScreenKey);
-    ShowClassGenForm({}, TWorkFlowEdit::kClassName);
+    wflists::ShowInFrameHost(TWorkFlowEdit::kClassName, txt::Caption);
 }

@@ -4,8 +4,10 @@
 #include "common/AppTexts.h"
 #include "common/Permissions.h"
 #include "common/ScreenKit.h"
+#include "common/TClassGenForm.h"
 #include "platform/base/Error.h"
 #include "platform/web/Grid.h"
+#include "platform/web/Session.h"
 #include "platform/web/VectorRowSource.h"
 #include "library/Tx11AdoConnection.h"
 #include "session/SessionContext.h"
@@ -95,6 +97,14 @@ std::string Say(const web::Text& t)
 void Refuse(const web::Text& t)
 {
     throw platform::UserError(t.ar, t.en);
+}
+
+void ShowInFrameHost(const std::string& frameClass, const web::Text& caption)
+{
+    ShowClassGenForm({}, frameClass);
+    // The host window is named by what it shows (its title is also its accessible name).
+    if (auto* host = web::Session::current().findForm(TClassGenForm::kFormName))
+        host->setCaption(caption);
 }
 
 void RequireOpenRight(const std::string& screenKey)

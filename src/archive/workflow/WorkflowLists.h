@@ -43,6 +43,9 @@ std::string Say(const platform::web::Text& t);
 // A refusal in both languages (a platform::UserError; ends the handler with its box).
 [[noreturn]] void Refuse(const platform::web::Text& t);
 
+// Shows the registered frame class in the session's frame host, the host titled caption.
+void ShowInFrameHost(const std::string& frameClass, const platform::web::Text& caption);
+
 // The screens' refusal when the "Open" right of the key is missing (ends the handler).
 void RequireOpenRight(const std::string& screenKey);
 
