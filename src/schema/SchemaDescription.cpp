@@ -433,7 +433,9 @@ std::vector<Table> buildTables()
                     .index("Doc_Store_K4", {"Status_date"})
                     .index("Doc_Store_K5", {"Class_id"})
                     .index("Doc_Store_K6", {"Treatment_id"})
-                    .extra("qx_Doc_Store_Link", {"Link_id"}));
+                    .extra("qx_Doc_Store_Link", {"Link_id"})
+                    // The "assigned to" lists go from the member table to the documents.
+                    .extra("qx_Doc_Store_Assignment", {"Current_Assignment_Id"}));
 
     t.push_back(TableBuilder("Doc_Ver",
                              {

@@ -4,6 +4,8 @@
 // screens (tests/shell/ScreenTexts_test.cpp) and the browser tests' server
 // (tests/e2e/screens) both go through this table; a new screen is added here.
 // The argument is the record an editor opens (a group, a user), or 1 for the Hijri calendar.
+#include "archive/workflow/TDocAssignUserEdit.h"
+#include "archive/workflow/TStateChangeEdit.h"
 #include "common/TAskForRangeF.h"
 #include "common/TClassSearch.h"
 #include "common/TFolderSearch.h"
@@ -76,6 +78,9 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
                                "User_name", "", "");
          }},
         {"ClassSearch", [](int) { ShowClassSearch([](TClassSearch&, int) {}); }},
+        {"StateChangeEdit", [](int) { ShowStateChangeEdit({}, 0, 0, 0, 0, 0, 0); }},
+        {"DocAssignUserEdit",
+         [](int) { ShowDocAssignUserEdit({}, 0, 0, 0, "", 0, 0, 0); }},
     };
     return table;
 }

@@ -76,7 +76,8 @@ TDocAssignUserEdit::TDocAssignUserEdit(Session& session) : Form(session, kFormNa
 {
     setCaption(txt::Caption);
     setWidth(640);
-    setHeight(620);
+    setHeight(700);
+    setAutoSize(true);
     new kit::CaptionFrame(this, "FormCap", txt::Caption, txt::Description);
     const kit::OkCancel bar = kit::AddOkCancel(this);
     btnOk = bar.ok;
@@ -95,7 +96,7 @@ TDocAssignUserEdit::TDocAssignUserEdit(Session& session) : Form(session, kFormNa
     xAssignment_Id->setReadOnly(true);
     xName_title = rows->addEdit("xName_title", txt::Name, EditMode::Text, 1024);
     xDescription = rows->addEdit("xDescription", txt::Remark, EditMode::Memo, 1024);
-    xDescription->setHeight(60);
+    xDescription->setHeight(52);
     Panel* classRow = rows->addRow(txt::InClass, "lblClassName");
     xClass_ID__ = new Button(classRow, "xClass_ID__", txt::ChooseClass);
     xClass_ID__->setAlign(Align::Right);
@@ -115,14 +116,14 @@ TDocAssignUserEdit::TDocAssignUserEdit(Session& session) : Form(session, kFormNa
     auto* userButtons = new Panel(users, "pnlUserButtons");
     userButtons->setWidth(kit::kWholeLine);
     userButtons->setChildLayout(ChildLayout::Flow, 8);
-    userButtons->setHeight(34);
+    userButtons->setHeight(50);
     btnAddUser = new Button(userButtons, "btnAddUser", txt::AddUser);
     btnAddUser->setWidth(kit::TextWidth(txt::AddUser) + 24);
     btnRemoveUser = new Button(userButtons, "btnRemoveUser", txt::RemoveUser);
     btnRemoveUser->setWidth(kit::TextWidth(txt::RemoveUser) + 24);
     G = new Grid(users, "G");
     G->setWidth(kit::kWholeLine);
-    G->setHeight(130);
+    G->setHeight(120);
     G->setReadOnly(true);
     G->setEmptyText(txt::NoUsers);
     auto source = std::make_unique<VectorRowSource>(std::vector<std::string>{"User_id", "User_name"});
@@ -131,16 +132,10 @@ TDocAssignUserEdit::TDocAssignUserEdit(Session& session) : Form(session, kFormNa
     G->setColumns({{"User_id", txt::UserId, std::max(110, kit::TextWidth(txt::UserId) + 16)},
                    {"User_name", txt::UserName, 300}});
 
-    auto* record = new Panel(content, "pnlRecord");
-    record->setWidth(kit::kWholeLine);
-    record->setHeight(34);
-    record->setChildLayout(ChildLayout::Flow, 8);
-    btn_add_db2 = new Button(record, "btn_add_db2", txt::NewRow);
-    btn_add_db2->setWidth(kit::TextWidth(txt::NewRow) + 24);
-    btn_save_db2 = new Button(record, "btn_save_db2", kit::texts::Save);
-    btn_save_db2->setWidth(kit::TextWidth(kit::texts::Save) + 24);
-    btn_cancel__db2 = new Button(record, "btn_cancel__db2", txt::Undo);
-    btn_cancel__db2->setWidth(kit::TextWidth(txt::Undo) + 24);
+    // The record's own actions share the bar, ahead of Ok and Cancel.
+    btn_add_db2 = bar.bar->add("btn_add_db2", txt::NewRow);
+    btn_save_db2 = bar.bar->add("btn_save_db2", kit::texts::Save);
+    btn_cancel__db2 = bar.bar->add("btn_cancel__db2", txt::Undo);
 
     btn_add_db2->onClick = [this] { btn_add_db2Click(); };
     btn_save_db2->onClick = [this] { btn_save_db2Click(); };
