@@ -1,4 +1,4 @@
-// The schema at version 1.0.49: what the creation script makes, the state the upgrade chain
+// The schema at version 1.0.50: what the creation script makes, the state the upgrade chain
 // brings an older database to. Departures, each for a reason:
 //  - secUsers.User_pass and Employees.Password are Varchar(128): they hold salted Argon2id hash
 //    strings (up to 127 characters), not the 30/20 characters of the old encodings.
@@ -437,7 +437,9 @@ std::vector<Table> buildTables()
                     .index("Doc_Store_K6", {"Treatment_id"})
                     .extra("qx_Doc_Store_Link", {"Link_id"})
                     // The "assigned to" lists go from the member table to the documents.
-                    .extra("qx_Doc_Store_Assignment", {"Current_Assignment_Id"}));
+                    .extra("qx_Doc_Store_Assignment", {"Current_Assignment_Id"})
+                    // The document list of a folder, ordered by name a window at a time.
+                    .extra("qx_Doc_Store_FolderName", {"Folder_id", "Doc_name", "Doc_id"}));
 
     t.push_back(TableBuilder("Doc_Ver",
                              {
@@ -765,7 +767,7 @@ const SchemaDescription& SchemaDescription::current()
 {
     // Tables that no step of the upgrade chain creates: an older database of the system has
     // them all, so their presence identifies one.
-    static const SchemaDescription description("1.0.49", buildTables(),
+    static const SchemaDescription description("1.0.50", buildTables(),
                                                {"secUsers", "secUsersList", "secLog", "Settings",
                                                 "Folders", "Doc_Store", "Doc_Ver", "Keywords",
                                                 "CustomFields", "Classes", "ClassFields",
