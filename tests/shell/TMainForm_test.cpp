@@ -158,8 +158,8 @@ TEST_F(MainPageTest, FreshInstallationToLoggedInMainPage)
     EXPECT_TRUE(driver->enabled(M + "btnMain"));
     EXPECT_TRUE(driver->enabled(M + "btn_Departments"));
     EXPECT_EQ(hint(M + "btn_Departments"), "Departments");
-    EXPECT_TRUE(driver->enabled(M + "btncUsers"));
-    EXPECT_EQ(hint(M + "btncUsers"), "Users and security");
+    EXPECT_FALSE(driver->enabled(M + "btncUsers"));
+    EXPECT_EQ(hint(M + "btncUsers"), "Not available yet");
     EXPECT_FALSE(driver->enabled(M + "btnTreatement"));
     EXPECT_EQ(hint(M + "btnTreatement"), "Not available yet");
 
@@ -286,7 +286,7 @@ TEST_F(MainPageTest, AboutBoxInBothLanguages)
     ASSERT_TRUE(driver->reloadRequested());
     driver->open();
     ASSERT_TRUE(driver->rtl());
-    EXPECT_EQ(hint(M + "btnTreatement"), "غير متاح بعد");
+    EXPECT_EQ(hint(M + "btncUsers"), "غير متاح بعد");
     driver->click(M + "btnLogin");
     login("Admin", "first-admin-pw");
     driver->click(M + "btnc_Systemcontrol");
