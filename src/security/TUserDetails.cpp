@@ -137,8 +137,11 @@ TUserDetails::TUserDetails(web::Session& session) : Form(session, kFormName), Fx
                            static_cast<int>(kPhoneLength), "lbPhone");
     xEmail = rows->addEdit("xEmail", txt::Email, web::EditMode::Text,
                            static_cast<int>(kEmailLength), "lbEmail");
-    lbgroupName = new web::Label(rows->addRow(txt::Group, "lbGroup"), "lbgroupName");
+    // The group's name is data (in the language it was typed in): a read-only field.
+    lbgroupName = new web::Edit(rows->addRow(txt::Group, "lbGroup"), "lbgroupName");
     lbgroupName->setAlign(web::Align::Client);
+    lbgroupName->setReadOnly(true);
+    lbgroupName->setHint(txt::Group);
     cmdbEmp = rows->addCombo("cmdbEmp", txt::Employee, {}, web::ComboStyle::List, "lbEmp");
     auto* deptRow = rows->addRow(txt::Department, "lbDept");
     xDept_id = new web::Button(deptRow, "xDept_id", txt::PickDept);
@@ -238,7 +241,7 @@ void TUserDetails::Load()
     sec.GetUserInfo(m.Conn, GroupId, accountText, screenText);
     TzSecUserInfo group;
     StrToUserAccount(accountText, group);
-    lbgroupName->setCaption(group.User_name);
+    lbgroupName->setText(group.User_name);
     ScreenPerms = StrToScreenRights(screenText, true);
 
     isNew_ = true;

@@ -49,7 +49,7 @@ public:
     platform::web::PageControl* Pages = nullptr;
     platform::web::Edit *xUser_name = nullptr, *xUser_pass = nullptr, *xpass = nullptr,
                         *xPhone = nullptr, *xEmail = nullptr;
-    platform::web::Label* lbgroupName = nullptr;
+    platform::web::Edit* lbgroupName = nullptr; // the group's name, read-only
     platform::web::ComboBox *cmdbEmp = nullptr, *cmdbDept = nullptr;
     platform::web::Button* xDept_id = nullptr;
     platform::web::CheckBox* xUserExpires = nullptr;

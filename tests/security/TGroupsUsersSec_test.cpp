@@ -199,7 +199,7 @@ TEST_P(GroupsUsersSecTest, EditorsOpenOnTheChosenAccountAndRefreshTheTree)
 
     click("btnAddUser");
     ASSERT_TRUE(shown("UserDetails"));
-    EXPECT_EQ(h.driver->caption("UserDetails.lbgroupName"), "Clerks");
+    EXPECT_EQ(h.driver->text("UserDetails.lbgroupName"), "Clerks");
     h.driver->click("UserDetails.btnCancel");
 
     h.driver->selectNode(S + "Tree", "4:clerk");

@@ -76,7 +76,7 @@ TEST_P(UserDetailsTest, NewUserGetsEveryScreenAndAPasswordHashThatLogsIn)
 {
     open(0, 3, 5, 7);
     ASSERT_TRUE(shown("UserDetails"));
-    EXPECT_EQ(h.driver->caption(U + "lbgroupName"), "Staff");
+    EXPECT_EQ(h.driver->text(U + "lbgroupName"), "Staff");
     EXPECT_EQ(h.driver->text(U + "xUser_pass"), "");
     EXPECT_EQ(h.driver->text(U + "cmdbDept"), "7: Finance");
     EXPECT_EQ(h.driver->items(U + "cmdbEmp"), (std::vector<std::string>{"(none)", "11: Salem"}));

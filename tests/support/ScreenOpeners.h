@@ -15,6 +15,7 @@
 #include "platform/web/Session.h"
 #include "security/TDepSelect.h"
 #include "security/TDepTree.h"
+#include "security/TEmpList.h"
 #include "security/TGroupDetails.h"
 #include "security/TGroupsUsersSec.h"
 #include "security/TSecLogin.h"
@@ -52,6 +53,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"UserLog", [](int id) { ShowUserLog(id); }, 1},
         {"GroupsUsersSec", [](int) { ShowGroupsUsersSec(); }},
         {"UserDetails", [](int group) { ShowUserDetails(0, group, 63, 0, 0); }, 1},
+        {"EmpList", [](int) { ShowEmpList(); }},
         {"frmLDapManager", [](int) { ShowLDapManager(); }},
         {"FolderSearch",
          [](int) { ShowFolderSearch([](TFolderSearch&, int) {}, pickedId, pickedName); }},

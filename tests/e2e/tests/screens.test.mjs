@@ -219,6 +219,15 @@ function screensIn(lang) {
       conclude(t, verdict);
     });
 
+    test('employees', async (t) => {
+      await click('MainForm', 'btnc_Setupdata');
+      await click('MainForm', 'btn_Employees');
+      await form('EmpList').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'employees', 'EmpList');
+      await closeForm('EmpList');
+      conclude(t, verdict);
+    });
+
     test('mail sender', async (t) => {
       await click('MainForm', 'btnc_Transactions');
       await click('MainForm', 'btnc_Sender');
