@@ -144,8 +144,8 @@ TEmpList::TEmpList(web::Session& session) : Form(session, kFormName), Msg("Msg",
                    {107, "لا يمكن تكرار رقم البطاقة", "Duplicate Badge id not allowed"},
                    {111, "رقم الموظف غير صحيح", "Incorrect employee no."}});
     setCaption(txt::Title);
-    setWidth(1040);
-    setHeight(640);
+    setWidth(1100);
+    setHeight(680);
 
     // The bar: the record's commands at the start, Save (primary), Cancel and Close at the end.
     auto* bar = new kit::ButtonBar(this);
@@ -179,7 +179,7 @@ TEmpList::TEmpList(web::Session& session) : Form(session, kFormName), Msg("Msg",
     side->setAlign(web::Align::Client);
     G = new web::Grid(side, "G");
     G->setAlign(web::Align::Top);
-    G->setHeight(220);
+    G->setHeight(200);
     G->addColumn("Emp_id", txt::Number, std::max(90, kit::TextWidth(txt::Number) + 24));
     G->addColumn("Name_a", txt::Name, 320);
     G->setMultiSelect(true);
@@ -193,8 +193,15 @@ TEmpList::TEmpList(web::Session& session) : Form(session, kFormName), Msg("Msg",
     M100->onClick = [this](web::MenuItem&) { Menu_Click(); };
     G->setPopupMenu(Menu);
 
-    auto* detail = new web::Panel(side, "pnlDetail");
-    detail->setAlign(web::Align::Top);
+    // Below the list: the employee's fields, and beside them its class's own fields (built at
+    // run time, so placed by their editor) with their own Save.
+    auto* lower = new web::Panel(side, "pnlLower");
+    lower->setAlign(web::Align::Client);
+    auto* classPanel = new web::Panel(lower, "pnlClass");
+    classPanel->setAlign(web::Align::Right);
+    classPanel->setWidth(340);
+    auto* detail = new web::ScrollBox(lower, "pnlDetail");
+    detail->setAlign(web::Align::Client);
     detail->setChildLayout(web::ChildLayout::Flow, 8);
     auto* rows = new kit::FieldRows(detail, "rowsDetail");
     rows->setWidth(kit::kWholeLine);
@@ -212,11 +219,14 @@ TEmpList::TEmpList(web::Session& session) : Form(session, kFormName), Msg("Msg",
     xPassword->setHint(txt::PasswordHint);
     chkIsManager = rows->addCheck("chkIsManager", txt::IsManager);
     chkAllowLogin = rows->addCheck("chkAllowLogin", txt::AllowLogin);
-    btnSave = new web::Button(detail, "btnSave", txt::SaveClass);
+    auto* classBar = new web::Panel(classPanel, "pnlClassBar");
+    classBar->setAlign(web::Align::Top);
+    classBar->setChildLayout(web::ChildLayout::Flow, 8);
+    btnSave = new web::Button(classBar, "btnSave", txt::SaveClass);
     btnSave->setWidth(kit::TextWidth(txt::SaveClass) + 32);
     btnSave->setAlign(web::Align::Right);
     btnSave->onClick = [this] { btnSaveClick(); };
-    ScrollBox1 = new web::ScrollBox(side, "ScrollBox1");
+    ScrollBox1 = new web::ScrollBox(classPanel, "ScrollBox1");
     ScrollBox1->setAlign(web::Align::Client);
 
     setKeyPreview(true);

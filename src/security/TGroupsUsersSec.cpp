@@ -137,6 +137,8 @@ void TGroupsUsersSec::LoadTree()
                 pick = n;
                 break;
             }
+    for (web::TreeNode* p = pick ? pick->parent() : nullptr; p; p = p->parent())
+        p->setExpanded(true);
     Tree->setSelected(pick);
     TreeChange(pick);
 }
@@ -193,21 +195,24 @@ void TGroupsUsersSec::Menu_Click(web::Button* sender)
     const TzSecUsersPreviliges& may = CurrentSession().LoginUserInfo.secUser;
     const bool group = current_.User_id != 0 && current_.Parent_id == 0;
     const bool user = current_.User_id != 0 && current_.Parent_id > 0;
-    const auto refresh = [this](int result) {
-        if (result == web::mrOk && !closed())
-            RefreshTree();
+    // After OK the tree is read again and shows the account just saved.
+    const auto refresh = [this](int result, int savedId) {
+        if (result != web::mrOk || closed())
+            return;
+        current_.User_id = savedId;
+        RefreshTree();
     };
     if (sender == btnLdapImport) {
         ShowLDapManager();
     } else if (sender == btnAddGroup) {
         if (!may.CanAddUser)
             refuse(3);
-        ShowGroupDetailsModal([refresh](int r, TGroupDetails&) { refresh(r); }, 0);
+        ShowGroupDetailsModal([refresh](int r, TGroupDetails& f) { refresh(r, f.GroupId); }, 0);
     } else if (sender == btnAddUser) {
         // The button shows on group rows only; a forged click elsewhere is refused alike.
         if (!may.CanAddUser || !group)
             refuse(3);
-        ShowUserDetailsModal([refresh](int r, TUserDetails&) { refresh(r); }, 0,
+        ShowUserDetailsModal([refresh](int r, TUserDetails& f) { refresh(r, f.UserId); }, 0,
                              current_.User_id, current_.Features, current_.Dept_ID,
                              current_.Emp_Id);
     } else if (sender == btnDelete) {
@@ -220,10 +225,10 @@ void TGroupsUsersSec::Menu_Click(web::Button* sender)
         if (!may.CanEditPerm)
             RaiseErrorMsg(txt::NoEditRight.pick(IsArabicSession()), this);
         if (group)
-            ShowGroupDetailsModal([refresh](int r, TGroupDetails&) { refresh(r); },
+            ShowGroupDetailsModal([refresh](int r, TGroupDetails& f) { refresh(r, f.GroupId); },
                                   current_.User_id);
         else if (user)
-            ShowUserDetailsModal([refresh](int r, TUserDetails&) { refresh(r); },
+            ShowUserDetailsModal([refresh](int r, TUserDetails& f) { refresh(r, f.UserId); },
                                  current_.User_id, current_.Parent_id, 0, current_.Dept_ID,
                                  current_.Emp_Id);
     } else if (sender == btnLog) {

@@ -17,6 +17,7 @@
 #include "platform/web/Edit.h"
 #include "platform/web/GroupBox.h"
 #include "platform/web/Label.h"
+#include "platform/web/ScrollBox.h"
 #include "platform/web/PageControl.h"
 #include "platform/web/Panel.h"
 #include "platform/web/ProgressBar.h"
@@ -188,7 +189,8 @@ TfrmLDapManager::TfrmLDapManager(Session& session) : Form(session, kFormName), M
     trUser->setHint(Text("اعضاء المجموعة", "Group Memebers"));
     trUser->onChange = [this](TreeNode* n) { trUserChange(n); };
 
-    auto* user = new Panel(tsUsers, "pnlUser");
+    // The chosen user's details scroll when the page is too low for all of them.
+    auto* user = new ScrollBox(tsUsers, "pnlUser");
     user->setAlign(Align::Client);
     user->setChildLayout(ChildLayout::Flow, 8);
     auto* userRows = new kit::FieldRows(user, "rowsUser");
