@@ -67,28 +67,26 @@ bool parseInt(std::string_view s, int& out)
     return ec == std::errc() && end == s.data() + s.size();
 }
 
-// The editor's hint: Field_id;Data_type+Field_name.
-struct Hint {
-    std::string fieldId;
-    int dataType = -1;
-    std::string fieldName;
+// An editor of a custom field: the control itself plus its field, which stays on the server.
+class FieldTagHolder {
+public:
+    TClassFieldTag field;
 };
 
-Hint readHint(const web::Control& c)
+template <class Base> class FieldEditor : public Base, public FieldTagHolder {
+public:
+    template <class... Args>
+    FieldEditor(TClassFieldTag tag, web::Control* parent, Args&&... args)
+        : Base(parent, "", std::forward<Args>(args)...)
+    {
+        field = std::move(tag);
+    }
+};
+
+std::string fieldIdOf(const web::Control& c)
 {
-    Hint h;
-    const std::string text = c.hint();
-    const auto semi = text.find(';');
-    if (semi == std::string::npos)
-        return h;
-    h.fieldId = text.substr(0, semi);
-    const auto plus = text.find('+', semi);
-    parseInt(std::string_view(text).substr(semi + 1, plus == std::string::npos ? std::string::npos
-                                                                               : plus - semi - 1),
-             h.dataType);
-    if (plus != std::string::npos)
-        h.fieldName = text.substr(plus + 1);
-    return h;
+    const TClassFieldTag* f = ClassFieldOf(c);
+    return f ? std::to_string(f->fieldId) : std::string();
 }
 
 std::string dateText(int d)
@@ -98,17 +96,21 @@ std::string dateText(int d)
     return pad(day, 2) + "/" + pad(m, 2) + "/" + pad(y, 4);
 }
 
+// Empty for a day with no Hijri date (after the Hijri year 1499).
 std::string hijriText(int gregorian)
 {
-    return gregorian ? dateText(SwitchIntDateCalendar(gregorian)) : std::string();
+    const int hijri = gregorian ? SwitchIntDateCalendar(gregorian) : 0;
+    return hijri ? dateText(hijri) : std::string();
 }
 
-// The picker's date as it is stored: Hijri when it came in as Hijri.
+// The picker's date as it is stored: Hijri when it came in as Hijri; empty when that calendar
+// has no such day (CheckClassDataValues refuses it before a save).
 std::string pickerValue(const web::DatePicker& p)
 {
     if (p.isEmpty())
         return {};
-    return dateText(p.tag() == kHijriDateTag ? SwitchIntDateCalendar(p.date()) : p.date());
+    const int d = p.tag() == kHijriDateTag ? SwitchIntDateCalendar(p.date()) : p.date();
+    return d ? dateText(d) : std::string();
 }
 
 void fillDatePicker(web::DatePicker& p, const std::string& v)
@@ -183,6 +185,12 @@ void freeChildren(web::Panel* panel)
 
 } // namespace
 
+const TClassFieldTag* ClassFieldOf(const web::Control& c)
+{
+    const auto* h = dynamic_cast<const FieldTagHolder*>(&c);
+    return h ? &h->field : nullptr;
+}
+
 void GetClassFieldValue(int FieldId, const std::string& Values, std::string& Value)
 {
     Value.clear();
@@ -252,7 +260,7 @@ void BuildClassDataEditors(web::Control* AOwner, web::Panel* Panel, const std::s
             continue;
         std::string v;
         GetClassFieldValue(fieldId, Values, v);
-        const web::Text hint(std::to_string(fieldId) + ";" + std::to_string(type) + "+" + name);
+        const TClassFieldTag tag{fieldId, type, name};
 
         auto* label = new web::Label(Panel, "", web::Text(name));
         label->setBounds(labelLeft, top, kColWidth, kEditHeight);
@@ -263,13 +271,13 @@ void BuildClassDataEditors(web::Control* AOwner, web::Panel* Panel, const std::s
         switch (type) {
         case ftText:
         case ftNumber: {
-            auto* e = new web::Edit(Panel, "");
+            auto* e = new FieldEditor<web::Edit>(tag, Panel);
             e->setText(v);
             editor = e;
             break;
         }
         case ftDate: {
-            auto* p = new web::DatePicker(Panel, "");
+            auto* p = new FieldEditor<web::DatePicker>(tag, Panel);
             p->setColor("white");
             fillDatePicker(*p, v);
             p->onChange = [p] { p->setHijriText(hijriText(p->date())); };
@@ -277,20 +285,20 @@ void BuildClassDataEditors(web::Control* AOwner, web::Panel* Panel, const std::s
             break;
         }
         case ftTime: {
-            auto* p = new web::TimePicker(Panel, "");
+            auto* p = new FieldEditor<web::TimePicker>(tag, Panel);
             fillTimePicker(*p, v);
             editor = p;
             break;
         }
         case ftCheck: {
-            auto* c = new web::CheckBox(Panel, "");
+            auto* c = new FieldEditor<web::CheckBox>(tag, Panel);
             c->setChecked(v == "True");
             c->setBounds(editLeft, top + 4, kColWidth, kEditHeight);
             editor = c;
             break;
         }
         case ftList: {
-            auto* c = new web::ComboBox(Panel, "", web::ComboStyle::Edit);
+            auto* c = new FieldEditor<web::ComboBox>(tag, Panel, web::ComboStyle::Edit);
             c->setColor("white");
             std::string items;
             if (!ds["List_id"].isNull() &&
@@ -301,7 +309,7 @@ void BuildClassDataEditors(web::Control* AOwner, web::Panel* Panel, const std::s
             break;
         }
         case ftAuto: {
-            auto* e = new web::Edit(Panel, "");
+            auto* e = new FieldEditor<web::Edit>(tag, Panel);
             if (!v.empty()) {
                 e->setText(v);
                 e->setReadOnly(true);
@@ -318,7 +326,6 @@ void BuildClassDataEditors(web::Control* AOwner, web::Panel* Panel, const std::s
         }
         if (type != ftCheck)
             editor->setBounds(editLeft, top, kColWidth, kEditHeight);
-        editor->setHint(hint);
         editor->show();
     }
     ds.close();
@@ -333,19 +340,19 @@ void CollectClassDataValues(web::Panel* Panel, std::string& Values)
     for (web::Control* c : Panel->children()) {
         std::string id, value;
         if (auto* p = dynamic_cast<web::TimePicker*>(c)) {
-            id = readHint(*c).fieldId;
+            id = fieldIdOf(*c);
             if (!p->isEmpty())
                 value = pad(p->time() / 100, 2) + ":" + pad(p->time() % 100, 2);
             if (value == "00:00")
                 value.clear();
         } else if (auto* p = dynamic_cast<web::DatePicker*>(c)) {
-            id = readHint(*c).fieldId;
+            id = fieldIdOf(*c);
             value = pickerValue(*p);
         } else if (auto* b = dynamic_cast<web::CheckBox*>(c)) {
-            id = readHint(*c).fieldId;
+            id = fieldIdOf(*c);
             value = b->checked() ? "True" : "False";
         } else if (dynamic_cast<web::Edit*>(c) || dynamic_cast<web::ComboBox*>(c)) {
-            id = readHint(*c).fieldId;
+            id = fieldIdOf(*c);
             value = editorText(*c);
         } else {
             continue;
@@ -369,23 +376,35 @@ bool CheckClassDataValues(web::Panel* Panel, std::string& message)
     if (!Panel)
         return true;
     for (web::Control* c : Panel->children()) {
+        const TClassFieldTag* h = ClassFieldOf(*c);
+        if (!h)
+            continue;
+        if (auto* p = dynamic_cast<web::DatePicker*>(c)) {
+            if (!p->isEmpty() && pickerValue(*p).empty()) {
+                message = said("لا يوجد تاريخ هجري يقابل التاريخ المختار للحقل \"",
+                               "The date chosen for the field \"") +
+                          h->fieldName +
+                          said("\".", "\" has no Hijri date.");
+                return false;
+            }
+            continue;
+        }
         if (!dynamic_cast<web::Edit*>(c) && !dynamic_cast<web::ComboBox*>(c))
             continue;
-        const Hint h = readHint(*c);
         const std::string v = editorText(*c);
         if (v.find_first_of(";|") != std::string::npos) {
             message = said("لا يمكن أن تحتوي قيمة الحقل \"", "The value of the field \"") +
-                      h.fieldName +
+                      h->fieldName +
                       said("\" على الرمزين ; و |.", "\" cannot contain the characters ; and |.");
             return false;
         }
-        if (h.dataType == ftNumber && !v.empty() && !isNumber(v)) {
-            message = said("الحقل \"", "The field \"") + h.fieldName +
+        if (h->dataType == ftNumber && !v.empty() && !isNumber(v)) {
+            message = said("الحقل \"", "The field \"") + h->fieldName +
                       said("\" يقبل الأرقام فقط.", "\" takes a number only.");
             return false;
         }
-        if (h.dataType == ftAuto && !v.empty() && !isDigits(v)) {
-            message = said("الحقل \"", "The field \"") + h.fieldName +
+        if (h->dataType == ftAuto && !v.empty() && !isDigits(v)) {
+            message = said("الحقل \"", "The field \"") + h->fieldName +
                       said("\" يقبل رقماً صحيحاً موجباً فقط.", "\" takes a whole number only.");
             return false;
         }

@@ -3,9 +3,9 @@
 // of a class inside a panel, filled from and read back into the class-data text (pairs of field
 // id + ";" + value joined by "|", see domain/customdata/CustomFieldServices.h).
 //
-// Every editor carries in its hint Field_id + ";" + Data_type + "+" + Field_name; the field id is
-// read back from it. Data types: 0 text, 1 number, 2 date, 3 time, 4 check box, 5 value list,
-// 6 automatic number; rows of any other type leave an empty row.
+// Every editor knows its field (id, data type, name) on the server only: the browser sees no
+// trace of it (ClassFieldOf). Data types: 0 text, 1 number, 2 date, 3 time, 4 check box, 5 value
+// list, 6 automatic number; rows of any other type leave an empty row.
 //
 // Dates travel as dd/mm/yyyy. A stored Hijri date (year 1300 to 1499) is shown on the picker as
 // its Gregorian day with the Hijri text beside it and is written back as Hijri. An unset date
@@ -36,6 +36,15 @@ public:
     virtual bool GetCustomFieldsPivotSQL(const std::string& fieldIds, const std::string& filter,
                                          std::string& columns) = 0;
 };
+
+// The field an editor built by BuildClassDataEditors stands for.
+struct TClassFieldTag {
+    int fieldId = 0;
+    int dataType = -1;
+    std::string fieldName;
+};
+// The field of an editor built by BuildClassDataEditors; nullptr for any other control.
+const TClassFieldTag* ClassFieldOf(const platform::web::Control& c);
 
 // The short date format of every class-data date, whatever the session's language.
 inline constexpr const char* kClassDataDateFormat = "dd/mm/yyyy";

@@ -31,6 +31,7 @@
 #include "platform/web/TreeView.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace web = platform::web;
 namespace db = platform::db;
@@ -126,11 +127,13 @@ TDepTree::TDepTree(web::Session& session) : Form(session, kFormName), Msg("Msg",
         rows->addRow(web::Text("رقم القسم أو الإدارة", "Department number"), "lbDept_id"),
         "xDept_id");
     xDept_id->setAlign(web::Align::Client);
-    xDept_id->setHint(web::Text("Dept_id"));
+    xDept_id->setHint(web::Text("رقم القسم أو الإدارة", "Department number"));
+    xDept_id->setDataField("Dept_id");
     xDept_id->setDataSource(ds1.get());
     xName_a = new web::DBEdit(rows->addRow(web::Text("الاسم", "Name"), "lbName_a"), "xName_a");
     xName_a->setAlign(web::Align::Client);
-    xName_a->setHint(web::Text("Name_a"));
+    xName_a->setHint(web::Text("الاسم", "Name"));
+    xName_a->setDataField("Name_a");
     xName_a->setDataSource(ds1.get());
     btnSave = new web::Button(detail, "btnSave", web::Text("حفظ بيانات الفئة", "Save class data"));
     btnSave->setWidth(std::max(96, kit::TextWidth(btnSave->captionText()) + 32));
@@ -170,10 +173,6 @@ TDepTree::TDepTree(web::Session& session) : Form(session, kFormName), Msg("Msg",
         close();
         return;
     }
-    BindDBEditsByHint(this);
-    // The hints named the fields to bind; a reader is told what the field holds instead.
-    xDept_id->setHint(web::Text("رقم القسم أو الإدارة", "Department number"));
-    xName_a->setHint(web::Text("الاسم", "Name"));
     SetupDBLookupCombo(this, cmbClass, dbClasses, dsClasses.get(),
                        "Select * From Classes  order by Class_name", "Class_id", "Class_id",
                        "Class_name", "Class_name", true);
@@ -202,20 +201,24 @@ std::string TDepTree::MsgText(int item) const
     return ChooseText(Msg.GetStrA(item), Msg.GetStrE(item));
 }
 
-void TDepTree::LoadDepTree()
+void TDepTree::LoadDepTree(TCurrencyId stayOn)
 {
     try {
         loading_ = true;
         db1->close();
         OpenQueryWhere(this, *db1, "department", " select * from department ", "", false);
+        if (stayOn != 0 && db1->active())
+            db1->locate("Dept_id", {db::Variant(static_cast<std::int64_t>(stayOn))});
         loading_ = false;
         LoadDepartmentTree(this, Firms);
-        if (!db1->active() || db1->isEmpty())
-            dbAfterScroll();
     } catch (const std::exception& e) {
         loading_ = false;
         platform::web::showException(e); // the tree stays empty; the details are logged
     }
+    // After every load, whatever it found: the parent for "Add", the class and the custom-field
+    // box must be those of the current row, or a later save writes one department's values
+    // over another's.
+    dbAfterScroll();
 }
 
 void TDepTree::FirmsChange(web::TreeNode* node)
@@ -237,7 +240,16 @@ void TDepTree::dbAfterScroll()
     CurParentId = row ? idOf(db1->findField("Parent_id")) : 0;
     btn_Add_db1->setEnabled(row);
     lastClassId_ = row ? FieldAsInt(db1->findField("Class_id")) : 0;
-    ShowOrgClassData(this, ScrollBox1, lastClassId_, 0, row ? idOf(db1->findField("Dept_id")) : 0);
+    const TCurrencyId deptId = row ? idOf(db1->findField("Dept_id")) : 0;
+    ShowOrgClassData(this, ScrollBox1, lastClassId_, 0, deptId);
+    // The tree shows the department the details belong to.
+    if (db1->state() == db::DatasetState::Browse) {
+        web::TreeNode* node = nullptr;
+        for (web::TreeNode* n : Firms->items())
+            if (const TDepTreeNode* d = DepTreeNodeOf(n); row && d && d->Firm_ID == deptId)
+                node = n;
+        Firms->setSelected(node);
+    }
 }
 
 void TDepTree::guard(const std::string& action)
@@ -340,9 +352,9 @@ void TDepTree::db1AfterPost()
         keyTx_.reset();
     }
     UpdateNavButtons(this, {db1.get()});
-    SaveOrgClassData(ScrollBox1, FieldAsInt(db1->findField("Class_id")), 0, 0,
-                     idOf(db1->findField("Dept_id")));
-    LoadDepTree();
+    const TCurrencyId deptId = idOf(db1->findField("Dept_id"));
+    SaveOrgClassData(ScrollBox1, FieldAsInt(db1->findField("Class_id")), 0, 0, deptId);
+    LoadDepTree(deptId);
 }
 
 void TDepTree::btnSaveClick()
@@ -356,7 +368,7 @@ void TDepTree::btnSaveClick()
 void TDepTree::db1AfterDelete()
 {
     UpdateNavButtons(this, {db1.get()});
-    LoadDepTree();
+    LoadDepTree(std::exchange(stayAfterDelete_, 0));
 }
 
 void TDepTree::btn_Add_db1Click(web::SpeedButton* sender)
@@ -392,8 +404,11 @@ void TDepTree::deleteCurrent()
         if (answer != web::mrYes || closed())
             return;
         if (db1->active() &&
-            db1->locate("Dept_id", {db::Variant(static_cast<std::int64_t>(deptId))}))
+            db1->locate("Dept_id", {db::Variant(static_cast<std::int64_t>(deptId))})) {
+            // The list goes on at the deleted department's parent.
+            stayAfterDelete_ = idOf(db1->findField("Parent_id"));
             db1->remove();
+        }
     });
 }
 

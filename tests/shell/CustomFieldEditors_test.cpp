@@ -45,8 +45,8 @@ std::map<int, std::string> pairsOf(const std::string& text)
 
 int fieldOf(const Control* c)
 {
-    const std::string h = c->hint();
-    return h.empty() ? 0 : std::stoi(h.substr(0, h.find(';')));
+    const TClassFieldTag* f = ClassFieldOf(*c);
+    return f ? f->fieldId : 0;
 }
 
 bool readOnlyEdit(const Edit* e)
@@ -163,7 +163,15 @@ TEST_P(CustomFieldEditorsTest, BuildsOneEditorPerFieldFilledFromTheTextAndReadsI
         EXPECT_EQ(editor<ComboBox>(7)->text(), "2.Blue");
         EXPECT_EQ(editor<Edit>(8)->text(), "17");
         EXPECT_TRUE(readOnlyEdit(editor<Edit>(8)));
-        EXPECT_EQ(editor<Edit>(1)->hint(), "1;0+Colour");
+        // Each editor knows its field on the server; the browser is sent no trace of it.
+        ASSERT_NE(ClassFieldOf(*editor<Edit>(2)), nullptr);
+        EXPECT_EQ(ClassFieldOf(*editor<Edit>(2))->dataType, 1);
+        EXPECT_EQ(ClassFieldOf(*editor<Edit>(2))->fieldName, "Amount");
+        for (Control* c : box->children()) {
+            boost::json::object props;
+            c->describe(props);
+            EXPECT_FALSE(props.contains("hint")) << boost::json::serialize(props);
+        }
 
         // English layout in a 400-pixel panel: labels right, editors left of them.
         int labels = 0;
@@ -329,6 +337,27 @@ TEST_P(CustomFieldEditorsTest, RefusesValuesTheFieldCannotTakeAndStoresNothing)
         run(*d, [&](TestMainForm&) { UniMainModule().GetClassData(stored, 0, 0, 0, 2, 7); });
         EXPECT_EQ(stored, "");
     }
+}
+
+TEST_P(CustomFieldEditorsTest, HijriDatesAtBothEndsOfTheirRange)
+{
+    startSession();
+    // 1 Muharram 1300 is a Gregorian day of 1882: it shows and is written back as it came.
+    build("4;01/01/1300");
+    run(*d, [&](TestMainForm&) { EXPECT_EQ(editor<DatePicker>(4)->date(), 18821111); });
+    EXPECT_EQ(pairsOf(collect())[4], "01/01/1300");
+
+    // A day after the Hijri year 1499 cannot be written as a Hijri date: refused, not stored.
+    run(*d, [&](TestMainForm&) {
+        editor<DatePicker>(4)->setDate(20800101);
+        EXPECT_FALSE(SaveOrgClassData(box, 3, 0, 7, 2));
+    });
+    const auto boxes = takeDialogs();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("\"Hijri birth\" has no Hijri date"), std::string::npos) << boxes[0];
+    std::string stored = "?";
+    run(*d, [&](TestMainForm&) { UniMainModule().GetClassData(stored, 0, 0, 0, 2, 7); });
+    EXPECT_EQ(stored, "");
 }
 
 TEST_P(CustomFieldEditorsTest, PivotColumnsOfCustomFields)

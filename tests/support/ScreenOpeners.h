@@ -4,7 +4,13 @@
 // screens (tests/shell/ScreenTexts_test.cpp) and the browser tests' server
 // (tests/e2e/screens) both go through this table; a new screen is added here.
 // The argument is the record an editor opens (a group, a user), or 1 for the Hijri calendar.
+#include "archive/TAddManyDocs.h"
+#include "archive/TDocAddOne.h"
+#include "archive/TDocCopy.h"
+#include "archive/TDocHistory.h"
+#include "archive/TDocumentCheckIn.h"
 #include "common/TAskForRangeF.h"
+#include "common/TClassSearch.h"
 #include "common/TFolderSearch.h"
 #include "common/TGeneralSearch.h"
 #include "common/TMailSender.h"
@@ -80,6 +86,17 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
                                "Select User_id, User_name From secUsers", "User_id",
                                "User_name", "", "");
          }},
+        {"ClassSearch", [](int) { ShowClassSearch([](TClassSearch&, int) {}); }},
+        {"DocAddOne", [](int folder) { ShowDocAddOneInFolder({}, folder); }, 1},
+        {"AddManyDocs", [](int folder) { ShowAddManyDocs({}, folder, 0); }, 1},
+        {"DocumentCheckIn", [](int doc) { ShowDocCheckIn({}, doc, 1, 0, ""); }, 1},
+        {"DocCopy",
+         [](int doc) {
+             const bool ar = platform::web::Session::current().arabic();
+             ShowDocCopy(1, doc, ar ? "رسالة.pdf" : "letter.pdf", "");
+         },
+         1},
+        {"DocHistory", [](int doc) { ShowDocHistory(doc); }, 1},
     };
     return table;
 }

@@ -64,11 +64,25 @@ int countOf(TStoreContext& ctx, const std::string& sql, const Params& params)
     return v.isNullOrEmpty() ? 0 : v.toInt();
 }
 
-// A definition test: True when the count is 0. An error must not read as "not in use".
-bool noneOf(TStoreContext& ctx, const std::string& sql, const Params& params)
+// A use of a definition: a Count(*) query and its bound values.
+struct Use {
+    std::string sql;
+    Params params;
+};
+
+int usesOf(TStoreContext& ctx, const std::vector<Use>& uses)
+{
+    int n = 0;
+    for (const Use& u : uses)
+        n += countOf(ctx, u.sql, u.params);
+    return n;
+}
+
+// A definition test: True when nothing uses it. An error must not read as "not in use".
+bool noneOf(TStoreContext& ctx, const std::vector<Use>& uses)
 {
     try {
-        return countOf(ctx, sql, params) == 0;
+        return usesOf(ctx, uses) == 0;
     } catch (const std::exception& e) {
         if (ctx.AppLog)
             ctx.AppLog(e.what());
@@ -76,16 +90,44 @@ bool noneOf(TStoreContext& ctx, const std::string& sql, const Params& params)
     }
 }
 
+bool noneOf(TStoreContext& ctx, const std::string& sql, const Params& params)
+{
+    return noneOf(ctx, {{sql, params}});
+}
+
+// Everything that names a class: documents and records (as class or parent class), folders,
+// departments, employees, groups, workflows, assignments, object tables, and the settings
+// that hold the department and employee classes.
+std::vector<Use> classUses(int classId)
+{
+    const Params id{classId};
+    const Params twice{classId, classId};
+    return {
+        {"Select Count(*) From Doc_Store Where Class_id=? Or Parent_Class_ID=?", twice},
+        {"Select Count(*) From Doc_TreatmentStore Where Class_id=? Or Parent_Class_ID=?", twice},
+        {"Select Count(*) From Folders Where Class_id=?", id},
+        {"Select Count(*) From department Where Class_id=? Or Parent_Class_ID=?", twice},
+        {"Select Count(*) From Employees Where Class_id=? Or Parent_Class_ID=?", twice},
+        {"Select Count(*) From Groups Where Class_id=? Or Parent_Class_ID=?", twice},
+        {"Select Count(*) From workflow Where Use_In_Class_Id=?", id},
+        {"Select Count(*) From Doc_Assignent Where Class_ID=?", id},
+        {"Select Count(*) From Table_List Where Class_ID=?", id},
+        {"Select Count(*) From Settings Where Setting_name In ('DepartmentClass_Id', "
+         "'EmployeeClass_Id') And Setting_value=?",
+         {std::to_string(classId)}},
+    };
+}
+
 // Runs the delete statements of a definition in one write transaction unless inUseSql counts
 // a row; the user-log row of the attempt follows unless the definition was in use.
-bool deleteDefinition(TStoreContext& ctx, int userId, int id, const std::string& inUseSql,
+bool deleteDefinition(TStoreContext& ctx, int userId, int id, const std::vector<Use>& inUse,
                       const std::string& inUseText, const std::vector<std::string>& deletes,
                       const std::string& logRemark)
 {
     bool ok = false;
     try {
         Transaction tx(ctx.Conn, TransactionMode::Immediate);
-        if (countOf(ctx, inUseSql, {id}) > 0) {
+        if (usesOf(ctx, inUse) > 0) {
             tx.rollback();
             ctx.LastErrorText = inUseText;
             return false;
@@ -212,7 +254,7 @@ bool TRelationStore::DocRelationExists(int docId, int relDocId)
 
 bool TRelationStore::IsClassUsed(int classId)
 {
-    return noneOf(ctx_, "Select Count(*) From Doc_Store Where Class_id=?", {classId});
+    return noneOf(ctx_, classUses(classId));
 }
 
 bool TRelationStore::IsClassFieldUsed(int classId, int fieldId)
@@ -238,9 +280,9 @@ bool TRelationStore::DeleteClass(int classId, int userId)
 {
     const std::string id = std::to_string(classId);
     return deleteDefinition(
-        ctx_, userId, classId, "Select Count(*) From Doc_Store Where Class_id=?",
-        ctx_.text("لا يمكن حذف التصنيف (" + id + ") لأنه مستخدم في مستندات",
-                  "The class (" + id + ") is used by documents and cannot be deleted"),
+        ctx_, userId, classId, classUses(classId),
+        ctx_.text("لا يمكن حذف التصنيف (" + id + ") لأنه مستخدم",
+                  "The class (" + id + ") is in use and cannot be deleted"),
         {"Delete From ClassFields Where Class_id=?", "Delete From Classes Where Class_id=?"},
         "Delete Class ID :" + id);
 }
@@ -249,7 +291,7 @@ bool TRelationStore::DeleteProperty(int fieldId, int userId)
 {
     const std::string id = std::to_string(fieldId);
     return deleteDefinition(
-        ctx_, userId, fieldId, "Select Count(*) From ClassFields Where Field_id=?",
+        ctx_, userId, fieldId, {{"Select Count(*) From ClassFields Where Field_id=?", {fieldId}}},
         ctx_.text("لا يمكن حذف الخاصية (" + id + ") لأنها مستخدمة في تصنيفات",
                   "The property (" + id + ") is used by classes and cannot be deleted"),
         {"Delete From CustomFields Where Field_id=?"}, "Delete properity Id :" + id);
@@ -259,7 +301,7 @@ bool TRelationStore::DeleteValueList(int listId, int userId)
 {
     const std::string id = std::to_string(listId);
     return deleteDefinition(
-        ctx_, userId, listId, "Select Count(*) From CustomFields Where List_id=?",
+        ctx_, userId, listId, {{"Select Count(*) From CustomFields Where List_id=?", {listId}}},
         ctx_.text("لا يمكن حذف القائمة (" + id + ") لأنها مستخدمة في خصائص",
                   "The value list (" + id + ") is used by custom fields and cannot be deleted"),
         {"Delete From ValueListsD Where List_id=?", "Delete From ValueLists Where List_id=?"},

@@ -33,7 +33,8 @@ public:
     // Document docId is related to relDocId (one direction); False on an error (logged).
     bool DocRelationExists(int docId, int relDocId);
 
-    // True: no document has the class.
+    // True: nothing names the class (documents, records, folders, departments, employees,
+    // groups, workflows, assignments, object tables, the department and employee settings).
     bool IsClassUsed(int classId);
     // True: no document of the class holds a value of the field.
     bool IsClassFieldUsed(int classId, int fieldId);

@@ -200,7 +200,7 @@ TEST_P(Definitions, DefinitionsInUseAreKept)
     };
     const Case cases[] = {
         {[&] { return rel().DeleteClass(10, 5); },
-         "The class (10) is used by documents and cannot be deleted", "Classes", "Class_id=10"},
+         "The class (10) is in use and cannot be deleted", "Classes", "Class_id=10"},
         {[&] { return rel().DeleteProperty(7, 5); },
          "The property (7) is used by classes and cannot be deleted", "CustomFields", "Field_id=7"},
         {[&] { return rel().DeleteValueList(1, 5); },
@@ -214,6 +214,33 @@ TEST_P(Definitions, DefinitionsInUseAreKept)
     }
     EXPECT_EQ(count("ClassFields", "Class_id=10"), 2);
     EXPECT_TRUE(s->log.empty());
+}
+
+TEST_P(Definitions, AClassNamedAnywhereIsKept)
+{
+    // Each row names class 11 in one place; with it in place the class may not go.
+    const std::vector<std::pair<std::string, std::string>> uses = {
+        {"Update Doc_Store Set Parent_Class_ID=11", "Update Doc_Store Set Parent_Class_ID=0"},
+        {"Update Folders Set Class_id=11 Where Folder_id=1", "Update Folders Set Class_id=0"},
+        {"Insert Into department (Dept_id, Parent_id, Class_id) Values (1, 0, 11)",
+         "Delete From department"},
+        {"Insert Into Employees (Emp_id, Class_id) Values (1, 11)", "Delete From Employees"},
+        {"Insert Into workflow (Flow_id, Use_In_Class_Id) Values (1, 11)", "Delete From workflow"},
+        {"Insert Into Table_List (Table_id, Table_Name, Class_ID) Values (1, 'Cars', 11)",
+         "Delete From Table_List"},
+        {"Insert Into Settings (Setting_id, Setting_name, Setting_value) "
+         "Values (90, 'EmployeeClass_Id', '11')",
+         "Delete From Settings Where Setting_id=90"},
+    };
+    for (const auto& [use, undo] : uses) {
+        conn().execute(use);
+        EXPECT_FALSE(rel().IsClassUsed(11)) << use;
+        EXPECT_FALSE(rel().DeleteClass(11, 5)) << use;
+        EXPECT_EQ(count("Classes", "Class_id=11"), 1) << use;
+        conn().execute(undo);
+    }
+    EXPECT_TRUE(rel().IsClassUsed(11));
+    EXPECT_TRUE(rel().DeleteClass(11, 5)) << s->lastError;
 }
 
 TEST_P(Definitions, AFailedFirstDeleteKeepsTheRow)

@@ -251,6 +251,7 @@ function screensIn(lang) {
       ['calendar', 'UniFormCalendar'],
       ['calendar-hijri', 'UniFormCalendar', 'UniFormCalendar:1'],
       ['general-search', 'GeneralSearch'],
+      ['class-picker', 'ClassSearch'],
     ];
     // The calendar's mark of the chosen day lies under that day's button.
     const layered = { calendar: ['Box'], 'calendar-hijri': ['Box'] };
