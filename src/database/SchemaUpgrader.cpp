@@ -735,6 +735,7 @@ const std::vector<SchemaUpgrader::Step>& SchemaUpgrader::steps()
              fillAssignmentMembers(u.conn_);
          }},
         {48, 48, 49, [](SchemaUpgrader& u) { u.addColumn("Doc_Ver", "Doc_SHA256"); }},
+        {49, 49, 50, [](SchemaUpgrader& u) { u.createIndex("Doc_Store", "qx_Doc_Store_FolderName"); }},
     };
     return list;
 }

@@ -1,4 +1,4 @@
-// The schema at version 1.0.49: what the creation script makes, the state the upgrade chain
+// The schema at version 1.0.50: what the creation script makes, the state the upgrade chain
 // brings an older database to. Departures, each for a reason:
 //  - secUsers.User_pass and Employees.Password are Varchar(128): they hold salted Argon2id hash
 //    strings (up to 127 characters), not the 30/20 characters of the old encodings.
@@ -435,7 +435,9 @@ std::vector<Table> buildTables()
                     .index("Doc_Store_K4", {"Status_date"})
                     .index("Doc_Store_K5", {"Class_id"})
                     .index("Doc_Store_K6", {"Treatment_id"})
-                    .extra("qx_Doc_Store_Link", {"Link_id"}));
+                    .extra("qx_Doc_Store_Link", {"Link_id"})
+                    // The document list of a folder, ordered by name a window at a time.
+                    .extra("qx_Doc_Store_FolderName", {"Folder_id", "Doc_name", "Doc_id"}));
 
     t.push_back(TableBuilder("Doc_Ver",
                              {
@@ -763,7 +765,7 @@ const SchemaDescription& SchemaDescription::current()
 {
     // Tables that no step of the upgrade chain creates: an older database of the system has
     // them all, so their presence identifies one.
-    static const SchemaDescription description("1.0.49", buildTables(),
+    static const SchemaDescription description("1.0.50", buildTables(),
                                                {"secUsers", "secUsersList", "secLog", "Settings",
                                                 "Folders", "Doc_Store", "Doc_Ver", "Keywords",
                                                 "CustomFields", "Classes", "ClassFields",

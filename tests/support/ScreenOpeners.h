@@ -5,10 +5,14 @@
 // (tests/e2e/screens) both go through this table; a new screen is added here.
 // The argument is the record an editor opens (a group, a user), or 1 for the Hijri calendar.
 #include "archive/TAddManyDocs.h"
+#include "archive/TCustomizeColumns.h"
 #include "archive/TDocAddOne.h"
+#include "archive/TDocAdminForm.h"
 #include "archive/TDocCopy.h"
 #include "archive/TDocHistory.h"
 #include "archive/TDocumentCheckIn.h"
+#include "archive/TFolderEdit.h"
+#include "archive/TSelectFolderForm.h"
 #include "common/TAskForRangeF.h"
 #include "common/TClassSearch.h"
 #include "common/TFolderSearch.h"
@@ -80,6 +84,11 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"UniFormCalendar", [](int hijri) {
              ShowFormCalendar([](TTUniFormCalendar&, int) {}, hijri != 0, 0);
          }, 1},
+        {"DocAdminForm", [](int) { ShowDocAdminForm(); }},
+        {"FolderEdit", [](int) { ShowFolderEdit([](TFolderEdit&, int) {}, 0, "", "", 1); }},
+        {"SelectFolderForm", [](int) { ShowSelectFolder([](TSelectFolderForm&, int) {}); }},
+        {"CustomizeColumns",
+         [](int) { ShowCustomizeColumns([](TCustomizeColumns&, int) {}, 0, 0); }},
         {"GeneralSearch",
          [](int) {
              ShowGeneralSearch([](TGeneralSearch&, int) {},

@@ -211,6 +211,23 @@ GlyphRun glyphRun(PangoGlyphItem* item, const char* text, double x, double basel
         else // right to left: the glyphs (end_glyph, start_glyph]
             cs.push_back({it.end_glyph + 1, it.start_glyph + 1, it.start_index, it.end_index});
     }
+    // Pango gives a combining mark (the vowel signs of vocalised Arabic) a cluster of its own;
+    // as such it reaches readers as a letter of its own, placed off the line, and they cut the
+    // word there. With its letter it goes out as one text for the glyphs of both.
+    std::vector<Cluster> merged;
+    for (const Cluster& c : cs) {
+        const bool mark = c.end > c.start && g_unichar_ismark(g_utf8_get_char(text + c.start));
+        if (mark && !merged.empty() && merged.back().end == c.start &&
+            (merged.back().hi == c.lo || merged.back().lo == c.hi)) {
+            Cluster& base = merged.back();
+            base.lo = std::min(base.lo, c.lo);
+            base.hi = std::max(base.hi, c.hi);
+            base.end = c.end;
+        } else {
+            merged.push_back(c);
+        }
+    }
+    cs = std::move(merged);
     std::sort(cs.begin(), cs.end(), [](const Cluster& a, const Cluster& b) { return a.lo < b.lo; });
     for (const Cluster& c : cs) {
         int n = 0;
