@@ -27,8 +27,11 @@
 #include "platform/web/Session.h"
 #include "security/TDepSelect.h"
 #include "security/TDepTree.h"
+#include "security/TEmpList.h"
 #include "security/TGroupDetails.h"
+#include "security/TGroupsUsersSec.h"
 #include "security/TSecLogin.h"
+#include "security/TUserDetails.h"
 #include "security/TUserLog.h"
 #include "security/TfrmLDapManager.h"
 #include "shell/TAppAbout.h"
@@ -60,6 +63,9 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"DepSelect", [](int) { ShowDepSelect([](int, TDepSelect&) {}); }},
         {"GroupDetails", [](int id) { ShowGroupDetails(id); }, 1},
         {"UserLog", [](int id) { ShowUserLog(id); }, 1},
+        {"GroupsUsersSec", [](int) { ShowGroupsUsersSec(); }},
+        {"UserDetails", [](int group) { ShowUserDetails(0, group, 63, 0, 0); }, 1},
+        {"EmpList", [](int) { ShowEmpList(); }},
         {"frmLDapManager", [](int) { ShowLDapManager(); }},
         {"FolderSearch",
          [](int) { ShowFolderSearch([](TFolderSearch&, int) {}, pickedId, pickedName); }},

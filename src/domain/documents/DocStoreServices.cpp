@@ -979,10 +979,33 @@ std::string newDocRemark(const std::string& docName, TCurrencyId treatmentId)
     return remark;
 }
 
+// A locked folder (whoever holds it) or a locked document takes no new file and gives none
+// out: the browser's own test, repeated where the work is done.
+bool refuseLocked(TStoreContext& ctx, int folderId, int docId)
+{
+    Variant f = ctx.Conn.scalar("Select Locked From Folders Where Folder_id=?", {folderId});
+    if (!f.isNullOrEmpty() && f.toInt() == 1) {
+        ctx.LastErrorText = ctx.text("هذا المجلد مغلق بواسطة مستخدم آخر.",
+                                     "This folder is locked by another user.");
+        return true;
+    }
+    if (docId > 0) {
+        Variant d = ctx.Conn.scalar("Select Locked From Doc_Store Where Doc_id=?", {docId});
+        if (!d.isNullOrEmpty() && d.toInt() != 0) {
+            ctx.LastErrorText = ctx.text("هذا المستند مغلق بواسطة مستخدم آخر.",
+                                         "This document is locked by another user.");
+            return true;
+        }
+    }
+    return false;
+}
+
 // The checks a new document's name and right pass before its rows are written.
 bool admitNewDoc(TStoreContext& ctx, int userId, int folderId, const std::string& docName)
 {
     if (!allowDoc(ctx, userId, folderId, 0, 0, &TzSecDocPreviliges::CanAdd))
+        return false;
+    if (refuseLocked(ctx, folderId, 0))
         return false;
     if (utf8Length(docName) > 256) {
         ctx.LastErrorText = " Length of file name Exceed 256 charachter.";
@@ -1225,6 +1248,8 @@ bool TDocStore::CommitCheckIn(TPreparedFile& file, int docId, TCurrencyId treatm
         if (!allowDoc(ctx_, userId, doc->folderId, docId, treatmentId,
                       &TzSecDocPreviliges::CanCheck))
             return false;
+        if (refuseLocked(ctx_, doc->folderId, docId))
+            return false;
         if (f.folderId != doc->folderId)
             throw StoreError(ctx_.text("نقل المستند أثناء التحميل، أعد التحميل.",
                                        "The document moved during the upload; upload it again."));
@@ -1315,6 +1340,8 @@ bool TDocStore::CopyOutVersion(int docId, int userId, const std::string& destFil
         std::string path;
         DocRow doc;
         if (!currentFilePath(ctx_, docId, userId, path, doc))
+            return false;
+        if (checkOut && refuseLocked(ctx_, doc.folderId, docId))
             return false;
         Variant crc = ctx_.Conn.scalar("Select Doc_CRC From Doc_Ver Where Doc_id=? And Doc_ver=?",
                                        {docId, doc.docVer});
