@@ -13,6 +13,8 @@
 #include "archive/TDocumentCheckIn.h"
 #include "archive/TFolderEdit.h"
 #include "archive/TSelectFolderForm.h"
+#include "archive/workflow/TDocAssignUserEdit.h"
+#include "archive/workflow/TStateChangeEdit.h"
 #include "common/TAskForRangeF.h"
 #include "common/TClassSearch.h"
 #include "common/TFolderSearch.h"
@@ -25,8 +27,11 @@
 #include "platform/web/Session.h"
 #include "security/TDepSelect.h"
 #include "security/TDepTree.h"
+#include "security/TEmpList.h"
 #include "security/TGroupDetails.h"
+#include "security/TGroupsUsersSec.h"
 #include "security/TSecLogin.h"
+#include "security/TUserDetails.h"
 #include "security/TUserLog.h"
 #include "security/TfrmLDapManager.h"
 #include "shell/TAppAbout.h"
@@ -58,6 +63,9 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"DepSelect", [](int) { ShowDepSelect([](int, TDepSelect&) {}); }},
         {"GroupDetails", [](int id) { ShowGroupDetails(id); }, 1},
         {"UserLog", [](int id) { ShowUserLog(id); }, 1},
+        {"GroupsUsersSec", [](int) { ShowGroupsUsersSec(); }},
+        {"UserDetails", [](int group) { ShowUserDetails(0, group, 63, 0, 0); }, 1},
+        {"EmpList", [](int) { ShowEmpList(); }},
         {"frmLDapManager", [](int) { ShowLDapManager(); }},
         {"FolderSearch",
          [](int) { ShowFolderSearch([](TFolderSearch&, int) {}, pickedId, pickedName); }},
@@ -100,6 +108,9 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
          },
          1},
         {"DocHistory", [](int doc) { ShowDocHistory(doc); }, 1},
+        {"StateChangeEdit", [](int) { ShowStateChangeEdit({}, 0, 0, 0, 0, 0, 0); }},
+        {"DocAssignUserEdit",
+         [](int) { ShowDocAssignUserEdit({}, 0, 0, 0, "", 0, 0, 0); }},
     };
     return table;
 }
