@@ -436,6 +436,8 @@ std::vector<Table> buildTables()
                     .index("Doc_Store_K5", {"Class_id"})
                     .index("Doc_Store_K6", {"Treatment_id"})
                     .extra("qx_Doc_Store_Link", {"Link_id"})
+                    // The "assigned to" lists go from the member table to the documents.
+                    .extra("qx_Doc_Store_Assignment", {"Current_Assignment_Id"})
                     // The document list of a folder, ordered by name a window at a time.
                     .extra("qx_Doc_Store_FolderName", {"Folder_id", "Doc_name", "Doc_id"}));
 

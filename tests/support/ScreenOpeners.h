@@ -13,6 +13,8 @@
 #include "archive/TDocumentCheckIn.h"
 #include "archive/TFolderEdit.h"
 #include "archive/TSelectFolderForm.h"
+#include "archive/workflow/TDocAssignUserEdit.h"
+#include "archive/workflow/TStateChangeEdit.h"
 #include "common/TAskForRangeF.h"
 #include "common/TClassSearch.h"
 #include "common/TFolderSearch.h"
@@ -106,6 +108,9 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
          },
          1},
         {"DocHistory", [](int doc) { ShowDocHistory(doc); }, 1},
+        {"StateChangeEdit", [](int) { ShowStateChangeEdit({}, 0, 0, 0, 0, 0, 0); }},
+        {"DocAssignUserEdit",
+         [](int) { ShowDocAssignUserEdit({}, 0, 0, 0, "", 0, 0, 0); }},
     };
     return table;
 }

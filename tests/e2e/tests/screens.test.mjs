@@ -252,6 +252,8 @@ function screensIn(lang) {
       ['calendar-hijri', 'UniFormCalendar', 'UniFormCalendar:1'],
       ['general-search', 'GeneralSearch'],
       ['class-picker', 'ClassSearch'],
+      ['state-change', 'StateChangeEdit'],
+      ['assignment-editor', 'DocAssignUserEdit'],
     ];
     // The calendar's mark of the chosen day lies under that day's button.
     const layered = { calendar: ['Box'], 'calendar-hijri': ['Box'] };
