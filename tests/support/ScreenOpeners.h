@@ -22,6 +22,7 @@
 #include "archive/workflow/TStateEdit.h"
 #include "archive/workflow/TWorkFlowEdit.h"
 #include "common/TAskForRangeF.h"
+#include "correspondence/TTreatLookupEdit.h"
 #include "common/TClassSearch.h"
 #include "common/TFolderSearch.h"
 #include "common/TGeneralSearch.h"
@@ -124,6 +125,14 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"FilterEdit", [](int id) { ShowFilterEdit({}, id); }},
         {"StateAssignUserEdit", [](int) { ShowStateAssignUserEdit({}, "1,2"); }},
         {"NotificationEdit", [](int id) { ShowNotificationEdit({}, id); }},
+        // The correspondence lookup tables: one frame under seven class names.
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatEntityEdit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatFileOFSavededit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatpriorityleveledit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatSourcetypeEdit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreattypeEdit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatDirectionEdit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatRelationships"); }},
     };
     return table;
 }
