@@ -96,17 +96,21 @@ std::string dateText(int d)
     return pad(day, 2) + "/" + pad(m, 2) + "/" + pad(y, 4);
 }
 
+// Empty for a day with no Hijri date (after the Hijri year 1499).
 std::string hijriText(int gregorian)
 {
-    return gregorian ? dateText(SwitchIntDateCalendar(gregorian)) : std::string();
+    const int hijri = gregorian ? SwitchIntDateCalendar(gregorian) : 0;
+    return hijri ? dateText(hijri) : std::string();
 }
 
-// The picker's date as it is stored: Hijri when it came in as Hijri.
+// The picker's date as it is stored: Hijri when it came in as Hijri; empty when that calendar
+// has no such day (CheckClassDataValues refuses it before a save).
 std::string pickerValue(const web::DatePicker& p)
 {
     if (p.isEmpty())
         return {};
-    return dateText(p.tag() == kHijriDateTag ? SwitchIntDateCalendar(p.date()) : p.date());
+    const int d = p.tag() == kHijriDateTag ? SwitchIntDateCalendar(p.date()) : p.date();
+    return d ? dateText(d) : std::string();
 }
 
 void fillDatePicker(web::DatePicker& p, const std::string& v)
@@ -372,10 +376,20 @@ bool CheckClassDataValues(web::Panel* Panel, std::string& message)
     if (!Panel)
         return true;
     for (web::Control* c : Panel->children()) {
-        if (!dynamic_cast<web::Edit*>(c) && !dynamic_cast<web::ComboBox*>(c))
-            continue;
         const TClassFieldTag* h = ClassFieldOf(*c);
         if (!h)
+            continue;
+        if (auto* p = dynamic_cast<web::DatePicker*>(c)) {
+            if (!p->isEmpty() && pickerValue(*p).empty()) {
+                message = said("لا يوجد تاريخ هجري يقابل التاريخ المختار للحقل \"",
+                               "The date chosen for the field \"") +
+                          h->fieldName +
+                          said("\".", "\" has no Hijri date.");
+                return false;
+            }
+            continue;
+        }
+        if (!dynamic_cast<web::Edit*>(c) && !dynamic_cast<web::ComboBox*>(c))
             continue;
         const std::string v = editorText(*c);
         if (v.find_first_of(";|") != std::string::npos) {

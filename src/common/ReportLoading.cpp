@@ -1,6 +1,8 @@
 #include "common/ReportLoading.h"
 
 #include "common/AppTexts.h"
+#include "common/ReportFormat.h"
+#include "library/IntDates.h"
 #include "library/LibPaths.h"
 #include "library/LibUtils.h"
 #include "platform/report/Report.h"
@@ -118,6 +120,8 @@ bool LoadReport(report::Report& Report, const std::string& Name, int PrinterInde
     } catch (...) {
         // The template is loaded; a report without the firm's data still prints.
     }
+    const TDateTime now = Now();
+    SetReportFormatting(Report, SessionReportDateStyle(), DateToInt(now), TimeToInt(now));
     return true;
 }
 

@@ -12,7 +12,8 @@ class Report;
 // Loads template Name into Report for the current session. A name that is empty or could leave
 // the reports folder ("/", "\", "..", ":"), or a template that is missing or unreadable, shows
 // "Can't load report file." with the reports folder + Name in the session's language and
-// answers False; Report keeps what it held. PrinterIndex -1 keeps the default printer.
+// answers False; Report keeps what it held. PrinterIndex -1 keeps the default printer. A loaded
+// report also gets the date and time functions of ReportFormat.h in the session's style.
 bool LoadReport(platform::report::Report& Report, const std::string& Name, int PrinterIndex);
 
 // Mirrors every page but the data page for right-to-left output: each object of a band moves to

@@ -231,7 +231,12 @@ void TTUniFormCalendar::GChange()
     const bool hijri = G->itemIndex() == 1;
     if (hijri == IsHijri)
         return;
-    SelectedDate = SwitchIntDateCalendar(SelectedDate);
+    const int switched = SwitchIntDateCalendar(SelectedDate);
+    if (switched == 0) { // a day the Hijri years of the calendar cannot hold (after 1499)
+        G->setItemIndex(IsHijri ? 1 : 0);
+        return;
+    }
+    SelectedDate = switched;
     IsHijri = hijri;
     ShowSelected();
 }

@@ -540,6 +540,40 @@ namespace {
 
 void nothing(SchemaUpgrader&) {}
 
+// The member rows of every assignment that has none yet, from its Assigned_to_IDS: each piece
+// that is a whole number above 0, once.
+void fillAssignmentMembers(Connection& conn)
+{
+    const auto rows = conn.query(
+        "SELECT a.Assignment_Id, a.Assigned_to_IDS FROM Doc_Assignent a WHERE "
+        "a.Assigned_to_IDS IS NOT NULL AND a.Assigned_to_IDS <> '' AND NOT EXISTS (SELECT 1 "
+        "FROM Doc_Assignent_Users m WHERE m.Assignment_Id = a.Assignment_Id)");
+    for (std::size_t i = 0; i < rows.rowCount(); ++i) {
+        const Variant id = rows.value(i, 0);
+        if (id.isNullOrEmpty())
+            continue;
+        const std::string list = rows.value(i, 1).toString();
+        std::vector<int> seen;
+        std::size_t start = 0;
+        while (start <= list.size()) {
+            std::size_t comma = list.find(',', start);
+            if (comma == std::string::npos)
+                comma = list.size();
+            const std::string piece = trim(std::string_view(list).substr(start, comma - start));
+            start = comma + 1;
+            int user = 0;
+            const auto [end, ec] =
+                std::from_chars(piece.data(), piece.data() + piece.size(), user);
+            if (piece.empty() || ec != std::errc() || end != piece.data() + piece.size() ||
+                user <= 0 || std::find(seen.begin(), seen.end(), user) != seen.end())
+                continue;
+            seen.push_back(user);
+            conn.execute("INSERT INTO Doc_Assignent_Users (Assignment_Id, User_id) VALUES (?, ?)",
+                         {id, user});
+        }
+    }
+}
+
 void backupSettings(SchemaUpgrader& u)
 {
     u.saveSetting(3, "DOBACKUP", "False");
@@ -694,6 +728,11 @@ const std::vector<SchemaUpgrader::Step>& SchemaUpgrader::steps()
                  for (const schema::Index& i : t.indexes)
                      if (!i.unique)
                          u.createIndex(t.name, i.name);
+         }},
+        {47, 47, 48,
+         [](SchemaUpgrader& u) {
+             u.createTable("Doc_Assignent_Users");
+             fillAssignmentMembers(u.conn_);
          }},
     };
     return list;

@@ -3,6 +3,7 @@
 #include "library/LibUtils.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace {
@@ -168,41 +169,71 @@ void HijriToGregorian(int& day, int& month, int& year)
     year = static_cast<int>(y);
 }
 
-int SwitchIntDateCalendar(int i)
+namespace {
+
+bool gregorianYear(int y)
+{
+    return y >= 1 && y <= 9999 && !(y >= 1300 && y <= 1499);
+}
+
+int hijriMonthLength(int y, int m)
+{
+    if (m < 12)
+        return static_cast<int>(daysBeforeHijriMonth(m + 1) - daysBeforeHijriMonth(m));
+    // The twelfth month takes what the year has left: 29 days, or 30 in a leap year.
+    return static_cast<int>(daysBeforeHijriYear(y + 1) - daysBeforeHijriYear(y) -
+                            daysBeforeHijriMonth(12));
+}
+
+// The Gregorian day of integer date i, as a date-time value (which reaches back before 1900,
+// where the first Hijri years of the range fall); nullopt when i is no day of its calendar.
+std::optional<TDateTime> dayOf(int i)
 {
     int y, m, d;
     DecodeIntDate(i, y, m, d);
-    if (IsHijriIntDate(i))
+    if (i < 1 || m < 1 || m > 12 || d < 1)
+        return std::nullopt;
+    if (IsHijriIntDate(i)) {
+        if (d > hijriMonthLength(y, m))
+            return std::nullopt;
         HijriToGregorian(d, m, y);
-    else
-        GregorianToHijri(d, m, y);
-    return EncodeIntDate(y, m, d);
+    } else if (!gregorianYear(y)) {
+        return std::nullopt;
+    }
+    return TryEncodeDate(y, m, d);
 }
 
-namespace {
-
-// Applies step to the Gregorian form of i and gives the result in i's calendar.
-template <class Step> int inCalendarOf(int i, Step step)
+// The integer date of Gregorian day g in the Hijri or the Gregorian calendar; 0 when that day
+// has no integer date there (a Hijri year after 1499, or a Gregorian year that would read as
+// Hijri).
+int answer(std::optional<TDateTime> g, bool hijri)
 {
-    bool hijri = IsHijriIntDate(i);
-    int g = hijri ? SwitchIntDateCalendar(i) : i;
-    int r = step(g);
-    return hijri ? SwitchIntDateCalendar(r) : r;
+    int y, m, d;
+    if (!g || !TryDecodeDate(*g, y, m, d))
+        return 0;
+    if (!hijri)
+        return gregorianYear(y) ? EncodeIntDate(y, m, d) : 0;
+    GregorianToHijri(d, m, y);
+    return IsHijriIntDate(EncodeIntDate(y, m, d)) ? EncodeIntDate(y, m, d) : 0;
 }
 
 } // namespace
 
+int SwitchIntDateCalendar(int i)
+{
+    return answer(dayOf(i), !IsHijriIntDate(i));
+}
+
 int IncIntDateDays(int i, int days)
 {
-    return inCalendarOf(i, [&](int g) { return DateToInt(IntToDate(g) + days); });
+    const std::optional<TDateTime> g = dayOf(i);
+    return answer(g ? std::optional<TDateTime>(*g + days) : std::nullopt, IsHijriIntDate(i));
 }
 
 int IncIntDateMonths(int i, int months)
 {
-    return inCalendarOf(i, [&](int g) {
-        std::optional<TDateTime> r = IncMonth(IntToDate(g), months);
-        return r ? DateToInt(*r) : 0;
-    });
+    const std::optional<TDateTime> g = dayOf(i);
+    return answer(g ? IncMonth(*g, months) : std::nullopt, IsHijriIntDate(i));
 }
 
 int IncIntDateYears(int i, int years)
@@ -216,16 +247,7 @@ int DaysInIntDateMonth(int i)
     DecodeIntDate(i, y, m, d);
     if (!IsHijriIntDate(i))
         return DaysInAMonth(y, m);
-    int first = EncodeIntDate(y, m, 1);
-    TDateTime g = IntToDate(SwitchIntDateCalendar(first));
-    int count = 1;
-    while (count < 30) {
-        int next = SwitchIntDateCalendar(DateToInt(g + count));
-        if (IntDateMonth(next) != m)
-            break;
-        ++count;
-    }
-    return count;
+    return m >= 1 && m <= 12 ? hijriMonthLength(y, m) : 0;
 }
 
 void IntDateDiff(int i1, int i2, int& years, int& months, int& days)

@@ -5,6 +5,13 @@
 // marks a Hijri date, any other a Gregorian one. An integer time is Hour * 100 + Minute. The
 // Hijri calendar is the tabular (arithmetical) Islamic calendar: 30-year cycles with leap years
 // 2, 5, 7, 10, 13, 16, 18, 21, 24, 26 and 29, whose 1 Muharram 1 is 15 July 622 (Julian).
+//
+// The calendar functions and the arithmetic answer 0 (no date) rather than a wrong number when
+// the input is no day of its calendar, or when the day they mean has no integer date in the
+// calendar asked for: a Hijri day after 30 Dhu al-Hijjah 1499 (Gregorian 26 November 2076) or
+// before 1 Muharram 1300, or a Gregorian day whose year would read as Hijri. The first Hijri
+// years of the range fall before 1900 (1 Muharram 1300 is 11 November 1882): they work as any
+// other Hijri date, and their Gregorian day is a date before 1900.
 #include "library/DateTimeUtils.h"
 
 #include <string>
@@ -41,7 +48,8 @@ int TextToIntDate(const std::string& s);
 
 void GregorianToHijri(int& day, int& month, int& year);
 void HijriToGregorian(int& day, int& month, int& year);
-// A Hijri date becomes the Gregorian date of the same day; any other becomes Hijri.
+// A Hijri date becomes the Gregorian date of the same day; any other becomes Hijri (0 after
+// 26 November 2076, whose Hijri year would pass 1499).
 int SwitchIntDateCalendar(int i);
 
 // --- Arithmetic (a Hijri input gives a Hijri result; the step is made on the Gregorian day) ---

@@ -1,4 +1,4 @@
-// The schema at version 1.0.47: what the creation script makes, the state the upgrade chain
+// The schema at version 1.0.48: what the creation script makes, the state the upgrade chain
 // brings an older database to. Departures, each for a reason:
 //  - secUsers.User_pass and Employees.Password are Varchar(128): they hold salted Argon2id hash
 //    strings (up to 127 characters), not the 30/20 characters of the old encodings.
@@ -605,6 +605,14 @@ std::vector<Table> buildTables()
                     // The overdue pass looks for open assignments past their deadline.
                     .extra("qx_Doc_Assignent_Open", {"Completed", "DeadeLine_Date"}));
 
+    // The users an assignment names, one row each, kept with Assigned_to_IDS in the same
+    // transaction: the "assigned to" lists and counters look users up here by index instead of
+    // scanning the id text with patterns.
+    t.push_back(TableBuilder("Doc_Assignent_Users",
+                             {notNull(integer("Assignment_Id")), notNull(integer("User_id"))})
+                    .pk({"Assignment_Id", "User_id"})
+                    .extra("qx_Doc_Assignent_Users_User", {"User_id", "Assignment_Id"}));
+
     t.push_back(TableBuilder("DocumentTransitionHistory",
                              {
                                  integer("Transition_Id"),
@@ -750,7 +758,7 @@ const SchemaDescription& SchemaDescription::current()
 {
     // Tables that no step of the upgrade chain creates: an older database of the system has
     // them all, so their presence identifies one.
-    static const SchemaDescription description("1.0.47", buildTables(),
+    static const SchemaDescription description("1.0.48", buildTables(),
                                                {"secUsers", "secUsersList", "secLog", "Settings",
                                                 "Folders", "Doc_Store", "Doc_Ver", "Keywords",
                                                 "CustomFields", "Classes", "ClassFields",

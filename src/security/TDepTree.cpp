@@ -31,6 +31,7 @@
 #include "platform/web/TreeView.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace web = platform::web;
 namespace db = platform::db;
@@ -200,20 +201,24 @@ std::string TDepTree::MsgText(int item) const
     return ChooseText(Msg.GetStrA(item), Msg.GetStrE(item));
 }
 
-void TDepTree::LoadDepTree()
+void TDepTree::LoadDepTree(TCurrencyId stayOn)
 {
     try {
         loading_ = true;
         db1->close();
         OpenQueryWhere(this, *db1, "department", " select * from department ", "", false);
+        if (stayOn != 0 && db1->active())
+            db1->locate("Dept_id", {db::Variant(static_cast<std::int64_t>(stayOn))});
         loading_ = false;
         LoadDepartmentTree(this, Firms);
-        if (!db1->active() || db1->isEmpty())
-            dbAfterScroll();
     } catch (const std::exception& e) {
         loading_ = false;
         platform::web::showException(e); // the tree stays empty; the details are logged
     }
+    // After every load, whatever it found: the parent for "Add", the class and the custom-field
+    // box must be those of the current row, or a later save writes one department's values
+    // over another's.
+    dbAfterScroll();
 }
 
 void TDepTree::FirmsChange(web::TreeNode* node)
@@ -235,7 +240,16 @@ void TDepTree::dbAfterScroll()
     CurParentId = row ? idOf(db1->findField("Parent_id")) : 0;
     btn_Add_db1->setEnabled(row);
     lastClassId_ = row ? FieldAsInt(db1->findField("Class_id")) : 0;
-    ShowOrgClassData(this, ScrollBox1, lastClassId_, 0, row ? idOf(db1->findField("Dept_id")) : 0);
+    const TCurrencyId deptId = row ? idOf(db1->findField("Dept_id")) : 0;
+    ShowOrgClassData(this, ScrollBox1, lastClassId_, 0, deptId);
+    // The tree shows the department the details belong to.
+    if (db1->state() == db::DatasetState::Browse) {
+        web::TreeNode* node = nullptr;
+        for (web::TreeNode* n : Firms->items())
+            if (const TDepTreeNode* d = DepTreeNodeOf(n); row && d && d->Firm_ID == deptId)
+                node = n;
+        Firms->setSelected(node);
+    }
 }
 
 void TDepTree::guard(const std::string& action)
@@ -338,9 +352,9 @@ void TDepTree::db1AfterPost()
         keyTx_.reset();
     }
     UpdateNavButtons(this, {db1.get()});
-    SaveOrgClassData(ScrollBox1, FieldAsInt(db1->findField("Class_id")), 0, 0,
-                     idOf(db1->findField("Dept_id")));
-    LoadDepTree();
+    const TCurrencyId deptId = idOf(db1->findField("Dept_id"));
+    SaveOrgClassData(ScrollBox1, FieldAsInt(db1->findField("Class_id")), 0, 0, deptId);
+    LoadDepTree(deptId);
 }
 
 void TDepTree::btnSaveClick()
@@ -354,7 +368,7 @@ void TDepTree::btnSaveClick()
 void TDepTree::db1AfterDelete()
 {
     UpdateNavButtons(this, {db1.get()});
-    LoadDepTree();
+    LoadDepTree(std::exchange(stayAfterDelete_, 0));
 }
 
 void TDepTree::btn_Add_db1Click(web::SpeedButton* sender)
@@ -390,8 +404,11 @@ void TDepTree::deleteCurrent()
         if (answer != web::mrYes || closed())
             return;
         if (db1->active() &&
-            db1->locate("Dept_id", {db::Variant(static_cast<std::int64_t>(deptId))}))
+            db1->locate("Dept_id", {db::Variant(static_cast<std::int64_t>(deptId))})) {
+            // The list goes on at the deleted department's parent.
+            stayAfterDelete_ = idOf(db1->findField("Parent_id"));
             db1->remove();
+        }
     });
 }
 

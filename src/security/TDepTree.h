@@ -54,7 +54,9 @@ public:
     // The parent the next inserted department receives.
     TCurrencyId CurParentId = 0;
 
-    void LoadDepTree();
+    // Reopens the departments and rebuilds the tree, staying on department stayOn when it is
+    // still there (else the first); the details then show the current row.
+    void LoadDepTree(TCurrencyId stayOn = 0);
     void FirmsChange(platform::web::TreeNode* node);
     // Add (a sub-department of the current row), Main (a main department), Delete.
     void btn_Add_db1Click(platform::web::SpeedButton* sender);
@@ -80,6 +82,7 @@ private:
 
     std::unique_ptr<platform::db::Transaction> keyTx_;
     int lastClassId_ = -1;
+    TCurrencyId stayAfterDelete_ = 0;
     bool loading_ = false;
 };
 

@@ -235,10 +235,16 @@ void TSecLogin::DomainLogin(const std::string& name, const std::string& password
             PostLogin(stored);
             return;
         }
-        if (sec.DatabaseError)
+        if (sec.DatabaseError) {
             Unavailable();
-        else
-            Failed(LoginAccountKey(name, false)); // no account here for a known directory user
+            return;
+        }
+        // The user reads only the usual refusal; the administrator learns from the log that
+        // the directory accepted the password and the account waits to be imported.
+        AppendLogLine("Login: the directory accepted the password of " + account +
+                      ", but no user of that name exists here; import the account from the "
+                      "directory to let it log in.");
+        Failed(LoginAccountKey(name, false));
         return;
     }
     ADSI.reset();

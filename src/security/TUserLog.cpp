@@ -10,6 +10,7 @@
 #include "common/TTUniFormCalendar.h"
 #include "library/LibUtils.h"
 #include "library/ReportDataset.h"
+#include "library/Tx11AdoConnection.h"
 #include "library/Tx60ADODataSet.h"
 #include "platform/report/Report.h"
 #include "platform/web/Button.h"
@@ -60,6 +61,18 @@ int printerIndex()
     } catch (const std::exception&) {
         return -1;
     }
+}
+
+// A text inside a report expression's quotes.
+std::string escapedForReport(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    return out;
 }
 
 } // namespace
@@ -265,7 +278,11 @@ void TUserLog::Print()
     db->disableControls();
     try {
         Rep = std::make_unique<platform::report::Report>();
-        if (LoadReport(*Rep, "UserLog", printerIndex())) {
+        // "UserLog.fr3" reads right to left in Arabic; "eUserLog.fr3" is the English layout.
+        if (LoadReport(*Rep, ChooseText("", "e") + "UserLog", printerIndex())) {
+            Rep->setVariable("UserName", "'" + escapedForReport(accountName()) + "'");
+            Rep->setVariable("DateFrom", std::to_string(DateFrom));
+            Rep->setVariable("DateTo", std::to_string(DateTo));
             Rep->addDataset(std::make_unique<ReportDataset>("frxDBDataset1", *db));
             Rep->prepare();
             DataFrTools().MyFrxShow(*Rep);
@@ -274,6 +291,14 @@ void TUserLog::Print()
         // a report that cannot be made prints nothing; the screen stays usable
     }
     db->enableControls();
+}
+
+std::string TUserLog::accountName()
+{
+    SessionContext& m = CurrentSession();
+    const db::Variant name =
+        m.Conn.DLookup("[secUsers]", "[User_name]", "[User_id] = ?", {db::Variant(UserId)});
+    return name.isNumeric() ? std::string() : name.toString(); // the number 0: no such row
 }
 
 TUserLog& UserLog()

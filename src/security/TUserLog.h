@@ -6,6 +6,7 @@
 #include "platform/web/Form.h"
 
 #include <memory>
+#include <string>
 
 namespace platform::web {
 class Button;
@@ -64,6 +65,8 @@ public:
     void Print();
 
 private:
+    // The name of the account UserId, "" when there is none.
+    std::string accountName();
     void PickDate(bool from);
     void DateKey(platform::web::Key& k, bool from);
 };

@@ -6,6 +6,7 @@
 #include "common/SessionConnection.h"
 #include "common/SessionData.h"
 #include "common/TMailSender.h"
+#include "domain/workflow/WorkflowEngine.h"
 #include "library/IntDates.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
@@ -61,6 +62,12 @@ std::string replaceAll(std::string s, const std::string& from, const std::string
         s.replace(p, from.size(), to);
     return s;
 }
+
+// The program's overdue hook is the workflow engine's expiry actions.
+const bool engineRegistered = [] {
+    RegisterStateExpireActions(workflow::RunStateExpireActions);
+    return true;
+}();
 
 const char* kTreatmentJoin = "Doc_TreatmentStore  inner join Doc_Assignent on "
                              "(Doc_TreatmentStore.Current_Assignment_Id = "

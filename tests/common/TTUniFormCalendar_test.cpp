@@ -156,6 +156,13 @@ TEST_F(CalendarTest, DayClickSwitchingAndOk)
     EXPECT_EQ(result, 1);
     EXPECT_EQ(chosen, 20240316);
     EXPECT_FALSE(d->exists("UniFormCalendar.btnOk"));
+
+    // A day past the last Hijri year (1499) stays Gregorian instead of turning into nonsense.
+    openOn(*d, 20800101, false);
+    d->select("UniFormCalendar.G", 1);
+    EXPECT_FALSE(form->IsHijri);
+    EXPECT_EQ(form->SelectedDate, 20800101);
+    EXPECT_EQ(d->itemIndex("UniFormCalendar.G"), 0);
 }
 
 TEST(CalendarSteps, StayInTheDatesCalendar)

@@ -72,6 +72,7 @@ const std::vector<Addition>& additions()
             {37, "workflowStates", "State_ID"},
             {38, "WorkflowInbox", "Message_Notify"},
             {42, "Table_List", "TableSchemab"},
+            {47, "Doc_Assignent_Users", ""},
         };
         for (const char* t : {"department", "Employees", "Groups", "Treat_type", "Treat_Entity",
                               "Treat_priority_level", "Treat_File_OF_Saved", "Treat_Direction",
@@ -224,11 +225,11 @@ TEST_P(TDBUpgradeTest, OldestVersionClimbsToCurrentKeepingItsData)
     upgrader.onStep = [&](const std::string& v) { reached.push_back(v); };
     const auto outcome = upgrader.run();
     EXPECT_EQ(outcome.fromVersion, "1.0.0");
-    EXPECT_EQ(outcome.toVersion, "1.0.47");
-    EXPECT_EQ(version(), "1.0.47");
+    EXPECT_EQ(outcome.toVersion, "1.0.48");
+    EXPECT_EQ(version(), "1.0.48");
     ASSERT_FALSE(reached.empty());
     EXPECT_EQ(reached.front(), "1.0.1");
-    EXPECT_EQ(reached.back(), "1.0.47");
+    EXPECT_EQ(reached.back(), "1.0.48");
     expectCurrentShape();
 
     // Rows and the column the schema does not know are kept; new columns filled.
@@ -271,7 +272,7 @@ TEST_P(TDBUpgradeTest, MiddleVersionAddsColumnsAndCopiesTheirValues)
 
     const auto outcome = SchemaUpgrader(conn()).run();
     EXPECT_EQ(outcome.fromVersion, "1.0.30");
-    EXPECT_EQ(version(), "1.0.47");
+    EXPECT_EQ(version(), "1.0.48");
     expectCurrentShape();
     EXPECT_EQ(conn().scalar("SELECT Treat_perm FROM secUsers WHERE User_id = 1").toInt64(), 7);
     EXPECT_EQ(conn().scalar("SELECT Treat_Perm FROM SecFolderDoc WHERE User_id = 1").toInt64(), 5);
@@ -285,17 +286,17 @@ TEST_P(TDBUpgradeTest, MiddleVersionAddsColumnsAndCopiesTheirValues)
 TEST_P(TDBUpgradeTest, CurrentVersionIsLeftAlone)
 {
     schema::SchemaInstaller::create(conn());
-    setVersion("1.0.47");
+    setVersion("1.0.48");
     const auto before = Catalog(conn()).tables();
     const auto outcome = SchemaUpgrader(conn()).run();
     EXPECT_EQ(outcome.stepsRun, 0);
-    EXPECT_EQ(version(), "1.0.47");
+    EXPECT_EQ(version(), "1.0.48");
     EXPECT_EQ(Catalog(conn()).tables(), before);
 
     // A database without the version row is taken as current and gets the row.
     conn().execute("DELETE FROM Settings");
     EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 0);
-    EXPECT_EQ(version(), "1.0.47");
+    EXPECT_EQ(version(), "1.0.48");
 }
 
 TEST_P(TDBUpgradeTest, NewerOrUnknownVersionIsRefusedAndNothingChanges)
@@ -305,7 +306,7 @@ TEST_P(TDBUpgradeTest, NewerOrUnknownVersionIsRefusedAndNothingChanges)
         const char* stored;
         const char* english;
     } cases[] = {
-        {"1.0.48", "newer version (1.0.48)"},
+        {"1.0.49", "newer version (1.0.49)"},
         {"2.0", "newer version (2.0)"},
         {"1.1.0", "newer version"},
         {"abc", "version (abc) is unknown"},
@@ -338,7 +339,7 @@ TEST_P(TDBUpgradeTest, NamesDifferingInCaseCountAsPresent)
     conn().execute("CREATE INDEX \"DOC_VER_K4\" ON Doc_Ver (Date_in)");
 
     SchemaUpgrader(conn()).run();
-    EXPECT_EQ(version(), "1.0.47");
+    EXPECT_EQ(version(), "1.0.48");
     auto count = [&](const char* table, const char* column) {
         const auto cols = Catalog(conn()).columns(table);
         return std::count_if(cols.begin(), cols.end(),
@@ -376,7 +377,7 @@ TEST_P(TDBUpgradeTest, FailingStepIsReportedAndLeavesTheLastGoodVersion)
     // Mended, the next connect goes on from there.
     conn().execute("ALTER TABLE Doc_TreatmentStore ADD COLUMN Treatment_id Money DEFAULT 0");
     EXPECT_EQ(SchemaUpgrader(conn()).run().fromVersion, "1.0.34");
-    EXPECT_EQ(version(), "1.0.47");
+    EXPECT_EQ(version(), "1.0.48");
 }
 
 TEST_P(TDBUpgradeTest, SecondSessionClimbingMeanwhileIsFollowedNotRepeated)
@@ -391,9 +392,9 @@ TEST_P(TDBUpgradeTest, SecondSessionClimbingMeanwhileIsFollowedNotRepeated)
             SchemaUpgrader(*other).run(); // another session connects and finishes the climb
     };
     const auto outcome = first.run();
-    EXPECT_EQ(outcome.toVersion, "1.0.47");
+    EXPECT_EQ(outcome.toVersion, "1.0.48");
     EXPECT_EQ(reached, (std::vector<std::string>{"1.0.33"}));
-    EXPECT_EQ(version(), "1.0.47");
+    EXPECT_EQ(version(), "1.0.48");
 }
 
 TEST_P(TDBUpgradeTest, FolderCodesFollowTheNumberingRule)
@@ -416,7 +417,7 @@ TEST_P(TDBUpgradeTest, UpgradeDatabaseInASessionClimbsOrShowsTheRefusal)
     sessiontest::SessionHarness h;
     h.connect(database().params());
     h.run([] { UpgradeDatabase(CurrentSession().Conn); });
-    EXPECT_EQ(version(), "1.0.47");
+    EXPECT_EQ(version(), "1.0.48");
     EXPECT_TRUE(h.takeDialogs().empty());
     const auto forms = h.driver->shownForms();
     EXPECT_EQ(std::count(forms.begin(), forms.end(), "DBUpgrade"), 0) << "the form is closed";
@@ -427,6 +428,27 @@ TEST_P(TDBUpgradeTest, UpgradeDatabaseInASessionClimbsOrShowsTheRefusal)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("newer version (1.0.50)"), std::string::npos) << boxes[0];
     EXPECT_EQ(version(), "1.0.50");
+}
+
+TEST_P(TDBUpgradeTest, AssignmentMembersAreFilledFromTheirIdTexts)
+{
+    buildVersion(47);
+    conn().execute("INSERT INTO Doc_Assignent (Assignment_Id, Assigned_to_IDS) VALUES "
+                   "(1, '3,5'), (2, ',7, x,7,0,'), (3, ''), (4, NULL), (5, '12'), (6, '-4')");
+    const auto members = [&] {
+        std::string out;
+        const auto r = conn().query("SELECT Assignment_Id, User_id FROM Doc_Assignent_Users "
+                                    "ORDER BY Assignment_Id, User_id");
+        for (std::size_t i = 0; i < r.rowCount(); ++i)
+            out += r.value(i, 0).toString() + ":" + r.value(i, 1).toString() + " ";
+        return out;
+    };
+    EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.48");
+    EXPECT_EQ(members(), "1:3 1:5 2:7 5:12 ");
+    // Run again over the same rows (a step repeated after a failed stamp): nothing doubles.
+    setVersion("1.0.47");
+    EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 1);
+    EXPECT_EQ(members(), "1:3 1:5 2:7 5:12 ");
 }
 
 TEST_P(TDBUpgradeTest, EmployeePasswordsStoredAsTypedAreHashed)
@@ -443,7 +465,7 @@ TEST_P(TDBUpgradeTest, EmployeePasswordsStoredAsTypedAreHashed)
         conn().execute("INSERT INTO Employees (Emp_id, Dept_ID, Password) VALUES (1, 0, 'p1'), "
                        "(2, 0, ?), (3, 0, ''), (4, 0, NULL), (5, 0, 'p;''5')",
                        {kept});
-        EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.47");
+        EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.48");
         const auto pass = [&](int id) {
             return conn().scalar("SELECT Password FROM Employees WHERE Emp_id = ?", {id});
         };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 TDateTime at(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
@@ -175,4 +177,87 @@ TEST(IntDates, Difference)
     IntDateDiff(18991231, 20190101, y, m, d);
     IntDateDiff(20190101, 0, y, m, d);
     EXPECT_EQ(y + m + d, 21);
+}
+
+// The Hijri range starts before 1900 (1 Muharram 1300 is 11 November 1882) and the Gregorian
+// days after 26 November 2076 fall in Hijri 1500: every function either answers the right day
+// or refuses with 0, never a number read in the wrong calendar.
+TEST(Hijri, BothEndsOfTheRange)
+{
+    enum Fn { Switch, Days, Months, MonthLength };
+    struct Case {
+        Fn fn;
+        int date, step, expected;
+    };
+    const Case cases[] = {
+        {Switch, 13000101, 0, 18821111},
+        {Switch, 18821111, 0, 13000101},
+        {Switch, 18821110, 0, 0}, // Hijri 1299
+        {Switch, 13170828, 0, 18991231},
+        {Switch, 13170829, 0, 19000101},
+        {Switch, 14991230, 0, 20761126},
+        {Switch, 20761126, 0, 14991230},
+        {Switch, 20761127, 0, 0}, // Hijri 1500 would read as a Gregorian date
+        {Switch, 20991231, 0, 0},
+        {Days, 13000101, 1, 13000102},
+        {Days, 13000101, -1, 0},
+        {Days, 13170828, 1, 13170829},
+        {Days, 13170829, -1, 13170828},
+        {Days, 13000101, 6260, 13170829}, // across 1900
+        {Days, 14991229, 1, 14991230},
+        {Days, 14991230, 1, 0},
+        {Days, 20761126, 1, 20761127}, // Gregorian dates stay Gregorian
+        {Days, 14400230, 0, 0},        // month 2 of 1440 has 29 days
+        {Days, 20180231, 0, 0},
+        {Days, 0, 1, 0},
+        {Months, 13000101, 1, 13000201},
+        {Months, 13000101, -1, 0},
+        {Months, 14991201, 1, 0},
+        {Months, 20991231, 1, 21000131},
+        {MonthLength, 13000115, 0, 30},
+        {MonthLength, 13170815, 0, 29},
+        {MonthLength, 13001201, 0, 30}, // 1300 is a leap year
+        {MonthLength, 14991201, 0, 30},
+        {MonthLength, 14401301, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int got = 0;
+        switch (c.fn) {
+        case Switch: got = SwitchIntDateCalendar(c.date); break;
+        case Days: got = IncIntDateDays(c.date, c.step); break;
+        case Months: got = IncIntDateMonths(c.date, c.step); break;
+        case MonthLength: got = DaysInIntDateMonth(c.date); break;
+        }
+        EXPECT_EQ(got, c.expected) << "function " << c.fn << " of " << c.date << " by " << c.step;
+    }
+    // The difference is measured on the Gregorian days, before 1900 too.
+    int y = -1, m = -1, d = -1;
+    IntDateDiff(13000101, 13170829, y, m, d);
+    EXPECT_EQ(std::tie(y, m, d), std::make_tuple(17, 1, 21));
+}
+
+TEST(Hijri, EveryDayOfTheRangeStepsAndSwitchesConsistently)
+{
+    // Day by day from 1 Muharram 1300 to the last day of 1499: each day switches to Gregorian
+    // and back, the next day is one Gregorian day later, and each month is as long as
+    // DaysInIntDateMonth says.
+    int h = 13000101, days = 0, inMonth = 0;
+    while (true) {
+        const int g = SwitchIntDateCalendar(h);
+        ASSERT_NE(g, 0) << h;
+        ASSERT_EQ(SwitchIntDateCalendar(g), h);
+        const int next = IncIntDateDays(h, 1);
+        ++days;
+        ++inMonth;
+        if (next == 0 || IntDateMonth(next) != IntDateMonth(h)) {
+            ASSERT_EQ(inMonth, DaysInIntDateMonth(h)) << h;
+            inMonth = 0;
+        }
+        if (next == 0)
+            break;
+        ASSERT_EQ(SwitchIntDateCalendar(next), IncIntDateDays(g, 1)) << h;
+        h = next;
+    }
+    EXPECT_EQ(h, 14991230);
+    EXPECT_EQ(days, 70874);
 }

@@ -372,33 +372,108 @@ TEST_P(DepTreeTest, DeleteRefusalsConfirmationAndAnswers)
     EXPECT_EQ(count("1 = 1"), 8);
 }
 
-TEST_P(DepTreeTest, ClassDataIsSavedForTheDepartment)
-{
-    dbc->execute("Insert Into Classes (Class_id, Class_name) Values (3, 'Office')");
-    dbc->execute("Insert Into CustomFields (Field_id, Field_name, Data_type) Values "
-                 "(1, 'Floor', 0)");
-    dbc->execute("Insert Into ClassFields (Field_id, Class_id, Allow_Inhirit) Values (1, 3, 0)");
-    dept(4, 0, "04", "الأرشيف", "Archive", 3);
-    dept(8, 0, "08", "Other", "Other", 3);
-    openTree();
-    h.driver->selectNode(T + "Firms", "4:Archive");
-    h.run([] {
+// The class-data box must always belong to the row the screen is on: after opening, after a
+// save and after a delete; otherwise a save writes one department's values over another's.
+class DepTreeClassDataTest : public DepTreeTest {
+protected:
+    void SetUp() override
+    {
+        DepTreeTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        dbc->execute("Insert Into Classes (Class_id, Class_name) Values (3, 'Office')");
+        dbc->execute("Insert Into CustomFields (Field_id, Field_name, Data_type) Values "
+                     "(1, 'Floor', 0)");
+        dbc->execute(
+            "Insert Into ClassFields (Field_id, Class_id, Allow_Inhirit) Values (1, 3, 0)");
+        dept(4, 0, "04", "الأرشيف", "Archive", 3);
+        dept(8, 0, "08", "Other", "Other", 3);
+        orgClassData[{4, 0}] = "1;first";
+        orgClassData[{8, 0}] = "1;eighth";
+    }
+    // The text of the box's one editor; "<none>" when the box has no editor.
+    std::string boxValue()
+    {
+        std::string v = "<none>";
+        h.run([&] {
+            if (web::Edit* e = boxEdit())
+                v = e->text();
+        });
+        return v;
+    }
+    void setBoxValue(const std::string& text)
+    {
+        h.run([&] {
+            web::Edit* e = boxEdit();
+            ASSERT_NE(e, nullptr);
+            e->setText(text);
+        });
+    }
+    std::string selected() { return h.driver->selectedNode(T + "Firms"); }
+    static std::string stored(TCurrencyId deptId) { return orgClassData[{deptId, 0}]; }
+
+private:
+    static web::Edit* boxEdit()
+    {
         auto* f = dynamic_cast<TDepTree*>(web::Session::current().findForm("DepTree"));
-        ASSERT_NE(f, nullptr);
-        web::Edit* e = nullptr;
+        if (!f)
+            return nullptr;
         for (web::Control* c : f->ScrollBox1->children())
-            if (auto* x = dynamic_cast<web::Edit*>(c); x && !e)
-                e = x;
-        ASSERT_NE(e, nullptr);
-        e->setText("Third");
-    });
-    EXPECT_EQ(click("btnSave"), "");
-    std::string stored, other;
-    stored = orgClassData[{4, 0}];
-    other = orgClassData[{8, 0}];
-    EXPECT_NE(stored.find("Third"), std::string::npos) << stored;
-    EXPECT_EQ(other.find("Third"), std::string::npos) << other;
+            if (auto* x = dynamic_cast<web::Edit*>(c))
+                return x;
+        return nullptr;
+    }
+};
+
+TEST_P(DepTreeClassDataTest, OpeningShowsTheFirstRowSoRenamingItKeepsItsValues)
+{
+    openTree();
+    EXPECT_EQ(selected(), "4:Archive");
+    EXPECT_EQ(boxValue(), "first");
+    type("xName_a", "Records");
+    EXPECT_EQ(click("btn_Save_db1"), "");
+    EXPECT_EQ(column(4, "Name_a"), "Records");
+    EXPECT_EQ(stored(4), "1;first");
+    EXPECT_EQ(stored(8), "1;eighth");
 }
+
+TEST_P(DepTreeClassDataTest, AfterSavingAndDeletingTheScreenStaysWhereTheUserWorks)
+{
+    openTree();
+    h.driver->selectNode(T + "Firms", "8:Other");
+    setBoxValue("ninth");
+    type("xName_a", "Other one");
+    EXPECT_EQ(click("btn_Save_db1"), "");
+    EXPECT_EQ(stored(8), "1;ninth");
+    // Still on 8: the panel's own Save writes 8's values to 8, and Add adds under 8.
+    EXPECT_EQ(selected(), "8:Other"); // the tree shows the English name
+    EXPECT_EQ(boxValue(), "ninth");
+    setBoxValue("tenth");
+    EXPECT_EQ(click("btnSave"), "");
+    EXPECT_EQ(stored(8), "1;tenth");
+    EXPECT_EQ(stored(4), "1;first");
+
+    EXPECT_EQ(click("btn_Add_db1"), "");
+    type("xName_a", "Annex");
+    EXPECT_EQ(click("btn_Save_db1"), "");
+    EXPECT_EQ(column(9, "Parent_id").substr(0, 1), "8");
+    EXPECT_EQ(column(9, "Dept_Code"), "81");
+    EXPECT_EQ(selected(), "9:Annex");
+    EXPECT_EQ(boxValue(), "<none>") << "the new department has no class";
+
+    // Deleting it goes back to its parent, with the parent's own values.
+    h.driver->click(T + "btn_Del_db1");
+    ASSERT_TRUE(h.driver->hasDialog());
+    h.driver->answer(web::mrYes);
+    EXPECT_TRUE(h.takeDialogs().empty());
+    EXPECT_EQ(count("Dept_id = 9"), 0);
+    EXPECT_EQ(selected(), "8:Other"); // the tree shows the English name
+    EXPECT_EQ(boxValue(), "tenth");
+    EXPECT_EQ(click("btnSave"), "");
+    EXPECT_EQ(stored(4), "1;first");
+}
+
+QM_DB_TEST_SUITE(DepTreeClassDataTest);
 
 TEST_P(DepTreeTest, RightsDecideOpenAddAndDelete)
 {

@@ -14,6 +14,7 @@
 #include "security/TLoginThrottle.h"
 #include "security/TSecLogin.h"
 #include "common/AppDBType.h"
+#include "common/AppLog.h"
 #include "support/DbFixture.h"
 
 #include <gmock/gmock.h>
@@ -23,6 +24,7 @@
 #include <fstream>
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 namespace db = platform::db;
 
 namespace {
@@ -140,6 +142,13 @@ protected:
         return std::make_unique<LoginSession>(database().params(), address, saveConnection,
                                               ldapUrl.empty() ? env("QM_TEST_LDAP_URL") : ldapUrl);
     }
+    static std::string logText(LoginSession& s)
+    {
+        std::string file;
+        s.h.run([&] { file = AppLogFileName(); });
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
     int loggedInId(LoginSession& s)
     {
         int id = -1;
@@ -247,6 +256,24 @@ TEST_P(SecLoginTest, DomainLogins)
             EXPECT_EQ(s->attemptsLeft(), c.attemptsLeft) << c.name;
         else
             EXPECT_EQ(s->result, platform::web::mrOk);
+    }
+    LoginThrottle().Clear();
+    AccountLoginThrottle().Clear();
+
+    // A directory user with no account here is refused like a wrong password, but the
+    // application log tells the administrator why; a wrong password leaves no such line.
+    {
+        auto b = session();
+        const auto linesAfter = [&](std::size_t from) { return logText(*b).substr(from); };
+        std::size_t from = logText(*b).size();
+        EXPECT_EQ(b->login("bob@example.test", "wrong"), kWrong);
+        EXPECT_THAT(linesAfter(from), Not(HasSubstr("bob@example.test")));
+        from = logText(*b).size();
+        EXPECT_EQ(b->login("bob@example.test", "bob-pass"), kWrong);
+        EXPECT_THAT(linesAfter(from),
+                    HasSubstr("the directory accepted the password of bob@example.test, but no "
+                              "user of that name exists"));
+        EXPECT_THAT(linesAfter(from), Not(HasSubstr("bob-pass")));
     }
     LoginThrottle().Clear();
     AccountLoginThrottle().Clear();

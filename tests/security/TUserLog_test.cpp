@@ -26,8 +26,31 @@ void copyTemplate(const fs::path& home)
 {
     const fs::path reports = home / "files" / "Reports";
     fs::create_directories(reports);
-    fs::copy_file(platform::sourceTreePath() / "files" / "Reports" / "UserLog.fr3",
-                  reports / "UserLog.fr3");
+    for (const char* name : {"UserLog.fr3", "eUserLog.fr3"})
+        fs::copy_file(platform::sourceTreePath() / "files" / "Reports" / name, reports / name);
+}
+
+// pdftotext's marks of right-to-left and embedded stretches (U+202A to U+202E) taken out.
+std::string readText(const fs::path& pdf)
+{
+    std::string s = reporttest::pdfText(pdf);
+    for (const char* mark : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E"})
+        for (std::size_t at; (at = s.find(mark)) != std::string::npos;)
+            s.erase(at, std::string(mark).size());
+    return s;
+}
+
+// The left edge of the first word of the PDF that is exactly `word` (pdftotext -bbox).
+double wordLeft(const fs::path& pdf, const std::string& word)
+{
+    const std::string xml =
+        reporttest::run("pdftotext -bbox " + reporttest::quoteArg(pdf) + " - 2>/dev/null");
+    const std::string tail = ">" + word + "</word>";
+    const std::size_t end = xml.find(tail);
+    if (end == std::string::npos)
+        return -1;
+    const std::size_t at = xml.rfind("xMin=\"", end);
+    return std::stod(xml.substr(at + 6));
 }
 
 class UserLogTest : public SchemaTest {
@@ -184,9 +207,69 @@ TEST_P(UserLogTest, PrintsTheListedRowsAsAPdf)
     EXPECT_TRUE(shown());
 }
 
+TEST_P(UserLogTest, PrintsInTheSessionsLanguageWithFormattedDatesAndAHeader)
+{
+    logRow(20240220, 14051000, 2, "دخول محمد عبد الله");
+    struct Case {
+        bool arabic;
+        std::vector<std::string> shown, notShown;
+    };
+    const Case cases[] = {
+        {false,
+         {"User Log", "Archive House", "User name: Clerk", "Period: from 01-02-2024 to the last",
+          "Printed: ", "Page 1 of 1", "Date", "Time", "Operation", "15-02-2024", "10:15:00",
+          "10-03-2024", "11:30:00", "Opened folder Invoices", "دخول محمد عبد الله", "14:05:10"},
+         {"سجل مستخدم", "20240215", "10150000", "Login"}},
+        {true,
+         // pdftotext orders numbers and Latin words inside an Arabic line its own way, so
+         // the header lines are checked by their parts.
+         {"سجل مستخدم", "Archive House", "اسم المستخدم", "Clerk", "الفترة", "01-02-2024",
+          "إلى آخره", "تاريخ الطباعة", "صفحة", "التاريخ", "الوقت", "العملية", "15-02-2024",
+          "10:15:00", "Opened folder Invoices", "دخول محمد عبد الله", "14:05:10"},
+         {"User Log", "Operation", "20240215", "10150000", "Login"}},
+    };
+    std::vector<fs::path> printed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arabic ? "Arabic" : "English");
+        login({}, c.arabic);
+        h.run([] {
+            TAppSetupDataRec& s = CurrentSession().AppSettings;
+            s.FirmInfo.FirmName = "Archive House";
+            s.DateFormat = "dd/mm/yyyy";
+            s.DateSeparator = "-";
+        });
+        for (const auto& f : pdfs())
+            fs::remove(f);
+        open(2);
+        pick(U + "btnDateFrom", "01", "02", "2024");
+        EXPECT_EQ(listed().size(), 3u);
+        h.driver->click(U + "btnPRint");
+        EXPECT_TRUE(h.takeDialogs().empty());
+        const auto files = pdfs();
+        ASSERT_EQ(files.size(), 1u);
+        const std::string text = readText(files[0]);
+        for (const auto& s : c.shown)
+            EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        for (const auto& s : c.notShown)
+            EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
+        // Columns run in the reading direction: the date before the operation.
+        const double date = wordLeft(files[0], "15-02-2024"), op = wordLeft(files[0], "Opened");
+        ASSERT_GE(date, 0);
+        ASSERT_GE(op, 0);
+        EXPECT_EQ(date > op, c.arabic);
+        printed.push_back(fs::path(files[0]).replace_extension(c.arabic ? ".ar" : ".en"));
+        fs::rename(files[0], printed.back());
+        h.driver->click(U + "btnOk");
+    }
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_NE(reporttest::run("cmp -s " + reporttest::quoteArg(printed[0]) + " " +
+                              reporttest::quoteArg(printed[1]) + " || echo differ"),
+              "");
+}
+
 TEST_P(UserLogTest, MissingTemplateShowsTheLoadErrorAndPrintsNothing)
 {
-    fs::remove(h.module->DataFolder + "Reports/UserLog.fr3");
+    fs::remove(h.module->DataFolder + "Reports/eUserLog.fr3");
     open(2);
     listed();
     h.driver->click(U + "btnPRint");

@@ -339,6 +339,27 @@ TEST_P(CustomFieldEditorsTest, RefusesValuesTheFieldCannotTakeAndStoresNothing)
     }
 }
 
+TEST_P(CustomFieldEditorsTest, HijriDatesAtBothEndsOfTheirRange)
+{
+    startSession();
+    // 1 Muharram 1300 is a Gregorian day of 1882: it shows and is written back as it came.
+    build("4;01/01/1300");
+    run(*d, [&](TestMainForm&) { EXPECT_EQ(editor<DatePicker>(4)->date(), 18821111); });
+    EXPECT_EQ(pairsOf(collect())[4], "01/01/1300");
+
+    // A day after the Hijri year 1499 cannot be written as a Hijri date: refused, not stored.
+    run(*d, [&](TestMainForm&) {
+        editor<DatePicker>(4)->setDate(20800101);
+        EXPECT_FALSE(SaveOrgClassData(box, 3, 0, 7, 2));
+    });
+    const auto boxes = takeDialogs();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("\"Hijri birth\" has no Hijri date"), std::string::npos) << boxes[0];
+    std::string stored = "?";
+    run(*d, [&](TestMainForm&) { UniMainModule().GetClassData(stored, 0, 0, 0, 2, 7); });
+    EXPECT_EQ(stored, "");
+}
+
 TEST_P(CustomFieldEditorsTest, PivotColumnsOfCustomFields)
 {
     startSession();

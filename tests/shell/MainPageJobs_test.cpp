@@ -9,6 +9,7 @@
 #include "library/DateTimeUtils.h"
 #include "platform/web/Application.h"
 #include "platform/web/Session.h"
+#include "domain/workflow/WorkflowEngine.h"
 #include "shell/MainPageJobs.h"
 #include "shell/TMainForm.h"
 #include "shell/TUniMainModule.h"
@@ -53,6 +54,13 @@ protected:
             UniMainModule().AppSettings.AllowMailSender = true;
             UniMainModule().AppSettings.Mail.sendTime = "08:30";
         });
+    }
+
+    int pass1(TMainPageJobs& jobs, TDateTime now)
+    {
+        int n = -2;
+        run(*d, [&](TestMainForm&) { n = jobs.OverduePass(now); });
+        return n;
     }
 
     bool tick(HeadlessDriver& driver, TMainPageJobs& jobs, TDateTime now)
@@ -268,6 +276,51 @@ TEST_P(MainPageJobsTest, OverduePassHandsEachOverdueRecordToTheEngineOncePerPeri
     RegisterStateExpireActions({});
     EXPECT_EQ(pass(noon + 150.0 / 86400), 0);
     EXPECT_EQ(calls.size(), 4u);
+}
+
+TEST_P(MainPageJobsTest, TwoServersRunTheEnginesExpiryActionsOncePerPeriodForTheSystem)
+{
+    const int yesterday = 20261211;
+    conn().execute("insert into Doc_Assignent (Assignment_Id, Treatment_id, Doc_ID, "
+                   "DeadeLine_Date, Completed) values (1, 1, 0, ?, 0)",
+                   {yesterday});
+    conn().execute("insert into Doc_TreatmentStore (Treatment_id, Current_Assignment_Id, "
+                   "Folder_id, Flow_ID, State_ID) values (1, 1, 3, 4, 5)");
+    // The state hands the record to user 2 without a new deadline and notifies template 7.
+    conn().execute("insert into workflowStates (flow_ID, StateID, StateName, "
+                   "sate_Expire_Action_AssignToUserIDs, sate_Period_Days, "
+                   "sate_Expire_Action_Notify_ID) values (4, 5, 'Open', '2', 0, 7)");
+    RegisterStateExpireActions(workflow::RunStateExpireActions);
+
+    InboxFixture::CommonHarness other;
+    other.start();
+    auto d2 = other.open();
+    other.run(*d2, [this](TestMainForm&) {
+        TUniMainModule& m = UniMainModule();
+        m.Conn.setParams(database().params());
+        m.Conn.open();
+        m.LoginUserInfo.User_id = 3;
+    });
+    TMainPageJobs jobs1, jobs2;
+    const TDateTime noon = at(2026, 12, 12, 12, 0);
+    std::atomic<int> handed{0};
+    std::thread t1([&] { run(*d, [&](TestMainForm&) { handed += std::max(0, jobs1.OverduePass(noon)); }); });
+    std::thread t2([&] {
+        other.run(*d2, [&](TestMainForm&) { handed += std::max(0, jobs2.OverduePass(noon)); });
+    });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(handed, 1);
+    const auto rows = conn().query("select To_User_ID, From_User_ID from WorkflowInbox "
+                                   "order by To_User_ID");
+    ASSERT_EQ(rows.rowCount(), 3u) << "users 2, 3 and 4 of the template, once each";
+    for (std::size_t i = 0; i < rows.rowCount(); ++i)
+        EXPECT_EQ(rows.value(i, 1).toInt(), 0) << "the system sends, not a session's user";
+    EXPECT_EQ(conn().scalar("select User_id from Doc_Assignent where Assignment_Id = 2").toInt(),
+              0);
+    EXPECT_EQ(conn().scalar("select Current_Assignment_Id from Doc_TreatmentStore").toInt(), 2);
+    // The new assignment has no deadline: the record is not overdue any more.
+    EXPECT_EQ(pass1(jobs1, noon + 60.0 / 86400), 0);
 }
 
 TEST_P(MainPageJobsTest, CountersForTheUserHisGroupAndHisManagedUsers)

@@ -6,7 +6,10 @@
 #include "platform/report/detail/Preparer.h"
 #include "platform/report/detail/TemplateIo.h"
 
+#include <cctype>
 #include <fstream>
+#include <map>
+#include <stdexcept>
 #include <sstream>
 #include <strings.h>
 
@@ -27,6 +30,7 @@ struct Report::Impl {
     std::string lastError;
     std::vector<std::string> declaredDatasets;
     std::vector<std::pair<std::string, std::string>> variables;
+    std::map<std::string, Report::Function> functions; // by upper-case name
     std::vector<std::unique_ptr<ReportPage>> pages;
     std::vector<RowSource*> datasets;
     std::vector<std::unique_ptr<RowSource>> ownedDatasets;
@@ -210,6 +214,16 @@ void Report::setVariable(const std::string& name, std::string expression)
     impl_->variables.emplace_back(name, std::move(expression));
 }
 
+void Report::setFunction(const std::string& name, Function function)
+{
+    std::string key = name;
+    for (char& c : key)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (key.empty() || key == "IIF" || detail::isAggregateFunction(key))
+        throw std::invalid_argument("a report function cannot be named \"" + name + "\"");
+    impl_->functions[key] = std::move(function);
+}
+
 std::optional<std::string> Report::variable(const std::string& name) const
 {
     for (const auto& [k, v] : impl_->variables)
@@ -256,7 +270,7 @@ bool Report::prepare()
     try {
         detail::PrepareInput in{impl_->pages, impl_->variables,
                                 [this](std::string_view n) { return findDataset(n); },
-                                onBeforePrint};
+                                onBeforePrint, impl_->functions};
         impl_->prepared = detail::prepareReport(in);
         impl_->isPrepared = true;
         impl_->lastError.clear();

@@ -78,6 +78,15 @@ public:
     std::optional<std::string> variable(const std::string& name) const;
     const std::vector<std::pair<std::string, std::string>>& variables() const;
 
+    // --- Functions -----------------------------------------------------------------------------
+    // A function templates call by name ("[DateText(db.\"Log_date\")]"), given by the host
+    // for what the engine cannot know (the session's date format, its calendar). Names are not
+    // case-sensitive; IIF and the aggregates cannot be replaced. Like datasets, functions stay
+    // when another template is loaded. A template calling a function nobody gave fails to
+    // prepare; an exception thrown by a function ends prepare() with false and its message.
+    using Function = std::function<Value(const std::vector<Value>& args)>;
+    void setFunction(const std::string& name, Function function);
+
     // --- Datasets ------------------------------------------------------------------------------
     // Attaches a dataset under its name(); the report does not own the first form.
     void addDataset(RowSource& source);

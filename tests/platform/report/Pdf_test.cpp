@@ -2,6 +2,7 @@
 #include "ReportTestSupport.h"
 #include "platform/report/MemoryRowSource.h"
 #include "platform/report/Report.h"
+#include "platform/report/detail/PdfRenderer.h"
 #include "support/TestEnv.h"
 
 #include <cairo.h>
@@ -46,6 +47,16 @@ std::string tinyBmp()
     for (int row = 0; row < 2; ++row)
         b += std::string("\x00\x00\xFF\x00\xFF\x00\x00\x00", 8);
     return b;
+}
+
+// pdftotext marks right-to-left and embedded left-to-right stretches with U+202A to U+202E;
+// a reader copying the text sees the letters alone.
+std::string withoutBidiMarks(std::string s)
+{
+    for (const char* mark : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E"})
+        for (std::size_t at; (at = s.find(mark)) != std::string::npos;)
+            s.erase(at, std::string(mark).size());
+    return s;
 }
 
 std::unique_ptr<MemoryRowSource> folderRows()
@@ -277,6 +288,125 @@ TEST(ReportPdf, ArabicReportUsesTheArabicFaceAndKeepsLatinText)
               std::string::npos);
     const std::string text = pdfText(dir / "ar.pdf");
     EXPECT_NE(text.find("Contract-7.pdf"), std::string::npos);
+}
+
+TEST(ReportPdf, ArabicTextIsExtractedAsItReads)
+{
+    // Each text on its own line, in right-to-left and in left-to-right memos: words joined by
+    // Arabic letters must not break apart, and the ligature of "الله" must not come out reversed.
+    const std::vector<std::string> texts = {
+        "محمد عبد الله", "بسم الله الرحمن الرحيم", "سجل مستخدم", "اسم المستخدم",
+        "لا إله إلا الله", "حذف سجل مستخدم"};
+    std::string xml = R"(<report><page><reportTitle height="400">)";
+    int top = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        for (const char* rtl : {"true", "false"}) {
+            xml += "<memo left=\"0\" top=\"" + std::to_string(top) +
+                   R"(" width="400" height="20" rtl=")" + rtl + "\">" + texts[i] + "</memo>";
+            top += 24;
+        }
+    xml += R"(<memo left="0" top=")" + std::to_string(top) +
+           R"(" width="400" height="20" style="underline">Contract-7.pdf</memo></reportTitle></page></report>)";
+    Report r;
+    ASSERT_TRUE(r.loadFromString(xml)) << r.lastError();
+    ASSERT_TRUE(r.prepare()) << r.lastError();
+    testenv::TempDir dir("report");
+    ASSERT_TRUE(r.exportPdf(dir / "ar.pdf")) << r.lastError();
+    const std::string text = withoutBidiMarks(pdfText(dir / "ar.pdf"));
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        line.erase(0, line.find_first_not_of(' '));
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (!line.empty() && line != "\f")
+            lines.push_back(line);
+        at = end + 1;
+    }
+    std::vector<std::string> expected;
+    for (const auto& t : texts)
+        expected.insert(expected.end(), {t, t});
+    expected.push_back("Contract-7.pdf");
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(ReportPdf, ArabicAndLatinTextShareTheBaselineOfTheirRow)
+{
+    Report r;
+    ASSERT_TRUE(r.loadFromString(R"(<report><page><masterData height="40" rowCount="1">
+        <memo name="Ar" left="0" top="4" width="150" height="24" rtl="true">سجل مستخدم</memo>
+        <memo name="En" left="150" top="4" width="150" height="24">User Log</memo>
+        <memo name="Num" left="300" top="4" width="100" height="24">05-01-2024</memo>
+        <memo name="Mixed" left="400" top="4" width="200" height="24">Clerk سجل 2024</memo>
+        <memo name="ArMid" left="0" top="4" width="150" height="40" valign="center" rtl="true">مستخدم</memo>
+        <memo name="EnMid" left="150" top="4" width="150" height="40" valign="center">Log</memo>
+        </masterData></page></report>)"))
+        << r.lastError();
+    const auto runs = [&](const char* name) {
+        return detail::layoutMemoText(*r.findObject(name)->as<MemoView>());
+    };
+    const auto ar = runs("Ar");
+    ASSERT_FALSE(ar.empty());
+    EXPECT_TRUE(ar[0].rtl);
+    const double baseline = ar[0].baseline;
+    for (const char* name : {"Ar", "En", "Num", "Mixed"}) {
+        SCOPED_TRACE(name);
+        const auto placed = runs(name);
+        ASSERT_FALSE(placed.empty());
+        for (const auto& run : placed)
+            EXPECT_NEAR(run.baseline, baseline, 0.01) << run.text;
+    }
+    // Centred in the same box, one line of each script still sits on one baseline.
+    const auto arMid = runs("ArMid"), enMid = runs("EnMid");
+    ASSERT_FALSE(arMid.empty());
+    ASSERT_FALSE(enMid.empty());
+    EXPECT_NEAR(arMid[0].baseline, enMid[0].baseline, 0.01);
+    EXPECT_GT(arMid[0].baseline, baseline);
+}
+
+TEST(ReportPdf, RightToLeftCellsAlignAtTheirRightEdge)
+{
+    Report r;
+    ASSERT_TRUE(r.loadFromString(R"(<report><page><masterData height="40" rowCount="1">
+        <memo name="M" left="100" top="0" width="200" height="20"/>
+        </masterData></page></report>)"))
+        << r.lastError();
+    auto* m = r.findObject("M")->as<MemoView>();
+    struct Case {
+        std::string text;
+        bool rtl, wrap;
+        HAlign align;
+        bool atRight;
+    };
+    const Case cases[] = {
+        {"محمد عبد الله", true, true, HAlign::Left, true},   // start of a right-to-left line
+        {"محمد عبد الله", true, false, HAlign::Left, true},  // unwrapped too
+        {"Login", true, true, HAlign::Left, true},            // Latin in a right-to-left column
+        {"05-01-2024", true, true, HAlign::Left, true},
+        {"محمد عبد الله", true, true, HAlign::Right, false}, // its end: the left edge
+        {"Login", false, true, HAlign::Left, false},
+        {"Login", false, true, HAlign::Right, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + (c.rtl ? " rtl" : "") + (c.wrap ? "" : " unwrapped"));
+        m->setText(c.text);
+        m->setRightToLeft(c.rtl);
+        m->setWordWrap(c.wrap);
+        m->setHAlign(c.align);
+        const auto runs = detail::layoutMemoText(*m);
+        ASSERT_FALSE(runs.empty());
+        double left = runs[0].left, right = runs[0].right;
+        for (const auto& run : runs) {
+            left = std::min(left, run.left);
+            right = std::max(right, run.right);
+        }
+        if (c.atRight)
+            EXPECT_NEAR(right, m->left() + m->width() - m->gapX(), 0.5);
+        else
+            EXPECT_NEAR(left, m->left() + m->gapX(), 0.5);
+    }
 }
 
 } // namespace

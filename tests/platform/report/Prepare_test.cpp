@@ -206,6 +206,48 @@ TEST(ReportPrepare, ExpressionsInMemoTexts)
     }
 }
 
+TEST(ReportPrepare, HostFunctionsFormatValuesAndTheirFaultsFailThePrepare)
+{
+    auto rows = std::make_unique<MemoryRowSource>("db", std::vector<std::string>{"D"});
+    rows->addRow({Value::ofNumber(20240105)});
+    rows->addRow({Value::ofNumber(0)});
+    Report r;
+    ASSERT_TRUE(r.loadFromString(R"(<report><page><masterData name="D" dataset="db" height="20">
+        <memo name="M" width="300" height="20"/></masterData>
+        <summary height="20"><memo name="S" width="300" height="20">[SUM(Twice(db.D))]</memo></summary>
+        </page></report>)"));
+    r.addDataset(std::move(rows));
+    // Called for every row with the evaluated arguments; names ignore case.
+    std::vector<std::size_t> arity;
+    r.setFunction("Stamp", [&](const std::vector<Value>& a) {
+        arity.push_back(a.size());
+        return Value::ofText(a.empty() ? "-" : "<" + a[0].toText() + ">");
+    });
+    r.setFunction("twice", [](const std::vector<Value>& a) {
+        return Value::ofNumber(a.at(0).toNumber() * 2);
+    });
+    r.findObject("M")->as<MemoView>()->setText("[STAMP(db.D)] [stamp()] [Twice(1) + 1]");
+    ASSERT_TRUE(r.prepare()) << r.lastError();
+    EXPECT_EQ(printedTexts(r, "M"), (std::vector<std::string>{"<20240105> - 3", "<0> - 3"}));
+    EXPECT_EQ(printedTexts(r, "S"), std::vector<std::string>{"40480210"}); // inside an aggregate
+    EXPECT_EQ(arity, (std::vector<std::size_t>{1, 0, 1, 0}));
+
+    r.setFunction("Stamp", [](const std::vector<Value>&) -> Value {
+        throw std::runtime_error("no stamp today");
+    });
+    EXPECT_FALSE(r.prepare());
+    EXPECT_NE(r.lastError().find("no stamp today"), std::string::npos) << r.lastError();
+
+    r.findObject("M")->as<MemoView>()->setText("[Nobody(db.D)]");
+    EXPECT_FALSE(r.prepare());
+    EXPECT_NE(r.lastError().find("unknown function NOBODY"), std::string::npos) << r.lastError();
+
+    for (const char* reserved : {"IIF", "sum", "Count", ""})
+        EXPECT_THROW(r.setFunction(reserved, [](const std::vector<Value>&) { return Value(); }),
+                     std::invalid_argument)
+            << reserved;
+}
+
 TEST(ReportPrepare, NestedGroupsCloseInnermostFirst)
 {
     auto rows = std::make_unique<MemoryRowSource>("db", std::vector<std::string>{"A", "B", "V"});

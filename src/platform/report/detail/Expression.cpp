@@ -255,9 +255,9 @@ private:
         if (eat("(")) {
             n->op = Node::Op::Call;
             n->a = upper(first);
-            static const char* known[] = {"IIF", "SUM", "AVG", "MIN", "MAX", "COUNT"};
-            if (std::find(std::begin(known), std::end(known), n->a) == std::end(known))
-                fail("unknown function " + first);
+            // Names other than the engine's own are the host's functions, checked when the
+            // report is prepared.
+            const bool own = n->a == "IIF" || isAggregateFunction(n->a);
             Nesting guard(*this);
             if (!eat(")")) {
                 do
@@ -266,6 +266,8 @@ private:
                 if (!eat(")"))
                     fail("\")\" expected after the arguments of " + first);
             }
+            if (!own)
+                return n;
             if (n->a == "IIF" && n->args.size() != 3)
                 fail("IIF takes three arguments");
             if (n->a == "COUNT" && n->args.size() > 1)
@@ -291,6 +293,12 @@ bool numeric(const Value& v)
 }
 
 } // namespace
+
+bool isAggregateFunction(std::string_view upperName)
+{
+    return upperName == "SUM" || upperName == "AVG" || upperName == "MIN" || upperName == "MAX" ||
+           upperName == "COUNT";
+}
 
 NodePtr parseExpression(std::string_view text)
 {
@@ -381,7 +389,15 @@ Value evaluate(const Node& n, EvalContext& cx)
     case Node::Op::Call:
         if (n.a == "IIF")
             return evaluate(*n.args[isTrue(evaluate(*n.args[0], cx)) ? 1 : 2], cx);
-        throw ExpressionError(n.a + " is only allowed in the footer or summary of data");
+        if (isAggregateFunction(n.a))
+            throw ExpressionError(n.a + " is only allowed in the footer or summary of data");
+        {
+            std::vector<Value> args;
+            args.reserve(n.args.size());
+            for (const auto& a : n.args)
+                args.push_back(evaluate(*a, cx));
+            return cx.call(n.a, args);
+        }
     case Node::Op::Unary: {
         Value v = evaluate(*n.args[0], cx);
         if (n.a == "not")

@@ -7,7 +7,8 @@
 //   names        a report variable; Page#, TotalPages#, Line# (row number in its band)
 //   operators    + (numbers add, anything else joins as text) - * /, = <> < > <= >=,
 //                and, or, not, parentheses
-//   functions    IIF(condition, then, else); SUM(expr[, band]), AVG, MIN, MAX, COUNT([band])
+//   functions    IIF(condition, then, else); SUM(expr[, band]), AVG, MIN, MAX, COUNT([band]);
+//                any other name(args...) is a function the host gave the report
 #include "platform/report/Value.h"
 
 #include <memory>
@@ -54,7 +55,11 @@ public:
     virtual Value totalPages() = 0;
     virtual Value line() = 0;
     virtual Value aggregate(int index) = 0;
+    // A host function by its upper-case name, with its evaluated arguments.
+    virtual Value call(const std::string& name, const std::vector<Value>& args) = 0;
 };
+
+bool isAggregateFunction(std::string_view upperName); // SUM AVG MIN MAX COUNT
 
 Value evaluate(const Node& node, EvalContext& context);
 bool isTrue(const Value& v);

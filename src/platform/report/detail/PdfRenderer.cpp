@@ -7,6 +7,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <pango/pangocairo.h>
@@ -42,6 +43,22 @@ char32_t nextCodePoint(const std::string& s, std::size_t& i)
         cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
     }
     return cp;
+}
+
+// The code points of s in reverse order.
+std::string reversedCodePoints(const std::string& s)
+{
+    std::string out;
+    out.reserve(s.size());
+    std::size_t end = s.size();
+    while (end > 0) {
+        std::size_t start = end - 1;
+        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
+            --start;
+        out.append(s, start, end - start);
+        end = start;
+    }
+    return out;
 }
 
 bool rtlLetter(char32_t c)
@@ -143,6 +160,73 @@ struct TextStyle {
     bool ellipsize = false;
 };
 
+// One run of glyphs of a single font and direction, placed on the page.
+struct GlyphRun {
+    cairo_scaled_font_t* font = nullptr;
+    std::vector<cairo_glyph_t> glyphs;            // left to right
+    std::string text;                             // the clusters' texts, left to right
+    std::vector<cairo_text_cluster_t> clusters;   // left to right
+    double x = 0, baseline = 0, width = 0;
+    bool rtl = false;
+    double underlineY = 0, underlineThickness = 0; // thickness 0: not underlined
+};
+
+// A glyph run of a Pango line as Cairo draws it with its text. Glyphs and clusters go to the
+// PDF left to right, the order in which text extractors and copy-and-paste read a line before
+// they reverse its right-to-left words. For the same reason a cluster of several characters
+// in a right-to-left run (the ligature of "الله", a letter with its marks) is given in
+// reverse: the reader reverses the characters of the word once more. Pango's own renderer
+// hands Cairo right-to-left runs as backward clusters, which the PDF keeps in logical order:
+// readers then broke words at every joint ("مح مد") and reversed the ligature.
+GlyphRun glyphRun(PangoGlyphItem* item, const char* text, double x, double baseline)
+{
+    constexpr double S = PANGO_SCALE;
+    GlyphRun run;
+    run.x = x;
+    run.baseline = baseline;
+    run.rtl = item->item->analysis.level % 2 == 1;
+    run.font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(item->item->analysis.font));
+    const PangoGlyphString* gs = item->glyphs;
+    std::vector<int> kept(static_cast<std::size_t>(gs->num_glyphs), 0);
+    double cx = x;
+    for (int i = 0; i < gs->num_glyphs; ++i) {
+        const PangoGlyphInfo& g = gs->glyphs[i];
+        if (g.glyph != PANGO_GLYPH_EMPTY && !(g.glyph & PANGO_GLYPH_UNKNOWN_FLAG)) {
+            run.glyphs.push_back(
+                {g.glyph, cx + g.geometry.x_offset / S, baseline + g.geometry.y_offset / S});
+            kept[static_cast<std::size_t>(i)] = 1;
+        }
+        cx += g.geometry.width / S;
+    }
+    run.width = cx - x;
+    struct Cluster {
+        int lo, hi, start, end;
+    };
+    std::vector<Cluster> cs;
+    PangoGlyphItemIter it;
+    for (gboolean ok = pango_glyph_item_iter_init_start(&it, item, text); ok;
+         ok = pango_glyph_item_iter_next_cluster(&it)) {
+        if (it.start_glyph <= it.end_glyph)
+            cs.push_back({it.start_glyph, it.end_glyph, it.start_index, it.end_index});
+        else // right to left: the glyphs (end_glyph, start_glyph]
+            cs.push_back({it.end_glyph + 1, it.start_glyph + 1, it.start_index, it.end_index});
+    }
+    std::sort(cs.begin(), cs.end(), [](const Cluster& a, const Cluster& b) { return a.lo < b.lo; });
+    for (const Cluster& c : cs) {
+        int n = 0;
+        for (int i = c.lo; i < c.hi; ++i)
+            n += kept[static_cast<std::size_t>(i)];
+        if (n == 0)
+            continue; // bidi controls and other characters that print nothing
+        std::string piece(text + c.start, static_cast<std::size_t>(c.end - c.start));
+        if (run.rtl)
+            piece = reversedCodePoints(piece);
+        run.text += piece;
+        run.clusters.push_back({static_cast<int>(piece.size()), n});
+    }
+    return run;
+}
+
 class TextPainter {
 public:
     explicit TextPainter(cairo_t* cr) : cr_(cr)
@@ -176,8 +260,14 @@ public:
             pango_cairo_update_context(cr_, c);
     }
 
+    // Where the runs go: drawn into the PDF, or handed to a caller that measures the layout.
+    std::function<void(const GlyphRun&)> sink;
+
     // Draws text into the box (x, y, w, h), one layout per paragraph. With a clip box, text
     // that would leave it is cut at its edges (the PDF only gets a clip when one is needed).
+    // Every line is as high as the memo's font and the Arabic face need together, with the
+    // baseline at the same depth whatever the line holds: Arabic and Latin cells of one row
+    // share their baseline, and so do the lines of a mixed text.
     struct Box {
         double x, y, w, h;
     };
@@ -186,6 +276,7 @@ public:
     {
         if (text.empty() || w <= 0)
             return;
+        const LineMetrics lm = lineMetrics(st);
         std::vector<PangoLayout*> layouts;
         std::vector<double> offsets; // x offset of unwrapped paragraphs
         double total = 0;
@@ -212,7 +303,7 @@ public:
             }
             offsets.push_back(off);
             layouts.push_back(layout);
-            total += lh / double(PANGO_SCALE);
+            total += pango_layout_get_line_count(layout) * lm.height();
             if (end == text.size())
                 break;
         }
@@ -234,21 +325,35 @@ public:
                 overflow = left < clip->x || right > clip->x + clip->w;
             }
         }
-        if (overflow) {
+        if (overflow && !sink) {
             cairo_save(cr_);
             cairo_rectangle(cr_, clip->x, clip->y, clip->w, clip->h);
             cairo_clip(cr_);
         }
         setColor(cr_, st.color);
         for (std::size_t i = 0; i < layouts.size(); ++i) {
-            int lw, lh;
-            pango_layout_get_size(layouts[i], &lw, &lh);
-            cairo_move_to(cr_, x + offsets[i], top);
-            pango_cairo_show_layout(cr_, layouts[i]);
-            top += lh / double(PANGO_SCALE);
+            PangoLayoutIter* it = pango_layout_get_iter(layouts[i]);
+            const char* chars = pango_layout_get_text(layouts[i]);
+            do {
+                PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+                PangoRectangle logical;
+                pango_layout_iter_get_line_extents(it, nullptr, &logical);
+                double rx = x + offsets[i] + logical.x / double(PANGO_SCALE);
+                const double baseline = top + lm.ascent;
+                for (GSList* r = line->runs; r; r = r->next) {
+                    GlyphRun run =
+                        glyphRun(static_cast<PangoGlyphItem*>(r->data), chars, rx, baseline);
+                    rx += run.width;
+                    if (st.underline)
+                        underline(run, static_cast<PangoGlyphItem*>(r->data));
+                    emit(run);
+                }
+                top += lm.height();
+            } while (pango_layout_iter_next_line(it));
+            pango_layout_iter_free(it);
             g_object_unref(layouts[i]);
         }
-        if (overflow)
+        if (overflow && !sink)
             cairo_restore(cr_);
     }
 
@@ -261,10 +366,66 @@ public:
         int lw, lh;
         pango_layout_get_size(layout, &lw, &lh);
         g_object_unref(layout);
-        return {lw / double(PANGO_SCALE), lh / double(PANGO_SCALE)};
+        return {lw / double(PANGO_SCALE), lineMetrics(st).height()};
     }
 
 private:
+    struct LineMetrics {
+        double ascent = 0, descent = 0;
+        double height() const { return ascent + descent; }
+    };
+
+    // The deepest ascent and descent of the memo's first family and the Arabic face.
+    LineMetrics lineMetrics(const TextStyle& st)
+    {
+        std::string first = st.family.substr(0, st.family.find(','));
+        std::string key = first + '\x1f' + std::to_string(st.size) + (st.bold ? "b" : "") +
+                          (st.italic ? "i" : "");
+        auto found = metrics_.find(key);
+        if (found != metrics_.end())
+            return found->second;
+        LineMetrics lm;
+        for (const std::string& family : {first, std::string(kArabicFamily)}) {
+            PangoFontMetrics* m = pango_context_get_metrics(ctx_[0], font(family, st), nullptr);
+            lm.ascent = std::max(lm.ascent, pango_font_metrics_get_ascent(m) / double(PANGO_SCALE));
+            lm.descent =
+                std::max(lm.descent, pango_font_metrics_get_descent(m) / double(PANGO_SCALE));
+            pango_font_metrics_unref(m);
+        }
+        metrics_[key] = lm;
+        return lm;
+    }
+
+    static void underline(GlyphRun& run, PangoGlyphItem* item)
+    {
+        PangoFontMetrics* m = pango_font_get_metrics(item->item->analysis.font, nullptr);
+        run.underlineThickness = pango_font_metrics_get_underline_thickness(m) / double(PANGO_SCALE);
+        run.underlineY =
+            run.baseline - pango_font_metrics_get_underline_position(m) / double(PANGO_SCALE);
+        pango_font_metrics_unref(m);
+        if (run.underlineThickness <= 0)
+            run.underlineThickness = 1;
+    }
+
+    void emit(const GlyphRun& run)
+    {
+        if (sink) {
+            sink(run);
+            return;
+        }
+        if (run.font && !run.glyphs.empty()) {
+            cairo_set_scaled_font(cr_, run.font);
+            cairo_show_text_glyphs(cr_, run.text.data(), static_cast<int>(run.text.size()),
+                                   run.glyphs.data(), static_cast<int>(run.glyphs.size()),
+                                   run.clusters.data(), static_cast<int>(run.clusters.size()),
+                                   cairo_text_cluster_flags_t(0));
+        }
+        if (run.underlineThickness > 0) {
+            cairo_rectangle(cr_, run.x, run.underlineY, run.width, run.underlineThickness);
+            cairo_fill(cr_);
+        }
+    }
+
     // With the right-to-left flag, "left" is where a right-to-left line starts: its right edge.
     static HAlign visual(HAlign a, bool rtl)
     {
@@ -307,12 +468,6 @@ private:
         pango_layout_set_font_description(layout, font(family, st));
         const std::string shown = sc.hasRtl ? isolateNumbers(para, rtlContext) : para;
         pango_layout_set_text(layout, shown.c_str(), static_cast<int>(shown.size()));
-        if (st.underline) {
-            PangoAttrList* attrs = pango_attr_list_new();
-            pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-            pango_layout_set_attributes(layout, attrs);
-            pango_attr_list_unref(attrs);
-        }
         if (st.wrap && width > 0) {
             pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
             pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -336,7 +491,25 @@ private:
     cairo_font_options_t* options_;
     PangoContext* ctx_[2];
     std::map<std::string, PangoFontDescription*> fonts_;
+    std::map<std::string, LineMetrics> metrics_;
 };
+
+TextStyle memoStyle(const MemoView& m)
+{
+    TextStyle st;
+    const Font& f = m.font();
+    st.family = f.family;
+    st.size = f.size;
+    st.bold = f.bold;
+    st.italic = f.italic;
+    st.underline = f.underline;
+    st.color = f.color;
+    st.align = m.hAlign();
+    st.valign = m.vAlign();
+    st.rtl = m.rightToLeft();
+    st.wrap = m.wordWrap();
+    return st;
+}
 
 class PageDrawer {
 public:
@@ -380,21 +553,9 @@ private:
             cairo_fill(cr_);
         }
         if (!m.text().empty()) {
-            TextStyle st;
-            const Font& f = m.font();
-            st.family = f.family;
-            st.size = f.size;
-            st.bold = f.bold;
-            st.italic = f.italic;
-            st.underline = f.underline;
-            st.color = f.color;
-            st.align = m.hAlign();
-            st.valign = m.vAlign();
-            st.rtl = m.rightToLeft();
-            st.wrap = m.wordWrap();
             const TextPainter::Box box{x, y, w, h};
-            text_.draw(m.text(), st, x + m.gapX(), y + m.gapY(), w - 2 * m.gapX(), h - 2 * m.gapY(),
-                       &box);
+            text_.draw(m.text(), memoStyle(m), x + m.gapX(), y + m.gapY(), w - 2 * m.gapX(),
+                       h - 2 * m.gapY(), &box);
         }
         const Frame& fr = m.frame();
         if (fr.left || fr.right || fr.top || fr.bottom) {
@@ -577,6 +738,29 @@ private:
 };
 
 } // namespace
+
+std::vector<PlacedRun> layoutMemoText(const MemoView& m)
+{
+    std::vector<PlacedRun> out;
+    if (m.text().empty())
+        return out;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, kPtPerPx, kPtPerPx);
+    {
+        TextPainter text(cr);
+        text.updateContext();
+        text.sink = [&out](const GlyphRun& run) {
+            out.push_back({run.rtl ? reversedCodePoints(run.text) : run.text, run.x,
+                           run.x + run.width, run.baseline, run.rtl});
+        };
+        text.draw(m.text(), memoStyle(m), m.left() + m.gapX(), m.top() + m.gapY(),
+                  m.width() - 2 * m.gapX(), m.height() - 2 * m.gapY());
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return out;
+}
 
 void renderPdf(const std::vector<PreparedPage>& pages, const std::filesystem::path& file,
                const std::string& title)

@@ -148,6 +148,19 @@ public:
     Value page() override { return Value::ofNumber(static_cast<double>(out_.size())); }
     Value totalPages() override { return Value::ofText(kTotalPagesMark); }
     Value line() override { return Value::ofNumber(line_); }
+    Value call(const std::string& name, const std::vector<Value>& args) override
+    {
+        auto it = in_.functions.find(name);
+        if (it == in_.functions.end())
+            throw ExpressionError("unknown function " + name);
+        try {
+            return it->second(args);
+        } catch (const ExpressionError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw ExpressionError(name + ": " + e.what());
+        }
+    }
     Value aggregate(int index) override
     {
         const Accumulator& a = accumulators_[index];
@@ -215,12 +228,16 @@ private:
         return index;
     }
     // Resolves every field of a tree now, so a wrong name fails before anything is printed.
+    // Every field read exists, and every function called is the engine's or the host's.
     void checkFields(Node& n, const std::string& where)
     {
         forEachNode(n, [&](Node& node) {
             if (node.op == Node::Op::Field) {
                 DatasetState& ds = datasetState(node.a, nullptr);
                 fieldOf(ds, node.a, node.b, &where);
+            } else if (node.op == Node::Op::Call && node.a != "IIF" &&
+                       !isAggregateFunction(node.a) && !in_.functions.count(node.a)) {
+                throw PrepareError(where + ": unknown function " + node.a);
             }
         });
     }
@@ -316,7 +333,7 @@ private:
     void bindAggregates(const PagePlan& p, const Band& band, Node& root, const std::string& where)
     {
         forEachNode(root, [&](Node& n) {
-            if (n.op != Node::Op::Call || n.a == "IIF")
+            if (n.op != Node::Op::Call || !isAggregateFunction(n.a))
                 return;
             Accumulator acc;
             acc.function = n.a;

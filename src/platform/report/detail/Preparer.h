@@ -3,6 +3,7 @@
 #include "platform/report/Report.h"
 
 #include <functional>
+#include <map>
 #include <stdexcept>
 
 namespace platform::report::detail {
@@ -17,6 +18,7 @@ struct PrepareInput {
     const std::vector<std::pair<std::string, std::string>>& variables;
     std::function<RowSource*(std::string_view)> findDataset;
     const std::function<void(ReportComponent&)>& onBeforePrint;
+    const std::map<std::string, Report::Function>& functions; // by upper-case name
 };
 
 // PrepareError naming the object and the fault when the template cannot be printed.
