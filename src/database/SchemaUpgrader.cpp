@@ -734,6 +734,11 @@ const std::vector<SchemaUpgrader::Step>& SchemaUpgrader::steps()
              u.createTable("Doc_Assignent_Users");
              fillAssignmentMembers(u.conn_);
          }},
+        {48, 48, 49,
+         [](SchemaUpgrader& u) {
+             u.createTable("List_Names");
+             u.createTable("Lists");
+         }},
     };
     return list;
 }

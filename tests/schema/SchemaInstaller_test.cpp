@@ -89,7 +89,7 @@ TEST_P(SchemaInstallerTest, CreatesExactlyTheTablesColumnsKeysAndIndexes)
 {
     SchemaInstaller::create(conn());
     const db::Catalog catalog(conn());
-    ASSERT_EQ(catalog.tables().size(), 46u);
+    ASSERT_EQ(catalog.tables().size(), 48u);
 
     for (const schema::Table& t : desc().tables()) {
         SCOPED_TRACE(t.name);
@@ -169,7 +169,7 @@ TEST_P(SchemaInstallerTest, NewDatabaseHoldsTheSeedsAndInitialRowsOnly)
         conn().query("SELECT Setting_id, Setting_name, Setting_value, Dept_ID, User_ID FROM "
                      "Settings ORDER BY Setting_id");
     const std::vector<std::pair<int, std::pair<std::string, std::string>>> want = {
-        {1, {"Version", "1.0.48"}},
+        {1, {"Version", "1.0.49"}},
         {3, {"DoBackup", "False"}},
         {4, {"BackupPath", initialData().backupPath}},
         {5, {"BackupLastDate", "0"}},
