@@ -92,10 +92,8 @@ TMainSetup::TMainSetup(web::Session& session) : Form(session, kFormName)
         new web::TabSheet(pg, e.name, e.caption);
     x11PageControl1 = new web::PageControl(Pg2, "x11PageControl1");
     x11PageControl1->setAlign(web::Align::Client);
-    const std::vector<TabEntry>& treat = TreatmentTabs();
-    for (std::size_t i = 0; i < treat.size(); ++i)
-        new web::TabSheet(x11PageControl1, treat[i].name,
-                          Text("Page_" + std::to_string(i + 1)));
+    for (const TabEntry& e : TreatmentTabs())
+        new web::TabSheet(x11PageControl1, e.name, e.caption);
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {});
     if (common::detail::loggedInUserId(session) == 0) {
         close();

@@ -6,6 +6,11 @@
 // The argument is the record an editor opens (a group, a user), or 1 for the Hijri calendar.
 #include "common/TAskForRangeF.h"
 #include "common/TClassSearch.h"
+#include "customdata/TGetObjectList.h"
+#include "customdata/TMainSetup.h"
+#include "customdata/TMigrateDb.h"
+#include "customdata/TSetupList.h"
+#include "customdata/TTableSearch.h"
 #include "common/TFolderSearch.h"
 #include "common/TGeneralSearch.h"
 #include "common/TMailSender.h"
@@ -76,6 +81,11 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
                                "User_name", "", "");
          }},
         {"ClassSearch", [](int) { ShowClassSearch([](TClassSearch&, int) {}); }},
+        {"MainSetup", [](int) { ShowMainSetup(); }},
+        {"SetupList", [](int) { ShowSetupListForm(); }},
+        {"TableSearch", [](int) { ShowTableSearch([](TTableSearch&, int) {}); }},
+        {"GetObjectList", [](int) { ShowGetObjectList([](TGetObjectList&, int) {}); }},
+        {"ClassGenForm", [](int) { ShowMigrateForm(); }},
     };
     return table;
 }

@@ -233,6 +233,11 @@ function screensIn(lang) {
       ['calendar-hijri', 'UniFormCalendar', 'UniFormCalendar:1'],
       ['general-search', 'GeneralSearch'],
       ['class-picker', 'ClassSearch'],
+      ['setup-window', 'MainSetup'],
+      ['program-lists', 'SetupList'],
+      ['table-picker', 'TableSearch'],
+      ['object-list', 'GetObjectList'],
+      ['object-table-designer', 'ClassGenForm'],
     ];
     // The calendar's mark of the chosen day lies under that day's button.
     const layered = { calendar: ['Box'], 'calendar-hijri': ['Box'] };
