@@ -5,6 +5,10 @@
 #include "common/MainPageScreens.h"
 #include "common/Permissions.h"
 #include "common/detail/SessionAccess.h"
+#include "customdata/TMigrateDb.h"
+#include "customdata/TSetupClasses.h"
+#include "customdata/TSetupProperitiesForm.h"
+#include "customdata/TSetupValueList.h"
 #include "platform/web/Button.h"
 #include "platform/web/Dialogs.h"
 #include "platform/web/Frame.h"
@@ -94,6 +98,22 @@ TMainSetup::TMainSetup(web::Session& session) : Form(session, kFormName)
     x11PageControl1->setAlign(web::Align::Client);
     for (const TabEntry& e : TreatmentTabs())
         new web::TabSheet(x11PageControl1, e.name, e.caption);
+    // What one tab defines the next one chooses from: a tab shown again reads its rows afresh.
+    pg->onChange = [this] {
+        web::TabSheet* tab = pg->activePage();
+        if (!tab)
+            return;
+        for (web::Control* c : tab->children()) {
+            if (auto* f = dynamic_cast<TSetupValueList*>(c))
+                f->btnRefreshClick();
+            else if (auto* f = dynamic_cast<TSetupProperitiesForm*>(c))
+                f->btnRefreshClick();
+            else if (auto* f = dynamic_cast<TSetupClasses*>(c))
+                f->btnRefreshClick();
+            else if (auto* f = dynamic_cast<TMigrateDb*>(c))
+                f->loadLists();
+        }
+    };
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {});
     if (common::detail::loggedInUserId(session) == 0) {
         close();

@@ -73,6 +73,7 @@ const Text SelectClass{"من فضلك اختر الفئة ", "Please select clas
 const Text ClassChange{"هذا التغيير قد يتسبب فى حذف بيانات الجدول ",
                        "This change will delete existing field data "};
 const Text ConvertImages{"تحويل الصور الى ملفات على السيرفر", "Convert image to files on server "};
+const Text Progress{"تقدم العملية", "Progress of the operation"};
 const Text ChooseRow{"من فضلك اختر عموداً أولاً.", "Please choose a column first."};
 const Text Types[] = {{"نص", "Text"},     {"رقم", "Number"},        {"تاريخ", "Date"},
                       {"وقت", "Time"},    {"منطقى", "logical"},      {"صوره", "Image"},
@@ -161,6 +162,9 @@ std::string TMigrateDb::TypeLabel(int code)
 
 TMigrateDb::TMigrateDb(web::Control* parent, std::string name) : Frame(parent, std::move(name))
 {
+    // Its size in the frame host; in a tab it fills the tab.
+    setWidth(1000);
+    setHeight(640);
     FormCap = new kit::CaptionFrame(this, "FormCap", txt::Title, txt::Description);
     web::Panel* content = AddScrollContent(this, "pnlContent");
 
@@ -221,6 +225,7 @@ TMigrateDb::TMigrateDb(web::Control* parent, std::string name) : Frame(parent, s
     btnResetOrder = AddLineButton(actions, "btnResetOrder", txt::ResetOrder);
     Bar = new web::ProgressBar(content, "Bar");
     Bar->setWidth(kit::kWholeLine);
+    Bar->setHint(txt::Progress); // its name for screen readers
 
     db = std::make_unique<db::Dataset>();
     TTable_Operation::CreateExtDBForSchema(*db);
@@ -265,14 +270,7 @@ TMigrateDb::TMigrateDb(web::Control* parent, std::string name) : Frame(parent, s
 
     if (CurrentSession().LoginUserInfo.User_id != 0) {
         try {
-            std::vector<std::string> names{lang(txt::NoList)};
-            listIds_ = {0};
-            for (const auto& r :
-                 QueryTexts("Select List_id, List_name From ValueLists Order By List_name")) {
-                listIds_.push_back(ToInt(r[0]));
-                names.push_back(r[1]);
-            }
-            xListName->setItems(names);
+            loadLists();
         } catch (const std::exception& e) {
             web::showException(e);
         }
@@ -281,6 +279,18 @@ TMigrateDb::TMigrateDb(web::Control* parent, std::string name) : Frame(parent, s
 }
 
 TMigrateDb::~TMigrateDb() = default;
+
+void TMigrateDb::loadLists()
+{
+    // Read again at each load: lists may have been made in the tab beside this one.
+    std::vector<std::string> names{lang(txt::NoList)};
+    listIds_ = {0};
+    for (const auto& r : QueryTexts("Select List_id, List_name From ValueLists Order By List_name")) {
+        listIds_.push_back(ToInt(r[0]));
+        names.push_back(r[1]);
+    }
+    xListName->setItems(names);
+}
 
 void TMigrateDb::setTableButtons(bool create, bool update)
 {
@@ -494,6 +504,7 @@ void TMigrateDb::LoadClass(int classId, const std::string& className)
         xTableName->setText(className);
     classId_ = classId;
     xClassName->setCaption(Text(className));
+    loadLists();
     resetDesign();
     appendRow("AutoNo", TTable_Operation::ctAutoNumber, 0, 1, false, 0);
     appendRow("User_ID", TTable_Operation::ctNumber, 1, 2, false, 0);
@@ -537,6 +548,7 @@ void TMigrateDb::LoadTable(const std::string& tableName, int classId)
     RequireRight(kScreenKey);
     setTableButtons(false, true);
     xTableName->setText(tableName);
+    loadLists();
     if (classId > 0) {
         classId_ = classId;
         const auto name =
@@ -670,4 +682,7 @@ void ShowMigrateForm()
         RaiseErrorMsg(ChooseText("ليس لديك الصلاحية لعمل هذه الوظيفة",
                                  "You do not have permission to do this task"));
     ShowClassGenForm({}, TMigrateDb::kClassName);
+    // The host window is named after the frame it shows.
+    if (auto* host = web::Session::current().findForm(TClassGenForm::kFormName))
+        host->setCaption(txt::Title);
 }

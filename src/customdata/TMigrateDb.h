@@ -66,6 +66,9 @@ public:
     void btnImageArchiveClick();
     void btnResetOrderClick();
 
+    // Reads the value lists the list columns choose from again.
+    void loadLists();
+
     // The type codes of the type list, in its order, and their labels.
     static const std::vector<int>& TypeCodes();
     static std::string TypeLabel(int code);

@@ -130,10 +130,7 @@ TSetupClasses::TSetupClasses(web::Control* parent, std::string name)
         showClass();
     };
     btnDel_db->onClick = [this] { deleteClass(); };
-    btnRefresh->onClick = [this] {
-        newClass_ = newField_ = false;
-        loadClasses(currentClassId());
-    };
+    btnRefresh->onClick = [this] { btnRefreshClick(); };
     btnAdd_db2->onClick = [this] {
         RequireRight(kScreenKey);
         if (currentClassId() == 0)
@@ -163,6 +160,12 @@ void TSetupClasses::FormCreate()
     } catch (const std::exception& e) {
         web::showException(e);
     }
+}
+
+void TSetupClasses::btnRefreshClick()
+{
+    newClass_ = newField_ = false;
+    loadClasses(currentClassId());
 }
 
 int TSetupClasses::currentClassId() const

@@ -34,6 +34,7 @@ public:
     platform::web::Button *btnAdd_db2, *btnSave_db2, *btnCancel_db2, *btnDel_db2;
 
     void FormCreate();
+    void btnRefreshClick();
 
 private:
     int currentClassId() const;

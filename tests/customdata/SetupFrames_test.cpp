@@ -230,6 +230,18 @@ TEST_P(SetupFramesTest, AFieldUsedByAClassIsKept)
     EXPECT_EQ(count("CustomFields"), 0);
 }
 
+TEST_P(SetupFramesTest, ATabShownAgainOffersWhatTheOthersDefined)
+{
+    open();
+    EXPECT_EQ(click(V + "btn_Add_db"), "");
+    type(V + "xList_name", "Cities");
+    EXPECT_EQ(click(V + "btn_save_db"), "");
+    EXPECT_EQ(h.driver->items(F + "xList").size(), 1u); // "(no list)" only, as it opened
+    h.driver->tab("MainSetup.pg", 1);
+    EXPECT_EQ(h.driver->items(F + "xList"),
+              (std::vector<std::string>{"(no list)", "Cities"}));
+}
+
 TEST_P(SetupFramesTest, AWriteAfterTheRightWentAwayIsRefused)
 {
     open();
