@@ -191,3 +191,15 @@ void MakeAssignedToFilter(const std::string& TableName, const std::string& Extra
     const TzSecUserInfo& u = CurrentSession().LoginUserInfo;
     Filter = AssignedToFilter(TableName, u.User_id, u.Parent_ID, ExtraUserIds);
 }
+
+platform::db::Criteria AssignedToIds(std::string_view column, const std::vector<std::int64_t>& ids)
+{
+    auto c = platform::db::Criteria::anyOf();
+    if (ids.empty())
+        return platform::db::Criteria().condition("1=0");
+    const std::string item =
+        "(',' || REPLACE(" + std::string(column) + ", ' ', '') || ',') LIKE ?";
+    for (std::int64_t id : ids)
+        c.condition(item, {Variant("%," + std::to_string(id) + ",%")});
+    return c;
+}

@@ -4,8 +4,12 @@
 // manages; the names of a list of user ids. Correspondence assignments keep the ids they name
 // in Doc_Assignent.Assigned_to_IDS as text, separated by ",".
 #include "library/CurrencyId.h"
+#include "platform/db/Criteria.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // Ids := DeptId and every department below it, comma-separated, depth first in pre-order
 // (4 with children 7 (child 12) and 8: "4,7,12,8"). A department met twice (a cycle in the
@@ -35,3 +39,9 @@ void MakeAssignedToFilter(const std::string& TableName, const std::string& Extra
 // The same for a given user and group (no session needed).
 std::string AssignedToFilter(const std::string& TableName, int userId, int groupId,
                              const std::string& ExtraUserIds);
+
+// The condition that the comma-separated id list in column (Doc_Assignent.Assigned_to_IDS)
+// names one of ids as a whole item: first, last, in the middle or alone, blanks around the
+// commas ignored, so 1 never matches 11. One bound pattern per id; no ids matches nothing.
+// Every list of assigned work asks through this one function.
+platform::db::Criteria AssignedToIds(std::string_view column, const std::vector<std::int64_t>& ids);

@@ -248,8 +248,10 @@ void bindByHint(web::Control* owner)
     for (web::Control* c : owner->components())
         if (auto* e = dynamic_cast<web::DBEdit*>(c); e && e->dataField().empty()) {
             const std::string hint = e->hint();
-            if (!hint.empty())
+            if (!hint.empty()) {
                 e->setDataField(hint);
+                e->setHint({}); // a field name is no tooltip for the reader
+            }
         }
 }
 } // namespace

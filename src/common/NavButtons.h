@@ -51,7 +51,7 @@ void UpdateNavButtons(platform::web::Form* form, const TNavDataSets& dataSets);
 void UpdateFrameNavButtons(platform::web::Frame* frame, const TNavDataSets& dataSets);
 
 // Every data-aware edit of the window (or frame) without a data field and with a hint gets its
-// hint as data field.
+// hint as data field; the hint is then cleared, so the field's name never reaches the browser.
 void BindDBEditsByHint(platform::web::Form* form);
 void BindFrameDBEditsByHint(platform::web::Frame* frame);
 

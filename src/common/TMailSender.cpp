@@ -5,13 +5,16 @@
 #include "common/MainPageScreens.h"
 #include "common/Permissions.h"
 #include "common/ProcRegistry.h"
+#include "common/ScreenKit.h"
 #include "common/SessionConnection.h"
 #include "common/WorkflowInbox.h"
-#include "common/ScreenKit.h"
 #include "common/detail/SessionAccess.h"
+#include "library/LibUtils.h"
 #include "library/Tx60ADODataSet.h"
+#include "platform/base/Error.h"
 #include "platform/web/Button.h"
 #include "platform/web/DatasetRowSource.h"
+#include "platform/web/Dialogs.h"
 #include "platform/web/Grid.h"
 #include "platform/web/Session.h"
 #include "session/SessionContext.h"
@@ -167,22 +170,53 @@ void TMailSender::OpenList()
         G->setRowIndex(0);
 }
 
-bool TMailSender::sendRow()
+TInboxMailResult TMailSender::sendRow()
 {
     const auto* id = DB2->findField("InboxId");
     if (!id || id->isNull())
-        return false;
-    return SendInboxMail(id->asInteger(), fieldText(*DB2, "Email"),
-                         fieldText(*DB2, "Notify_Subject"), fieldText(*DB2, "Notify_Message"));
+        return TInboxMailResult::AlreadySent;
+    return DeliverInboxMail(id->asInteger(), fieldText(*DB2, "Email"),
+                            fieldText(*DB2, "Notify_Subject"), fieldText(*DB2, "Notify_Message"));
 }
 
 bool TMailSender::SendCurrent()
 {
     if (!DB2->active() || DB2->isEmpty())
         return false;
-    if (G->rowIndex() >= 0)
-        DB2->setRecNo(G->rowIndex() + 1);
-    return sendRow();
+    // After each send nothing is chosen, so a second press (a double click) cannot send the
+    // message that moved into the sent one's place.
+    if (G->rowIndex() < 0)
+        throw platform::UserError("اختر الرسالة المراد إرسالها أولاً.",
+                                  "Choose the message to send first.");
+    DB2->setRecNo(G->rowIndex() + 1);
+    const std::string address = Trim(fieldText(*DB2, "Email"));
+    const TInboxMailResult result = sendRow();
+    // The list as it is now: a sent row leaves it.
+    OpenList();
+    G->setRowIndex(-1);
+    switch (result) {
+    case TInboxMailResult::Sent:
+        web::showInfo(ChooseText("تم إرسال البريد إلى " + address + ".",
+                                 "The e-mail to " + address + " was sent."));
+        return true;
+    case TInboxMailResult::AlreadySent:
+        throw platform::UserError("تم إرسال هذه الرسالة من قبل، ولم ترسل مرة أخرى.",
+                                  "This message was sent before; it was not sent again.");
+    case TInboxMailResult::NoAddress:
+        throw platform::UserError("لا يوجد بريد إلكتروني للمستلم، ولم يرسل شيء.",
+                                  "The recipient has no e-mail address; nothing was sent.");
+    case TInboxMailResult::SentNotMarked:
+        throw platform::UserError(
+            "تم إرسال البريد إلى " + address +
+                "، لكن تعذر تسجيل ذلك؛ قد تظهر الرسالة في القائمة مرة أخرى.",
+            "The e-mail to " + address +
+                " was sent, but this could not be recorded; the message may be listed again.");
+    case TInboxMailResult::NotSent:
+        break;
+    }
+    throw platform::UserError("تعذر إرسال البريد إلى " + address + ". التفاصيل في سجل البرنامج.",
+                              "The e-mail to " + address +
+                                  " could not be sent. The details are in the application log.");
 }
 
 int TMailSender::SendAll()
@@ -193,7 +227,7 @@ int TMailSender::SendAll()
         DB2->setRecNo(G->rowIndex() + 1);
     int sent = 0;
     while (!DB2->eof()) {
-        if (sendRow())
+        if (sendRow() == TInboxMailResult::Sent)
             ++sent;
         DB2->next();
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The mail sender: the inbox rows whose e-mail has not been sent, and sending them one by one
 // ("Send Email") or all at once in automatic mode (the daily mail).
+#include "common/WorkflowInbox.h"
 #include "platform/web/Form.h"
 
 #include <memory>
@@ -38,7 +39,9 @@ public:
 
     // (Re)opens the list; an error is shown and leaves it empty.
     void OpenList();
-    // Sends the current row's e-mail (nothing without an address). True when it was sent.
+    // "Send Email": sends the current row's e-mail unless it was sent already, refreshes the
+    // list and tells the user what became of it (a refusal box when it was not sent). True
+    // when it was sent.
     bool SendCurrent();
     // Sends every row from the current one to the end; rows without an address or refused by
     // the server stay unsent and the rest still go. Returns how many were sent.
@@ -46,7 +49,7 @@ public:
 
 private:
     void FormShow();
-    bool sendRow();
+    TInboxMailResult sendRow();
 };
 
 // Brings an open mail sender to the front, or opens one when the user may open the screen

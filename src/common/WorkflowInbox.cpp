@@ -95,29 +95,46 @@ std::string GetUserEmail(int userId)
     }
 }
 
-bool SendInboxMail(int inboxId, const std::string& address, const std::string& subject,
-                   const std::string& body)
+TInboxMailResult DeliverInboxMail(int inboxId, const std::string& address,
+                                  const std::string& subject, const std::string& body)
 {
     const std::string row = "inbox row " + std::to_string(inboxId);
+    SessionContext& m = CurrentSession();
+    try {
+        // Looked up now, not taken from a list that may be stale: a second press of
+        // "Send Email", or another session, must not send the same message again.
+        const Variant sent =
+            m.Conn.scalar("SELECT EmailSent FROM WorkflowInbox WHERE InboxId = ?", {inboxId});
+        if (sent.isNullOrEmpty() || sent.toInt64() != 0)
+            return TInboxMailResult::AlreadySent;
+    } catch (const std::exception& e) {
+        log(row + " not sent: it could not be read: " + e.what());
+        return TInboxMailResult::NotSent;
+    }
     if (isUnset(address)) {
         log(row + " not sent: the recipient has no e-mail address");
-        return false;
+        return TInboxMailResult::NoAddress;
     }
-    SessionContext& m = CurrentSession();
     const TMail& mail = m.AppSettings.Mail;
     std::string status;
     if (!SendMail(mail.Host, mail.Port, mail.SenderAdress, Trim(address), mail.CC, mail.BCC,
                   mail.SenderPassword, subject, body, "", status)) {
         log(row + " to " + Trim(address) + " not sent: " + status);
-        return false;
+        return TInboxMailResult::NotSent;
     }
     try {
         m.Conn.execute("UPDATE WorkflowInbox SET EmailSent = 1 WHERE InboxId = ?", {inboxId});
     } catch (const std::exception& e) {
         log(row + " was sent but could not be marked as sent: " + e.what());
-        return false;
+        return TInboxMailResult::SentNotMarked;
     }
-    return true;
+    return TInboxMailResult::Sent;
+}
+
+bool SendInboxMail(int inboxId, const std::string& address, const std::string& subject,
+                   const std::string& body)
+{
+    return DeliverInboxMail(inboxId, address, subject, body) == TInboxMailResult::Sent;
 }
 
 bool AddWorkflowInbox(int toUserId, int notifyId)

@@ -35,8 +35,20 @@ bool NotifyUsersOfAction(int notifyId);
 // row that could not be written is logged and sends nothing.
 bool AddWorkflowInbox(int toUserId, int notifyId);
 
+// What became of one inbox row's e-mail.
+enum class TInboxMailResult {
+    Sent,          // accepted by the server and marked e-mailed
+    AlreadySent,   // marked e-mailed already (or the row is gone): nothing was sent
+    NoAddress,     // the recipient has no address: nothing was sent
+    NotSent,       // the server refused it or could not be reached, or the row could not be read
+    SentNotMarked, // accepted by the server, but the mark could not be written
+};
+
 // Sends one inbox row's e-mail with the session's mail settings to address and marks the row
-// e-mailed when the server accepted it. A blank address sends nothing. Failures are logged.
-// True when the row was sent and marked.
+// e-mailed when the server accepted it. A row already marked is never sent again; a blank
+// address sends nothing. Failures are logged with their details.
+TInboxMailResult DeliverInboxMail(int inboxId, const std::string& address,
+                                  const std::string& subject, const std::string& body);
+// DeliverInboxMail; true when the row was sent and marked.
 bool SendInboxMail(int inboxId, const std::string& address, const std::string& subject,
                    const std::string& body);

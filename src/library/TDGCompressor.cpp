@@ -3,6 +3,7 @@
 #include "library/detail/BlockPool.h"
 
 #include <libdeflate.h>
+#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -210,6 +211,37 @@ struct Batch {
     std::vector<std::vector<unsigned char>> out; // compression: each block's bytes
     std::vector<std::size_t> len;
     std::vector<std::uint32_t> crc; // compression: each piece's CRC-32
+    std::vector<std::vector<unsigned char>> in; // compression with a digest: each piece read
+};
+
+// A SHA-256 fed in order on the calling thread (blocks are coded out of order on the pool).
+class Sha256 {
+public:
+    Sha256() : ctx_(EVP_MD_CTX_new())
+    {
+        if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1)
+            throw std::bad_alloc();
+    }
+    ~Sha256() { EVP_MD_CTX_free(ctx_); }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    void update(const unsigned char* p, std::size_t n) { EVP_DigestUpdate(ctx_, p, n); }
+    std::string hex()
+    {
+        unsigned char md[EVP_MAX_MD_SIZE];
+        unsigned len = 0;
+        EVP_DigestFinal_ex(ctx_, md, &len);
+        static const char* digits = "0123456789abcdef";
+        std::string r;
+        for (unsigned i = 0; i < len; ++i) {
+            r.push_back(digits[md[i] >> 4]);
+            r.push_back(digits[md[i] & 15]);
+        }
+        return r;
+    }
+
+private:
+    EVP_MD_CTX* ctx_;
 };
 
 // An output file under a temporary name in the destination's folder.
@@ -302,6 +334,10 @@ void TDGCompressor::compressFd(int inFd, int outFd, std::int64_t inSize, const s
     inStreamSize_ = inSize;
     outStreamSize_ = 0;
     inputCrc32_ = 0;
+    inputSha256_.clear();
+    std::unique_ptr<Sha256> sha;
+    if (HashInput)
+        sha = std::make_unique<Sha256>();
     const auto piece = static_cast<std::size_t>(bufferSize_);
     const std::size_t blocks = static_cast<std::size_t>((inSize + bufferSize_ - 1) / bufferSize_);
     const bool par = parallel();
@@ -319,12 +355,16 @@ void TDGCompressor::compressFd(int inFd, int outFd, std::int64_t inSize, const s
         bt.out.resize(bt.count);
         bt.len.assign(bt.count, 0);
         bt.crc.assign(bt.count, 0);
+        if (sha)
+            bt.in.resize(bt.count);
     };
     auto work = [&](Batch& bt) {
         return [&, pb = &bt](std::size_t i) {
             std::size_t b = pb->first + i;
             std::size_t n = pieceLen(b);
-            thread_local std::vector<unsigned char> in;
+            thread_local std::vector<unsigned char> own;
+            // With a digest the piece is kept for the calling thread, which hashes in order.
+            std::vector<unsigned char>& in = sha ? pb->in[i] : own;
             in.resize(n);
             preadExact(inFd, in.data(), n, static_cast<std::int64_t>(b * piece), inName);
             // The checksum of the original is taken from the bytes read for coding, so the
@@ -354,6 +394,8 @@ void TDGCompressor::compressFd(int inFd, int outFd, std::int64_t inSize, const s
             iov[i] = iovec{bt.out[i].data(), bt.len[i]};
         writevAll(outFd, iov, inName);
         for (std::size_t i = 0; i < bt.count; ++i) {
+            if (sha)
+                sha->update(bt.in[i].data(), bt.in[i].size());
             inputCrc32_ = static_cast<std::uint32_t>(
                 crc32_combine(inputCrc32_, bt.crc[i], static_cast<z_off_t>(pieceLen(bt.first + i))));
             progress += static_cast<std::uint32_t>(pieceLen(bt.first + i));
@@ -365,8 +407,11 @@ void TDGCompressor::compressFd(int inFd, int outFd, std::int64_t inSize, const s
 
     // Two batches in flight: the pool codes one while this thread writes the other.
     Batch slots[2];
-    if (blocks == 0)
+    if (blocks == 0) {
+        if (sha)
+            inputSha256_ = sha->hex();
         return;
+    }
     fill(slots[0], 0);
     BlockPool::Handle running = startBatch(par, slots[0].count, work(slots[0]));
     for (std::size_t k = 0;; ++k) {
@@ -384,6 +429,8 @@ void TDGCompressor::compressFd(int inFd, int outFd, std::int64_t inSize, const s
             break;
         running = std::move(next);
     }
+    if (sha)
+        inputSha256_ = sha->hex();
 }
 
 void TDGCompressor::CompressFile(const std::string& inFileName, const std::string& outFileName)
@@ -447,9 +494,11 @@ void TDGCompressor::decompressFd(int inFd, int outFd, std::int64_t inSize,
 {
     inStreamSize_ = inSize;
     outStreamSize_ = 0;
+    outputCrc32_ = 0;
     struct Entry {
         TDGBlockDesc h;
         std::int64_t inOff, outOff;
+        std::uint32_t crc = 0; // of the unpacked bytes
     };
     // Stored files are never changed in place (they are written under a temporary name and
     // renamed), so a large one is read through a mapping: the header scan and the cores then
@@ -485,7 +534,7 @@ void TDGCompressor::decompressFd(int inFd, int outFd, std::int64_t inSize,
         TDGBlockDesc h{getLE32(hb), getLE32(hb + 4)};
         checkHeader(h, inSize - pos - static_cast<std::int64_t>(kHeader), Cipher != nullptr, inName,
                     entries.size());
-        entries.push_back({h, pos + static_cast<std::int64_t>(kHeader), outTotal});
+        entries.push_back({h, pos + static_cast<std::int64_t>(kHeader), outTotal, 0});
         pos += static_cast<std::int64_t>(kHeader) + h.Size;
         outTotal += h.InitialSize;
     }
@@ -530,7 +579,7 @@ void TDGCompressor::decompressFd(int inFd, int outFd, std::int64_t inSize,
     auto work = [&](std::size_t first) {
         return [&, first](std::size_t i) {
             std::size_t b = first + i;
-            const Entry& e = entries[b];
+            Entry& e = entries[b];
             thread_local std::vector<unsigned char> inBuf, buf;
             const unsigned char* in;
             const auto inLen = static_cast<std::size_t>(e.h.Size);
@@ -564,6 +613,7 @@ void TDGCompressor::decompressFd(int inFd, int outFd, std::int64_t inSize,
                     failure = {b, bad};
                 return;
             }
+            e.crc = libdeflate_crc32(0, out, want);
             if (!mapping.p)
                 pwriteAll(outFd, out, want, e.outOff, inName);
         };
@@ -587,6 +637,8 @@ void TDGCompressor::decompressFd(int inFd, int outFd, std::int64_t inSize,
         for (std::size_t i = first; i < first + count; ++i) {
             progress += static_cast<std::uint32_t>(entries[i].h.Size) + kHeader;
             outStreamSize_ += entries[i].h.InitialSize;
+            outputCrc32_ = static_cast<std::uint32_t>(crc32_combine(
+                outputCrc32_, entries[i].crc, static_cast<z_off_t>(entries[i].h.InitialSize)));
             if (OnProgress)
                 OnProgress(static_cast<std::int32_t>(progress), progressMax);
         }

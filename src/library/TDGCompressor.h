@@ -65,6 +65,13 @@ public:
     // The CRC-32 (as zlib) of the original that the last CompressFile coded, taken while
     // coding; 0 for an empty file.
     std::uint32_t InputCrc32() const { return inputCrc32_; }
+    // With HashInput set, the SHA-256 of the original that the last CompressFile coded (64
+    // lower-case hexadecimal digits), taken from the same read; empty otherwise.
+    bool HashInput = false;
+    const std::string& InputSha256() const { return inputSha256_; }
+    // The CRC-32 (as zlib) of what the last DecompressFile wrote, taken while unpacking, so a
+    // copy-out is checked against the stored checksum without reading the result again.
+    std::uint32_t OutputCrc32() const { return outputCrc32_; }
 
     // Piece size for compression, 1 to MaxBlockSize (std::invalid_argument otherwise).
     std::int32_t BufferSize() const { return bufferSize_; }
@@ -99,5 +106,7 @@ private:
     std::int64_t inStreamSize_ = 0;
     std::int64_t outStreamSize_ = 0;
     std::uint32_t inputCrc32_ = 0;
+    std::uint32_t outputCrc32_ = 0;
+    std::string inputSha256_;
     std::int32_t bufferSize_ = DefaultBufferSize;
 };

@@ -1,4 +1,4 @@
-// The schema at version 1.0.49: what the creation script makes, the state the upgrade chain
+// The schema at version 1.0.51: what the creation script makes, the state the upgrade chain
 // brings an older database to. Departures, each for a reason:
 //  - secUsers.User_pass and Employees.Password are Varchar(128): they hold salted Argon2id hash
 //    strings (up to 127 characters), not the 30/20 characters of the old encodings.
@@ -7,6 +7,8 @@
 //  - Indexes named "qx_..." are ours, for lookups by document, folder, correspondence and user
 //    at volume; the system's own named indexes are kept as declared, the duplicate
 //    Doc_Ver_K1/Doc_Ver_K4 included.
+//  - Doc_Ver.Doc_SHA256 (1.0.49) is ours: a checksum match is a stored copy only when the size
+//    and this digest agree too.
 //  - The server-side routines of the original server engine are not part of this schema:
 //    nothing in the system calls them.
 #include "schema/SchemaDescription.h"
@@ -433,7 +435,9 @@ std::vector<Table> buildTables()
                     .index("Doc_Store_K4", {"Status_date"})
                     .index("Doc_Store_K5", {"Class_id"})
                     .index("Doc_Store_K6", {"Treatment_id"})
-                    .extra("qx_Doc_Store_Link", {"Link_id"}));
+                    .extra("qx_Doc_Store_Link", {"Link_id"})
+                    // The document list of a folder, ordered by name a window at a time.
+                    .extra("qx_Doc_Store_FolderName", {"Folder_id", "Doc_name", "Doc_id"}));
 
     t.push_back(TableBuilder("Doc_Ver",
                              {
@@ -450,6 +454,9 @@ std::vector<Table> buildTables()
                                  zero(integer("Doc_CRC")),
                                  varchar("Remarks", 250),
                                  integer("User_id"),
+                                 // The original's SHA-256 (64 hexadecimal digits), which with
+                                 // Doc_size confirms a checksum match as the same content.
+                                 varchar("Doc_SHA256", 64),
                              })
                     .pk({"Folder_ID", "Doc_id", "Doc_ver"})
                     .index("Doc_Ver_K1", {"Date_in"})
@@ -780,7 +787,7 @@ const SchemaDescription& SchemaDescription::current()
 {
     // Tables that no step of the upgrade chain creates: an older database of the system has
     // them all, so their presence identifies one.
-    static const SchemaDescription description("1.0.49", buildTables(),
+    static const SchemaDescription description("1.0.51", buildTables(),
                                                {"secUsers", "secUsersList", "secLog", "Settings",
                                                 "Folders", "Doc_Store", "Doc_Ver", "Keywords",
                                                 "CustomFields", "Classes", "ClassFields",

@@ -133,10 +133,24 @@ bool ClaimServerRun(Connection& conn, std::string_view settingName, std::int64_t
 
 int SendTimeToInt(const std::string& sendTime)
 {
+    // A 12-hour time ("08:30 PM") as written under the session's AM/PM setting.
+    std::string text = sendTime;
+    int afternoon = -1; // -1: a 24-hour time
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    if (text.size() > 2) {
+        const std::string tail = text.substr(text.size() - 2);
+        if (tail == "AM" || tail == "am" || tail == "PM" || tail == "pm") {
+            afternoon = tail[0] == 'P' || tail[0] == 'p' ? 12 : 0;
+            text.resize(text.size() - 2);
+            while (!text.empty() && text.back() == ' ')
+                text.pop_back();
+        }
+    }
     int parts[3] = {0, 0, 0};
     int count = 0;
     bool digit = false;
-    for (char c : sendTime) {
+    for (char c : text) {
         if (c == ' ' && !digit && count == 0)
             continue;
         if (c >= '0' && c <= '9') {
@@ -153,6 +167,11 @@ int SendTimeToInt(const std::string& sendTime)
     }
     if (!digit || count < 1 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
         return 0;
+    if (afternoon >= 0) {
+        if (parts[0] < 1 || parts[0] > 12)
+            return 0;
+        parts[0] = parts[0] % 12 + afternoon;
+    }
     return parts[0] * 100 + parts[1];
 }
 
@@ -193,7 +212,8 @@ bool TMainPageJobs::DailyMailJob(TDateTime now)
     FlagGuard running(mailRunning_);
     TUniMainModule& m = UniMainModule();
     TAppSetupDataRec& s = m.AppSettings;
-    if (m.LoginUserInfo.User_id == 0 || !s.AllowMailSender)
+    // Mail must be on, and so must its automatic sending ("Allow Auto Mail Sender").
+    if (m.LoginUserInfo.User_id == 0 || !s.AllowMailSender || !s.Mail.Automatic)
         return false;
     const int today = DateToInt(now);
     if (TimeToInt(now) < SendTimeToInt(s.Mail.sendTime) || today <= s.AutoMailSendLastDate)

@@ -1,7 +1,8 @@
 #pragma once
 // The main page's timed work, apart from the page so that it runs headless:
-// - the daily automatic mail, sent once a day for the whole server from the configured time
-//   on (Mail.sendTime), by whichever logged-in session claims the day first in the database;
+// - the daily automatic mail, when mail and its automatic sending are on, sent once a day for
+//   the whole server from the configured time on (Mail.sendTime), by whichever logged-in session
+//   claims the day first in the database;
 // - the overdue pass, which hands each correspondence record whose current assignment is past
 //   its deadline and not completed to the workflow engine's expiry actions, at most once per
 //   period for the whole server;
@@ -46,8 +47,8 @@ inline constexpr int kOverduePeriodSeconds = 50;
 bool ClaimServerRun(platform::db::Connection& conn, std::string_view settingName,
                     std::int64_t runKey);
 
-// Mail.sendTime ("hh:mm", seconds ignored) as hour*100 + minute; a text that is no time of
-// day gives the default 0 (midnight).
+// Mail.sendTime ("hh:mm", seconds ignored, or "hh:mm AM" / "hh:mm PM") as hour*100 + minute;
+// a text that is no time of day gives the default 0 (midnight).
 int SendTimeToInt(const std::string& sendTime);
 
 struct TMainPageCounters {
@@ -65,7 +66,8 @@ platform::web::Text CounterCaption(int item, int count);
 // session (UniMainModule()) and does nothing before a user has logged in.
 class TMainPageJobs {
 public:
-    // One tick of the daily mail: when mail is on, now's time of day has reached
+    // One tick of the daily mail: when mail and its automatic sending are on (AllowMailSender,
+    // Mail.Automatic), now's time of day has reached
     // Mail.sendTime, the user may open the mail sender and the day has not been claimed yet,
     // claims it and sends every unsent inbox e-mail (AutoSendMail). True when this call claimed
     // the day. The session remembers the claimed (or found) day, so later ticks that day do

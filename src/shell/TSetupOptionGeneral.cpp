@@ -22,10 +22,13 @@
 #include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 #include "platform/web/TabSheet.h"
+#include "platform/web/TimePicker.h"
+#include "shell/MainPageJobs.h"
 #include "shell/TMainForm.h"
 #include "shell/TUniMainModule.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <tuple>
@@ -68,15 +71,24 @@ std::optional<int> wholeNumber(const std::string& text, int lo, int hi)
     return v;
 }
 
-// "hh:mm" from 00:00 to 23:59.
-bool validTime(const std::string& t)
+// The settings store writes "0" for a mail setting nobody has given: shown as empty.
+std::string givenText(const std::string& stored)
 {
-    if (t.size() != 5 || t[2] != ':')
-        return false;
-    for (int i : {0, 1, 3, 4})
-        if (t[i] < '0' || t[i] > '9')
-            return false;
-    return std::stoi(t.substr(0, 2)) < 24 && std::stoi(t.substr(3, 2)) < 60;
+    return stored == "0" ? std::string() : stored;
+}
+
+// The send time as the session writes times: "hh:mm AM" / "hh:mm PM" with the AM/PM setting,
+// else "hh:mm" (SendTimeToInt reads both).
+std::string sendTimeText(int hhmm, bool amPm)
+{
+    const int h = hhmm / 100, m = hhmm % 100;
+    char buf[16];
+    if (amPm)
+        std::snprintf(buf, sizeof buf, "%02d:%02d %s", h % 12 == 0 ? 12 : h % 12, m,
+                      h < 12 ? "AM" : "PM");
+    else
+        std::snprintf(buf, sizeof buf, "%02d:%02d", h, m);
+    return buf;
 }
 
 // The item equal to value, or none selected.
@@ -280,8 +292,9 @@ TSetupOptionGeneral::TSetupOptionGeneral(web::Session& session) : Form(session, 
     edExpireDay = mail->addEdit("edExpireDay", txt::ExpireDay);
     chkAutoMail = mail->addCheck("chkAutoMail", txt::AutoMail);
     chkAutoMail->onChange = [this] { RefreshEnabling(); };
-    edSendTime = mail->addEdit("edSendTime", txt::SendTime, web::EditMode::Text, 5);
-    edSendTime->setPlaceholder(Text("hh:mm"));
+    edSendTime = new web::TimePicker(mail->addRow(txt::SendTime, "lbledSendTime"), "edSendTime");
+    edSendTime->setCaption(txt::SendTime);
+    edSendTime->setWidth(140);
 
     // Backup
     chkDoBackup = check(tsBackup, "chkDoBackup", txt::DoBackup);
@@ -392,15 +405,15 @@ void TSetupOptionGeneral::Load()
     }
 
     chkAllowMail->setChecked(s.AllowMailSender);
-    edFrom->setText(s.Mail.SenderAdress);
-    edHost->setText(s.Mail.Host);
+    edFrom->setText(givenText(s.Mail.SenderAdress));
+    edHost->setText(givenText(s.Mail.Host));
     edPort->setText(std::to_string(s.Mail.Port));
-    edPassword->setText(s.Mail.SenderPassword.empty() ? "" : kPasswordPlaceholder);
-    edBCC->setText(s.Mail.BCC);
-    edCC->setText(s.Mail.CC);
-    edExpireDay->setText(std::to_string(s.Mail.ExpireDay));
+    edPassword->setText(givenText(s.Mail.SenderPassword).empty() ? "" : kPasswordPlaceholder);
+    edBCC->setText(givenText(s.Mail.BCC));
+    edCC->setText(givenText(s.Mail.CC));
+    edExpireDay->setText(s.Mail.ExpireDay ? std::to_string(s.Mail.ExpireDay) : std::string());
     chkAutoMail->setChecked(s.Mail.Automatic);
-    edSendTime->setText(s.Mail.sendTime);
+    edSendTime->setTime(SendTimeToInt(s.Mail.sendTime));
     Pages->setActivePage(tsGeneral);
     RefreshEnabling();
 }
@@ -450,18 +463,14 @@ std::string TSetupOptionGeneral::ReadControls()
         return ChooseText("رقم المنفذ يجب ان يكون رقما صحيحا من 1 الى 65535",
                           "The port must be a whole number from 1 to 65535");
     }
-    if (edPassword->text() != kPasswordPlaceholder || Settings.Mail.SenderPassword.empty())
+    if (edPassword->text() != kPasswordPlaceholder ||
+        givenText(Settings.Mail.SenderPassword).empty())
         s.Mail.SenderPassword = edPassword->text();
     s.Mail.BCC = trim(edBCC->text());
     s.Mail.CC = trim(edCC->text());
     s.Mail.Automatic = chkAutoMail->checked();
-    const std::string time = trim(edSendTime->text());
-    if (!validTime(time)) {
-        Pages->setActivePage(tsMail);
-        return ChooseText("وقت الارسال يجب ان يكون بالصيغة hh:mm من 00:00 الى 23:59",
-                          "The send time must be written hh:mm, from 00:00 to 23:59");
-    }
-    s.Mail.sendTime = time;
+    // An emptied picker means the default, midnight.
+    s.Mail.sendTime = sendTimeText(edSendTime->isEmpty() ? 0 : edSendTime->time(), s.TimeAM_PM);
 
     s.Each_dept_has_separate_Order = chkEachDept->checked();
     s.Each_treatment_type_has_a_separate_arrangement = chkEachType->checked();

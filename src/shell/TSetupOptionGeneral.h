@@ -18,6 +18,7 @@ class Edit;
 class PageControl;
 class Panel;
 class TabSheet;
+class TimePicker;
 } // namespace platform::web
 
 class TSetupOptionGeneral : public platform::web::Form {
@@ -71,7 +72,7 @@ public:
     platform::web::Edit* edCC = nullptr;
     platform::web::Edit* edExpireDay = nullptr; // loaded, not saved
     platform::web::CheckBox* chkAutoMail = nullptr;
-    platform::web::Edit* edSendTime = nullptr; // "hh:mm"
+    platform::web::TimePicker* edSendTime = nullptr;
     // Backup (hidden page)
     platform::web::CheckBox* chkDoBackup = nullptr;
     platform::web::Edit* edBackupCount = nullptr;

@@ -237,7 +237,7 @@ TEST_F(CommonTest, ScrollBoxCheckBoxes)
 TEST_F(CommonTest, DataEditsTakeTheirHintAsField)
 {
     auto d = open();
-    std::string bound, kept, none;
+    std::string bound, kept, none, tooltip = "?";
     run(*d, [&](TestMainForm& m) {
         auto* f = m.session().create<Form>("Edits");
         auto* byHint = new DBEdit(f, "edtName");
@@ -248,10 +248,12 @@ TEST_F(CommonTest, DataEditsTakeTheirHintAsField)
         auto* noHint = new DBEdit(f, "edtNote");
         BindDBEditsByHint(f);
         bound = byHint->dataField();
+        tooltip = byHint->hint();
         kept = own->dataField();
         none = noHint->dataField();
     });
     EXPECT_EQ(bound, "Doc_Name");
+    EXPECT_EQ(tooltip, "") << "the field name stays on the server";
     EXPECT_EQ(kept, "Doc_id");
     EXPECT_EQ(none, "");
 }

@@ -138,21 +138,24 @@ TEST_P(WorkflowInboxTest, UserAddressComesFromTheUserThenHisEmployee)
 
 TEST_P(WorkflowInboxTest, MailSenderListsUnsentRowsAndSendsOnRequest)
 {
-    testmail::SmtpSink sink;
+    testmail::SinkOptions o;
+    o.refuse = {"refused@example.test"};
+    testmail::SmtpSink sink(o);
     mailTo(*d, sink.port());
     run(*d, [&](TestMainForm&) {
         CurrentSession().AppSettings.AllowMailSender = false;
         NotifyUsersOfAction(7);  // rows 1..3 for users 2, 3, 4
         AddWorkflowInbox(42, 7); // a user that does not exist
         AddWorkflowInbox(2, 8);  // a notification that does not exist
+        AddWorkflowInbox(5, 7);  // an address the server refuses
     });
     conn().execute("update WorkflowInbox set EmailSent = 1 where InboxId = 2");
 
     run(*d, [](TestMainForm&) { CallProc("mailsenderman"); });
     ASSERT_EQ(d->topForm(), "MailSender");
-    EXPECT_EQ(d->gridTotal("MailSender.G"), 4) << "rows with missing users still show";
-    const auto shown = d->gridRows("MailSender.G", 0, 4);
-    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(d->gridTotal("MailSender.G"), 5) << "rows with missing users still show";
+    const auto shown = d->gridRows("MailSender.G", 0, 5);
+    ASSERT_EQ(shown.size(), 5u);
     EXPECT_EQ(shown[0][0], kBody);
     EXPECT_EQ(shown[0][1], "ali@example.test");
     EXPECT_EQ(shown[0][2], "1");
@@ -163,16 +166,45 @@ TEST_P(WorkflowInboxTest, MailSenderListsUnsentRowsAndSendsOnRequest)
     EXPECT_EQ(shown[2][2], "4");
     EXPECT_EQ(shown[2][21], "");
 
-    // No address: nothing happens.
+    const auto press = [&] {
+        d->click("MailSender.btnSendMail");
+        std::vector<std::string> boxes;
+        while (d->hasDialog()) {
+            boxes.push_back(d->dialog().text);
+            d->answer(1);
+        }
+        return boxes;
+    };
+    // Every press tells what became of the message, and the list shows what is still unsent.
     d->selectRow("MailSender.G", 1);
-    d->click("MailSender.btnSendMail");
+    EXPECT_THAT(press(), ElementsAre("The recipient has no e-mail address; nothing was sent."));
     EXPECT_TRUE(sink.sessions().empty());
+    EXPECT_EQ(d->gridTotal("MailSender.G"), 5);
+
     d->selectRow("MailSender.G", 0);
-    d->click("MailSender.btnSendMail");
-    EXPECT_FALSE(d->hasDialog());
+    EXPECT_THAT(press(), ElementsAre("The e-mail to ali@example.test was sent."));
     ASSERT_EQ(sink.messages().size(), 1u);
     EXPECT_EQ(header(sink.messages()[0].data, "Subject"), kSubject);
     EXPECT_EQ(count("select EmailSent from WorkflowInbox where InboxId = 1"), 1);
+    EXPECT_EQ(d->gridTotal("MailSender.G"), 4) << "the sent row left the list";
+    // A second press (a double click) sends neither that row again nor the one now in its place.
+    EXPECT_THAT(press(), ElementsAre("Choose the message to send first."));
+    EXPECT_EQ(sink.messages().size(), 1u);
+
+    // A row another session sent meanwhile is not sent again: rows 3, 4, 5 and 6 are listed.
+    conn().execute("update WorkflowInbox set EmailSent = 1 where InboxId = 5");
+    d->selectRow("MailSender.G", 2);
+    EXPECT_THAT(press(), ElementsAre("This message was sent before; it was not sent again."));
+    EXPECT_EQ(sink.messages().size(), 1u);
+    EXPECT_EQ(d->gridTotal("MailSender.G"), 3);
+
+    // Refused by the server: said so, and the row stays to be sent later.
+    d->selectRow("MailSender.G", 2);
+    EXPECT_THAT(press(), ElementsAre("The e-mail to refused@example.test could not be sent. The "
+                                     "details are in the application log."));
+    EXPECT_EQ(count("select EmailSent from WorkflowInbox where InboxId = 6"), 0);
+    EXPECT_EQ(d->gridTotal("MailSender.G"), 3);
+    EXPECT_THAT(logText(*d), HasSubstr("inbox row 6 to refused@example.test not sent"));
 
     // Asked again while open: the same screen comes to the front.
     run(*d, [](TestMainForm&) { ShowMailSender(); });

@@ -210,33 +210,38 @@ TEST_P(UserLogTest, PrintsTheListedRowsAsAPdf)
 TEST_P(UserLogTest, PrintsInTheSessionsLanguageWithFormattedDatesAndAHeader)
 {
     logRow(20240220, 14051000, 2, "دخول محمد عبد الله");
+    // Each case with its user's own date format and clock.
     struct Case {
         bool arabic;
+        std::string dateFormat, separator;
+        bool amPm;
+        std::string date; // 15 February 2024 in that format
         std::vector<std::string> shown, notShown;
     };
     const Case cases[] = {
-        {false,
+        {false, "dd/mm/yyyy", "-", true, "15-02-2024",
          {"User Log", "Archive House", "User name: Clerk", "Period: from 01-02-2024 to the last",
-          "Printed: ", "Page 1 of 1", "Date", "Time", "Operation", "15-02-2024", "10:15:00",
-          "10-03-2024", "11:30:00", "Opened folder Invoices", "دخول محمد عبد الله", "14:05:10"},
+          "Printed: ", "Page 1 of 1", "Date", "Time", "Operation", "10:15:00 AM", "10-03-2024",
+          "11:30:00 AM", "Opened folder Invoices", "دخول محمد عبد الله", "2:05:10 PM"},
          {"سجل مستخدم", "20240215", "10150000", "Login"}},
-        {true,
+        {true, "yyyy/mm/dd", "/", false, "2024/02/15",
          // pdftotext orders numbers and Latin words inside an Arabic line its own way, so
          // the header lines are checked by their parts.
-         {"سجل مستخدم", "Archive House", "اسم المستخدم", "Clerk", "الفترة", "01-02-2024",
-          "إلى آخره", "تاريخ الطباعة", "صفحة", "التاريخ", "الوقت", "العملية", "15-02-2024",
+         {"سجل مستخدم", "Archive House", "اسم المستخدم", "Clerk", "الفترة", "2024/02/01",
+          "إلى آخره", "تاريخ الطباعة", "صفحة", "التاريخ", "الوقت", "العملية", "2024/03/10",
           "10:15:00", "Opened folder Invoices", "دخول محمد عبد الله", "14:05:10"},
-         {"User Log", "Operation", "20240215", "10150000", "Login"}},
+         {"User Log", "Operation", "20240215", "10150000", "Login", " AM", " PM"}},
     };
     std::vector<fs::path> printed;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arabic ? "Arabic" : "English");
         login({}, c.arabic);
-        h.run([] {
+        h.run([&] {
             TAppSetupDataRec& s = CurrentSession().AppSettings;
             s.FirmInfo.FirmName = "Archive House";
-            s.DateFormat = "dd/mm/yyyy";
-            s.DateSeparator = "-";
+            s.DateFormat = c.dateFormat;
+            s.DateSeparator = c.separator;
+            s.TimeAM_PM = c.amPm;
         });
         for (const auto& f : pdfs())
             fs::remove(f);
@@ -253,7 +258,8 @@ TEST_P(UserLogTest, PrintsInTheSessionsLanguageWithFormattedDatesAndAHeader)
         for (const auto& s : c.notShown)
             EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
         // Columns run in the reading direction: the date before the operation.
-        const double date = wordLeft(files[0], "15-02-2024"), op = wordLeft(files[0], "Opened");
+        EXPECT_NE(text.find(c.date), std::string::npos) << text;
+        const double date = wordLeft(files[0], c.date), op = wordLeft(files[0], "Opened");
         ASSERT_GE(date, 0);
         ASSERT_GE(op, 0);
         EXPECT_EQ(date > op, c.arabic);

@@ -52,6 +52,7 @@ protected:
             UniMainModule().AppSettings.AllowMailSender = false;
             NotifyUsersOfAction(7);
             UniMainModule().AppSettings.AllowMailSender = true;
+            UniMainModule().AppSettings.Mail.Automatic = true;
             UniMainModule().AppSettings.Mail.sendTime = "08:30";
         });
     }
@@ -162,6 +163,7 @@ TEST_P(MainPageJobsTest, TwoServersSendTheDailyMailOnce)
         m.Conn.setParams(database().params());
         m.Conn.open();
         m.AppSettings.AllowMailSender = true;
+        m.AppSettings.Mail.Automatic = true;
         m.AppSettings.Mail.Host = "127.0.0.1";
         m.AppSettings.Mail.Port = port;
         m.AppSettings.Mail.SenderAdress = "archive@example.test";
@@ -186,7 +188,7 @@ TEST_P(MainPageJobsTest, TwoServersSendTheDailyMailOnce)
     EXPECT_EQ(sink.messages().size(), 2u);
 }
 
-TEST_P(MainPageJobsTest, NoDailyMailBeforeLoginWithoutMailOrWithoutTheRight)
+TEST_P(MainPageJobsTest, NoDailyMailBeforeLoginWithoutMailOrItsAutomaticSendingOrTheRight)
 {
     testmail::SmtpSink sink;
     mailTo(*d, sink.port());
@@ -201,8 +203,14 @@ TEST_P(MainPageJobsTest, NoDailyMailBeforeLoginWithoutMailOrWithoutTheRight)
         UniMainModule().AppSettings.AllowMailSender = false;
     });
     EXPECT_FALSE(tick(*d, jobs, now));
+    // Mail on, but not its automatic sending ("Allow Auto Mail Sender" unchecked).
     run(*d, [](TestMainForm&) {
         UniMainModule().AppSettings.AllowMailSender = true;
+        UniMainModule().AppSettings.Mail.Automatic = false;
+    });
+    EXPECT_FALSE(tick(*d, jobs, now));
+    run(*d, [](TestMainForm&) {
+        UniMainModule().AppSettings.Mail.Automatic = true;
         TzSecUsersFormPreviliges right;
         right.ScreenKey = "Mail_Sender";
         UniMainModule().ScreenRights = {right};
@@ -221,6 +229,9 @@ TEST(MainPageJobs, SendTimeAndCaptions)
     const std::pair<const char*, int> times[] = {
         {"08:30", 830}, {"8:30", 830}, {"00:00", 0}, {"23:59:59", 2359}, {" 07:05", 705},
         {"24:00", 0},   {"12:60", 0},  {"", 0},      {"noon", 0},        {"12", 0},
+        // As written under the AM/PM setting.
+        {"08:30 PM", 2030}, {"08:30 AM", 830}, {"12:00 AM", 0}, {"12:15 PM", 1215},
+        {"13:00 PM", 0},    {"00:30 AM", 0},   {"PM", 0},
     };
     for (const auto& [text, value] : times)
         EXPECT_EQ(SendTimeToInt(text), value) << text;

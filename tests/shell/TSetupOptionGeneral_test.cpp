@@ -143,9 +143,6 @@ TEST_P(SetupOptionGeneralTest, RefusesValuesWithAMessageAndSavesNothing)
         {"edPort", "abc", "The port must be a whole number from 1 to 65535"},
         {"edPort", "70000", "The port must be a whole number from 1 to 65535"},
         {"edPort", "0", "The port must be a whole number from 1 to 65535"},
-        {"edSendTime", "24:00", "The send time must be written hh:mm, from 00:00 to 23:59"},
-        {"edSendTime", "7:5", "The send time must be written hh:mm, from 00:00 to 23:59"},
-        {"edSendTime", "", "The send time must be written hh:mm, from 00:00 to 23:59"},
         {"edDigits2", "2.5", "The number of digits must be a whole number from 0 to 20"},
         {"edDigits3", "-1", "The number of digits must be a whole number from 0 to 20"},
     };
@@ -186,6 +183,52 @@ TEST_P(SetupOptionGeneralTest, RefusesValuesWithAMessageAndSavesNothing)
     ar->click(F + "btnOk");
     EXPECT_THAT(dialogs(*ar),
                 ::testing::ElementsAre("رقم المنفذ يجب ان يكون رقما صحيحا من 1 الى 65535"));
+}
+
+TEST_P(SetupOptionGeneralTest, ANewDatabasesMailSettingsShowAsNotSet)
+{
+    // The settings store's "not set" ("0") is not shown as a sender, a password or a number.
+    ASSERT_EQ(stored().Mail.SenderAdress, "0");
+    openScreen(*d);
+    EXPECT_EQ(d->text(F + "edFrom"), "");
+    EXPECT_EQ(d->text(F + "edPassword"), "") << "no password is stored";
+    EXPECT_EQ(d->text(F + "edExpireDay"), "");
+    EXPECT_EQ(d->caption(F + "lbledExpireDay"), "Expire days");
+    EXPECT_EQ(d->kind(F + "edSendTime"), "time");
+    EXPECT_EQ(d->text(F + "edSendTime"), "00:00");
+
+    // Typing a password of stars is a password like any other when none was stored.
+    d->setChecked(F + "chkAllowMail", true);
+    d->type(F + "edFrom", "archive@example.test");
+    d->type(F + "edPassword", TSetupOptionGeneral::kPasswordPlaceholder);
+    d->click(F + "btnOk");
+    EXPECT_THAT(dialogs(*d), ::testing::IsEmpty());
+    EXPECT_EQ(stored().Mail.SenderAdress, "archive@example.test");
+    EXPECT_EQ(stored().Mail.SenderPassword, TSetupOptionGeneral::kPasswordPlaceholder);
+}
+
+TEST_P(SetupOptionGeneralTest, SendTimeIsWrittenInTheSessionsTimeFormat)
+{
+    struct Case {
+        bool amPm;
+        const char* picked;
+        const char* stored;
+    };
+    for (const Case& c : {Case{false, "20:15", "20:15"}, Case{true, "20:15", "08:15 PM"},
+                          Case{true, "00:05", "12:05 AM"}, Case{false, "", "00:00"}}) {
+        run(*d, [&](TestMainForm&) { UniMainModule().AppSettings.TimeAM_PM = c.amPm; });
+        openScreen(*d);
+        d->setChecked(F + "chkAllowMail", true);
+        d->setChecked(F + "chkAutoMail", true);
+        d->type(F + "edSendTime", c.picked);
+        d->click(F + "btnOk");
+        EXPECT_THAT(dialogs(*d), ::testing::IsEmpty());
+        EXPECT_EQ(stored().Mail.sendTime, c.stored) << c.picked;
+        // Shown again as the same time of day.
+        openScreen(*d);
+        EXPECT_EQ(d->text(F + "edSendTime"), *c.picked ? c.picked : "00:00");
+        d->click(F + "x11BitBtn1");
+    }
 }
 
 TEST_P(SetupOptionGeneralTest, NeedsTheRightAndALogin)

@@ -4,6 +4,15 @@
 // screens (tests/shell/ScreenTexts_test.cpp) and the browser tests' server
 // (tests/e2e/screens) both go through this table; a new screen is added here.
 // The argument is the record an editor opens (a group, a user), or 1 for the Hijri calendar.
+#include "archive/TAddManyDocs.h"
+#include "archive/TCustomizeColumns.h"
+#include "archive/TDocAddOne.h"
+#include "archive/TDocAdminForm.h"
+#include "archive/TDocCopy.h"
+#include "archive/TDocHistory.h"
+#include "archive/TDocumentCheckIn.h"
+#include "archive/TFolderEdit.h"
+#include "archive/TSelectFolderForm.h"
 #include "common/TAskForRangeF.h"
 #include "common/TClassSearch.h"
 #include "customdata/TGetObjectList.h"
@@ -21,8 +30,11 @@
 #include "platform/web/Session.h"
 #include "security/TDepSelect.h"
 #include "security/TDepTree.h"
+#include "security/TEmpList.h"
 #include "security/TGroupDetails.h"
+#include "security/TGroupsUsersSec.h"
 #include "security/TSecLogin.h"
+#include "security/TUserDetails.h"
 #include "security/TUserLog.h"
 #include "security/TfrmLDapManager.h"
 #include "shell/TAppAbout.h"
@@ -54,6 +66,9 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"DepSelect", [](int) { ShowDepSelect([](int, TDepSelect&) {}); }},
         {"GroupDetails", [](int id) { ShowGroupDetails(id); }, 1},
         {"UserLog", [](int id) { ShowUserLog(id); }, 1},
+        {"GroupsUsersSec", [](int) { ShowGroupsUsersSec(); }},
+        {"UserDetails", [](int group) { ShowUserDetails(0, group, 63, 0, 0); }, 1},
+        {"EmpList", [](int) { ShowEmpList(); }},
         {"frmLDapManager", [](int) { ShowLDapManager(); }},
         {"FolderSearch",
          [](int) { ShowFolderSearch([](TFolderSearch&, int) {}, pickedId, pickedName); }},
@@ -74,6 +89,11 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"UniFormCalendar", [](int hijri) {
              ShowFormCalendar([](TTUniFormCalendar&, int) {}, hijri != 0, 0);
          }, 1},
+        {"DocAdminForm", [](int) { ShowDocAdminForm(); }},
+        {"FolderEdit", [](int) { ShowFolderEdit([](TFolderEdit&, int) {}, 0, "", "", 1); }},
+        {"SelectFolderForm", [](int) { ShowSelectFolder([](TSelectFolderForm&, int) {}); }},
+        {"CustomizeColumns",
+         [](int) { ShowCustomizeColumns([](TCustomizeColumns&, int) {}, 0, 0); }},
         {"GeneralSearch",
          [](int) {
              ShowGeneralSearch([](TGeneralSearch&, int) {},
@@ -86,6 +106,16 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"TableSearch", [](int) { ShowTableSearch([](TTableSearch&, int) {}); }},
         {"GetObjectList", [](int) { ShowGetObjectList([](TGetObjectList&, int) {}); }},
         {"ClassGenForm", [](int) { ShowMigrateForm(); }},
+        {"DocAddOne", [](int folder) { ShowDocAddOneInFolder({}, folder); }, 1},
+        {"AddManyDocs", [](int folder) { ShowAddManyDocs({}, folder, 0); }, 1},
+        {"DocumentCheckIn", [](int doc) { ShowDocCheckIn({}, doc, 1, 0, ""); }, 1},
+        {"DocCopy",
+         [](int doc) {
+             const bool ar = platform::web::Session::current().arabic();
+             ShowDocCopy(1, doc, ar ? "رسالة.pdf" : "letter.pdf", "");
+         },
+         1},
+        {"DocHistory", [](int doc) { ShowDocHistory(doc); }, 1},
     };
     return table;
 }

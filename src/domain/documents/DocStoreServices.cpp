@@ -123,6 +123,7 @@ struct NewDocRows {
     Currency treat;
     std::int64_t size = 0;
     std::int32_t crc = 0;
+    std::string sha256; // '' when not taken
     // Outcome: the new Doc_id, or an error (with whether the rows may have been committed).
     int docId = 0;
     std::exception_ptr error;
@@ -146,7 +147,8 @@ bool isConnectionLoss(const std::exception_ptr& e)
 // taken inside it (consecutive under the key lock), each table gets one multi-row insert and
 // each folder one count update, and one commit makes them all durable. Never throws; the
 // outcome is left in each request.
-void writeNewDocs(Tx11AdoConnection& conn, const std::vector<NewDocRows*>& batch)
+void writeNewDocs(Tx11AdoConnection& conn, const std::vector<NewDocRows*>& batch,
+                  const std::function<void()>& beforeCommit = {})
 {
     bool committing = false;
     try {
@@ -171,12 +173,13 @@ void writeNewDocs(Tx11AdoConnection& conn, const std::vector<NewDocRows*>& batch
                                "Folder_id, Doc_path, Owner_USer_ID, User_id, Class_ID, "
                                "Parent_Class_ID) Values ";
         std::string verSql = "Insert Into Doc_Ver (Treatment_id, Folder_Id, Doc_id, Doc_ver, "
-                             "Date_in, Doc_map, Doc_size, Doc_CRC, User_id, Time_in) Values ";
+                             "Date_in, Doc_map, Doc_size, Doc_CRC, User_id, Time_in, Doc_SHA256) "
+                             "Values ";
         platform::db::Params storeArgs, verArgs;
         for (std::size_t i = 0; i < batch.size(); ++i) {
             const NewDocRows& r = *batch[i];
             storeSql += (i ? ",(?," : "(?,") + key(i) + ",?,?,?,?,?,?,?,?)";
-            verSql += (i ? ",(?,?," : "(?,?,") + key(i) + ",0,?,?,?,?,?,?)";
+            verSql += (i ? ",(?,?," : "(?,?,") + key(i) + ",0,?,?,?,?,?,?,?)";
             storeArgs.push_back(Variant(r.treat));
             if (!pg)
                 storeArgs.push_back(Variant(first + static_cast<int>(i)));
@@ -189,7 +192,8 @@ void writeNewDocs(Tx11AdoConnection& conn, const std::vector<NewDocRows*>& batch
             if (!pg)
                 verArgs.push_back(Variant(first + static_cast<int>(i)));
             for (Variant v : {Variant(r.today), Variant(r.name), Variant(r.size), Variant(r.crc),
-                              Variant(r.userId), Variant(r.now)})
+                              Variant(r.userId), Variant(r.now),
+                              r.sha256.empty() ? Variant() : Variant(r.sha256)})
                 verArgs.push_back(std::move(v));
         }
         if (pg) {
@@ -214,11 +218,15 @@ void writeNewDocs(Tx11AdoConnection& conn, const std::vector<NewDocRows*>& batch
                 conn.execute("Update Folders Set Doc_count = Doc_count + ? Where Folder_id=?",
                              {count, folder});
         }
-        committing = true;
-        tx.commit();
         for (std::size_t i = 0; i < batch.size(); ++i)
             batch[i]->docId = first + static_cast<int>(i);
+        if (beforeCommit)
+            beforeCommit();
+        committing = true;
+        tx.commit();
     } catch (...) {
+        for (NewDocRows* r : batch)
+            r->docId = 0;
         auto e = std::current_exception();
         const bool lost = isConnectionLoss(e);
         for (NewDocRows* r : batch) {
@@ -298,7 +306,8 @@ private:
 // file takes its stored name.
 int commitNewDoc(TStoreContext& ctx, const FolderRow& folder, const std::string& dir,
                  const std::string& name, const std::string& docName, const std::string& docPath,
-                 TCurrencyId treatmentId, std::int64_t size, std::int32_t crc, int userId)
+                 TCurrencyId treatmentId, std::int64_t size, std::int32_t crc, int userId,
+                 const std::string& sha256 = {})
 {
     const std::string tmp = dir + name + ".tmp";
     FileGuard guard(tmp);
@@ -315,6 +324,7 @@ int commitNewDoc(TStoreContext& ctx, const FolderRow& folder, const std::string&
     req.treat = Currency::fromInt(treatmentId);
     req.size = size;
     req.crc = crc;
+    req.sha256 = sha256;
     NewDocQueue::of(ctx.Conn).write(ctx.Conn, req);
     if (req.error) {
         // A commit whose outcome is unknown keeps the file: RecoverStoreFiles puts it in place
@@ -921,6 +931,446 @@ bool TDocStore::DeleteDoc(int docId, int folderId, int userId)
                                  failed;
             return false;
         }
+        return true;
+    } catch (...) {
+        return ctx_.failed(false);
+    }
+}
+
+// --- Uploads coded once: prepare, look for a stored copy, commit ------------------------------
+
+namespace {
+
+std::string textOf(const Variant& v)
+{
+    return v.isNullOrEmpty() ? std::string() : v.toString();
+}
+
+// Renames a committed new document's file into place; when that fails the rows are taken back
+// (should that fail too, the recovery pass finishes the rename). Throws StoreError.
+void placeNewDoc(TStoreContext& ctx, int folderId, const std::string& dir, const std::string& name,
+                 int docId, FileGuard& guard)
+{
+    const std::string tmp = dir + name + ".tmp";
+    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, (dir + name).c_str(), RENAME_NOREPLACE) == 0 ||
+        (errno == ENOENT && fs::exists(dir + name))) {
+        guard.release();
+        return;
+    }
+    const std::string why = std::string("rename \"") + tmp + "\": " + std::strerror(errno);
+    try {
+        Transaction tx(ctx.Conn, TransactionMode::Immediate);
+        ctx.Conn.execute("Delete From Doc_Ver Where Doc_id=?", {docId});
+        ctx.Conn.execute("Delete From Doc_Store Where Doc_id=?", {docId});
+        ctx.Conn.execute("Update Folders Set Doc_count = Doc_count - 1 Where Folder_id=?",
+                         {folderId});
+        tx.commit();
+    } catch (const std::exception&) {
+        guard.release();
+    }
+    throw StoreError(why);
+}
+
+std::string newDocRemark(const std::string& docName, TCurrencyId treatmentId)
+{
+    std::string remark = "New Doc :" + docName;
+    if (treatmentId > 0)
+        remark += " Treatment_ID:" + std::to_string(treatmentId);
+    return remark;
+}
+
+// A locked folder (whoever holds it) or a locked document takes no new file and gives none
+// out: the browser's own test, repeated where the work is done.
+bool refuseLocked(TStoreContext& ctx, int folderId, int docId)
+{
+    Variant f = ctx.Conn.scalar("Select Locked From Folders Where Folder_id=?", {folderId});
+    if (!f.isNullOrEmpty() && f.toInt() == 1) {
+        ctx.LastErrorText = ctx.text("هذا المجلد مغلق بواسطة مستخدم آخر.",
+                                     "This folder is locked by another user.");
+        return true;
+    }
+    if (docId > 0) {
+        Variant d = ctx.Conn.scalar("Select Locked From Doc_Store Where Doc_id=?", {docId});
+        if (!d.isNullOrEmpty() && d.toInt() != 0) {
+            ctx.LastErrorText = ctx.text("هذا المستند مغلق بواسطة مستخدم آخر.",
+                                         "This document is locked by another user.");
+            return true;
+        }
+    }
+    return false;
+}
+
+// The checks a new document's name and right pass before its rows are written.
+bool admitNewDoc(TStoreContext& ctx, int userId, int folderId, const std::string& docName)
+{
+    if (!allowDoc(ctx, userId, folderId, 0, 0, &TzSecDocPreviliges::CanAdd))
+        return false;
+    if (refuseLocked(ctx, folderId, 0))
+        return false;
+    if (utf8Length(docName) > 256) {
+        ctx.LastErrorText = " Length of file name Exceed 256 charachter.";
+        return false;
+    }
+    if (docName.find_first_of("/\\") != std::string::npos ||
+        std::any_of(docName.begin(), docName.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+        ctx.LastErrorText = ctx.text("اسم المستند غير صالح.", "The document name is not valid.");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TDocStore::PrepareFile(int folderId, const std::string& originalFile, TPreparedFile& out)
+{
+    out = TPreparedFile{};
+    try {
+        const std::string root = storageRoot(ctx_);
+        FolderRow folder = readFolder(ctx_, folderId);
+        const std::string dir = folderDir(root, folder.map);
+        fs::create_directories(dir);
+        const std::string name = NewStorageFileName();
+        TDGCompressor c;
+        c.HashInput = true;
+        c.CompressFile(originalFile, dir + name + ".tmp");
+        out.dir = dir;
+        out.name = name;
+        out.folderId = folder.id;
+        out.size = c.InStreamSize();
+        out.crc = static_cast<std::int32_t>(c.InputCrc32());
+        out.sha256 = c.InputSha256();
+        return true;
+    } catch (...) {
+        return ctx_.failed(false);
+    }
+}
+
+void TDocStore::DiscardFile(TPreparedFile& file)
+{
+    if (file.pending())
+        ::unlink(file.tmpPath().c_str());
+    file = TPreparedFile{};
+}
+
+bool TDocStore::FindStoredCopy(const TPreparedFile& file, const std::string& originalFile,
+                               int& docId, std::string& folderPath)
+{
+    docId = 0;
+    folderPath.clear();
+    try {
+        const std::string root = storageRoot(ctx_);
+        auto r = ctx_.Conn.query("Select Doc_id, Folder_ID, Doc_map, Doc_size, Doc_SHA256 "
+                                 "From Doc_Ver Where Doc_CRC=? Order By Doc_id, Doc_ver",
+                                 {file.crc});
+        int found = 0;
+        for (std::size_t i = 0; i < r.rowCount() && found == 0; ++i) {
+            const std::string sha = textOf(r.value(i, 4));
+            if (!sha.empty()) {
+                if (sha == file.sha256 && !r.value(i, 3).isNullOrEmpty() &&
+                    r.value(i, 3).toInt64() == file.size)
+                    found = r.value(i, 0).toInt();
+                continue;
+            }
+            // A version stored without a digest: its content decides.
+            const std::string map = textOf(r.value(i, 2));
+            if (!IsStoredFileName(map) || originalFile.empty())
+                continue;
+            FolderRow f;
+            try {
+                f = readFolder(ctx_, r.value(i, 1).toInt());
+            } catch (const StoreError&) {
+                continue;
+            }
+            if (storedMatchesOriginal(folderDir(root, f.map) + map, originalFile))
+                found = r.value(i, 0).toInt();
+        }
+        if (found == 0)
+            return false;
+        docId = found;
+        Variant folder = ctx_.Conn.scalar("Select Folder_id From Doc_Store Where Doc_id=?", {found});
+        TFolderStore(ctx_).GetFolderPath(folder.isNullOrEmpty() ? 0 : folder.toInt(), "\\",
+                                         folderPath);
+        return true;
+    } catch (const std::exception& e) {
+        if (ctx_.AppLog)
+            ctx_.AppLog(std::string("FindStoredCopy: ") + e.what());
+        return false;
+    }
+}
+
+int TDocStore::CommitNewDoc(TPreparedFile& file, const std::string& docName,
+                            const std::string& docPath, TCurrencyId treatmentId, int userId)
+{
+    TPreparedFile f = file;
+    file = TPreparedFile{};
+    FileGuard guard(f.pending() ? f.tmpPath() : std::string());
+    try {
+        if (!f.pending())
+            throw StoreError(ctx_.text("لم يتم عمل تحميل لاى ملف ", "No uploaded files"));
+        if (!admitNewDoc(ctx_, userId, f.folderId, docName))
+            return 0;
+        FolderRow folder = readFolder(ctx_, f.folderId);
+        syncFile(f.tmpPath());
+        guard.release(); // commitNewDoc guards it from here
+        return commitNewDoc(ctx_, folder, f.dir, f.name, docName, docPath, treatmentId, f.size,
+                            f.crc, userId, f.sha256);
+    } catch (...) {
+        return ctx_.failed(0);
+    }
+}
+
+void TDocStore::CommitNewDocs(std::vector<TNewDocRequest>& requests, int userId)
+{
+    struct Item {
+        TNewDocRequest* req;
+        TPreparedFile file;
+        FolderRow folder;
+        NewDocRows rows;
+        std::unique_ptr<FileGuard> guard;
+    };
+    std::vector<std::unique_ptr<Item>> items;
+    auto fail = [&](TNewDocRequest& r) {
+        r.docId = 0;
+        r.error = ctx_.LastErrorText;
+    };
+    // Each request's own checks; a refused one is removed at once.
+    for (auto& r : requests) {
+        r.docId = 0;
+        r.error.clear();
+        auto it = std::make_unique<Item>();
+        it->req = &r;
+        if (r.file) {
+            it->file = *r.file;
+            *r.file = TPreparedFile{};
+        }
+        it->guard = std::make_unique<FileGuard>(it->file.pending() ? it->file.tmpPath()
+                                                                   : std::string());
+        try {
+            if (!it->file.pending())
+                throw StoreError(ctx_.text("لم يتم عمل تحميل لاى ملف ", "No uploaded files"));
+            if (!admitNewDoc(ctx_, userId, it->file.folderId, r.docName)) {
+                fail(r);
+                continue;
+            }
+            it->folder = readFolder(ctx_, it->file.folderId);
+        } catch (...) {
+            ctx_.noteFailure();
+            fail(r);
+            continue;
+        }
+        NewDocRows& row = it->rows;
+        row.folderId = it->folder.id;
+        row.classId = it->folder.classId;
+        row.type = fileTypeOf(ctx_, r.docName);
+        row.userId = userId;
+        row.today = todayInt();
+        row.now = nowTimeInt();
+        row.name = it->file.name;
+        row.docName = r.docName;
+        row.docPath = r.docPath;
+        row.treat = Currency::fromInt(r.treatmentId);
+        row.size = it->file.size;
+        row.crc = it->file.crc;
+        row.sha256 = it->file.sha256;
+        items.push_back(std::move(it));
+    }
+    if (items.empty())
+        return;
+    // One sync for every file of the batch: a sync of the file system holding them writes out
+    // their data and their directory entries together.
+    try {
+        const int fd = ::open(items.front()->file.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 || ::syncfs(fd) != 0) {
+            const int err = errno;
+            if (fd >= 0)
+                ::close(fd);
+            throw StoreError(std::string("syncfs: ") + std::strerror(err));
+        }
+        ::close(fd);
+    } catch (...) {
+        ctx_.noteFailure();
+        for (auto& it : items)
+            fail(*it->req);
+        return;
+    }
+    auto logRows = [&](const std::vector<Item*>& done) {
+        if (ctx_.SecLog)
+            for (Item* it : done)
+                ctx_.SecLog(userId, 0, 0, 1, newDocRemark(it->req->docName, it->req->treatmentId));
+    };
+    auto write = [&](const std::vector<Item*>& batch) {
+        std::vector<NewDocRows*> rows;
+        for (Item* it : batch)
+            rows.push_back(&it->rows);
+        // The user-log rows go in the same transaction: one commit for the batch.
+        writeNewDocs(ctx_.Conn, rows, [&] { logRows(batch); });
+    };
+    std::vector<Item*> all;
+    for (auto& it : items)
+        all.push_back(it.get());
+    write(all);
+    for (Item* it : all) {
+        NewDocRows& row = it->rows;
+        if (row.retryAlone) { // the database refused the batch: each on its own
+            row.retryAlone = false;
+            write({it});
+        }
+        try {
+            if (row.error) {
+                if (row.outcomeUnknown)
+                    it->guard->release();
+                std::rethrow_exception(row.error);
+            }
+            placeNewDoc(ctx_, row.folderId, it->file.dir, it->file.name, row.docId, *it->guard);
+            it->req->docId = row.docId;
+        } catch (...) {
+            ctx_.noteFailure();
+            fail(*it->req);
+        }
+    }
+}
+
+bool TDocStore::CommitCheckIn(TPreparedFile& file, int docId, TCurrencyId treatmentId, int userId,
+                              const std::string& remarks)
+{
+    TPreparedFile f = file;
+    file = TPreparedFile{};
+    FileGuard guard(f.pending() ? f.tmpPath() : std::string());
+    try {
+        if (!f.pending())
+            throw StoreError(ctx_.text("لم يتم عمل تحميل لاى ملف ", "No uploaded files"));
+        auto doc = readDoc(ctx_, docId);
+        if (!doc) {
+            ctx_.LastErrorText = notFoundText(docId);
+            return false;
+        }
+        if (!allowDoc(ctx_, userId, doc->folderId, docId, treatmentId,
+                      &TzSecDocPreviliges::CanCheck))
+            return false;
+        if (refuseLocked(ctx_, doc->folderId, docId))
+            return false;
+        if (f.folderId != doc->folderId)
+            throw StoreError(ctx_.text("نقل المستند أثناء التحميل، أعد التحميل.",
+                                       "The document moved during the upload; upload it again."));
+        const std::string root = storageRoot(ctx_);
+        auto same = ctx_.Conn.query("Select Folder_ID, Doc_map, Doc_size, Doc_SHA256 From Doc_Ver "
+                                    "Where Doc_Id=? And Doc_CRC=?",
+                                    {docId, f.crc});
+        for (std::size_t i = 0; i < same.rowCount(); ++i) {
+            const std::string sha = textOf(same.value(i, 3));
+            bool unchanged = false;
+            if (!sha.empty()) {
+                unchanged = sha == f.sha256 && !same.value(i, 2).isNullOrEmpty() &&
+                            same.value(i, 2).toInt64() == f.size;
+            } else {
+                // The coder's output depends on the content alone.
+                const std::string map = textOf(same.value(i, 1));
+                if (!IsStoredFileName(map))
+                    continue;
+                try {
+                    unchanged = sameFileContent(
+                        folderDir(root, readFolder(ctx_, same.value(i, 0).toInt()).map) + map,
+                        f.tmpPath());
+                } catch (const StoreError&) {
+                    continue;
+                }
+            }
+            if (unchanged) {
+                ctx_.LastErrorText =
+                    "The file has no change.If there is no change please UndoCheckout";
+                return false;
+            }
+        }
+        syncFile(f.tmpPath());
+        syncDirShared(f.dir);
+        const Currency treat = Currency::fromInt(treatmentId);
+        int newVer = 0;
+        {
+            Transaction tx(ctx_.Conn, TransactionMode::Immediate);
+            newVer =
+                platform::db::nextKey(ctx_.Conn, "Doc_Ver", "Doc_Ver", "Doc_Id=?", {docId}).toInt();
+            const int today = todayInt();
+            ctx_.Conn.execute("Insert Into Doc_Ver (Treatment_id, Folder_ID, Doc_id, Doc_ver, "
+                              "Date_in, Doc_map, Doc_size, Doc_CRC, User_id, Remarks, Time_in, "
+                              "Doc_SHA256) Values (?,?,?,?,?,?,?,?,?,?,?,?)",
+                              {treat, f.folderId, docId, newVer, today, f.name, f.size, f.crc,
+                               userId, remarks, nowTimeInt(), f.sha256});
+            ctx_.Conn.execute("Update Doc_Store Set Status_Id=0, Status_date=?, Doc_ver=? "
+                              "Where Doc_ID=?",
+                              {today, newVer, docId});
+            try {
+                tx.commit();
+            } catch (const platform::db::Error& e) {
+                if (e.kind() == platform::db::ErrorKind::Connection)
+                    guard.release(); // the recovery pass decides the file
+                throw;
+            }
+        }
+        const std::string tmp = f.tmpPath(), dest = f.dir + f.name;
+        if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) != 0 &&
+            !(errno == ENOENT && fs::exists(dest))) {
+            const std::string why = std::string("rename \"") + tmp + "\": " + std::strerror(errno);
+            try {
+                Transaction tx(ctx_.Conn, TransactionMode::Immediate);
+                ctx_.Conn.execute("Delete From Doc_Ver Where Doc_id=? And Doc_ver=?",
+                                  {docId, newVer});
+                ctx_.Conn.execute("Update Doc_Store Set Status_Id=1, Doc_ver=? Where Doc_ID=?",
+                                  {doc->docVer, docId});
+                tx.commit();
+            } catch (const std::exception&) {
+                guard.release();
+            }
+            throw StoreError(why);
+        }
+        guard.release();
+        if (ctx_.SecLog)
+            ctx_.SecLog(userId, 0, 0, 8, "Check in Doc Id:" + std::to_string(docId));
+        return true;
+    } catch (...) {
+        return ctx_.failed(false);
+    }
+}
+
+bool TDocStore::CopyOutVersion(int docId, int userId, const std::string& destFile, bool checkOut,
+                               const std::string& checkOutPath)
+{
+    FileGuard dest(destFile);
+    try {
+        std::string path;
+        DocRow doc;
+        if (!currentFilePath(ctx_, docId, userId, path, doc))
+            return false;
+        if (checkOut && refuseLocked(ctx_, doc.folderId, docId))
+            return false;
+        Variant crc = ctx_.Conn.scalar("Select Doc_CRC From Doc_Ver Where Doc_id=? And Doc_ver=?",
+                                       {docId, doc.docVer});
+        TDGCompressor c;
+        try {
+            c.DecompressFile(path, destFile);
+        } catch (const EDocFileError& e) {
+            if (ctx_.AppLog)
+                ctx_.AppLog(std::string("CopyOutVersion: ") + e.what());
+            throw StoreError(ctx_.text("ملف المستند المخزن تالف ولا يمكن فتحه.",
+                                       "The stored file of the document is damaged and cannot "
+                                       "be opened."));
+        }
+        if (!crc.isNullOrEmpty() && static_cast<std::int32_t>(c.OutputCrc32()) != crc.toInt()) {
+            if (ctx_.AppLog)
+                ctx_.AppLog("CopyOutVersion: checksum mismatch, document " + std::to_string(docId));
+            throw StoreError(ctx_.text("ملف المستند المخزن تالف ولا يمكن فتحه.",
+                                       "The stored file of the document is damaged and cannot "
+                                       "be opened."));
+        }
+        if (checkOut)
+            ctx_.Conn.execute("Update Doc_Store Set Status_ID=1, Status_Date=?, User_Id=?, "
+                              "Doc_Path=? Where Doc_id=?",
+                              {todayInt(), userId, checkOutPath, docId});
+        dest.release();
+        if (ctx_.SecLog)
+            ctx_.SecLog(userId, 0, 0, 8,
+                        (checkOut ? "Copy out  Doc ID:" : "Copy out for preview Doc ID:") +
+                            std::to_string(docId));
         return true;
     } catch (...) {
         return ctx_.failed(false);

@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Tx11AdoConnection;
 class SessionContext;
@@ -106,9 +107,36 @@ private:
     std::unique_ptr<TStoreContext> ctx_;
 };
 
+// An uploaded original coded into its folder's storage under a temporary name (dir + name +
+// ".tmp"), waiting for the user's Ok. The one read that coded it also gave the original's size,
+// CRC-32 and SHA-256. Committed by CommitNewDoc(s) or CommitCheckIn, or removed by DiscardFile.
+struct TPreparedFile {
+    std::string dir;  // the folder's storage directory, with a trailing "/"
+    std::string name; // the stored name it will take; '' when nothing is pending
+    int folderId = 0;
+    std::int64_t size = 0; // bytes of the original
+    std::int32_t crc = 0;
+    std::string sha256; // 64 lower-case hexadecimal digits
+    std::string tmpPath() const { return dir + name + ".tmp"; }
+    bool pending() const { return !name.empty(); }
+};
+
+// One new document of a batch: in, the prepared file and its names; out, the new Doc_id or the
+// reason it was not stored (its own, in the session's language).
+struct TNewDocRequest {
+    TPreparedFile* file = nullptr;
+    std::string docName;
+    std::string docPath;
+    TCurrencyId treatmentId = 0;
+    int docId = 0;
+    std::string error;
+};
+
 class TDocStore {
 public:
     explicit TDocStore(TStoreContext& ctx) : ctx_(ctx) {}
+    // The reason the last refused or failed service gave.
+    const std::string& lastError() const { return ctx_.LastErrorText; }
 
     // True with the document id and its folder's path ("\"-joined captions) when a stored
     // version has this checksum and, when uploadedFile is given, the same content; otherwise
@@ -127,6 +155,38 @@ public:
     int InsertOriginalDoc(const std::string& docName, const std::string& docPath,
                           TCurrencyId treatmentId, int folderId, int userId,
                           const std::string& originalFile);
+
+    // Codes originalFile into the folder's storage under a temporary name (no sync yet), taking
+    // its size, CRC-32 and SHA-256 on the way; False with the reason in LastErrorText.
+    bool PrepareFile(int folderId, const std::string& originalFile, TPreparedFile& out);
+    // Removes a prepared file that will not be stored; never fails.
+    void DiscardFile(TPreparedFile& file);
+    // True with the document id and its folder's path ("\"-joined captions) when a stored
+    // version holds the same content: the same CRC-32, size and SHA-256 (a version stored
+    // before digests were kept is unpacked and compared with originalFile instead). A CRC-32
+    // match alone is never taken for a copy. Errors count as "not stored" and are logged.
+    bool FindStoredCopy(const TPreparedFile& file, const std::string& originalFile, int& docId,
+                        std::string& folderPath);
+    // Stores a prepared file as version 0 of a new document of its folder (rights, name and
+    // length checks first); the new Doc_id, or 0 with the reason in LastErrorText. The prepared
+    // file is taken either way (pending() is False afterwards).
+    int CommitNewDoc(TPreparedFile& file, const std::string& docName, const std::string& docPath,
+                     TCurrencyId treatmentId, int userId);
+    // The same for many: the files of the batch share one sync and the rows one transaction
+    // (one commit), while each request keeps its own result; a request refused on its own
+    // (rights, name) fails alone, and a batch the database refuses is retried one by one.
+    void CommitNewDocs(std::vector<TNewDocRequest>& requests, int userId);
+    // Stores a prepared file (made in the document's folder) as the document's next version
+    // and ends its check-out; False with the reason (unchanged content among them). The
+    // prepared file is taken either way.
+    bool CommitCheckIn(TPreparedFile& file, int docId, TCurrencyId treatmentId, int userId,
+                       const std::string& remarks);
+    // Unpacks the current version into destFile and checks it against the stored CRC-32 before
+    // anything changes; only then does a check-out mark the document checked out (with
+    // checkOutPath as its path). False with the reason in LastErrorText, destFile removed and
+    // the document's status untouched, when it is refused or the stored file is damaged.
+    bool CopyOutVersion(int docId, int userId, const std::string& destFile, bool checkOut,
+                        const std::string& checkOutPath = {});
 
     // Copies a file of an object table unchanged into the storage root; the stored name, or
     // '' (also in storedName).
@@ -163,6 +223,13 @@ public:
 private:
     TStoreContext& ctx_;
 };
+
+// The document name of an upload from the name the browser sent: its last path component
+// ("/" or "\\"), which must hold no control character, be at most 256 characters long and end
+// in an extension of 1 to 16 letters or digits. False with the reason (in the session's
+// language) otherwise; ext is returned without its dot.
+bool CheckUploadName(const std::string& sent, bool arabic, std::string& name, std::string& ext,
+                     std::string& error);
 
 // 32 upper-case hexadecimal digits from a new random GUID (version 4).
 std::string NewStorageFileName();

@@ -199,9 +199,16 @@ bool TFolderStore::DeleteFolder(int folderId, int userId)
         const std::string dir = root + f.map;
         {
             Transaction tx(ctx_.Conn, TransactionMode::Immediate);
+            // Documents and correspondence records, whoever may see them: nothing may be left
+            // in a folder that no longer exists.
             if (ctx_.Conn.scalar("Select Count(*) From Doc_Store Where Folder_Id=?", {folderId})
-                    .toInt() > 0) {
-                ctx_.LastErrorText = "Folder has child documents";
+                        .toInt() > 0 ||
+                ctx_.Conn
+                        .scalar("Select Count(*) From Doc_TreatmentStore Where Folder_id=?",
+                                {folderId})
+                        .toInt() > 0) {
+                ctx_.LastErrorText = ctx_.text("لايمكن إلغاء هذا المجلد لإحتواءه على مستندات.",
+                                               "Folder not empty. Can't delete.");
                 return false;
             }
             if (ctx_.Conn.scalar("Select Count(*) From Folders Where Parent_id=?", {folderId})

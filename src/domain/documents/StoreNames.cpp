@@ -125,3 +125,43 @@ std::string NewFolderMapName()
     return "{" + rev(0, 4) + "-" + rev(8, 2) + "-" + rev(12, 2) + "-" + h.substr(16, 4) + "-" +
            h.substr(20, 12) + "}";
 }
+
+bool CheckUploadName(const std::string& sent, bool arabic, std::string& name, std::string& ext,
+                     std::string& error)
+{
+    name.clear();
+    ext.clear();
+    auto refuse = [&](const char* ar, const char* en) {
+        error = arabic ? ar : en;
+        return false;
+    };
+    const auto cut = sent.find_last_of("/\\");
+    const std::string last = cut == std::string::npos ? sent : sent.substr(cut + 1);
+    for (std::size_t i = 0; i < last.size(); ++i) {
+        const auto c = static_cast<unsigned char>(last[i]);
+        const bool c1 = c == 0xC2 && i + 1 < last.size() &&
+                        static_cast<unsigned char>(last[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(last[i + 1]) <= 0x9F;
+        if (c < 0x20 || c == 0x7F || c1)
+            return refuse("اسم الملف يحتوي على رموز تحكم غير مسموح بها.",
+                          "The file name holds control characters, which are not allowed.");
+    }
+    if (utf8Length(last) > 256)
+        return refuse("اسم الملف أطول من 256 حرفاً.", "The file name is longer than 256 characters.");
+    const auto dot = last.rfind('.');
+    const std::string stem = dot == std::string::npos ? last : last.substr(0, dot);
+    const std::string e = dot == std::string::npos ? std::string() : last.substr(dot + 1);
+    const bool extOk = !e.empty() && e.size() <= 16 &&
+                       std::all_of(e.begin(), e.end(), [](char c) {
+                           return std::isalnum(static_cast<unsigned char>(c)) != 0;
+                       });
+    if (!extOk)
+        return refuse("امتداد الملف يجب أن يكون من 1 إلى 16 حرفاً أو رقماً.",
+                      "The file's extension must be 1 to 16 letters or digits.");
+    if (stem.find_first_not_of(" .") == std::string::npos)
+        return refuse("اسم الملف فارغ.", "The file name is empty.");
+    name = last;
+    ext = e;
+    error.clear();
+    return true;
+}

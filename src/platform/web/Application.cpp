@@ -591,6 +591,7 @@ Reply Application::finishUpload(const Request& r, std::string_view controlId,
             for (auto& f : files) {
                 UploadedFile u;
                 u.originalName = FileUpload::cleanName(f.fileName);
+                u.sentName = f.fileName;
                 u.path = f.path;
                 u.size = f.size;
                 st.uploads.push_back(f.path); // removed at the session's end if still there
@@ -668,6 +669,12 @@ Reply Application::cache(const Request& r, std::string_view name)
         "Content-Disposition",
         detail::contentDisposition(!type.inlineAllowed, it->second.downloadName));
     reply.headers.emplace_back("Cache-Control", "private, no-store");
+    // A picture or a text shown in the page runs nothing and reaches nothing: a sandbox of its
+    // own origin. A PDF keeps the plain policy, since a sandbox stops the browser's viewer.
+    if (type.inlineAllowed && type.contentType != "application/pdf")
+        reply.headers.emplace_back("Content-Security-Policy",
+                                   "sandbox; default-src 'none'; img-src 'self'; "
+                                   "style-src 'unsafe-inline'; frame-ancestors 'self'");
     return reply;
 }
 

@@ -12,6 +12,7 @@ namespace platform::web {
 
 struct UploadedFile {
     std::string originalName;   // cleaned for display: no folders, no control characters
+    std::string sentName;       // exactly as the browser sent it (data only, to be checked)
     std::filesystem::path path; // files/Temp/<32 hex digits>[.ext]
     std::uint64_t size = 0;
 };

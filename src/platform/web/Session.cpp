@@ -259,6 +259,19 @@ std::string Session::cacheFileFrom(const std::filesystem::path& file, std::strin
     return "/cache/" + key;
 }
 
+std::filesystem::path Session::cachePath(std::string_view name, std::string& url)
+{
+    if (d_->cacheDir.empty()) {
+        d_->cacheDir = detail::processCacheFolder(tempFolder()) / detail::randomHex(16);
+        std::filesystem::create_directories(d_->cacheDir);
+    }
+    std::string key = detail::randomHex(16);
+    auto path = d_->cacheDir / key;
+    d_->cache[key] = CacheEntry{path, std::string(name)};
+    url = "/cache/" + key;
+    return path;
+}
+
 void Session::download(std::string_view bytes, std::string_view name)
 {
     json::object op;

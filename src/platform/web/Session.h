@@ -67,6 +67,10 @@ public:
     // copy is removed when the session ends. name is what the browser saves it as.
     std::string cacheFile(std::string_view bytes, std::string_view name);
     std::string cacheFileFrom(const std::filesystem::path& file, std::string_view name);
+    // A new file of the cache under a random name, for the caller to write in place (a large
+    // file is then never copied); url receives its /cache/ address. Until the file exists the
+    // address answers 404.
+    std::filesystem::path cachePath(std::string_view name, std::string& url);
     // Lets the browser fetch the file (a download op).
     void download(std::string_view bytes, std::string_view name);
     void downloadFile(const std::filesystem::path& file, std::string_view name);

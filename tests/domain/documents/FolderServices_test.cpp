@@ -91,8 +91,14 @@ TEST_P(FolderServices, DeleteGuards)
 
     int doc = insert(child, "a.txt", "x");
     EXPECT_FALSE(s->folders().DeleteFolder(child, 1));
-    EXPECT_EQ(s->lastError, "Folder has child documents");
+    EXPECT_EQ(s->lastError, "Folder not empty. Can't delete.");
     ASSERT_TRUE(s->docs().DeleteDoc(doc, child, 1));
+    // A correspondence record filed in the folder keeps it too.
+    s->conn->execute("Insert Into Doc_TreatmentStore (Treatment_id, Folder_id) Values (7, ?)",
+                     {child});
+    EXPECT_FALSE(s->folders().DeleteFolder(child, 1));
+    EXPECT_EQ(s->lastError, "Folder not empty. Can't delete.");
+    s->conn->execute("Delete From Doc_TreatmentStore");
 
     // Files still in the storage directory keep the folder.
     writeAll(childDir + "/stray", "x");

@@ -210,6 +210,24 @@ function screensIn(lang) {
       conclude(t, verdict);
     });
 
+    test('users and groups', async (t) => {
+      await click('MainForm', 'btnc_Setupdata');
+      await click('MainForm', 'btncUsers');
+      await form('GroupsUsersSec').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'users-and-groups', 'GroupsUsersSec');
+      await closeForm('GroupsUsersSec');
+      conclude(t, verdict);
+    });
+
+    test('employees', async (t) => {
+      await click('MainForm', 'btnc_Setupdata');
+      await click('MainForm', 'btn_Employees');
+      await form('EmpList').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'employees', 'EmpList');
+      await closeForm('EmpList');
+      conclude(t, verdict);
+    });
+
     test('mail sender', async (t) => {
       await click('MainForm', 'btnc_Transactions');
       await click('MainForm', 'btnc_Sender');
@@ -222,6 +240,7 @@ function screensIn(lang) {
     const gallery = [
       ['department-picker', 'DepSelect'],
       ['group-details', 'GroupDetails', 'GroupDetails:1'],
+      ['user-details', 'UserDetails', 'UserDetails:1'],
       ['user-log', 'UserLog', 'UserLog:1'],
       ['directory-import', 'frmLDapManager'],
       ['folder-picker', 'FolderSearch'],

@@ -293,10 +293,11 @@ TEST(ReportPdf, ArabicReportUsesTheArabicFaceAndKeepsLatinText)
 TEST(ReportPdf, ArabicTextIsExtractedAsItReads)
 {
     // Each text on its own line, in right-to-left and in left-to-right memos: words joined by
-    // Arabic letters must not break apart, and the ligature of "الله" must not come out reversed.
+    // Arabic letters must not break apart, the ligature of "الله" must not come out reversed,
+    // and vowel signs stay with their letters.
     const std::vector<std::string> texts = {
         "محمد عبد الله", "بسم الله الرحمن الرحيم", "سجل مستخدم", "اسم المستخدم",
-        "لا إله إلا الله", "حذف سجل مستخدم"};
+        "لا إله إلا الله", "حذف سجل مستخدم", "عبدُ اللهِ"};
     std::string xml = R"(<report><page><reportTitle height="400">)";
     int top = 0;
     for (std::size_t i = 0; i < texts.size(); ++i)

@@ -154,14 +154,20 @@ TEST_F(FilesTest, ActiveContentOnlyAsAttachment)
         const char* name;
         const char* type;
         bool attachment;
+        bool sandboxed = false; // shown in the page under a sandbox of its own
     };
     const Case cases[] = {
         {"page.html", "application/octet-stream", true},
         {"logo.svg", "application/octet-stream", true},
         {"run.js", "application/octet-stream", true},
         {"noext", "application/octet-stream", true},
-        {"scan.PNG", "image/png", false},
-        {"list.csv", "text/csv; charset=utf-8", false},
+        {"scan.PNG", "image/png", false, true},
+        {"notes.txt", "text/plain; charset=utf-8", false, true},
+        {"letter.pdf", "application/pdf", false},
+        // Only PDF, pictures and plain text are shown in the page.
+        {"list.csv", "text/csv; charset=utf-8", true},
+        {"data.json", "application/json", true},
+        {"clip.mp4", "video/mp4", true},
         {"sheet.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", true},
     };
     auto d = open();
@@ -175,6 +181,8 @@ TEST_F(FilesTest, ActiveContentOnlyAsAttachment)
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.contentType, c.type);
         EXPECT_EQ(header(r, "Content-Disposition").starts_with("attachment"), c.attachment);
+        EXPECT_EQ(header(r, "X-Content-Type-Options"), "nosniff");
+        EXPECT_EQ(header(r, "Content-Security-Policy").starts_with("sandbox;"), c.sandboxed);
     }
 }
 

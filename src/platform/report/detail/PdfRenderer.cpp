@@ -211,6 +211,23 @@ GlyphRun glyphRun(PangoGlyphItem* item, const char* text, double x, double basel
         else // right to left: the glyphs (end_glyph, start_glyph]
             cs.push_back({it.end_glyph + 1, it.start_glyph + 1, it.start_index, it.end_index});
     }
+    // Pango gives a combining mark (the vowel signs of vocalised Arabic) a cluster of its own;
+    // as such it reaches readers as a letter of its own, placed off the line, and they cut the
+    // word there. With its letter it goes out as one text for the glyphs of both.
+    std::vector<Cluster> merged;
+    for (const Cluster& c : cs) {
+        const bool mark = c.end > c.start && g_unichar_ismark(g_utf8_get_char(text + c.start));
+        if (mark && !merged.empty() && merged.back().end == c.start &&
+            (merged.back().hi == c.lo || merged.back().lo == c.hi)) {
+            Cluster& base = merged.back();
+            base.lo = std::min(base.lo, c.lo);
+            base.hi = std::max(base.hi, c.hi);
+            base.end = c.end;
+        } else {
+            merged.push_back(c);
+        }
+    }
+    cs = std::move(merged);
     std::sort(cs.begin(), cs.end(), [](const Cluster& a, const Cluster& b) { return a.lo < b.lo; });
     for (const Cluster& c : cs) {
         int n = 0;
@@ -265,9 +282,9 @@ public:
 
     // Draws text into the box (x, y, w, h), one layout per paragraph. With a clip box, text
     // that would leave it is cut at its edges (the PDF only gets a clip when one is needed).
-    // Every line is as high as the memo's font and the Arabic face need together, with the
-    // baseline at the same depth whatever the line holds: Arabic and Latin cells of one row
-    // share their baseline, and so do the lines of a mixed text.
+    // Every line is as high as the memo's font makes it, with the baseline at the same depth
+    // whatever script the line holds: Arabic and Latin cells of one row share their baseline,
+    // and so do the lines of a mixed text.
     struct Box {
         double x, y, w, h;
     };
@@ -375,7 +392,10 @@ private:
         double height() const { return ascent + descent; }
     };
 
-    // The deepest ascent and descent of the memo's first family and the Arabic face.
+    // The ascent and descent of the memo's own (first) family. Arabic runs set in the Arabic
+    // face sit on that baseline too: its letters fit within a Latin face's ascent and barely
+    // pass its descent, while its own line box (made for stacked marks) is half again as tall
+    // and would push Arabic text down and out of rows drawn for Latin text.
     LineMetrics lineMetrics(const TextStyle& st)
     {
         std::string first = st.family.substr(0, st.family.find(','));
@@ -385,13 +405,10 @@ private:
         if (found != metrics_.end())
             return found->second;
         LineMetrics lm;
-        for (const std::string& family : {first, std::string(kArabicFamily)}) {
-            PangoFontMetrics* m = pango_context_get_metrics(ctx_[0], font(family, st), nullptr);
-            lm.ascent = std::max(lm.ascent, pango_font_metrics_get_ascent(m) / double(PANGO_SCALE));
-            lm.descent =
-                std::max(lm.descent, pango_font_metrics_get_descent(m) / double(PANGO_SCALE));
-            pango_font_metrics_unref(m);
-        }
+        PangoFontMetrics* m = pango_context_get_metrics(ctx_[0], font(first, st), nullptr);
+        lm.ascent = pango_font_metrics_get_ascent(m) / double(PANGO_SCALE);
+        lm.descent = pango_font_metrics_get_descent(m) / double(PANGO_SCALE);
+        pango_font_metrics_unref(m);
         metrics_[key] = lm;
         return lm;
     }

@@ -22,6 +22,8 @@ struct Entry {
     bool inlineOk;
 };
 
+// Files made for a session: only PDF, pictures and plain text are shown in the page; anything
+// else (active content among it) is only ever a download.
 constexpr Entry kCache[] = {
     {"pdf", "application/pdf", true},
     {"png", "image/png", true},
@@ -33,10 +35,10 @@ constexpr Entry kCache[] = {
     {"tif", "image/tiff", true},
     {"tiff", "image/tiff", true},
     {"txt", "text/plain; charset=utf-8", true},
-    {"csv", "text/csv; charset=utf-8", true},
-    {"json", "application/json", true},
-    {"mp3", "audio/mpeg", true},
-    {"mp4", "video/mp4", true},
+    {"csv", "text/csv; charset=utf-8", false},
+    {"json", "application/json", false},
+    {"mp3", "audio/mpeg", false},
+    {"mp4", "video/mp4", false},
     {"zip", "application/zip", false},
     {"doc", "application/msword", false},
     {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document", false},

@@ -1,0 +1,119 @@
+#include "archive/TCustomizeColumns.h"
+
+#include "archive/ShownColumns.h"
+#include "common/AppLog.h"
+#include "common/AppTexts.h"
+#include "common/DecorateForm.h"
+#include "common/ScreenKit.h"
+#include "common/detail/SessionAccess.h"
+#include "common/detail/SessionDialog.h"
+#include "library/LibUtils.h"
+#include "library/Tx11AdoConnection.h"
+#include "platform/db/QueryResult.h"
+#include "platform/web/Button.h"
+#include "platform/web/CheckBox.h"
+#include "platform/web/GroupBox.h"
+#include "platform/web/ScrollBox.h"
+#include "platform/web/Session.h"
+#include "session/SessionContext.h"
+
+namespace web = platform::web;
+
+namespace txt {
+const web::Text Title{"تخصيص", "Customize"};
+const web::Text Describe{"الأعمدة التي تظهر في قائمة المستندات لهذا المجلد.",
+                         "The columns the document list shows for this folder."};
+const web::Text System{"البيانات الاساسية", "System colums"};
+const web::Text Custom{"البيانات الاضافية", "Custom fields"};
+} // namespace txt
+
+TCustomizeColumns::TCustomizeColumns(web::Session& session) : Form(session, kFormName)
+{
+    setCaption(txt::Title);
+    setWidth(560);
+    setHeight(460);
+    new kit::CaptionFrame(this, "FormCap", txt::Title, txt::Describe);
+    const kit::OkCancel bar = kit::AddOkCancel(this);
+    bar.ok->onClick = [this] { btnOkClick(); };
+
+    auto* content = new web::Panel(this, "pnlContent");
+    content->setAlign(web::Align::Client);
+    pnlSystem = new web::GroupBox(content, "pnlSystem", txt::System);
+    pnlSystem->setAlign(web::Align::Left);
+    pnlSystem->setWidth(220);
+    pnlSystem->setChildLayout(web::ChildLayout::Flow, 8);
+    int n = 0;
+    for (const shown::FixedColumn& c : shown::FixedColumns()) {
+        auto* box = new web::CheckBox(pnlSystem, std::string("chk") + c.stored, c.caption);
+        box->setWidth(kit::kWholeLine);
+        SystemBoxes.push_back(box);
+        ++n;
+    }
+    pnlCustom = new web::GroupBox(content, "pnlCustom", txt::Custom);
+    pnlCustom->setAlign(web::Align::Client);
+    scrCustomColumn = new web::ScrollBox(pnlCustom, "scrCustomColumn");
+    scrCustomColumn->setAlign(web::Align::Client);
+    scrCustomColumn->setChildLayout(web::ChildLayout::Flow, 8);
+
+    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
+    if (common::detail::loggedInUserId(session) == 0) {
+        close();
+        return;
+    }
+    try {
+        const auto rows = CurrentSession().Conn.query(
+            "Select Field_id, Field_name From CustomFields Order By Field_id");
+        for (std::size_t i = 0; i < rows.rowCount(); ++i) {
+            const int id = rows.value(i, 0).toInt();
+            auto* box = new web::CheckBox(scrCustomColumn, "chkField" + std::to_string(id),
+                                          web::Text(Trim(rows.value(i, 1).toString())));
+            box->setTag(id);
+            box->setWidth(kit::kWholeLine);
+            CustomBoxes.push_back(box);
+        }
+    } catch (const std::exception& e) {
+        web::showException(e);
+    }
+    // A new dialog starts from the choice every folder shares.
+    LoadChoice(0, 0);
+}
+
+void TCustomizeColumns::LoadChoice(int folderId, int parentId)
+{
+    const std::string system = "|" + shown::ReadSystemColumns(folderId, parentId) + "|";
+    for (std::size_t i = 0; i < SystemBoxes.size(); ++i)
+        if (system.find(std::string("|") + shown::FixedColumns()[i].stored + "|") !=
+            std::string::npos)
+            SystemBoxes[i]->setChecked(true);
+    const auto custom = shown::CustomColumnsOf(CurrentSession().Conn,
+                                               shown::ReadCustomColumns(folderId, parentId));
+    for (web::CheckBox* box : CustomBoxes)
+        for (const auto& c : custom)
+            if (c.fieldId == box->tag())
+                box->setChecked(true);
+}
+
+void TCustomizeColumns::btnOkClick()
+{
+    std::string system, custom;
+    for (std::size_t i = 0; i < SystemBoxes.size(); ++i)
+        if (SystemBoxes[i]->checked())
+            system += (system.empty() ? "" : "|") + std::string(shown::FixedColumns()[i].stored);
+    for (web::CheckBox* box : CustomBoxes)
+        if (box->checked())
+            custom += (custom.empty() ? "" : "|") + std::to_string(box->tag());
+    shown::WriteShownColumns(FolderId, system, custom);
+    close(web::mrOk);
+}
+
+void ShowCustomizeColumns(TCustomizeColumnsCallback callBack, int folderId, int parentId)
+{
+    auto* f = common::detail::sessionDialog<TCustomizeColumns>(web::Session::current());
+    f->FolderId = folderId;
+    f->ParentId = parentId;
+    f->LoadChoice(folderId, parentId);
+    f->showModal([f, cb = std::move(callBack)](int result) {
+        if (cb)
+            cb(*f, result);
+    });
+}

@@ -1,0 +1,1185 @@
+#include "archive/TDocAdminForm.h"
+
+#include "archive/DocDialogs.h"
+#include "archive/ShownColumns.h"
+#include "archive/TCustomizeColumns.h"
+#include "archive/TFolderEdit.h"
+#include "archive/TSelectFolderForm.h"
+#include "common/AppLog.h"
+#include "common/AppTexts.h"
+#include "common/AssignmentFilters.h"
+#include "common/DecorateForm.h"
+#include "common/FileNames.h"
+#include "common/MainPageScreens.h"
+#include "common/Permissions.h"
+#include "common/ProcRegistry.h"
+#include "common/ScreenKit.h"
+#include "common/TreesAndCombos.h"
+#include "common/detail/SessionAccess.h"
+#include "domain/correspondence/CorrespondenceServices.h"
+#include "domain/documents/DocStoreServices.h"
+#include "domain/documents/FolderServices.h"
+#include "library/LibUtils.h"
+#include "library/TFolderTreeNode.h"
+#include "library/Tx11AdoConnection.h"
+#include "platform/db/Criteria.h"
+#include "platform/db/Currency.h"
+#include "platform/db/QueryResult.h"
+#include "platform/web/Button.h"
+#include "platform/web/CheckBox.h"
+#include "platform/web/Dialogs.h"
+#include "platform/web/Grid.h"
+#include "platform/web/Label.h"
+#include "platform/web/Panel.h"
+#include "platform/web/PopupMenu.h"
+#include "platform/web/QueryRowSource.h"
+#include "platform/web/Session.h"
+#include "platform/web/StatusBar.h"
+#include "platform/web/ToolBar.h"
+#include "platform/web/TreeView.h"
+#include "session/SessionContext.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace web = platform::web;
+namespace db = platform::db;
+using web::Text;
+
+// The browser's texts; Fx keeps the numbers the actions refer to.
+namespace txt {
+const Text Title{"الأرشيف", "Archive"};
+const Text Fx[] = {
+    {},
+    {"لايمكن إلغاء هذا المجلد لإحتواءه على مستندات.", "Folder not empty. Can't delete."},
+    {"لايمكن إلغاء هذا المجلد لوجود مجلدات فرعية تابعة له.",
+     "Folder has childrens. Can't delete."},
+    {"سيتم إلغاء المجلد التالي:", "Attempt to delete the following folder:"},
+    {"في الأرشيف", "Archived"},
+    {"خارج الأرشيف", "Checked-out"},
+    {"من فضلك اختر الوثيقة أولا", "Please select document first"},
+    {"سيتم حذف هذه الوثيقة", "This document will be deleted"},
+    {"ستقوم بنقل الملف الى مجلد آخر", "You will move this document to another folder"},
+    {"سيقوم البرنامج باعادة الملف الى حلته السابقة والغاء حالة الخروج من الأرشيف",
+     "The system will undo check out for this document"},
+    {" عفوا ليس لديك الصلاحية ", "You don't have the permission to access this task"},
+    {"اسم الملف", "File Name"},
+    {"الحجم", "Size"},
+    {"الاصدار", "Version"},
+    {"الحالة", "Status"},
+    {"المستخدم", "User"},
+    {"ستقوم بتغيير مكان هذا المجلد الى مجلد اخر",
+     "You will move this folder to another folder"},
+    {"من فضلك اختر المجلد اولا", "Please Select folder first"},
+    {"هذا المجلد مغلق بواسطة مستخدم آخر.", "This folder is locked by another user."},
+    {"هذا المستند مغلق بواسطة مستخدم آخر.", "This Document is locked by another user."},
+    {"عدد المستندات :", "Total documents :"},
+    {"حجم الملفات الكلى :", "Total size :"},
+    {"مغلق", "Locked"},
+    {"لا يمكنك عرض محتويات هذا المجلد , هل تريد الاستمرار فى اضافة الملف ؟ ",
+     "You can't view this  folder content , do you want to continue adding file(s)?"},
+    {"الوضع الحالى", "State"},
+};
+const Text LockedBy{"هذا المجلد مغلق بواسطة ", "This folder is locked by "};
+const Text NoWorkflow{"يجب اخيار خريطة التدفق للمستند أولا من خصائص المستند",
+                      "You must select workflow from properties"};
+const Text NoOpenRight{"ليس لديك الصلاحية لعمل هذه الوظيفة",
+                       "You do not have permission to do this task"};
+const Text ShowAssigned{"اظهار الملفات الموجة لى", "Show Assigned to me"};
+const Text Folders{"المجلدات", "Folders"};
+const Text Documents{"المستندات", "Documents"};
+const Text Close{"إغلاق", "Close"};
+const Text NotAvailable{"غير متاح في هذا الإصدار", "Not available in this version"};
+} // namespace txt
+
+namespace archive {
+
+// The checks an action runs, in the order it lists them.
+enum Check : int {
+    cRight,          // the action's right: refused with item 10
+    cFolderLock,     // the folder is locked: item 18 (or who holds it)
+    cSelection,      // no row selected: item 6
+    cSingle,         // more than one row: ends silently
+    cDocuments,      // the list is empty: ends silently
+    cFolders,        // no current folder: ends silently
+    cFolderChosen,   // no current folder: item 17
+    cDocLock,        // the document is locked: item 19
+    cCheckedOut,     // the document is checked out: ends silently
+    cNotCheckedOut,  // the document is in the archive: ends silently
+    cOneFolder,      // the archive has one folder: ends silently
+    cNotRoot,        // the root folder: ends silently (it is never deleted or moved)
+    cFolderEmpty,    // documents or correspondence in the folder: item 1
+    cNoChildren,     // sub-folders: item 2
+    cFolderIsLocked, // already locked: ends silently
+    cFolderIsFree,   // not locked: ends silently
+    cDocOut,         // checked out (lock, unlock): ends silently
+    cDocIsLocked,    // already locked: ends silently
+    cDocIsFree,      // not locked: ends silently
+    cWorkflow,       // no workflow: the workflow message
+    cDialog,         // the dialog is not part of this program: ends silently
+};
+
+enum class Right { None, FolderAdd, FolderDel, FolderMove, FolderLock, FolderAssign, DocAdd,
+                   DocDel, DocCheck, DocUndo, DocMove, DocEdit, DocLock };
+
+// Which menu shows the action, and for how many selected rows (document menu).
+enum Rows : int { rNone = 1, rOne = 2, rMany = 4, rAny = 7 };
+
+struct BrowserAction {
+    const char* name;     // the tool button's name, or the menu item's for menu-only actions
+    const char* menuItem; // "" when no menu shows it
+    Text caption;         // the menu item's caption
+    Text hint;            // the button's hint
+    const char* glyph;    // "" for menu-only actions
+    bool folderAction;
+    Right right;
+    std::vector<int> checks;
+    std::function<bool()> dialog; // the dialog entry is filled; empty: no dialog needed
+    std::function<void(TDocAdminForm&)> run;
+    int rows = rAny; // document menu: the selection sizes it shows for
+};
+
+} // namespace archive
+
+namespace {
+
+using archive::BrowserAction;
+using archive::Right;
+using namespace archive;
+
+const bool registered = [] {
+    RegisterProc("ShowDocAdminForm", ShowDocAdminForm);
+    RegisterMainPageScreen("ShowDocAdminForm", ShowDocAdminForm, TDocAdminForm::kScreenKey);
+    return true;
+}();
+
+template <class F> bool has(F DocDialogs::*entry)
+{
+    return static_cast<bool>(Dialogs().*entry);
+}
+
+const std::vector<BrowserAction>& Actions()
+{
+    using F = TDocAdminForm;
+    static const std::vector<BrowserAction> table = {
+        // Folder actions.
+        {"btnFolderAdd", "mnuFolderAdd", {"اضافة مجلد", "Add Folder"}, {"مجلد جديد", "Add new folder"},
+         "add", true, Right::FolderAdd, {cFolders, cRight, cFolderLock}, {},
+         [](F& f) { f.folderAdd(); }},
+        {"btnFolderEdit", "mnuFolderEdit", {"تعديل مجلد", "Edit Folder"},
+         {"اعادة تسمية مجلد", "Rename folder"}, "edit", true, Right::FolderAdd,
+         {cFolders, cRight, cFolderLock}, {}, [](F& f) { f.folderRename(); }},
+        {"btnFolderDel", "mnuFolderDel", {"حذف مجلد", "Delete Folder"}, {"حذف مجلد", "Delete folder"},
+         "delete", true, Right::FolderDel,
+         {cFolders, cRight, cNotRoot, cFolderEmpty, cNoChildren, cFolderLock}, {},
+         [](F& f) { f.folderDelete(); }},
+        {"btnFolderMove", "mnuFolderMove", {"نقل مجلد", "Move Folder"}, {"نقل مجلد", "Move Document"},
+         "forward", true, Right::FolderMove,
+         {cOneFolder, cRight, cFolderChosen, cNotRoot, cFolderLock}, {},
+         [](F& f) { f.folderMove(); }},
+        {"btnLockFolder", "mnuLockFolder", {"قفل مجلد", "Lock Folder"}, {"قفل مجلد", "Lock Folder"},
+         "lock", true, Right::FolderLock, {cFolders, cNotRoot, cRight, cFolderIsLocked}, {},
+         [](F& f) { f.folderLock(true); }},
+        {"btnUnlockFolder", "mnuUnlockFolder", {"الغاء قفل مجلد", "UnLock Folder"},
+         {"الغاء القفل", "Unclock Folder"}, "unlock", true, Right::FolderLock,
+         {cFolders, cFolderIsFree, cRight}, {}, [](F& f) { f.folderLock(false); }},
+        {"btnCustomize", "mnuCustomize", {"تخصيص الاعمدة", "Customize Columns"},
+         {"تخصيص الاعمدة", "Customize Columns"}, "settings", true, Right::None, {cFolders}, {},
+         [](F& f) { f.customize(); }},
+        {"btnFolderProperities", "mnuFolderProps", {"خصائص", "Properties"},
+         {"خصائص مجلد", "Folder properity"}, "info", true, Right::FolderAssign,
+         {cFolders, cOneFolder, cRight, cFolderLock, cDialog}, [] {
+             return has(&DocDialogs::ShowFolderProp);
+         },
+         [](F& f) { f.folderProperties(); }},
+        // Document actions.
+        {"btnRefresh", "", {}, {"تحديث", "Refresh"}, "refresh", false, Right::None, {}, {},
+         [](F& f) { f.RefreshList(f.CurrentDocRow() >= 0 ? f.SelectedDocIds().front() : 0); }},
+        {"btnDocAdd", "mnuDocAdd", {"اضافة مستند", "Add document"},
+         {"اضافة وثيقة جديدة", "Add new document"}, "document", false, Right::DocAdd,
+         {cFolders, cRight, cFolderLock, cDialog}, [] {
+             return has(&DocDialogs::ShowDocAddOneInFolder);
+         },
+         [](F& f) { f.docAdd(false); }, rNone},
+        {"btnAddMultipleDoc", "mnuAddMany", {"اضافة عدة مستندات", "Add multiple document"},
+         {"إضافة عدة مستندات جديد", "Add multiple new document"}, "attach", false, Right::DocAdd,
+         {cFolders, cRight, cFolderLock, cDialog}, [] { return has(&DocDialogs::ShowAddManyDocs); },
+         [](F& f) { f.docAdd(true); }, rNone},
+        {"btnCheckOut", "mnuCheckOut", {"اخراج", "Check Out"}, {"اخراج مستند", "Document check out"},
+         "download", false, Right::DocCheck,
+         {cRight, cFolderLock, cSelection, cDocuments, cCheckedOut, cDocLock, cDialog},
+         [] { return has(&DocDialogs::ShowDocCopy) && has(&DocDialogs::ShowDocCopyList); },
+         [](F& f) { f.docCheckOut(); }, rOne | rMany},
+        {"btnCheckIn", "mnuCheckIn", {"اعادة", "Check In"}, {"اعادة مستند", "Document check in"},
+         "upload", false, Right::DocCheck,
+         {cRight, cFolderLock, cSelection, cSingle, cDocuments, cNotCheckedOut, cDocLock, cDialog},
+         [] { return has(&DocDialogs::ShowDocCheckIn); }, [](F& f) { f.docCheckIn(); },
+         rOne | rMany},
+        {"btnUndoCheckOut", "mnuUndoCheckOut", {"الغاء الاخراج", "Undo Check Out"},
+         {"اعادة حالة المستند الاصلية", "Undo Check out"}, "back", false, Right::DocUndo,
+         {cRight, cFolderLock, cSelection, cFolders, cNotCheckedOut, cDocLock}, {},
+         [](F& f) { f.docUndoCheckOut(); }, rOne | rMany},
+        {"btnDeleteDoc", "mnuDeleteDoc", {"حذف مستند", "Delete Document"},
+         {"حذف مستند", "Delete document"}, "delete", false, Right::DocDel,
+         {cRight, cFolderLock, cSelection, cDocuments, cCheckedOut, cDocLock}, {},
+         [](F& f) { f.docDelete(); }, rOne | rMany},
+        {"btnDocMove", "mnuDocMove", {"نقل مستند", "Move document"}, {"نقل وثيقة", "Move Document"},
+         "forward", false, Right::DocMove,
+         {cRight, cFolderLock, cSelection, cDocuments, cOneFolder, cDocLock}, {},
+         [](F& f) { f.docMove(); }, rOne | rMany},
+        {"btnHistory", "mnuHistory", {"تاريخ المستند", "Document history"},
+         {"تاريخ مستند", "Document history"}, "calendar", false, Right::None,
+         {cFolderLock, cSelection, cSingle, cFolders, cDocuments, cDocLock, cDialog},
+         [] { return has(&DocDialogs::ShowDocHistory); }, [](F& f) { f.docHistory(); }, rOne},
+        {"btndocProperity", "mnuDocProps", {"خصائص المستند", "Document properities"},
+         {"خصائص المستند", "Document properity"}, "info", false, Right::DocEdit,
+         {cRight, cFolderLock, cSelection, cSingle, cFolders, cDocuments, cDocLock, cDialog},
+         [] { return has(&DocDialogs::ShowDocProp); }, [](F& f) { f.docProperties(); },
+         rOne | rMany},
+        {"btnPview", "mnuPreview", {"عرض المستند", "Document Preview"},
+         {"عرض المستند", "Preview document"}, "report", false, Right::DocCheck,
+         {cSelection, cSingle, cRight, cCheckedOut, cDocLock, cDialog},
+         [] { return has(&DocDialogs::ShowDocPreview); }, [](F& f) { f.docPreview(); }, rOne},
+        {"btnLockDoc", "mnuLockDoc", {"قفل المستند", "Lock Documnet"}, {"قفل ملف", "Lock Document"},
+         "lock", false, Right::DocLock,
+         {cRight, cFolderLock, cSelection, cSingle, cDocuments, cDocOut, cDocIsLocked}, {},
+         [](F& f) { f.docLock(true); }, rOne},
+        {"btnUnlockDoc", "mnuUnlockDoc", {"الغاء قفل المستند", "Unlock document"},
+         {"الغاء القفل", "Unclock document"}, "unlock", false, Right::DocLock,
+         {cRight, cFolderLock, cSelection, cSingle, cDocuments, cDocOut, cDocIsFree}, {},
+         [](F& f) { f.docLock(false); }, rOne},
+        {"btnDocSearch", "mnuSearch", {"بحث عن مستند", "Search document"},
+         {"بحث عن مستند", "Document search"}, "search", false, Right::None, {cDialog},
+         [] { return has(&DocDialogs::ShowDocSearch); }, [](F& f) { f.docSearch(); }, rNone},
+        // Menu only.
+        {"mnuAssign", "mnuAssign", {"توجيه المستند", "Document Assign"}, {}, "", false,
+         Right::None, {cSelection, cDocuments, cWorkflow, cDialog},
+         [] { return has(&DocDialogs::ShowDocAssignUserEdit); }, [](F& f) { f.docAssign(); }},
+        {"mnuChangeState", "mnuChangeState", {"تغيير حالة المستند", "Document change state"}, {},
+         "", false, Right::None, {cSelection, cDocuments, cWorkflow, cDialog},
+         [] { return has(&DocDialogs::ShowStateChangeEdit); },
+         [](F& f) { f.docChangeState(); }},
+        {"mnuComplete", "mnuComplete", {"تم الانجاز", "Mark as complete"}, {}, "", false,
+         Right::None, {cSelection, cDocuments, cWorkflow}, {}, [](F& f) { f.docComplete(); }},
+    };
+    return table;
+}
+
+const BrowserAction* findAction(const std::string& name)
+{
+    for (const BrowserAction& a : Actions())
+        if (name == a.name || (a.menuItem[0] && name == a.menuItem))
+            return &a;
+    return nullptr;
+}
+
+bool holds(Right r)
+{
+    const TzSecUserInfo& u = CurrentSession().LoginUserInfo;
+    switch (r) {
+    case Right::None: return true;
+    case Right::FolderAdd: return u.secFolder.CanAdd;
+    case Right::FolderDel: return u.secFolder.CanDel;
+    case Right::FolderMove: return u.secFolder.CanMove;
+    case Right::FolderLock: return u.secFolder.CanLock;
+    case Right::FolderAssign: return u.secFolder.CanAssign;
+    case Right::DocAdd: return u.secDoc.CanAdd;
+    case Right::DocDel: return u.secDoc.CanDel;
+    case Right::DocCheck: return u.secDoc.CanCheck;
+    case Right::DocUndo: return u.secDoc.CanUndo;
+    case Right::DocMove: return u.secDoc.CanMove;
+    case Right::DocEdit: return u.secDoc.CanEdit;
+    case Right::DocLock: return u.secDoc.CanLock;
+    }
+    return false;
+}
+
+std::string pick(const Text& t)
+{
+    return t.pick(web::Session::current().arabic());
+}
+
+std::string fx(int item)
+{
+    return pick(txt::Fx[item]);
+}
+
+int userId()
+{
+    return CurrentSession().LoginUserInfo.User_id;
+}
+
+std::string lastError()
+{
+    return CurrentSession().LastErrorText;
+}
+
+// The document list: the document, its current version, who stored it and who holds it.
+const char* kColumns =
+    "Doc_Store.Doc_id, Doc_Store.Treatment_id, Doc_Store.Doc_type, Doc_Store.Doc_name, "
+    "Doc_Store.Folder_id, Doc_Store.Dept_id, Doc_Store.Emp_id, Doc_Store.Class_id, "
+    "Doc_Store.Remarks, Doc_Store.Status_id, Doc_Store.Doc_path, Doc_Store.Locked, "
+    "Doc_Store.User_id, Doc_Store.Doc_ver, Doc_Store.Flow_ID, Doc_Store.Current_Assignment_Id, "
+    "Doc_Store.State, Doc_Store.State_ID, Doc_Ver.Doc_size, secUsers.User_name, "
+    "Sec1.User_name AS lockUserName";
+const char* kFrom =
+    "Doc_Store INNER JOIN Doc_Ver ON (Doc_Store.Doc_id = Doc_Ver.Doc_id AND Doc_Store.Doc_ver = "
+    "Doc_Ver.Doc_ver AND Doc_Store.Folder_id = Doc_Ver.Folder_ID) INNER JOIN secUsers ON "
+    "Doc_Ver.User_id = secUsers.User_id LEFT OUTER JOIN secUsers AS Sec1 ON Doc_Store.User_id "
+    "= Sec1.User_id";
+
+int intOf(const db::Variant& v)
+{
+    return v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt());
+}
+
+} // namespace
+
+// --- building -------------------------------------------------------------------------------
+
+TDocAdminForm::TDocAdminForm(web::Session& session) : Form(session, kFormName)
+{
+    setCaption(txt::Title);
+    setWidth(1180);
+    setHeight(660);
+    new kit::CaptionFrame(this, "FormCap", txt::Title);
+    StatusBar1 = new web::StatusBar(this, "StatusBar1");
+    StatusBar1->setAlign(web::Align::Bottom);
+    StatusBar1->addPanel(408);
+    StatusBar1->addPanel(0);
+
+    PanelFolders = new web::Panel(this, "PanelFolders");
+    PanelFolders->setAlign(web::Align::Left);
+    tbFolders = new web::ToolBar(PanelFolders, "tbFolders");
+    tbFolders->setChildLayout(web::ChildLayout::Flow, 4);
+    Folders = new web::TreeView(PanelFolders, "Folders");
+    Folders->setAlign(web::Align::Client);
+    Folders->setHint(txt::Folders);
+    Folders->onChange = [this](web::TreeNode* n) { FoldersChange(n); };
+
+    auto* docs = new web::Panel(this, "PanelDocs");
+    docs->setAlign(web::Align::Client);
+    tbDocs = new web::ToolBar(docs, "tbDocs");
+    tbDocs->setChildLayout(web::ChildLayout::Flow, 4);
+    auto* head = new web::Panel(docs, "pnlListHead");
+    head->setAlign(web::Align::Top);
+    head->setChildLayout(web::ChildLayout::Flow, 8);
+    CapDocs = new web::Label(head, "CapDocs");
+    CapDocs->setAlign(web::Align::Client);
+    xShowAssigned = new web::CheckBox(head, "xShowAssigned", txt::ShowAssigned);
+    xShowAssigned->setWidth(kit::TextWidth(txt::ShowAssigned) + 40);
+    xShowAssigned->setAlign(web::Align::Right);
+    xShowAssigned->onChange = [this] { RefreshList(); };
+    List = new web::Grid(docs, "List");
+    List->setAlign(web::Align::Client);
+    List->setMultiSelect(true);
+    List->setCheckColumn(true);
+    List->setHint(txt::Documents);
+    List->setEmptyText(kit::texts::NoRecords);
+    List->onSelect = [this] { UpdateActions(); };
+    List->onCheck = [this](int, bool) { UpdateActions(); };
+    List->onSort = [this](const std::string&) { UpdateActions(); };
+    List->onDblClickRow = [this](int) {
+        if (Dialogs().ShowDocPreview && folderId_ > 0 && !SelectedDocIds().empty()) {
+            readDoc(SelectedDocIds().front(), doc_);
+            Dialogs().ShowDocPreview(folderId_, doc_.docId, doc_.name);
+        }
+    };
+
+    MOper = new web::PopupMenu(this, "MOper");
+    mFolder = new web::PopupMenu(this, "mFolder");
+    List->setPopupMenu(MOper);
+    Folders->setPopupMenu(mFolder);
+    buildActions();
+
+    auto* close = new web::Button(tbDocs, "btnExit", txt::Close);
+    close->setGlyph("exit");
+    close->setWidth(kit::TextWidth(txt::Close) + 48);
+    close->onClick = [this] { this->close(); };
+
+    Docs = std::make_unique<web::QueryRowSource>(CurrentSession().Conn);
+    Docs->derive("Doc_SizeStr", [](const web::QueryRowSource::Row& r) {
+        const db::Variant v = r.value("Doc_size");
+        return FileSizeText(v.isNullOrEmpty() ? 0.0 : v.toDouble());
+    });
+    // The status when the document is free, "Locked" when it is locked; a lock value other
+    // than 0 and 1 fills neither.
+    Docs->derive("Statusstr", [](const web::QueryRowSource::Row& r) {
+        if (intOf(r.value("Locked")) != 0)
+            return std::string();
+        const int s = intOf(r.value("Status_id"));
+        return s == 0 ? fx(4) : s == 1 ? fx(5) : std::string();
+    });
+    Docs->derive("UserStr", [](const web::QueryRowSource::Row& r) {
+        return intOf(r.value("Locked")) == 0 ? Trim(r.value("User_name").toString())
+                                             : std::string();
+    });
+    Docs->derive("Statestr", [](const web::QueryRowSource::Row& r) {
+        return intOf(r.value("Locked")) == 1 ? fx(22) : std::string();
+    });
+    Docs->allowSort("Doc_name", "Doc_Store.Doc_name");
+    Docs->allowSort("Doc_SizeStr", "Doc_Ver.Doc_size");
+    Docs->allowSort("Doc_ver", "Doc_Store.Doc_ver");
+    Docs->allowSort("Statusstr", "Doc_Store.Status_id");
+    Docs->allowSort("UserStr", "secUsers.User_name");
+    Docs->allowSort("Statestr", "Doc_Store.Locked");
+    List->setSource(Docs.get());
+
+    onClose = [this] {
+        try {
+            WriteIniValue(kFormName, "Panel folders", PanelWidth());
+        } catch (const std::exception& e) {
+            // The width is a convenience; a file that cannot be written loses only it.
+            AppendLogLine(std::string("Panel folders: ") + e.what());
+        }
+    };
+
+    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
+    if (common::detail::loggedInUserId(session) == 0)
+        this->close();
+}
+
+TDocAdminForm::~TDocAdminForm()
+{
+    if (List)
+        List->setSource(static_cast<web::RowSource*>(nullptr));
+}
+
+void TDocAdminForm::buildActions()
+{
+    for (const BrowserAction& a : Actions()) {
+        const std::string name = a.name;
+        if (a.glyph[0]) {
+            auto* b = new web::Button(a.folderAction ? tbFolders : tbDocs, name);
+            b->setGlyph(a.glyph);
+            b->setHint(a.hint);
+            b->onClick = [this, name] { Run(name); };
+            buttons_[name] = b;
+        }
+        if (a.menuItem[0]) {
+            web::MenuItem* item = (a.folderAction ? mFolder : MOper)->add(a.menuItem, a.caption);
+            item->onClick = [this, name](web::MenuItem&) { Run(name); };
+            items_[a.menuItem] = item;
+        }
+    }
+}
+
+int TDocAdminForm::PanelWidth() const
+{
+    return PanelFolders->width();
+}
+
+// --- the tree and the list ------------------------------------------------------------------
+
+void TDocAdminForm::BeforeOpen()
+{
+    try {
+        int w = 160;
+        try {
+            w = std::stoi(ReadIniValue(kFormName, "Panel folders", 160));
+        } catch (const std::exception&) {
+            // A width that is not a number is the default.
+        }
+        PanelFolders->setWidth(std::max(w, 220));
+        LoadFolders();
+        SelectFolder(folders_.empty() ? 0 : folders_.front().id);
+    } catch (const std::exception& e) {
+        ShowErrorMsg(this, e.what());
+    }
+}
+
+void TDocAdminForm::LoadFolders()
+{
+    folders_.clear();
+    const auto r = CurrentSession().Conn.query(
+        "Select Folder_id, Parent_id, Caption, Doc_count, Locked, User_Id From Folders "
+        "ORDER BY Parent_id, Folder_id");
+    for (std::size_t i = 0; i < r.rowCount(); ++i)
+        folders_.push_back({intOf(r.value(i, 0)), intOf(r.value(i, 1)), intOf(r.value(i, 3)),
+                            intOf(r.value(i, 4)), intOf(r.value(i, 5)),
+                            Trim(r.value(i, 2).toString())});
+    LoadFolderTree(this, Folders);
+    Folders->fullExpand();
+}
+
+const TDocAdminForm::FolderRow* TDocAdminForm::CurrentFolder() const
+{
+    for (const FolderRow& f : folders_)
+        if (f.id == folderId_)
+            return &f;
+    return nullptr;
+}
+
+void TDocAdminForm::SelectFolder(int folderId)
+{
+    web::TreeNode* node = nullptr;
+    for (web::TreeNode* n : Folders->items())
+        if (const TFolderTreeNode* d = FolderTreeNodeOf(n); d && d->Folder_id == folderId)
+            node = n;
+    Folders->setSelected(node);
+    FoldersChange(node);
+}
+
+void TDocAdminForm::FoldersChange(web::TreeNode* node)
+{
+    const TFolderTreeNode* d = FolderTreeNodeOf(node);
+    folderId_ = 0;
+    if (d)
+        for (const FolderRow& f : folders_)
+            if (f.id == d->Folder_id)
+                folderId_ = f.id;
+    folderAfterScroll();
+}
+
+void TDocAdminForm::folderAfterScroll()
+{
+    RefreshList();
+}
+
+void TDocAdminForm::docListQuery()
+{
+    SessionContext& m = CurrentSession();
+    const FolderRow* f = CurrentFolder();
+    if (!f) {
+        Docs->setQuery(kColumns, kFrom, "1=0", {}, "Doc_Store.Doc_id");
+        return;
+    }
+    std::string columns = kColumns;
+    db::Params columnParams;
+    for (const auto& c : shown::CustomColumnsOf(
+             m.Conn, shown::ReadCustomColumns(f->id, f->parentId))) {
+        columns += ", (SELECT MAX(QuarrimelInfo.Field_data) FROM QuarrimelInfo WHERE "
+                   "QuarrimelInfo.Doc_id = Doc_Store.Doc_id AND QuarrimelInfo.Field_id = ?) AS cf" +
+                   std::to_string(c.fieldId);
+        columnParams.emplace_back(c.fieldId);
+    }
+    db::Criteria where;
+    where.equals("Doc_Store.Folder_id", f->id);
+    // A folder nobody holds rights on lists nothing.
+    if (intOf(m.Conn.scalar("Select Count(*) From SecFolderDoc Where Folder_ID=?", {f->id})) == 0)
+        where.condition("1=0");
+    const db::Criteria ids = AssignedToIds(
+        "Doc_Assignent.Assigned_to_IDS", {m.LoginUserInfo.User_id, m.LoginUserInfo.Parent_ID});
+    db::Criteria assigned;
+    assigned.condition("Doc_Store.Current_Assignment_Id IN (SELECT Doc_Assignent.Assignment_Id "
+                       "FROM Doc_Assignent WHERE " +
+                           ids.sql() + ")",
+                       ids.params());
+    // Without the screen's right a user sees what is assigned to him or his group and what he
+    // holds, whatever the check box says.
+    if (!GetScreenPermission(kScreenKey, "Open"))
+        where.add(db::Criteria::anyOf().add(assigned).equals("Doc_Store.User_id",
+                                                             m.LoginUserInfo.User_id));
+    else if (xShowAssigned->checked())
+        where.add(assigned);
+    Docs->setQuery(columns, kFrom, where.sql(), where.params(), "Doc_Store.Doc_id", columnParams);
+}
+
+void TDocAdminForm::RefreshList(int keepDocId)
+{
+    const int oldRow = List->rowIndex();
+    const FolderRow* f = CurrentFolder();
+    std::string path;
+    for (const FolderRow* p = f; p;) {
+        path = path.empty() ? p->caption : p->caption + " :: " + path;
+        const int parent = p->parentId;
+        p = nullptr;
+        if (parent != 0 && path.size() < 100000)
+            for (const FolderRow& r : folders_)
+                if (r.id == parent)
+                    p = &r;
+    }
+    CapDocs->setCaption(Text(path));
+    docListQuery();
+
+    const std::string system =
+        "|" + (f ? shown::ReadSystemColumns(f->id, f->parentId) : std::string()) + "|";
+    const auto shownCol = [&](const char* stored) {
+        return system.find(std::string("|") + stored + "|") != std::string::npos;
+    };
+    std::vector<web::GridColumn> cols;
+    const auto add = [&](const char* field, const Text& title, int width, bool visible) {
+        web::GridColumn c;
+        c.field = field;
+        c.title = title;
+        c.width = std::max(width, kit::TextWidth(title) + 24);
+        c.visible = visible;
+        cols.push_back(std::move(c));
+    };
+    add("Doc_name", txt::Fx[11], 300, true);
+    add("Doc_SizeStr", txt::Fx[12], 100, shownCol("Doc_size"));
+    add("Doc_ver", txt::Fx[13], 60, shownCol("Doc_ver"));
+    add("Statusstr", txt::Fx[14], 100, shownCol("Status_id"));
+    add("UserStr", txt::Fx[15], 200, shownCol("User_id"));
+    add("Statestr", txt::Fx[24], 200, shownCol("State"));
+    if (f)
+        for (const auto& c : shown::CustomColumnsOf(CurrentSession().Conn,
+                                                    shown::ReadCustomColumns(f->id, f->parentId))) {
+            const bool taken = std::any_of(cols.begin(), cols.end(), [&](const auto& g) {
+                return g.title.pick(false) == c.name || g.title.pick(true) == c.name;
+            });
+            if (taken)
+                continue;
+            web::GridColumn g;
+            g.field = "cf" + std::to_string(c.fieldId);
+            g.title = Text(c.name);
+            g.width = std::max<int>(50, 10 * static_cast<int>(c.name.size()));
+            cols.push_back(std::move(g));
+        }
+    List->setColumns(std::move(cols));
+
+    int row = -1;
+    const int total = List->rowCount();
+    if (keepDocId > 0 && total > 0) {
+        // Where the document was, then the windows either side of it.
+        for (int probe : {oldRow, oldRow - web::QueryRowSource::kPage,
+                          oldRow + web::QueryRowSource::kPage, 0})
+            if (probe >= 0 && probe < total)
+                Docs->value(probe, "Doc_id");
+        row = Docs->findLoaded("Doc_id", db::Variant(keepDocId));
+    }
+    List->setRowIndex(row);
+    List->setSelectedRows(row >= 0 ? std::set<int>{row} : std::set<int>{});
+
+    std::string size;
+    if (f)
+        TModuleStoreContext(CurrentSession()).folders().GetFolderSize(f->id, userId(), size);
+    StatusBar1->setPanelText(0, fx(20) + " " + std::to_string(total));
+    StatusBar1->setPanelText(1, fx(21) + " " + size);
+    UpdateActions();
+}
+
+std::vector<int> TDocAdminForm::SelectedDocIds()
+{
+    std::vector<int> ids;
+    for (int r : List->selectedRows())
+        if (const int id = intOf(Docs->value(r, "Doc_id")); id > 0)
+            ids.push_back(id);
+    return ids;
+}
+
+int TDocAdminForm::CurrentDocRow()
+{
+    const auto& sel = List->selectedRows();
+    if (sel.empty())
+        return -1;
+    return sel.count(List->rowIndex()) ? List->rowIndex() : *sel.begin();
+}
+
+bool TDocAdminForm::readDoc(int docId, DocRow& d)
+{
+    const auto r = CurrentSession().Conn.query(
+        "Select Doc_id, Folder_id, Status_id, Locked, Flow_ID, User_id, Current_Assignment_Id, "
+        "Treatment_id, Emp_id, Dept_id, Doc_name, Doc_path From Doc_Store Where Doc_id=?",
+        {docId});
+    if (r.rowCount() == 0)
+        return false;
+    const auto money = [&](int c) {
+        const db::Variant v = r.value(0, c);
+        return v.isNullOrEmpty() ? TCurrencyId(0) : v.toCurrency().roundToInt();
+    };
+    d = DocRow{intOf(r.value(0, 0)), intOf(r.value(0, 1)), intOf(r.value(0, 2)),
+               intOf(r.value(0, 3)), intOf(r.value(0, 4)), intOf(r.value(0, 5)),
+               intOf(r.value(0, 6)), money(7), money(8), money(9),
+               Trim(r.value(0, 10).toString()), r.value(0, 11).toString()};
+    return true;
+}
+
+// --- enabling -------------------------------------------------------------------------------
+
+void TDocAdminForm::UpdateActions()
+{
+    const FolderRow* f = CurrentFolder();
+    const int n = static_cast<int>(List->selectedRows().size());
+    const int rows = n == 0 ? rNone : n == 1 ? rOne : rMany;
+    const int cur = CurrentDocRow();
+    const int status = cur >= 0 ? intOf(Docs->value(cur, "Status_id")) : 0;
+    const int locked = cur >= 0 ? intOf(Docs->value(cur, "Locked")) : 0;
+    const bool root = f && f->parentId == 0;
+    for (const BrowserAction& a : Actions()) {
+        const bool right = holds(a.right);
+        const bool present = !a.dialog || a.dialog();
+        const std::string name = a.name;
+        if (auto it = buttons_.find(name); it != buttons_.end()) {
+            web::Button* b = it->second;
+            bool enabled = right && present && (f || !a.folderAction);
+            if (name == "btnFolderDel" || name == "btnFolderMove")
+                enabled = enabled && f && !root;
+            b->setEnabled(enabled);
+            b->setHint(present ? a.hint : txt::NotAvailable);
+            if (name == "btnLockFolder")
+                b->setVisible(!f || f->locked == 0);
+            else if (name == "btnUnlockFolder")
+                b->setVisible(f && f->locked != 0);
+            else if (name == "btnLockDoc")
+                b->setVisible(locked == 0);
+            else if (name == "btnUnlockDoc")
+                b->setVisible(locked != 0);
+        }
+        if (auto it = items_.find(a.menuItem); it != items_.end()) {
+            bool visible = right;
+            if (a.folderAction) {
+                const std::string m = a.menuItem;
+                if (m == "mnuFolderDel" || m == "mnuFolderMove")
+                    visible = visible && f && !root;
+                else if (m == "mnuLockFolder")
+                    visible = visible && f && !root && f->locked == 0;
+                else if (m == "mnuUnlockFolder")
+                    visible = visible && f && !root && f->locked == 1;
+                else if (m == "mnuFolderAdd" || m == "mnuFolderEdit")
+                    visible = visible && f;
+            } else {
+                visible = visible && (a.rows & rows);
+                if (rows == rOne) {
+                    const std::string m = a.menuItem;
+                    if (m == "mnuCheckOut")
+                        visible = visible && status == 0;
+                    else if (m == "mnuCheckIn" || m == "mnuUndoCheckOut")
+                        visible = visible && status == 1;
+                    else if (m == "mnuLockDoc")
+                        visible = visible && locked == 0;
+                    else if (m == "mnuUnlockDoc")
+                        visible = visible && locked == 1;
+                }
+            }
+            it->second->setVisible(visible);
+            it->second->setEnabled(present);
+        }
+    }
+}
+
+// --- running an action ----------------------------------------------------------------------
+
+void TDocAdminForm::refuse(const std::string& text)
+{
+    RaiseErrorMsg(text, this);
+}
+
+void TDocAdminForm::folderLockMessage()
+{
+    const FolderRow* f = CurrentFolder();
+    SessionContext& m = CurrentSession();
+    // The holder is named when it is the user himself: "another user" would mislead him.
+    if (f && f->userId == m.LoginUserInfo.User_id && !Trim(m.LoginUserInfo.User_name).empty())
+        ShowMainErrorMsg(pick(txt::LockedBy) + Trim(m.LoginUserInfo.User_name) + ".");
+    else
+        ShowMainErrorMsg(fx(18));
+    web::silentAbort();
+}
+
+bool TDocAdminForm::check(const BrowserAction& a, int c)
+{
+    const FolderRow* f = CurrentFolder();
+    switch (c) {
+    case cRight:
+        if (!holds(a.right))
+            refuse(fx(10));
+        return true;
+    case cFolderLock:
+        if (f) {
+            // As it is now: another session may have locked or unlocked it since the tree.
+            const auto r = CurrentSession().Conn.query(
+                "Select Locked, User_Id From Folders Where Folder_id=?", {f->id});
+            for (FolderRow& row : folders_)
+                if (row.id == f->id && r.rowCount() == 1) {
+                    row.locked = intOf(r.value(0, 0));
+                    row.userId = intOf(r.value(0, 1));
+                }
+            if (f->locked == 1)
+                folderLockMessage();
+        }
+        return true;
+    case cSelection: {
+        const int row = CurrentDocRow();
+        const int id = row >= 0 ? intOf(Docs->value(row, "Doc_id")) : 0;
+        if (id <= 0)
+            refuse(fx(6));
+        if (!readDoc(id, doc_)) {
+            // Gone since the list was shown: show the list as it is now.
+            RefreshList();
+            refuse(fx(6));
+        }
+        return true;
+    }
+    case cSingle: return List->selectedRows().size() <= 1;
+    case cDocuments: return List->rowCount() > 0;
+    case cFolders: return f != nullptr;
+    case cFolderChosen:
+        if (!f)
+            refuse(fx(17));
+        return true;
+    case cDocLock:
+        if (doc_.locked != 0) {
+            ShowMainErrorMsg(fx(19));
+            web::silentAbort();
+        }
+        return true;
+    case cCheckedOut: return doc_.statusId <= 0;
+    case cNotCheckedOut: return doc_.statusId != 0;
+    case cOneFolder: return folders_.size() > 1;
+    case cNotRoot: return f && f->parentId != 0;
+    case cFolderEmpty: {
+        // Counted without the user's filters: nothing may stay behind in a deleted folder.
+        SessionContext& m = CurrentSession();
+        const int docs =
+            intOf(m.Conn.scalar("Select Count(*) From Doc_Store Where Folder_id=?", {f->id})) +
+            intOf(m.Conn.scalar("Select Count(*) From Doc_TreatmentStore Where Folder_id=?",
+                                {f->id}));
+        if (f->docCount > 0 || docs > 0 || List->rowCount() > 0)
+            refuse(fx(1));
+        return true;
+    }
+    case cNoChildren:
+        for (const FolderRow& r : folders_)
+            if (r.parentId == f->id && r.id != f->id)
+                refuse(fx(2));
+        return true;
+    case cFolderIsLocked: return f->locked != 1;
+    case cFolderIsFree: return f->locked != 0;
+    case cDocOut: return doc_.statusId != 1;
+    case cDocIsLocked: return doc_.locked == 0;
+    case cDocIsFree: return doc_.locked != 0;
+    case cWorkflow:
+        if (doc_.flowId == 0)
+            refuse(pick(txt::NoWorkflow));
+        return true;
+    case cDialog: return !a.dialog || a.dialog();
+    }
+    return false;
+}
+
+void TDocAdminForm::Run(const std::string& name)
+{
+    const BrowserAction* a = findAction(name);
+    if (!a)
+        return;
+    doc_ = DocRow{};
+    for (int c : a->checks)
+        if (!check(*a, c))
+            return;
+    a->run(*this);
+}
+
+// --- folder actions -------------------------------------------------------------------------
+
+namespace {
+
+// Runs a store service on the session's store context.
+template <class F> auto store(F&& f)
+{
+    TModuleStoreContext c(CurrentSession());
+    return f(c);
+}
+
+} // namespace
+
+void TDocAdminForm::afterFolderChange(int folderId)
+{
+    LoadFolders();
+    SelectFolder(folderId);
+    Folders->setFocus();
+}
+
+void TDocAdminForm::folderAdd()
+{
+    const FolderRow f = *CurrentFolder();
+    ShowFolderEdit(
+        [this, parent = f.id](TFolderEdit& e, int result) {
+            if (result != web::mrOk || closed() || IsBlank(e.FolderName->text()))
+                return;
+            const int id = store([&](TModuleStoreContext& c) {
+                return c.folders().NewFolder(parent, Trim(e.FolderName->text()), e.Members,
+                                             userId());
+            });
+            if (id < 1)
+                RaiseInfoMsg(lastError(), this);
+            afterFolderChange(id);
+        },
+        0, "", f.caption, f.id);
+}
+
+void TDocAdminForm::folderRename()
+{
+    const FolderRow f = *CurrentFolder();
+    ShowFolderEdit(
+        [this, id = f.id](TFolderEdit& e, int result) {
+            if (result != web::mrOk || closed() || IsBlank(e.FolderName->text()))
+                return;
+            if (!store([&](TModuleStoreContext& c) {
+                    return c.folders().EditFolder(id, Trim(e.FolderName->text()), e.Members,
+                                                  userId());
+                }))
+                RaiseInfoMsg(lastError(), this);
+            afterFolderChange(id);
+        },
+        f.id, f.caption, f.caption, f.parentId);
+}
+
+void TDocAdminForm::folderDelete()
+{
+    const FolderRow f = *CurrentFolder();
+    web::confirm(fx(3) + "\n" + f.caption + "\n", [this, f](int answer) {
+        if (answer != web::mrYes || closed())
+            return;
+        if (!store([&](TModuleStoreContext& c) { return c.folders().DeleteFolder(f.id, userId()); }))
+            RaiseInfoMsg(lastError(), this);
+        afterFolderChange(f.parentId);
+    });
+}
+
+void TDocAdminForm::folderMove()
+{
+    const FolderRow f = *CurrentFolder();
+    web::confirm(fx(16), [this, f](int answer) {
+        if (answer != web::mrYes || closed())
+            return;
+        ShowSelectFolder([this, f](TSelectFolderForm& p, int result) {
+            if (result != web::mrOk || p.FolderId <= 0 || closed())
+                return;
+            if (!store([&](TModuleStoreContext& c) {
+                    return c.folders().MoveFolder(f.id, p.FolderId, f.parentId, userId());
+                }))
+                RaiseInfoMsg(lastError(), this);
+            afterFolderChange(f.id);
+        });
+    });
+}
+
+void TDocAdminForm::folderLock(bool lock)
+{
+    const int id = folderId_;
+    const bool ok = store([&](TModuleStoreContext& c) {
+        return lock ? c.folders().LockFolder(id, userId()) : c.folders().UnlockFolder(id, userId());
+    });
+    if (!ok)
+        RaiseInfoMsg(lastError(), this);
+    afterFolderChange(id);
+}
+
+void TDocAdminForm::folderProperties()
+{
+    const FolderRow f = *CurrentFolder();
+    Dialogs().ShowFolderProp(nullptr, f.id, f.caption);
+}
+
+void TDocAdminForm::customize()
+{
+    const FolderRow f = *CurrentFolder();
+    const int keep = CurrentDocRow() >= 0 ? SelectedDocIds().front() : 0;
+    ShowCustomizeColumns(
+        [this, keep](TCustomizeColumns&, int result) {
+            if (result == web::mrOk && !closed())
+                RefreshList(keep);
+        },
+        f.id, f.parentId);
+}
+
+// --- document actions -----------------------------------------------------------------------
+
+void TDocAdminForm::forEachSelected(const std::function<bool(int docId)>& work, bool stopAtFailure)
+{
+    for (int id : SelectedDocIds())
+        if (!work(id) && stopAtFailure)
+            break;
+}
+
+void TDocAdminForm::docAdd(bool many)
+{
+    const auto done = [this](int result) {
+        if (result == web::mrOk && !closed())
+            RefreshList();
+    };
+    if (many) {
+        const int row = CurrentDocRow();
+        TCurrencyId treatment = 0;
+        if (row >= 0) {
+            const db::Variant v = Docs->value(row, "Treatment_id");
+            treatment = v.isNullOrEmpty() ? 0 : v.toCurrency().roundToInt();
+        }
+        Dialogs().ShowAddManyDocs(done, folderId_, treatment);
+    } else
+        Dialogs().ShowDocAddOneInFolder(done, folderId_);
+}
+
+void TDocAdminForm::docCheckOut()
+{
+    const std::vector<int> ids = SelectedDocIds();
+    if (ids.size() == 1)
+        Dialogs().ShowDocCopy(doc_.folderId, doc_.docId, doc_.name, doc_.path);
+    else {
+        std::string docIds, names, forView;
+        for (int id : ids) {
+            DocRow d;
+            if (!readDoc(id, d))
+                continue;
+            docIds += (docIds.empty() ? "" : "|") + std::to_string(id);
+            names += (names.empty() ? "" : "|") + std::to_string(id) + ":" + d.name;
+            forView += (forView.empty() ? "" : " | ") + d.name;
+        }
+        Dialogs().ShowDocCopyList(folderId_, docIds, names, "", forView);
+    }
+    RefreshList(doc_.docId);
+}
+
+void TDocAdminForm::docDelete()
+{
+    web::confirm(fx(7), [this](int answer) {
+        if (answer != web::mrYes || closed())
+            return;
+        const int folder = folderId_;
+        std::string failure;
+        forEachSelected(
+            [&](int id) {
+                if (store([&](TModuleStoreContext& c) {
+                        return c.docs().DeleteDoc(id, folder, userId());
+                    }))
+                    return true;
+                failure = lastError();
+                return false;
+            },
+            true);
+        RefreshList();
+        if (!failure.empty())
+            RaiseInfoMsg(failure, this);
+    });
+}
+
+void TDocAdminForm::docUndoCheckOut()
+{
+    const int keep = doc_.docId;
+    web::confirm(fx(9), [this, keep](int answer) {
+        if (answer != web::mrYes || closed())
+            return;
+        const int folder = folderId_;
+        std::string failure;
+        forEachSelected(
+            [&](int id) {
+                if (store([&](TModuleStoreContext& c) {
+                        return c.docs().DocUndoCheckOut(folder, id, userId());
+                    }))
+                    return true;
+                failure = lastError();
+                return false;
+            },
+            true);
+        RefreshList(keep);
+        if (!failure.empty())
+            RaiseInfoMsg(failure, this);
+    });
+}
+
+void TDocAdminForm::docMove()
+{
+    const std::vector<int> ids = SelectedDocIds();
+    const int fromFolder = doc_.folderId;
+    web::confirm(fx(8), [this, ids, fromFolder](int answer) {
+        if (answer != web::mrYes || closed())
+            return;
+        ShowSelectFolder([this, ids, fromFolder](TSelectFolderForm& p, int result) {
+            if (result != web::mrOk || p.FolderId <= 0 || closed())
+                return;
+            std::string failures;
+            // A refused document does not stop the others.
+            for (int id : ids)
+                if (!store([&](TModuleStoreContext& c) {
+                        return c.docs().MoveDoc(id, fromFolder, p.FolderId, userId());
+                    }))
+                    failures += (failures.empty() ? "" : "\n") + lastError();
+            RefreshList();
+            if (!failures.empty())
+                ShowMainErrorMsg(failures);
+        });
+    });
+}
+
+void TDocAdminForm::docCheckIn()
+{
+    const int keep = doc_.docId;
+    Dialogs().ShowDocCheckIn(
+        [this, keep](int result) {
+            if (result == web::mrOk && !closed())
+                RefreshList(keep);
+        },
+        doc_.docId, folderId_, doc_.treatmentId, doc_.path + doc_.name);
+}
+
+void TDocAdminForm::docHistory()
+{
+    Dialogs().ShowDocHistory(doc_.docId);
+}
+
+void TDocAdminForm::docProperties()
+{
+    Dialogs().ShowDocProp(nullptr, doc_.docId, folderId_, doc_.treatmentId, doc_.path,
+                          doc_.name);
+}
+
+void TDocAdminForm::docSearch()
+{
+    Dialogs().ShowDocSearch();
+}
+
+void TDocAdminForm::docPreview()
+{
+    Dialogs().ShowDocPreview(doc_.folderId, doc_.docId, doc_.name);
+}
+
+void TDocAdminForm::docLock(bool lock)
+{
+    const int folder = folderId_, id = doc_.docId;
+    const bool ok = store([&](TModuleStoreContext& c) {
+        return lock ? c.docs().LockDoc(folder, id, userId())
+                    : c.docs().UnlockDoc(folder, id, userId());
+    });
+    if (!ok)
+        ShowMainErrorMsg(lastError());
+    else
+        RefreshList(id);
+}
+
+void TDocAdminForm::docAssign()
+{
+    const int assignment = intOf(CurrentSession().Conn.scalar(
+        "Select Current_Assignment_Id From Doc_Store Where Doc_id=?", {doc_.docId}));
+    Dialogs().ShowDocAssignUserEdit(nullptr, assignment, doc_.folderId, doc_.docId, doc_.name,
+                                    doc_.treatmentId, static_cast<int>(doc_.empId),
+                                    static_cast<int>(doc_.deptId));
+}
+
+void TDocAdminForm::docChangeState()
+{
+    const TzSecUserInfo& u = CurrentSession().LoginUserInfo;
+    Dialogs().ShowStateChangeEdit(nullptr, doc_.docId, doc_.folderId, doc_.flowId,
+                                  doc_.treatmentId, static_cast<int>(u.Emp_Id),
+                                  static_cast<int>(u.Dept_ID));
+}
+
+void TDocAdminForm::docComplete()
+{
+    const int id = doc_.docId;
+    // A refusal is said, not passed over as if the assignment were complete.
+    if (!store([&](TModuleStoreContext& c) {
+            return TCorrStore(c.context()).CompleteDocAssignment(id, userId());
+        }))
+        ShowMainErrorMsg(lastError());
+}
+
+// --- opening --------------------------------------------------------------------------------
+
+void ShowDocAdminForm()
+{
+    web::Session& s = web::Session::current();
+    if (auto* f = dynamic_cast<TDocAdminForm*>(s.findForm(TDocAdminForm::kFormName));
+        f && !f->closed()) {
+        f->bringToFront();
+        f->BeforeOpen();
+        return;
+    }
+    if (!GetScreenPermission(TDocAdminForm::kScreenKey, "Open"))
+        RaiseErrorMsg(pick(txt::NoOpenRight));
+    auto* f = s.create<TDocAdminForm>();
+    if (f->closed())
+        return;
+    f->BeforeOpen();
+    f->show();
+}

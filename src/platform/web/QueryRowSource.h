@@ -1,0 +1,93 @@
+#pragma once
+// A grid's rows read from the database a window at a time: the rows are counted once, and each
+// page of rows is fetched with LIMIT/OFFSET when the grid first asks for a row in it, so a list
+// of 100,000 records opens with its first page and fetches the rest as the user scrolls. The
+// database sorts: a click on a column orders by that column's expression when the screen has
+// allowed it, with the key as the tie-breaker so that pages never overlap.
+//
+//   QueryRowSource src(conn);
+//   src.setQuery("Doc_Store.Doc_id, Doc_Store.Doc_name", "Doc_Store",
+//                "Doc_Store.Folder_id = ?", {folderId}, "Doc_Store.Doc_id");
+//   src.allowSort("Doc_name", "Doc_Store.Doc_name");
+//   src.derive("Size", [](const Row& r) { return sizeText(r.value("Doc_size")); });
+//   grid->setSource(&src);
+//
+// Every text in the statement is the program's own; values go in the bound parameters.
+#include "platform/db/Connection.h"
+#include "platform/db/QueryResult.h"
+#include "platform/web/RowSource.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace platform::web {
+
+class QueryRowSource : public RowSource {
+public:
+    static constexpr int kPage = 200;
+
+    // One fetched row, read by field name (case-insensitive; Empty for an unknown name).
+    class Row {
+    public:
+        Row(const db::QueryResult& r, std::size_t i) : r_(r), i_(i) {}
+        db::Variant value(std::string_view field) const;
+
+    private:
+        const db::QueryResult& r_;
+        std::size_t i_;
+    };
+    using Derivation = std::function<std::string(const Row&)>;
+
+    explicit QueryRowSource(db::Connection& conn) : conn_(conn) {}
+
+    // "SELECT columns FROM from WHERE where ORDER BY ..., key LIMIT ? OFFSET ?". columnParams
+    // are bound to placeholders in columns (before where's). key names a unique expression
+    // (also the default order). Clears the sort and the current row; nothing runs yet.
+    void setQuery(std::string columns, std::string from, std::string where, db::Params params,
+                  std::string key, db::Params columnParams = {});
+    // A field the user may sort by, with the expression the database orders by.
+    void allowSort(std::string field, std::string expression);
+    // A field made from each fetched row (a text the grid shows).
+    void derive(std::string field, Derivation make);
+    // Drops the count and the pages: the next read asks the database again. The current row
+    // is kept when it is still within the rows.
+    void reload();
+
+    // The value of a field of a row (fetching its page when needed).
+    db::Variant value(int row, std::string_view field);
+    // The row whose key field holds key among the fetched pages, else -1.
+    int findLoaded(std::string_view keyField, const db::Variant& key);
+    // Statements run so far (count and pages), for tests and benchmarks.
+    int statementsRun() const { return statements_; }
+
+    int rowCount() override;
+    int fieldCount() override;
+    std::string fieldName(int field) override;
+    std::string cellText(int row, int field) override;
+    int currentRow() override { return current_; }
+    void setCurrentRow(int row) override;
+    bool sortBy(std::string_view field, bool descending) override;
+
+private:
+    const db::QueryResult* page(int row, std::size_t& index);
+    void ensureFields();
+    std::string orderBy() const;
+
+    db::Connection& conn_;
+    std::string columns_, from_, where_, key_;
+    db::Params params_, columnParams_;
+    std::map<std::string, std::string, std::less<>> sortable_; // lower-case field -> expression
+    std::vector<std::pair<std::string, Derivation>> derived_;
+    std::string sortExpr_;
+    bool sortDesc_ = false;
+    int count_ = -1;
+    int current_ = -1;
+    std::map<int, db::QueryResult> pages_; // page number -> rows
+    std::vector<std::string> fields_;      // query columns, then derived fields
+    int queryFields_ = 0;
+    int statements_ = 0;
+};
+
+} // namespace platform::web
