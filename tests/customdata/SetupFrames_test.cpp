@@ -230,6 +230,36 @@ TEST_P(SetupFramesTest, AFieldUsedByAClassIsKept)
     EXPECT_EQ(count("CustomFields"), 0);
 }
 
+TEST_P(SetupFramesTest, TabsFollowTheirRightsAndFramesTheProgramHas)
+{
+    const auto visible = [this](const std::string& tab) {
+        return h.driver->exists("MainSetup." + tab) && h.driver->visible("MainSetup." + tab);
+    };
+    open();
+    // This program has no workflow or correspondence frames: their tabs are left out, and the
+    // correspondence group with them.
+    for (const char* tab : {"Page_1", "Page_2", "Page_3", "Page_4"})
+        EXPECT_TRUE(visible(tab)) << tab;
+    for (const char* tab : {"Page_5", "Page_6", "Pgg1", "pgg4", "Pg2"})
+        EXPECT_FALSE(visible(tab)) << tab;
+    h.driver->click("MainSetup.btnExit");
+
+    TScreenRights rights(1);
+    rights[0].ScreenKey = "Setup_Properities_form"; // every right refused
+    login(rights);
+    open();
+    EXPECT_TRUE(visible("Page_1"));
+    EXPECT_FALSE(visible("Page_2"));
+    h.driver->click("MainSetup.btnExit");
+
+    rights[0].ScreenKey = "Main_Setup";
+    login(rights);
+    h.run([] { ShowMainSetup(); });
+    EXPECT_FALSE(shown("MainSetup"));
+    EXPECT_EQ(h.takeDialogs(),
+              std::vector<std::string>{"You do not have permission to do this task"});
+}
+
 TEST_P(SetupFramesTest, ATabShownAgainOffersWhatTheOthersDefined)
 {
     open();
