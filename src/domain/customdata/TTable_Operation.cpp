@@ -488,9 +488,10 @@ void TTable_Operation::GenerateSchemaDataSet(Dataset* db)
                                        "Choose the data type of the field " + name);
         int length = t.length;
         if (length < 0) {
-            length = intAt(*db, pos, "FSize");
-            if (length <= 0)
-                length = 400;
+            // No size given: 400. A size of 0 is a text of any length (a reopened TEXT
+            // column), which must not come back as a shorter VARCHAR.
+            const Variant size = at(*db, pos, "FSize");
+            length = size.isNullOrEmpty() ? 400 : std::max(size.toInt(), 0);
         }
         auto& s = *TbSchema;
         s.append();

@@ -174,6 +174,15 @@ TEST_P(ObjectTableDesign, AReopenedTableSavesUnchanged)
     for (std::size_t i = 0; i < after.size(); ++i)
         EXPECT_EQ(after[i].declaredType, before[i].declaredType) << after[i].name;
     EXPECT_EQ(one("SELECT Price FROM Stock").toCurrency().toString(), "12.5");
+
+    // A text column of any length stays one.
+    conn().execute("CREATE TABLE Notes (Body TEXT, Name VARCHAR(20))");
+    ASSERT_GT(t.AddNewTable("Notes", 1), 0) << s->lastError;
+    auto notes = reopen("Notes");
+    TTable_Operation op2(temp);
+    op2.GenerateSchemaDataSet(notes.get());
+    EXPECT_TRUE(op2.GenerateSChemaUpdateSQLText(conn(), "Notes").empty())
+        << TTable_Operation::ScriptText(op2.GenerateSChemaUpdateSQLText(conn(), "Notes"));
 }
 
 TEST_P(ObjectTableDesign, UniqueMarksComeAndGoWithTheirIndexes)
