@@ -356,13 +356,13 @@ TEST_P(SchemaInstallerTest, TellsItsOwnDatabaseFromEmptyAndForeignOnes)
 {
     // Empty.
     EXPECT_FALSE(SchemaInstaller::isSystemDatabase(conn()));
-    EXPECT_EQ(SchemaInstaller::missingTables(conn()).size(), 46u);
+    EXPECT_EQ(SchemaInstaller::missingTables(conn()).size(), 48u);
 
     // Foreign, even with a table of a shared name.
     conn().execute("CREATE TABLE customers (id integer PRIMARY KEY, name varchar(50))");
     conn().execute("CREATE TABLE Settings (k integer)");
     EXPECT_FALSE(SchemaInstaller::isSystemDatabase(conn()));
-    EXPECT_EQ(SchemaInstaller::missingTables(conn()).size(), 45u);
+    EXPECT_EQ(SchemaInstaller::missingTables(conn()).size(), 47u);
 }
 
 TEST_P(SchemaInstallerTest, RecognisesCurrentAndOlderDatabases)
