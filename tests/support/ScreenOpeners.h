@@ -23,6 +23,7 @@
 #include "archive/workflow/TWorkFlowEdit.h"
 #include "common/TAskForRangeF.h"
 #include "correspondence/TTreatLookupEdit.h"
+#include "correspondence/TfrmTreatment_Edit.h"
 #include "common/TClassSearch.h"
 #include "customdata/TGetObjectList.h"
 #include "customdata/TMainSetup.h"
@@ -143,6 +144,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreattypeEdit"); }},
         {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatDirectionEdit"); }},
         {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatRelationships"); }},
+        {"frmTreatment_Edit", [](int id) { ShowTreatmentEdit({}, 0, 1, id); }},
     };
     return table;
 }
