@@ -383,8 +383,7 @@ bool CheckClassDataValues(web::Panel* Panel, std::string& message)
             if (!p->isEmpty() && pickerValue(*p).empty()) {
                 message = said("لا يوجد تاريخ هجري يقابل التاريخ المختار للحقل \"",
                                "The date chosen for the field \"") +
-                          h->fieldName +
-                          said("\".", "\" has no Hijri date.");
+                          h->fieldName + said("\".", "\" has no Hijri date.");
                 return false;
             }
             continue;

@@ -5,9 +5,9 @@
 #include "common/MainPageScreens.h"
 #include "common/Permissions.h"
 #include "common/ProcRegistry.h"
+#include "common/ScreenKit.h"
 #include "common/SessionConnection.h"
 #include "common/WorkflowInbox.h"
-#include "common/ScreenKit.h"
 #include "common/detail/SessionAccess.h"
 #include "library/LibUtils.h"
 #include "library/Tx60ADODataSet.h"
@@ -214,8 +214,7 @@ bool TMailSender::SendCurrent()
     case TInboxMailResult::NotSent:
         break;
     }
-    throw platform::UserError("تعذر إرسال البريد إلى " + address +
-                                  ". التفاصيل في سجل البرنامج.",
+    throw platform::UserError("تعذر إرسال البريد إلى " + address + ". التفاصيل في سجل البرنامج.",
                               "The e-mail to " + address +
                                   " could not be sent. The details are in the application log.");
 }

@@ -732,10 +732,12 @@ const std::vector<SchemaUpgrader::Step>& SchemaUpgrader::steps()
         {47, 47, 48,
          [](SchemaUpgrader& u) {
              u.createTable("Doc_Assignent_Users");
+             u.createIndex("Doc_Store", "qx_Doc_Store_Assignment");
              fillAssignmentMembers(u.conn_);
          }},
         {48, 48, 49, [](SchemaUpgrader& u) { u.addColumn("Doc_Ver", "Doc_SHA256"); }},
         {49, 49, 50, [](SchemaUpgrader& u) { u.createIndex("Doc_Store", "qx_Doc_Store_FolderName"); }},
+        {50, 50, 51, [](SchemaUpgrader& u) { u.createTable("KeyHighWater"); }},
     };
     return list;
 }

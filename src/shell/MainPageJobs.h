@@ -1,7 +1,8 @@
 #pragma once
 // The main page's timed work, apart from the page so that it runs headless:
 // - the daily automatic mail, when mail and its automatic sending are on, sent once a day for
-//   the whole server from the configured time on (Mail.sendTime), by whichever logged-in session claims the day first in the database;
+//   the whole server from the configured time on (Mail.sendTime), by whichever logged-in session
+//   claims the day first in the database;
 // - the overdue pass, which hands each correspondence record whose current assignment is past
 //   its deadline and not completed to the workflow engine's expiry actions, at most once per
 //   period for the whole server;

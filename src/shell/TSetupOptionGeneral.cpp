@@ -463,7 +463,8 @@ std::string TSetupOptionGeneral::ReadControls()
         return ChooseText("رقم المنفذ يجب ان يكون رقما صحيحا من 1 الى 65535",
                           "The port must be a whole number from 1 to 65535");
     }
-    if (edPassword->text() != kPasswordPlaceholder || givenText(Settings.Mail.SenderPassword).empty())
+    if (edPassword->text() != kPasswordPlaceholder ||
+        givenText(Settings.Mail.SenderPassword).empty())
         s.Mail.SenderPassword = edPassword->text();
     s.Mail.BCC = trim(edBCC->text());
     s.Mail.CC = trim(edCC->text());

@@ -153,7 +153,10 @@ void writeNewDocs(Tx11AdoConnection& conn, const std::vector<NewDocRows*>& batch
     bool committing = false;
     try {
         Transaction tx(conn, TransactionMode::Immediate);
-        const bool pg = conn.engine() == platform::db::Engine::PostgreSQL;
+        // A large batch (one session's many documents) takes its keys once after the lock and
+        // binds them: a statement whose every row reads the greatest key costs more than the
+        // round trips it saves.
+        const bool pg = conn.engine() == platform::db::Engine::PostgreSQL && batch.size() <= 8;
         std::map<int, int> added; // folder -> documents
         for (const NewDocRows* r : batch)
             ++added[r->folderId];
@@ -979,10 +982,34 @@ std::string newDocRemark(const std::string& docName, TCurrencyId treatmentId)
     return remark;
 }
 
-// The checks a new document's name and right pass before its rows are written.
-bool admitNewDoc(TStoreContext& ctx, int userId, int folderId, const std::string& docName)
+// A locked folder (whoever holds it) or a locked document takes no new file and gives none
+// out: the browser's own test, repeated where the work is done.
+bool refuseLocked(TStoreContext& ctx, int folderId, int docId)
 {
-    if (!allowDoc(ctx, userId, folderId, 0, 0, &TzSecDocPreviliges::CanAdd))
+    Variant f = ctx.Conn.scalar("Select Locked From Folders Where Folder_id=?", {folderId});
+    if (!f.isNullOrEmpty() && f.toInt() == 1) {
+        ctx.LastErrorText = ctx.text("هذا المجلد مغلق بواسطة مستخدم آخر.",
+                                     "This folder is locked by another user.");
+        return true;
+    }
+    if (docId > 0) {
+        Variant d = ctx.Conn.scalar("Select Locked From Doc_Store Where Doc_id=?", {docId});
+        if (!d.isNullOrEmpty() && d.toInt() != 0) {
+            ctx.LastErrorText = ctx.text("هذا المستند مغلق بواسطة مستخدم آخر.",
+                                         "This document is locked by another user.");
+            return true;
+        }
+    }
+    return false;
+}
+
+// The checks a new document's name and right pass before its rows are written.
+bool admitNewDoc(TStoreContext& ctx, int userId, int folderId, const std::string& docName,
+                 bool testFolder = true)
+{
+    if (testFolder && !allowDoc(ctx, userId, folderId, 0, 0, &TzSecDocPreviliges::CanAdd))
+        return false;
+    if (testFolder && refuseLocked(ctx, folderId, 0))
         return false;
     if (utf8Length(docName) > 256) {
         ctx.LastErrorText = " Length of file name Exceed 256 charachter.";
@@ -1111,7 +1138,12 @@ void TDocStore::CommitNewDocs(std::vector<TNewDocRequest>& requests, int userId)
         r.docId = 0;
         r.error = ctx_.LastErrorText;
     };
-    // Each request's own checks; a refused one is removed at once.
+    // Each request's own checks; a refused one is removed at once. A batch comes from one
+    // folder as a rule: the folder's right, lock and row are read once per folder, the type
+    // once per extension.
+    std::map<int, std::optional<FolderRow>> folders; // nullopt: refused, reason in `refusals`
+    std::map<int, std::string> refusals;
+    std::map<std::string, int> types;
     for (auto& r : requests) {
         r.docId = 0;
         r.error.clear();
@@ -1126,11 +1158,26 @@ void TDocStore::CommitNewDocs(std::vector<TNewDocRequest>& requests, int userId)
         try {
             if (!it->file.pending())
                 throw StoreError(ctx_.text("لم يتم عمل تحميل لاى ملف ", "No uploaded files"));
-            if (!admitNewDoc(ctx_, userId, it->file.folderId, r.docName)) {
+            const int fid = it->file.folderId;
+            if (!folders.count(fid)) {
+                if (admitNewDoc(ctx_, userId, fid, "x")) {
+                    folders[fid] = readFolder(ctx_, fid);
+                } else {
+                    folders[fid] = std::nullopt;
+                    refusals[fid] = ctx_.LastErrorText;
+                }
+            }
+            if (!folders[fid]) {
+                ctx_.LastErrorText = refusals[fid];
                 fail(r);
                 continue;
             }
-            it->folder = readFolder(ctx_, it->file.folderId);
+            // The name's own checks (the folder's passed above).
+            if (!admitNewDoc(ctx_, userId, fid, r.docName, false)) {
+                fail(r);
+                continue;
+            }
+            it->folder = *folders[fid];
         } catch (...) {
             ctx_.noteFailure();
             fail(r);
@@ -1139,7 +1186,10 @@ void TDocStore::CommitNewDocs(std::vector<TNewDocRequest>& requests, int userId)
         NewDocRows& row = it->rows;
         row.folderId = it->folder.id;
         row.classId = it->folder.classId;
-        row.type = fileTypeOf(ctx_, r.docName);
+        const std::string ext = extensionOf(r.docName);
+        if (!types.count(ext))
+            types[ext] = fileTypeOf(ctx_, r.docName);
+        row.type = types[ext];
         row.userId = userId;
         row.today = todayInt();
         row.now = nowTimeInt();
@@ -1154,17 +1204,18 @@ void TDocStore::CommitNewDocs(std::vector<TNewDocRequest>& requests, int userId)
     }
     if (items.empty())
         return;
-    // One sync for every file of the batch: a sync of the file system holding them writes out
-    // their data and their directory entries together.
+    // The batch's files are synced together (one journal commit for all of them rather than
+    // one each), then each directory once.
     try {
-        const int fd = ::open(items.front()->file.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0 || ::syncfs(fd) != 0) {
-            const int err = errno;
-            if (fd >= 0)
-                ::close(fd);
-            throw StoreError(std::string("syncfs: ") + std::strerror(err));
+        std::vector<std::string> paths;
+        std::set<std::string> dirs;
+        for (auto& it : items) {
+            paths.push_back(it->file.tmpPath());
+            dirs.insert(it->file.dir);
         }
-        ::close(fd);
+        SyncFilesTogether(paths);
+        for (const auto& d : dirs)
+            syncDirShared(d);
     } catch (...) {
         ctx_.noteFailure();
         for (auto& it : items)
@@ -1224,6 +1275,8 @@ bool TDocStore::CommitCheckIn(TPreparedFile& file, int docId, TCurrencyId treatm
         }
         if (!allowDoc(ctx_, userId, doc->folderId, docId, treatmentId,
                       &TzSecDocPreviliges::CanCheck))
+            return false;
+        if (refuseLocked(ctx_, doc->folderId, docId))
             return false;
         if (f.folderId != doc->folderId)
             throw StoreError(ctx_.text("نقل المستند أثناء التحميل، أعد التحميل.",
@@ -1315,6 +1368,8 @@ bool TDocStore::CopyOutVersion(int docId, int userId, const std::string& destFil
         std::string path;
         DocRow doc;
         if (!currentFilePath(ctx_, docId, userId, path, doc))
+            return false;
+        if (checkOut && refuseLocked(ctx_, doc.folderId, docId))
             return false;
         Variant crc = ctx_.Conn.scalar("Select Doc_CRC From Doc_Ver Where Doc_id=? And Doc_ver=?",
                                        {docId, doc.docVer});

@@ -191,6 +191,25 @@ TEST_P(DocUploads, DamagedStoredFileIsNeverCheckedOut)
     EXPECT_FALSE(fs::exists(out));
 }
 
+TEST_P(DocUploads, LockedFolderOrDocumentIsRefused)
+{
+    const int folder = newFolder(1, "Locked");
+    const int id = store(folder, "kept.txt", "kept");
+    conn().execute("Update Folders Set Locked=1, User_id=2 Where Folder_id=?", {folder});
+    TPreparedFile f = prepare(folder, "new file");
+    const std::string tmpFile = f.tmpPath();
+    EXPECT_EQ(s->docs().CommitNewDoc(f, "new.txt", "", 0, 1), 0);
+    EXPECT_EQ(s->lastError, "This folder is locked by another user.");
+    EXPECT_FALSE(fs::exists(tmpFile));
+    EXPECT_EQ(copyOut(id, true), "<refused: This folder is locked by another user.>");
+
+    conn().execute("Update Folders Set Locked=0 Where Folder_id=?", {folder});
+    conn().execute("Update Doc_Store Set Locked=1, User_id=2 Where Doc_id=?", {id});
+    EXPECT_EQ(copyOut(id, true), "<refused: This document is locked by another user.>");
+    EXPECT_EQ(copyOut(id, false), "kept"); // a preview changes nothing
+    EXPECT_EQ(one("Select Status_id From Doc_Store Where Doc_id=?", {id}).toInt(), 0);
+}
+
 QM_DB_TEST_SUITE(DocUploads);
 
 // Names the browser sends are data: only the last component counts, and hostile ones are
