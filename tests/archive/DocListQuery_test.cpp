@@ -76,8 +76,9 @@ TEST_P(DocListQueryTest, WindowsFollowEachOtherWithoutGapsOrRepeats)
             c.orderBy);
         QueryRowSource src(*dbc);
         prepare(src);
-        if (*c.field)
+        if (*c.field) {
             ASSERT_TRUE(src.sortBy(c.field, c.desc));
+        }
         ASSERT_EQ(src.rowCount(), kDocs + 1);
         ASSERT_EQ(whole.rowCount(), static_cast<std::size_t>(kDocs + 1));
         const int before = src.statementsRun();

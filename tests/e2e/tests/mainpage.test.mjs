@@ -172,18 +172,21 @@ describe('the main road of a fresh installation', () => {
     await expectText(main('scr3').locator('.qm-group-caption'), 'Transactions');
     await shootSizes('mainpage-en-transactions', 'scr3');
 
-    // The archive's screens are not built yet: disabled, with a hint saying so.
-    const archive = main('btnc_Archive');
-    assert.equal(await archive.locator('button').isDisabled(), true);
-    assert.equal(await archive.getAttribute('title'), 'Not available yet');
-    // The pointer reaches the holder that carries the hint, so hovering shows it.
-    await archive.evaluate((el) => {
-      el.addEventListener('mouseover', () => (el.dataset.hovered = '1'), { once: true });
-    });
-    const tile = await box(archive);
-    await page.mouse.move(tile.x + tile.width / 2, tile.y + tile.height / 2);
-    assert.equal(await archive.getAttribute('data-hovered'), '1', 'a hover reaches the hint');
-    assert.equal(await main('btnMain').getAttribute('title'), 'Not available yet');
+    // The archive is built: its tile and the tool bar's button are enabled.
+    assert.equal(await main('btnc_Archive').locator('button').isDisabled(), false);
+    assert.equal(await main('btnMain').locator('button').isDisabled(), false);
+    // A screen not built yet (while there is one): disabled, with a hint saying so.
+    const unbuilt = main('scr3').locator('[data-name]:has(> button:disabled)').first();
+    if (await unbuilt.count()) {
+      assert.equal(await unbuilt.getAttribute('title'), 'Not available yet');
+      // The pointer reaches the holder that carries the hint, so hovering shows it.
+      await unbuilt.evaluate((el) => {
+        el.addEventListener('mouseover', () => (el.dataset.hovered = '1'), { once: true });
+      });
+      const tile = await box(unbuilt);
+      await page.mouse.move(tile.x + tile.width / 2, tile.y + tile.height / 2);
+      assert.equal(await unbuilt.getAttribute('data-hovered'), '1', 'a hover reaches the hint');
+    }
 
     await main('btnc_Setupdata').locator('button').click();
     await waitVisible(main('scr2'));
@@ -247,7 +250,8 @@ describe('the main road of a fresh installation', () => {
     await main('btnc_Transactions').locator('button').click();
     await waitVisible(main('scr3'));
     await expectText(main('scr3').locator('.qm-group-caption'), 'الاجراءات');
-    assert.equal(await main('btnc_Archive').getAttribute('title'), 'غير متاح بعد');
+    const unbuilt = main('scr3').locator('[data-name]:has(> button:disabled)').first();
+    if (await unbuilt.count()) assert.equal(await unbuilt.getAttribute('title'), 'غير متاح بعد');
     // The first tile starts at the right.
     const page3 = await box(main('scr3'));
     const first = await box(main('btnc_Sender'));
