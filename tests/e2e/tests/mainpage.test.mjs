@@ -176,7 +176,7 @@ describe('the main road of a fresh installation', () => {
     assert.equal(await main('btnc_Archive').locator('button').isDisabled(), false);
     assert.equal(await main('btnMain').locator('button').isDisabled(), false);
     // A screen not built yet (while there is one): disabled, with a hint saying so.
-    const unbuilt = main('scr3').locator('[data-name]:has(> button:disabled)').first();
+    const unbuilt = main('scr3').locator('[data-name]:has(> button:disabled):visible').first();
     if (await unbuilt.count()) {
       assert.equal(await unbuilt.getAttribute('title'), 'Not available yet');
       // The pointer reaches the holder that carries the hint, so hovering shows it.
@@ -250,7 +250,7 @@ describe('the main road of a fresh installation', () => {
     await main('btnc_Transactions').locator('button').click();
     await waitVisible(main('scr3'));
     await expectText(main('scr3').locator('.qm-group-caption'), 'الاجراءات');
-    const unbuilt = main('scr3').locator('[data-name]:has(> button:disabled)').first();
+    const unbuilt = main('scr3').locator('[data-name]:has(> button:disabled):visible').first();
     if (await unbuilt.count()) assert.equal(await unbuilt.getAttribute('title'), 'غير متاح بعد');
     // The first tile starts at the right.
     const page3 = await box(main('scr3'));
