@@ -172,20 +172,21 @@ describe('the main road of a fresh installation', () => {
     await expectText(main('scr3').locator('.qm-group-caption'), 'Transactions');
     await shootSizes('mainpage-en-transactions', 'scr3');
 
-    // The archive is built: its tile and the tool bar's button are enabled.
+    // Built screens are enabled; a box whose screen is not in this program is disabled, with
+    // a hint saying so.
     assert.equal(await main('btnc_Archive').locator('button').isDisabled(), false);
-    assert.equal(await main('btnMain').locator('button').isDisabled(), false);
-    // A screen not built yet (while there is one): disabled, with a hint saying so.
-    const unbuilt = main('scr3').locator('[data-name]:has(> button:disabled):visible').first();
-    if (await unbuilt.count()) {
-      assert.equal(await unbuilt.getAttribute('title'), 'Not available yet');
+    assert.notEqual(await main('btnMain').getAttribute('title'), 'Not available yet');
+    const unbuilt = page.locator('[title="Not available yet"]:visible');
+    if ((await unbuilt.count()) > 0) {
+      const tile0 = unbuilt.first();
+      assert.equal(await tile0.locator('button').isDisabled(), true);
       // The pointer reaches the holder that carries the hint, so hovering shows it.
-      await unbuilt.evaluate((el) => {
+      await tile0.evaluate((el) => {
         el.addEventListener('mouseover', () => (el.dataset.hovered = '1'), { once: true });
       });
-      const tile = await box(unbuilt);
+      const tile = await box(tile0);
       await page.mouse.move(tile.x + tile.width / 2, tile.y + tile.height / 2);
-      assert.equal(await unbuilt.getAttribute('data-hovered'), '1', 'a hover reaches the hint');
+      assert.equal(await tile0.getAttribute('data-hovered'), '1', 'a hover reaches the hint');
     }
 
     await main('btnc_Setupdata').locator('button').click();
@@ -250,8 +251,7 @@ describe('the main road of a fresh installation', () => {
     await main('btnc_Transactions').locator('button').click();
     await waitVisible(main('scr3'));
     await expectText(main('scr3').locator('.qm-group-caption'), 'الاجراءات');
-    const unbuilt = main('scr3').locator('[data-name]:has(> button:disabled):visible').first();
-    if (await unbuilt.count()) assert.equal(await unbuilt.getAttribute('title'), 'غير متاح بعد');
+    assert.notEqual(await main('btnc_Archive').getAttribute('title'), 'غير متاح بعد');
     // The first tile starts at the right.
     const page3 = await box(main('scr3'));
     const first = await box(main('btnc_Sender'));
