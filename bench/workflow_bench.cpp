@@ -1,8 +1,9 @@
 // The workflow at volume, on SQLite and PostgreSQL:
 // - the four main-page counters for one user over 1,000,000 assignments (half of documents,
-//   half of correspondence) naming users out of 1,000, as the program builds them
-//   (AssignedToFilter, the inbox and the late list), beside the same counts written by hand
-//   over the member table alone;
+//   half of correspondence) naming users out of 1,000: as the program builds them
+//   (AssignedToIdCondition, AssignedToFilter, the inbox and the late list), beside the same
+//   counts by hand over the member table's bare SQL, and over the id text's leading-% patterns
+//   that the member table replaced;
 // - the overdue pass's selection over the same rows (1,000 of them overdue);
 // - one state change per document for 10,000 documents, each entering a state that notifies
 //   the two users of the document's current assignment (a transition row, a Doc_Store update
@@ -103,7 +104,7 @@ const char* kTreatmentJoin = "Doc_TreatmentStore inner join Doc_Assignent on "
                              "(Doc_TreatmentStore.Current_Assignment_Id = "
                              "Doc_Assignent.Assignment_Id)";
 
-// The four counts as the program's condition builder writes them.
+// The four counts as the program's condition builders write them.
 int programCounters(Tx11AdoConnection& c)
 {
     const std::string docs = "(" + AssignedToIdCondition(std::to_string(kUser)) + ") or (" +
@@ -119,6 +120,28 @@ int programCounters(Tx11AdoConnection& c)
                       "(Doc_Assignent.DeadeLine_Date < " + std::to_string(kToday) +
                           ") and (Doc_Assignent.Completed>0)) and (" +
                           AssignedToFilter("Doc_TreatmentStore", kUser, kGroup, "") + ")");
+    return total;
+}
+
+// The same counts over the id text with the four patterns per id (first, last, middle, only).
+int patternCounters(Tx11AdoConnection& c)
+{
+    auto id = [](int n) {
+        const std::string i = std::to_string(n);
+        return "(Doc_Assignent.Assigned_to_IDS like '" + i + ",%' or Doc_Assignent.Assigned_to_IDS "
+               "like '%," + i + "' or Doc_Assignent.Assigned_to_IDS like '%," + i +
+               ",%' or Doc_Assignent.Assigned_to_IDS = '" + i + "')";
+    };
+    const std::string named = "(" + id(kUser) + " or " + id(kGroup) + ")";
+    int total = c.DCount(kDocJoin, named);
+    total += c.DCount("WorkflowInbox", "((Treatment_ID =0) or ((treatment_ID>0)and(Doc_ID=0))) "
+                                       "and (InboxIgnore=0)and(Seen=0)and(To_User_ID = 17)");
+    total += c.DCount(kTreatmentJoin, "Doc_Assignent.Treatment_id > 0 AND Doc_Assignent.Doc_ID = "
+                                      "0 AND " + named);
+    total += c.DCount(kTreatmentJoin, "Doc_Assignent.Treatment_id > 0 AND Doc_Assignent.Doc_ID = "
+                                      "0 AND Doc_Assignent.DeadeLine_Date < " +
+                                          std::to_string(kToday) +
+                                          " AND Doc_Assignent.Completed > 0 AND " + named);
     return total;
 }
 
@@ -146,16 +169,19 @@ void BM_MainPageCounters(benchmark::State& state)
     if (!haveEngine(e, state))
         return;
     Tx11AdoConnection& c = *volume(e).conn;
-    const bool members = state.range(1) == 1;
+    static const char* ways[] = {", as the program counts", ", member table by hand",
+                                 ", id-text patterns"};
+    const int way = static_cast<int>(state.range(1));
     int found = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(found = members ? memberCounters(c) : programCounters(c));
+        benchmark::DoNotOptimize(found = way == 0   ? programCounters(c)
+                                         : way == 1 ? memberCounters(c)
+                                                    : patternCounters(c));
     state.counters["found"] = found;
-    state.SetLabel(std::string(platform::db::engineName(e)) +
-                   (members ? ", member table by hand" : ", as the program counts"));
+    state.SetLabel(std::string(platform::db::engineName(e)) + ways[way]);
 }
 BENCHMARK(BM_MainPageCounters)
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 

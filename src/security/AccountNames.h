@@ -6,8 +6,8 @@
 
 #include <string>
 
-inline const platform::web::Text NameHasBarText{
-    "لا يمكن أن يحتوي الاسم على الرمز \"|\".", "A name may not contain the character \"|\"."};
+inline const platform::web::Text NameHasBarText{"لا يمكن أن يحتوي الاسم على الرمز \"|\".",
+                                                "A name may not contain the character \"|\"."};
 
 inline bool NameHasBar(const std::string& name)
 {

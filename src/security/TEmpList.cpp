@@ -66,7 +66,7 @@ const Text ManagedDept{"القسم الذى يديره", "Managed Department"};
 const Text AllowLogin{"السماح بالدخول", "Allow Loging"};
 const Text Password{"كلمة السر", "Password"};
 const Text PasswordHint{"اتركها فارغة لإبقاء كلمة السر الحالية",
-                       "Leave empty to keep the current password"};
+                        "Leave empty to keep the current password"};
 const Text SaveClass{"حفظ بيانات الفئة", "Save class data"};
 const Text Add{"إضافة", "Add"};
 const Text Delete{"إلغاء", "Delete"};
@@ -212,10 +212,9 @@ TEmpList::TEmpList(web::Session& session) : Form(session, kFormName), Msg("Msg",
                            static_cast<int>(kEmailLength), "lbEmail");
     cmbClass = rows->addCombo("cmbClass", txt::Class, {}, web::ComboStyle::List, "lbClass");
     cmbClass->onChange = [this] { classChanged(); };
-    cmdbManagedDept = rows->addCombo("cmdbManagedDept", txt::ManagedDept, {},
-                                     web::ComboStyle::List, "lbManagedDept");
-    xPassword = rows->addEdit("xPassword", txt::Password, web::EditMode::Password, 0,
-                              "lbPassword");
+    cmdbManagedDept = rows->addCombo("cmdbManagedDept", txt::ManagedDept, {}, web::ComboStyle::List,
+                                     "lbManagedDept");
+    xPassword = rows->addEdit("xPassword", txt::Password, web::EditMode::Password, 0, "lbPassword");
     xPassword->setHint(txt::PasswordHint);
     chkIsManager = rows->addCheck("chkIsManager", txt::IsManager);
     chkAllowLogin = rows->addCheck("chkAllowLogin", txt::AllowLogin);
@@ -386,8 +385,8 @@ void TEmpList::ShowEmployee(int row)
             cmbClass->setItemIndex(c == classIds_.end() ? 0
                                                         : static_cast<int>(c - classIds_.begin()));
             chkIsManager->setChecked(flagOf(r.value(0, 4)));
-            const auto d = std::find(managedDeptIds_.begin(), managedDeptIds_.end(),
-                                     idOf(r.value(0, 5)));
+            const auto d =
+                std::find(managedDeptIds_.begin(), managedDeptIds_.end(), idOf(r.value(0, 5)));
             cmdbManagedDept->setItemIndex(
                 d == managedDeptIds_.end() ? 0 : static_cast<int>(d - managedDeptIds_.begin()));
             chkAllowLogin->setChecked(flagOf(r.value(0, 6)));
@@ -419,8 +418,8 @@ void TEmpList::btn_Add_db1Click()
     adding_ = true;
     M100->setEnabled(false);
     // A proposal: the number is checked again when the row is written.
-    xEmp_id->setText(std::to_string(VarAsCurr(SessionGetNextID("Employees", "Emp_id", ""))
-                                        .roundToInt()));
+    xEmp_id->setText(
+        std::to_string(VarAsCurr(SessionGetNextID("Employees", "Emp_id", "")).roundToInt()));
     const auto c = std::find(classIds_.begin(), classIds_.end(), deptClass_);
     cmbClass->setItemIndex(c == classIds_.end() ? 0 : static_cast<int>(c - classIds_.begin()));
     classChanged();

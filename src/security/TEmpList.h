@@ -48,8 +48,8 @@ public:
     platform::web::Button* btnSave = nullptr;
     platform::web::ScrollBox* ScrollBox1 = nullptr;
     platform::web::Button *btn_Add_db1 = nullptr, *btn_Del_db1 = nullptr, *btn_Jump = nullptr,
-                          *btn_Find = nullptr, *btn_Save_db1 = nullptr,
-                          *btn_Cancel_db1 = nullptr, *btn_Close = nullptr;
+                          *btn_Find = nullptr, *btn_Save_db1 = nullptr, *btn_Cancel_db1 = nullptr,
+                          *btn_Close = nullptr;
 
     // The department whose employees are listed, and the employee shown (0: none, or a new
     // one while adding).

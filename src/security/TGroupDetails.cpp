@@ -42,8 +42,8 @@ TGroupDetails::TGroupDetails(Session& session) : Form(session, kFormName), Fx("F
     setAutoSize(true);
 
     // The bar first, so that it takes the bottom edge before the content fills the rest.
-    const kit::OkCancel bar = kit::AddOkCancel(this, "btnSave", "btnCancel", kit::texts::Save,
-                                               Text("اهمال", "Cancel"));
+    const kit::OkCancel bar =
+        kit::AddOkCancel(this, "btnSave", "btnCancel", kit::texts::Save, Text("اهمال", "Cancel"));
     pnlButtons = bar.bar;
     btnSave = bar.ok;
     btnCancel = bar.cancel;

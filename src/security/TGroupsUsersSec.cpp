@@ -51,7 +51,8 @@ const Text Import{"استيراد قائمة المستخدمين من LDAP ", "
 const Text Refresh{"تحديث", "Refresh"};
 const Text Close{"إغلاق", "Close"};
 const Text TreeHint{"المجموعات ومستخدموها", "Groups and their users"};
-const Text NoEditRight{"ليس لديك الصلاحية لتنفيذ هذا الامر", "You have no premission to do this task"};
+const Text NoEditRight{"ليس لديك الصلاحية لتنفيذ هذا الامر",
+                       "You have no premission to do this task"};
 const Text DeleteFailed{"تعذر حذف الحساب: ", "The account could not be deleted: "};
 } // namespace txt
 
@@ -60,14 +61,13 @@ const Text DeleteFailed{"تعذر حذف الحساب: ", "The account could not
 TGroupsUsersSec::TGroupsUsersSec(web::Session& session)
     : Form(session, kFormName), Fx("Fx", kFormName)
 {
-    Fx.LoadItems({{1, "هذه المجموعة تحتوى على مجموعات أو مستخدمين",
-                   "This Group contain groups or users"},
-                  {2, "هذا السجل سيتم حذفه ", "This record will be deleted : "},
-                  {3, "ليس لديك الصلاحيات لاداء هذه الوظيفة",
-                   "You don't have permission to do this task"},
-                  {4, "لا يمكن حذف هذا السجل لوجود بيانات مرتبطة به",
-                   "You can't delete this record it has related data"},
-                  {5, "من فضلك اختر مجموعة او مستخدم أولا.", "Please select user or group first."}});
+    Fx.LoadItems(
+        {{1, "هذه المجموعة تحتوى على مجموعات أو مستخدمين", "This Group contain groups or users"},
+         {2, "هذا السجل سيتم حذفه ", "This record will be deleted : "},
+         {3, "ليس لديك الصلاحيات لاداء هذه الوظيفة", "You don't have permission to do this task"},
+         {4, "لا يمكن حذف هذا السجل لوجود بيانات مرتبطة به",
+          "You can't delete this record it has related data"},
+         {5, "من فضلك اختر مجموعة او مستخدم أولا.", "Please select user or group first."}});
     setCaption(txt::Title);
     setWidth(1040);
     setHeight(600);
@@ -87,10 +87,10 @@ TGroupsUsersSec::TGroupsUsersSec(web::Session& session)
     btnEdit = command("btnEdit", txt::Edit);
     btnLog = command("btnLog", txt::History);
     btnLdapImport = command("btnLdapImport", txt::Import);
-    btn_close = bar->addCancel("btn_close", txt::Close);
-    btn_close->onClick = [this] { close(); };
     btnRefresh = bar->add("btnRefresh", txt::Refresh);
     btnRefresh->onClick = [this] { RefreshTree(); };
+    btn_close = bar->addCancel("btn_close", txt::Close);
+    btn_close->onClick = [this] { close(); };
 
     Tree = new web::TreeView(this, "Tree");
     Tree->setAlign(web::Align::Client);

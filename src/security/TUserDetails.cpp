@@ -52,7 +52,7 @@ const Text UserName{"اسم المستخدم :", "User name:"};
 const Text Password{"كلمة السر :", "Password :"};
 const Text Confirm{"تأكيد :", "Confirm :"};
 const Text PasswordHint{"اتركها فارغة لإبقاء كلمة السر الحالية",
-                       "Leave empty to keep the current password"};
+                        "Leave empty to keep the current password"};
 const Text Phone{"رقم التليفون :", "Phone :"};
 const Text Email{"الايميل :", "Email :"};
 const Text Group{"المجموعة :", "Group :"};
@@ -74,15 +74,16 @@ const Text Delete{"حذف", "Delete"};
 const Text None{"(بدون)", "(none)"};
 const Text NoSaveRight{"ليس لديك الصلاحيات لاداء هذه الوظيفة",
                        "You don't have permission to do this task"};
-const Text NoEditRight{"ليس لديك الصلاحية لتنفيذ هذا الامر", "You have no premission to do this task"};
+const Text NoEditRight{"ليس لديك الصلاحية لتنفيذ هذا الامر",
+                       "You have no premission to do this task"};
 const Text GroupGone{"المجموعة لم تعد موجودة.", "The group no longer exists."};
 const Text LongField{"النص المكتوب أطول من المسموح: ", "The text typed is too long: "};
 const Text SaveFailed{"تعذر حفظ المستخدم: ", "The user could not be saved: "};
 } // namespace txt
 
 // The grid's fields; the flags are "true" or "false", as the check cells read them.
-const std::vector<std::string> kRowFields{"Sec_name", "FormName",  "CanOperate",
-                                          "CanAdd",   "CanEdit",   "CanDelete"};
+const std::vector<std::string> kRowFields{"Sec_name", "FormName", "CanOperate",
+                                          "CanAdd",   "CanEdit",  "CanDelete"};
 
 const char* flagText(bool b)
 {
@@ -109,10 +110,10 @@ TUserDetails::TUserDetails(web::Session& session) : Form(session, kFormName), Fx
                   {4, "اسم المستخدم موجود مسبقا", "User name already exist"}});
     setCaption(txt::Title);
     setWidth(760);
-    setHeight(620);
+    setHeight(700);
 
-    const kit::OkCancel bar = kit::AddOkCancel(this, "btnSave", "btnCancel", kit::texts::Save,
-                                               Text("اهمال", "Cancel"));
+    const kit::OkCancel bar =
+        kit::AddOkCancel(this, "btnSave", "btnCancel", kit::texts::Save, Text("اهمال", "Cancel"));
     btnSave = bar.ok;
     btnCancel = bar.cancel;
     btnSave->onClick = [this] { btnSaveClick(); };
@@ -129,8 +130,8 @@ TUserDetails::TUserDetails(web::Session& session) : Form(session, kFormName), Fx
     xUser_name = rows->addEdit("xUser_name", txt::UserName, web::EditMode::Text,
                                static_cast<int>(kNameLength), "lbUser_name");
     // Passwords start empty and are never sent back; any length is allowed.
-    xUser_pass = rows->addEdit("xUser_pass", txt::Password, web::EditMode::Password, 0,
-                               "lbUser_pass");
+    xUser_pass =
+        rows->addEdit("xUser_pass", txt::Password, web::EditMode::Password, 0, "lbUser_pass");
     xUser_pass->setHint(txt::PasswordHint);
     xpass = rows->addEdit("xpass", txt::Confirm, web::EditMode::Password, 0, "lbpass");
     xPhone = rows->addEdit("xPhone", txt::Phone, web::EditMode::Text,
@@ -515,12 +516,13 @@ void TUserDetails::btnSaveClick()
         // Hashing takes a while: done before the write lock is taken.
         const std::string hash = pass.empty() ? std::string() : HashPassword(pass);
         db::Transaction tx(m.Conn, db::TransactionMode::Immediate);
-        if (m.Conn.scalar("Select Count(*) From secUsers Where User_id = ? And Parent_id = 0",
-                          {GroupId})
+        if (m.Conn
+                .scalar("Select Count(*) From secUsers Where User_id = ? And Parent_id = 0",
+                        {GroupId})
                 .toInt64() == 0)
             RaiseErrorMsg(txt::GroupGone.pick(ar), this);
-        const db::Params values{name,  phone,      email,    money(emp), money(dept),
-                                features, expires ? 1 : 0, expireDate};
+        const db::Params values{name,        phone,    email,           money(emp),
+                                money(dept), features, expires ? 1 : 0, expireDate};
         if (isNew_) {
             // The key is taken inside this write transaction.
             id = m.Conn
@@ -580,8 +582,8 @@ TUserDetails& UserDetails()
 
 } // namespace
 
-void ShowUserDetailsModal(std::function<void(int, TUserDetails&)> Callback, int UserId,
-                          int GroupId, int Features, TCurrencyId DeptId, TCurrencyId EmpId)
+void ShowUserDetailsModal(std::function<void(int, TUserDetails&)> Callback, int UserId, int GroupId,
+                          int Features, TCurrencyId DeptId, TCurrencyId EmpId)
 {
     if (!GetScreenPermission(TUserDetails::kScreenKey, "Open"))
         return;

@@ -88,6 +88,6 @@ private:
 
 // With the screen's "Open" right: the session's editor on the given account, shown modally.
 // Returns at once; Callback gets the modal result (1 OK, 2 Cancel) and the editor.
-void ShowUserDetailsModal(std::function<void(int, TUserDetails&)> Callback, int UserId,
-                          int GroupId, int Features, TCurrencyId DeptId, TCurrencyId EmpId);
+void ShowUserDetailsModal(std::function<void(int, TUserDetails&)> Callback, int UserId, int GroupId,
+                          int Features, TCurrencyId DeptId, TCurrencyId EmpId);
 void ShowUserDetails(int UserId, int GroupId, int Features, TCurrencyId DeptId, TCurrencyId EmpId);

@@ -17,11 +17,11 @@
 #include "platform/web/Edit.h"
 #include "platform/web/GroupBox.h"
 #include "platform/web/Label.h"
-#include "platform/web/ScrollBox.h"
 #include "platform/web/PageControl.h"
 #include "platform/web/Panel.h"
 #include "platform/web/ProgressBar.h"
 #include "platform/web/RadioGroup.h"
+#include "platform/web/ScrollBox.h"
 #include "platform/web/Session.h"
 #include "platform/web/TabSheet.h"
 #include "platform/web/TreeView.h"
@@ -103,8 +103,8 @@ TfrmLDapManager::TfrmLDapManager(Session& session) : Form(session, kFormName), M
                      Text("الاتصال عن طريق مستخدم اخر", "Connect using a different user"));
     chbUseOpenObject->setWidth(kit::kWholeLine);
     chbUseOpenObject->onChange = [this] { chbUseOpenObjectClick(); };
-    gbCredentials = kit::AddGroup(tsConnection, "gbCredentials",
-                                  Text("بيانات الدخول", "Credentials"));
+    gbCredentials =
+        kit::AddGroup(tsConnection, "gbCredentials", Text("بيانات الدخول", "Credentials"));
     auto* credentials = new kit::FieldRows(gbCredentials, "rowsCredentials");
     edtNewUser = credentials->addEdit("edtNewUser", Text("اسم المستخدم", "User Name"),
                                       EditMode::Text, 0, "lblNewUser");
@@ -137,8 +137,8 @@ TfrmLDapManager::TfrmLDapManager(Session& session) : Form(session, kFormName), M
         b->setWidth(kit::kWholeLine);
         return b;
     };
-    btn_Add_Group = importButton("btn_Add_Group",
-                                 Text("اضافة الى مجموعة جديدة", "Add to new  Group"));
+    btn_Add_Group =
+        importButton("btn_Add_Group", Text("اضافة الى مجموعة جديدة", "Add to new  Group"));
     btn_Add_Group->onClick = [this] { btn_Add_GroupClick(); };
     btn_Add_ExistingGr =
         importButton("btn_Add_ExistingGr", Text("اضافة لمجموعة موجودة", "Add to Existing Group"));
@@ -172,8 +172,8 @@ TfrmLDapManager::TfrmLDapManager(Session& session) : Form(session, kFormName), M
                             "lblGroupName");
     lblGroupType = valueRow(groupRows, Text("نوع المجموعة :", "Group Type:"), "lbGroupTypeCap",
                             "lblGroupType");
-    lblGroupDesc = valueRow(groupRows, Text("الوصف :", "Description :"), "lbGroupDescCap",
-                            "lblGroupDesc");
+    lblGroupDesc =
+        valueRow(groupRows, Text("الوصف :", "Description :"), "lbGroupDescCap", "lblGroupDesc");
     lbGroups = new TreeView(pnlGroups, "lbGroups");
     lbGroups->setAlign(Align::Client);
     lbGroups->setHint(Text("مجموعات الدليل", "Directory groups"));
@@ -194,12 +194,12 @@ TfrmLDapManager::TfrmLDapManager(Session& session) : Form(session, kFormName), M
     user->setAlign(Align::Client);
     user->setChildLayout(ChildLayout::Flow, 8);
     auto* userRows = new kit::FieldRows(user, "rowsUser");
-    lblUserName = valueRow(userRows, Text("اسم المستخدم :", "User Name:"), "lbUserNameCap",
-                           "lblUserName");
-    lblFullName = valueRow(userRows, Text("الاسم الكامل :", "Full Name:"), "lbFullNameCap",
-                           "lblFullName");
-    lblDescription = valueRow(userRows, Text("الوصف :", "Description:"), "lbDescriptionCap",
-                              "lblDescription");
+    lblUserName =
+        valueRow(userRows, Text("اسم المستخدم :", "User Name:"), "lbUserNameCap", "lblUserName");
+    lblFullName =
+        valueRow(userRows, Text("الاسم الكامل :", "Full Name:"), "lbFullNameCap", "lblFullName");
+    lblDescription =
+        valueRow(userRows, Text("الوصف :", "Description:"), "lbDescriptionCap", "lblDescription");
     chDisabled = new CheckBox(user, "chDisabled", Text("الحساب معطل", "Account disabled"));
     chDisabled->setReadOnly(true);
     chLockedOut = new CheckBox(user, "chLockedOut", Text("الحساب مقفل", "Account locked out"));
@@ -266,8 +266,9 @@ std::string TfrmLDapManager::GroupTypeText(const std::string& groupType)
     return "Unknown";
 }
 
-std::vector<std::string> TfrmLDapManager::UserGroupLines(
-    const std::string& groups, const std::map<std::string, std::string>& typesByName)
+std::vector<std::string>
+TfrmLDapManager::UserGroupLines(const std::string& groups,
+                                const std::map<std::string, std::string>& typesByName)
 {
     std::vector<std::string> lines;
     for (const std::string& g : splitGroups(groups)) {

@@ -85,8 +85,9 @@ public:
     static std::string GroupTypeText(const std::string& groupType);
     // The lines of a user's groups ("name :type"), groups given joined by ","; a group's type
     // is found by its name, ignoring case, in typesByName (lower-case name -> type attribute).
-    static std::vector<std::string> UserGroupLines(
-        const std::string& groups, const std::map<std::string, std::string>& typesByName);
+    static std::vector<std::string>
+    UserGroupLines(const std::string& groups,
+                   const std::map<std::string, std::string>& typesByName);
 
 private:
     void ValidateConnection();

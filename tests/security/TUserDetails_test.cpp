@@ -84,9 +84,9 @@ TEST_P(UserDetailsTest, NewUserGetsEveryScreenAndAPasswordHashThatLogsIn)
     const int screens = static_cast<int>(ScreenList().size());
     ASSERT_EQ(h.driver->gridTotal(U + "G"), screens);
     EXPECT_EQ(h.driver->gridRows(U + "G", 0, 1)[0][0], ScreenList()[0].ScreenNameE);
-    EXPECT_EQ((std::vector<bool>{h.driver->checked(U + "xGGAdd"),
-                                 h.driver->checked(U + "xGAddUser")}),
-              (std::vector<bool>{true, true})); // Features 5 of the group
+    EXPECT_EQ(
+        (std::vector<bool>{h.driver->checked(U + "xGGAdd"), h.driver->checked(U + "xGAddUser")}),
+        (std::vector<bool>{true, true})); // Features 5 of the group
 
     h.driver->selectText(U + "cmdbEmp", "11: Salem");
     cell(0, "CanDelete", false);
@@ -202,7 +202,8 @@ TEST_P(UserDetailsTest, AllBoxesSetOneRightOfEveryScreen)
     h.driver->setChecked(U + "cbDeleteAll", true);
     h.driver->setChecked(U + "cbDeleteAll", false);
     EXPECT_EQ(save(), "");
-    const auto r = dbc->query("Select Features From secUsersList Where User_id = 4 Order By Sec_ID");
+    const auto r =
+        dbc->query("Select Features From secUsersList Where User_id = 4 Order By Sec_ID");
     ASSERT_EQ(r.rowCount(), 3u);
     EXPECT_EQ(r.value(0, 0).toInt(), 1 + 2 + 4);
     EXPECT_EQ(r.value(1, 0).toInt(), 1 + 2);
