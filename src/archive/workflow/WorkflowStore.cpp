@@ -148,6 +148,12 @@ int WorkflowStore::saveState(int flowId, int oldStateId, const StateSettings& s)
     db::Transaction tx(conn_, db::TransactionMode::Immediate);
     if (count(conn_, "Select Count(*) From workflow Where flow_ID = ?", {flowId}) == 0)
         refuse("خريطة التدفق لم تعد موجودة.", "This workflow no longer exists.");
+    // The name as the state list holds it now, not as the page last showed it.
+    const db::Variant listed =
+        conn_.scalar("Select State_name From States Where state_ID = ?", {s.stateId});
+    if (listed.isEmpty())
+        refuse("هذه الحالة لم تعد موجودة في قائمة الحالات.",
+               "This state is no longer in the state list.");
     if (s.stateId != oldStateId &&
         count(conn_, "Select Count(*) From workflowStates Where flow_ID = ? And StateID = ?",
               {flowId, s.stateId}) > 0)
@@ -157,7 +163,7 @@ int WorkflowStore::saveState(int flowId, int oldStateId, const StateSettings& s)
     // A flag that is off leaves nothing behind for the engine to act on.
     const db::Params values{
         s.stateId,
-        s.stateName,
+        listed.isNull() ? std::string() : listed.toString(),
         bit(s.allowPrecondition),
         s.allowPrecondition ? idOrNull(s.preconditionId) : db::Variant::null(),
         bit(s.allowPostConditions),
