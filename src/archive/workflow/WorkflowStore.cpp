@@ -3,6 +3,7 @@
 #include "common/Permissions.h"
 #include "platform/base/Error.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Keys.h"
 #include "platform/db/Transaction.h"
 #include "session/SessionContext.h"
@@ -84,6 +85,7 @@ int WorkflowStore::takeKey(const char* table, const char* column)
 void WorkflowStore::keepTaken(const char* table, const char* column, int key)
 {
     const std::string name = std::string(table) + "." + column;
+    conn_.dialect().lockKey(conn_, table, column); // the same lock the key allocation holds
     const db::Variant last =
         conn_.scalar("Select Last_Key From KeyHighWater Where Key_Name = ?", {name});
     if (last.isEmpty())
