@@ -23,6 +23,11 @@
 #include "archive/workflow/TWorkFlowEdit.h"
 #include "common/TAskForRangeF.h"
 #include "common/TClassSearch.h"
+#include "customdata/TGetObjectList.h"
+#include "customdata/TMainSetup.h"
+#include "customdata/TMigrateDb.h"
+#include "customdata/TSetupList.h"
+#include "customdata/TTableSearch.h"
 #include "common/TFolderSearch.h"
 #include "common/TGeneralSearch.h"
 #include "common/TMailSender.h"
@@ -104,6 +109,11 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
                                "User_name", "", "");
          }},
         {"ClassSearch", [](int) { ShowClassSearch([](TClassSearch&, int) {}); }},
+        {"MainSetup", [](int) { ShowMainSetup(); }},
+        {"SetupList", [](int) { ShowSetupListForm(); }},
+        {"TableSearch", [](int) { ShowTableSearch([](TTableSearch&, int) {}); }},
+        {"GetObjectList", [](int) { ShowGetObjectList([](TGetObjectList&, int) {}); }},
+        {"ClassGenForm", [](int) { ShowMigrateForm(); }},
         {"DocAddOne", [](int folder) { ShowDocAddOneInFolder({}, folder); }, 1},
         {"AddManyDocs", [](int folder) { ShowAddManyDocs({}, folder, 0); }, 1},
         {"DocumentCheckIn", [](int doc) { ShowDocCheckIn({}, doc, 1, 0, ""); }, 1},

@@ -274,6 +274,11 @@ function screensIn(lang) {
       ['workflow-state-users', 'StateAssignUserEdit'],
       ['workflow-notification', 'NotificationEdit'],
       ['class-picker', 'ClassSearch'],
+      ['setup-window', 'MainSetup'],
+      ['program-lists', 'SetupList'],
+      ['table-picker', 'TableSearch'],
+      ['object-list', 'GetObjectList'],
+      ['object-table-designer', 'ClassGenForm'],
       ['state-change', 'StateChangeEdit'],
       ['assignment-editor', 'DocAssignUserEdit'],
     ];
