@@ -1,5 +1,7 @@
 #include "database/SchemaUpgrader.h"
 
+#include "schema/SearchIndexes.h"
+
 #include "platform/db/Catalog.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Error.h"
@@ -736,6 +738,13 @@ const std::vector<SchemaUpgrader::Step>& SchemaUpgrader::steps()
          }},
         {48, 48, 49, [](SchemaUpgrader& u) { u.addColumn("Doc_Ver", "Doc_SHA256"); }},
         {49, 49, 50, [](SchemaUpgrader& u) { u.createIndex("Doc_Store", "qx_Doc_Store_FolderName"); }},
+        {50, 50, 51,
+         [](SchemaUpgrader& u) {
+             // The document search's indexes: a custom value, and fragments of a name.
+             u.createIndex("QuarrimelInfo", "qx_QuarrimelInfo_Value");
+             if (!schema::hasSearchIndexes(u.conn_))
+                 schema::createSearchIndexes(u.conn_, true);
+         }},
     };
     return list;
 }
