@@ -311,7 +311,8 @@ export class GridControl extends Control {
       cell.textContent = isFlag(value) ? (truthy(value) ? text(col.trueText ?? 'X') : text(col.falseText ?? 'O')) : text(value);
     } else if (kind === 'check') {
       cell.classList.add('qm-grid-bool');
-      const box = h('input', { type: 'checkbox', tabindex: '-1', 'data-role': 'check', 'data-field': text(col.field) });
+      // Named by its column's title, as a reader would say it.
+      const box = h('input', { type: 'checkbox', tabindex: '-1', 'data-role': 'check', 'data-field': text(col.field), 'aria-label': text(col.title ?? col.field) });
       box.checked = truthy(value);
       box.disabled = !!this.props.readOnly || col.readOnly === true;
       box.dataset.row = String(row);

@@ -15,18 +15,6 @@ using platform::db::Variant;
 
 namespace {
 
-const char* kTemplate = "(( Doc_Assignent.Assigned_to_IDS) like ('@1,%') ) or "
-                        " (( Doc_Assignent.Assigned_to_IDS) like ('%,@1') ) or "
-                        " (( Doc_Assignent.Assigned_to_IDS) like ('%,@1,%')) or "
-                        "  (( Doc_Assignent.Assigned_to_IDS) like ('@1'))";
-
-std::string replaceAll(std::string s, const std::string& from, const std::string& to)
-{
-    for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
-        s.replace(p, from.size(), to);
-    return s;
-}
-
 bool isBlank(const std::string& s)
 {
     return s.find_first_not_of(" \t\r\n") == std::string::npos;
@@ -164,25 +152,31 @@ void GetAssigned_to_UserNames(const std::string& Ids, std::string& Names)
 
 std::string AssignedToIdCondition(const std::string& id)
 {
-    return replaceAll(kTemplate, "@1", id);
+    // Only a run of digits reaches the SQL text.
+    if (!isIdToken(id))
+        return "(1=0)";
+    return "(Doc_Assignent.Assignment_Id IN (SELECT Doc_Assignent_Users.Assignment_Id FROM "
+           "Doc_Assignent_Users WHERE Doc_Assignent_Users.User_id = " +
+           Trim(id) + "))";
 }
 
 std::string AssignedToFilter(const std::string& TableName, int userId, int groupId,
                              const std::string& ExtraUserIds)
 {
-    std::string c = AssignedToIdCondition(std::to_string(userId)) + " or " +
-                    AssignedToIdCondition(std::to_string(groupId));
+    std::string ids = std::to_string(userId) + ", " + std::to_string(groupId);
     std::string rest = ExtraUserIds;
     while (!isBlank(rest)) {
         const std::string token = CutToken(rest, ",");
         if (isIdToken(token))
-            c += " or " + AssignedToIdCondition(token);
+            ids += ", " + Trim(token);
     }
     return "  (  " + TableName + ".Treatment_id in " +
            "  ( select  Doc_Assignent.Treatment_id from Doc_TreatmentStore  inner join "
            "Doc_Assignent on (Doc_TreatmentStore.Current_Assignment_Id = "
-           "Doc_Assignent.Assignment_Id) where (" +
-           c + ") and (Doc_Assignent.Treatment_id > 0 )and (Doc_Assignent.Doc_ID=0)))";
+           "Doc_Assignent.Assignment_Id) where (Doc_Assignent.Assignment_Id IN (SELECT "
+           "Doc_Assignent_Users.Assignment_Id FROM Doc_Assignent_Users WHERE "
+           "Doc_Assignent_Users.User_id IN (" +
+           ids + "))) and (Doc_Assignent.Treatment_id > 0 )and (Doc_Assignent.Doc_ID=0)))";
 }
 
 void MakeAssignedToFilter(const std::string& TableName, const std::string& ExtraUserIds,
@@ -194,12 +188,23 @@ void MakeAssignedToFilter(const std::string& TableName, const std::string& Extra
 
 platform::db::Criteria AssignedToIds(std::string_view column, const std::vector<std::int64_t>& ids)
 {
-    auto c = platform::db::Criteria::anyOf();
     if (ids.empty())
         return platform::db::Criteria().condition("1=0");
-    const std::string item =
-        "(',' || REPLACE(" + std::string(column) + ", ' ', '') || ',') LIKE ?";
-    for (std::int64_t id : ids)
-        c.condition(item, {Variant("%," + std::to_string(id) + ",%")});
-    return c;
+    // The assignment named by the column's table (its Assignment_Id) has one of the ids among
+    // its member rows, which are written with Assigned_to_IDS.
+    const std::string_view c = column;
+    const auto dot = c.rfind('.');
+    const std::string key =
+        (dot == std::string_view::npos ? std::string() : std::string(c.substr(0, dot + 1))) +
+        "Assignment_Id";
+    std::string in;
+    platform::db::Params params;
+    for (std::int64_t id : ids) {
+        in += in.empty() ? "?" : ", ?";
+        params.emplace_back(id);
+    }
+    return platform::db::Criteria().condition(
+        key + " IN (SELECT Doc_Assignent_Users.Assignment_Id FROM Doc_Assignent_Users WHERE "
+              "Doc_Assignent_Users.User_id IN (" + in + "))",
+        params);
 }

@@ -26,8 +26,9 @@ void GetManagedUserIds(int UserId, std::string& Ids);
 // ","; an id named twice gives its name twice, ids without a user (or not numbers) are skipped.
 void GetAssigned_to_UserNames(const std::string& Ids, std::string& Names);
 
-// The condition on one id: found at the start, at the end, inside or as the whole of
-// Doc_Assignent.Assigned_to_IDS.
+// The condition on one id (digits only; anything else matches nothing): the current
+// Doc_Assignent row names it among its member rows (Doc_Assignent_Users, written with
+// Assigned_to_IDS in the same transaction), read through the member table's user index.
 std::string AssignedToIdCondition(const std::string& id);
 
 // Filter := a condition on TableName.Treatment_id selecting the correspondence whose current
@@ -42,6 +43,7 @@ std::string AssignedToFilter(const std::string& TableName, int userId, int group
 
 // The condition that the comma-separated id list in column (Doc_Assignent.Assigned_to_IDS)
 // names one of ids as a whole item: first, last, in the middle or alone, blanks around the
-// commas ignored, so 1 never matches 11. One bound pattern per id; no ids matches nothing.
-// Every list of assigned work asks through this one function.
+// commas ignored, so 1 never matches 11. Asked of the member rows of the column's assignment
+// (the Assignment_Id of the column's table), the ids bound; no ids matches nothing. Every
+// list of assigned work asks through this one function.
 platform::db::Criteria AssignedToIds(std::string_view column, const std::vector<std::int64_t>& ids);

@@ -734,11 +734,18 @@ const std::vector<SchemaUpgrader::Step>& SchemaUpgrader::steps()
         {47, 47, 48,
          [](SchemaUpgrader& u) {
              u.createTable("Doc_Assignent_Users");
+             u.createIndex("Doc_Store", "qx_Doc_Store_Assignment");
              fillAssignmentMembers(u.conn_);
          }},
         {48, 48, 49, [](SchemaUpgrader& u) { u.addColumn("Doc_Ver", "Doc_SHA256"); }},
         {49, 49, 50, [](SchemaUpgrader& u) { u.createIndex("Doc_Store", "qx_Doc_Store_FolderName"); }},
-        {50, 50, 51,
+        {50, 50, 51, [](SchemaUpgrader& u) { u.createTable("KeyHighWater"); }},
+        {51, 51, 52,
+         [](SchemaUpgrader& u) {
+             u.createTable("List_Names");
+             u.createTable("Lists");
+         }},
+        {52, 52, 53,
          [](SchemaUpgrader& u) {
              // The document search's indexes: a custom value, and fragments of a name.
              u.createIndex("QuarrimelInfo", "qx_QuarrimelInfo_Value");

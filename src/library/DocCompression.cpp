@@ -3,7 +3,14 @@
 #include "library/LibUtils.h"
 #include "library/TDGCompressor.h"
 
+#include "library/detail/BlockPool.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -89,4 +96,18 @@ std::uint32_t Crc32Update(std::uint8_t b, std::uint32_t crc)
 std::int32_t CalcFileCrc32(const std::string& fileName)
 {
     return static_cast<std::int32_t>(FileCrc32(fileName));
+}
+
+void SyncFilesTogether(const std::vector<std::string>& files)
+{
+    library::detail::BlockPool::instance().run(files.size(), [&](std::size_t i) {
+        const int fd = ::open(files[i].c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fdatasync(fd) != 0) {
+            const int err = errno;
+            if (fd >= 0)
+                ::close(fd);
+            throw EDocFileError("sync \"" + files[i] + "\": " + std::strerror(err));
+        }
+        ::close(fd);
+    });
 }

@@ -2,6 +2,7 @@
 // Store-side compression of document files and their checksum.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Compresses source into the block format at dest (an existing dest is replaced). False on
 // failure, with the reason in *error when given and in the debug log; no partial dest is left.
@@ -16,6 +17,11 @@ bool CompressDocFileCrc(const std::string& source, const std::string& dest, std:
 // and an existing dest is kept.
 bool DecompressDocFile(const std::string& source, const std::string& dest,
                        std::string* error = nullptr);
+
+// Makes the data of every file durable (fdatasync), several at once on the codec's cores, so a
+// batch of new files waits for about one journal commit instead of one per file. Throws
+// EDocFileError naming the first file that could not be synced.
+void SyncFilesTogether(const std::vector<std::string>& files);
 
 // One step of the table-driven CRC-32 (reflected polynomial EDB88320, as zlib).
 std::uint32_t Crc32Update(std::uint8_t b, std::uint32_t crc);

@@ -17,6 +17,7 @@
 #include "platform/web/Label.h"
 #include "platform/web/Panel.h"
 #include "platform/web/Session.h"
+#include "security/AccountNames.h"
 #include "security/TUserSecurity.h"
 #include "session/SessionContext.h"
 
@@ -30,15 +31,6 @@ constexpr const char* kScreenKey = "Group_Details";
 constexpr int kNewGroupFeatures = 4095;
 constexpr std::size_t kNameLength = 50; // secUsers.User_name
 
-// Characters counted as the user sees them (the column's length is in characters).
-std::size_t charCount(const std::string& s)
-{
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 } // namespace
 
 TGroupDetails::TGroupDetails(Session& session) : Form(session, kFormName), Fx("Fx", kFormName)
@@ -50,8 +42,8 @@ TGroupDetails::TGroupDetails(Session& session) : Form(session, kFormName), Fx("F
     setAutoSize(true);
 
     // The bar first, so that it takes the bottom edge before the content fills the rest.
-    const kit::OkCancel bar = kit::AddOkCancel(this, "btnSave", "btnCancel", kit::texts::Save,
-                                               Text("اهمال", "Cancel"));
+    const kit::OkCancel bar =
+        kit::AddOkCancel(this, "btnSave", "btnCancel", kit::texts::Save, Text("اهمال", "Cancel"));
     pnlButtons = bar.bar;
     btnSave = bar.ok;
     btnCancel = bar.cancel;
@@ -160,19 +152,21 @@ void TGroupDetails::FlagClicked(CheckBox* box)
 void TGroupDetails::btnSaveClick()
 {
     SessionContext& m = CurrentSession();
+    const bool ar = IsArabicSession();
     if (!m.LoginUserInfo.secUser.CanEditPerm)
         RaiseErrorMsg(ChooseText("ليس لديك الصلاحيات لاداء هذه الوظيفة",
                                  "You don't have permission to do this task"),
                       this);
-    const std::string name = xUser_name->text();
-    if (!isNew_ && name != loadedName_ && !GetScreenPermission(kScreenKey, "Edit"))
+    // Any save of an existing group changes it (its name, or the flags its members receive).
+    if (!isNew_ && !GetScreenPermission(kScreenKey, "Edit"))
         RaiseErrorMsg(ChooseText("ليس لديك الصلاحية لعمل هذه الوظيفة",
                                  "You do not have permission to do this task"),
                       this);
-    // "|" separates the fields of the account text the save travels in: a name holding it
-    // would be cut there, so it is refused like a blank one.
-    if (Trim(name).empty() || name.find('|') != std::string::npos || charCount(name) > kNameLength)
+    const std::string name = xUser_name->text();
+    if (Trim(name).empty() || NameLength(name) > kNameLength)
         RaiseErrorMsg(Msg(2), this);
+    if (NameHasBar(name))
+        RaiseErrorMsg(NameHasBarText.pick(ar), this);
 
     TUserSecurity sec(m.Conn);
     if (!sec.IsUserNameValid(m.Conn, isNew_ ? 0 : GroupId, name))
@@ -184,9 +178,11 @@ void TGroupDetails::btnSaveClick()
     GetUserFeatureBits(info, features);
 
     int id = GroupId;
-    if (isNew_) {
-        // The key is taken inside the write transaction the row is inserted in.
-        try {
+    try {
+        // The group and the flags its members receive change together or not at all; a new
+        // group's key is taken inside the same write transaction.
+        db::Transaction tx(m.Conn, db::TransactionMode::Immediate);
+        if (isNew_) {
             id = m.Conn
                      .InsertWithNextID("secUsers", "User_ID",
                                        [&](const db::Variant& key) {
@@ -196,28 +192,24 @@ void TGroupDetails::btnSaveClick()
                                                           {key, name, features});
                                        })
                      .toInt();
-        } catch (const std::exception& e) {
-            AppendLogLine("TGroupDetails: " + platform::db::logText(e));
-            RaiseErrorMsg(ChooseText("تعذر حفظ المجموعة: ", "The group could not be saved: ") +
-                              platform::db::userText(e, IsArabicSession()),
-                          this);
+        } else {
+            m.Conn.execute("Update secUsers Set User_name = ?, Features = ? Where User_id = ? "
+                           "And Parent_id = 0",
+                           {name, features, GroupId});
+            m.Conn.execute("Update secUsers Set Features = ? Where Parent_id = ?",
+                           {features, GroupId});
         }
-    } else {
-        info.User_id = GroupId;
-        info.User_name = name;
-        std::string accountText, screenText;
-        UserAccountToStr(info, {}, accountText, screenText);
-        // A blank screen-rights text keeps the group's screen rights as they are.
-        if (!sec.UpdateAccountInfo(m.Conn, GroupId, accountText, ""))
-            RaiseErrorMsg(sec.ErrorMsg, this);
+        tx.commit();
+    } catch (const std::exception& e) {
+        AppendLogLine("TGroupDetails: " + platform::db::logText(e));
+        RaiseErrorMsg(ChooseText("تعذر حفظ المجموعة: ", "The group could not be saved: ") +
+                          platform::db::userText(e, ar),
+                      this);
     }
     GroupId = id;
     isNew_ = false;
     loadedName_ = name;
     features_ = features;
-    // The members get the group's flags; a failure here leaves the group saved and its
-    // reason in sec.ErrorMsg.
-    sec.OverrideChildrenPremissions(m.Conn, GroupId, 0);
     close(mrOk);
 }
 

@@ -21,6 +21,7 @@
 #include "platform/web/Panel.h"
 #include "platform/web/ProgressBar.h"
 #include "platform/web/RadioGroup.h"
+#include "platform/web/ScrollBox.h"
 #include "platform/web/Session.h"
 #include "platform/web/TabSheet.h"
 #include "platform/web/TreeView.h"
@@ -102,8 +103,8 @@ TfrmLDapManager::TfrmLDapManager(Session& session) : Form(session, kFormName), M
                      Text("الاتصال عن طريق مستخدم اخر", "Connect using a different user"));
     chbUseOpenObject->setWidth(kit::kWholeLine);
     chbUseOpenObject->onChange = [this] { chbUseOpenObjectClick(); };
-    gbCredentials = kit::AddGroup(tsConnection, "gbCredentials",
-                                  Text("بيانات الدخول", "Credentials"));
+    gbCredentials =
+        kit::AddGroup(tsConnection, "gbCredentials", Text("بيانات الدخول", "Credentials"));
     auto* credentials = new kit::FieldRows(gbCredentials, "rowsCredentials");
     edtNewUser = credentials->addEdit("edtNewUser", Text("اسم المستخدم", "User Name"),
                                       EditMode::Text, 0, "lblNewUser");
@@ -136,8 +137,8 @@ TfrmLDapManager::TfrmLDapManager(Session& session) : Form(session, kFormName), M
         b->setWidth(kit::kWholeLine);
         return b;
     };
-    btn_Add_Group = importButton("btn_Add_Group",
-                                 Text("اضافة الى مجموعة جديدة", "Add to new  Group"));
+    btn_Add_Group =
+        importButton("btn_Add_Group", Text("اضافة الى مجموعة جديدة", "Add to new  Group"));
     btn_Add_Group->onClick = [this] { btn_Add_GroupClick(); };
     btn_Add_ExistingGr =
         importButton("btn_Add_ExistingGr", Text("اضافة لمجموعة موجودة", "Add to Existing Group"));
@@ -158,13 +159,21 @@ TfrmLDapManager::TfrmLDapManager(Session& session) : Form(session, kFormName), M
         return p;
     };
     pnlGroups = column("pnlGroups", Text("المجموعات", "Groups"), "lblGroups");
-    lblGroupDesc = new Label(pnlGroups, "lblGroupDesc");
-    lblGroupType = new Label(pnlGroups, "lblGroupType");
-    lblGroupName = new Label(pnlGroups, "lblGroupName");
-    for (Label* l : {lblGroupDesc, lblGroupType, lblGroupName}) {
-        l->setAlign(Align::Bottom);
-        l->setHeight(24);
-    }
+    // Each shown value under its caption's label.
+    const auto valueRow = [](kit::FieldRows* rows, Text caption, const char* captionName,
+                             const char* name) {
+        auto* l = new Label(rows->addRow(std::move(caption), captionName), name);
+        l->setAlign(Align::Client);
+        return l;
+    };
+    auto* groupRows = new kit::FieldRows(pnlGroups, "rowsGroup");
+    groupRows->setAlign(Align::Bottom);
+    lblGroupName = valueRow(groupRows, Text("اسم المجموعة :", "Group Name:"), "lbGroupNameCap",
+                            "lblGroupName");
+    lblGroupType = valueRow(groupRows, Text("نوع المجموعة :", "Group Type:"), "lbGroupTypeCap",
+                            "lblGroupType");
+    lblGroupDesc =
+        valueRow(groupRows, Text("الوصف :", "Description :"), "lbGroupDescCap", "lblGroupDesc");
     lbGroups = new TreeView(pnlGroups, "lbGroups");
     lbGroups->setAlign(Align::Client);
     lbGroups->setHint(Text("مجموعات الدليل", "Directory groups"));
@@ -180,20 +189,25 @@ TfrmLDapManager::TfrmLDapManager(Session& session) : Form(session, kFormName), M
     trUser->setHint(Text("اعضاء المجموعة", "Group Memebers"));
     trUser->onChange = [this](TreeNode* n) { trUserChange(n); };
 
-    auto* user = new Panel(tsUsers, "pnlUser");
+    // The chosen user's details scroll when the page is too low for all of them.
+    auto* user = new ScrollBox(tsUsers, "pnlUser");
     user->setAlign(Align::Client);
     user->setChildLayout(ChildLayout::Flow, 8);
-    lblUserName = new Label(user, "lblUserName");
-    lblFullName = new Label(user, "lblFullName");
-    lblDescription = new Label(user, "lblDescription");
-    for (Label* l : {lblUserName, lblFullName, lblDescription})
-        l->setWidth(kit::kWholeLine);
+    auto* userRows = new kit::FieldRows(user, "rowsUser");
+    lblUserName =
+        valueRow(userRows, Text("اسم المستخدم :", "User Name:"), "lbUserNameCap", "lblUserName");
+    lblFullName =
+        valueRow(userRows, Text("الاسم الكامل :", "Full Name:"), "lbFullNameCap", "lblFullName");
+    lblDescription =
+        valueRow(userRows, Text("الوصف :", "Description:"), "lbDescriptionCap", "lblDescription");
     chDisabled = new CheckBox(user, "chDisabled", Text("الحساب معطل", "Account disabled"));
     chDisabled->setReadOnly(true);
     chLockedOut = new CheckBox(user, "chLockedOut", Text("الحساب مقفل", "Account locked out"));
     chLockedOut->setReadOnly(true);
     for (CheckBox* c : {chDisabled, chLockedOut})
         c->setWidth(kit::kWholeLine);
+    auto* lblUsersGroups = new Label(user, "lblUsersGroups", Text("المجموعات", "Groups"));
+    lblUsersGroups->setWidth(kit::kWholeLine);
     lbUsersGroups = new TreeView(user, "lbUsersGroups");
     lbUsersGroups->setWidth(kit::kWholeLine);
     lbUsersGroups->setHeight(120);
@@ -252,6 +266,18 @@ std::string TfrmLDapManager::GroupTypeText(const std::string& groupType)
     return "Unknown";
 }
 
+std::vector<std::string>
+TfrmLDapManager::UserGroupLines(const std::string& groups,
+                                const std::map<std::string, std::string>& typesByName)
+{
+    std::vector<std::string> lines;
+    for (const std::string& g : splitGroups(groups)) {
+        const auto t = typesByName.find(lowerAscii(g));
+        lines.push_back(g + " :" + GroupTypeText(t == typesByName.end() ? "" : t->second));
+    }
+    return lines;
+}
+
 void TfrmLDapManager::AddGroupItem(const std::string& name, const std::string& groupType,
                                    const std::string& path)
 {
@@ -271,6 +297,8 @@ void TfrmLDapManager::btnOkClick()
     ValidateConnection();
     domainContainer_.reset();
     currentGroup_.clear();
+    groupTypes_.clear();
+    groupTypesRead_ = false;
     auto adsi = std::make_unique<TADSI>();
     if (useOtherUser_) {
         adsi->FUserName = userName_;
@@ -304,10 +332,14 @@ void TfrmLDapManager::btnOkClick()
         pnlGroups->show();
         lbGroups->clear();
         lbGroupPath.clear();
+        lbGroupDesc.clear();
         lbGroups->beginUpdate();
         ok = adsi->EnumerateContainer(domain_, TADSIClass::Group, [this](const TADSIObject& o) {
             AddGroupItem(o.Name, o.GroupType, o.Path);
+            lbGroupDesc.push_back(o.Description);
+            groupTypes_[lowerAscii(o.Name)] = o.GroupType;
         });
+        groupTypesRead_ = ok;
         lbGroups->endUpdate();
     }
     if (!ok) {
@@ -334,7 +366,7 @@ void TfrmLDapManager::lbGroupsDblClick(TreeNode* node)
     trUser->clear();
     lblGroupName->setCaption(name);
     lblGroupType->setCaption(sep == std::string::npos ? "" : text.substr(sep + 2));
-    lblGroupDesc->setCaption("");
+    lblGroupDesc->setCaption(index < lbGroupDesc.size() ? lbGroupDesc[index] : std::string());
     // Failures of the member listing end the step silently.
     trUser->beginUpdate();
     // Only users become accounts: a nested group is left out.
@@ -348,8 +380,14 @@ void TfrmLDapManager::lbGroupsDblClick(TreeNode* node)
 void TfrmLDapManager::ListUserGroups(const std::string& groups)
 {
     lbUsersGroups->clear();
-    for (const std::string& g : splitGroups(groups))
-        lbUsersGroups->add(nullptr, g + " :" + GroupTypeText(""));
+    if (!groupTypesRead_ && domainContainer_ && !groups.empty()) {
+        // The users were listed without their groups: the groups' types are read once.
+        groupTypesRead_ = domainContainer_->EnumerateContainer(
+            domain_, TADSIClass::Group,
+            [this](const TADSIObject& o) { groupTypes_[lowerAscii(o.Name)] = o.GroupType; });
+    }
+    for (const std::string& line : UserGroupLines(groups, groupTypes_))
+        lbUsersGroups->add(nullptr, line);
 }
 
 void TfrmLDapManager::trUserChange(TreeNode* node)

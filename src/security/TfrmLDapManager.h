@@ -5,6 +5,7 @@
 #include "library/Tx60MsgHolder.h"
 #include "platform/web/Form.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,8 +58,9 @@ public:
     platform::web::ProgressBar* pbProgress;
     platform::web::Button *btnCancel, *btnClose;
 
-    // The directory path of each group of lbGroups, at the same index.
+    // The directory path and the description of each group of lbGroups, at the same index.
     std::vector<std::string> lbGroupPath;
+    std::vector<std::string> lbGroupDesc;
 
     void btnOkClick();
     void chbUseOpenObjectClick();
@@ -81,6 +83,11 @@ public:
     // "Global Group" for 2, "Local Group" for 4 (the security-enabled bit of an Active
     // Directory value aside), else "Unknown".
     static std::string GroupTypeText(const std::string& groupType);
+    // The lines of a user's groups ("name :type"), groups given joined by ","; a group's type
+    // is found by its name, ignoring case, in typesByName (lower-case name -> type attribute).
+    static std::vector<std::string>
+    UserGroupLines(const std::string& groups,
+                   const std::map<std::string, std::string>& typesByName);
 
 private:
     void ValidateConnection();
@@ -99,6 +106,10 @@ private:
     std::unique_ptr<TADSI> domainContainer_;
     std::string currentGroup_;
     std::string shownUser_; // the user whose details are shown
+    // The type attribute of every group of the domain by lower-case name, read once per
+    // connection (from the group listing, or when a user's groups are first shown).
+    std::map<std::string, std::string> groupTypes_;
+    bool groupTypesRead_ = false;
 };
 
 // The session's screen, created on first use (and again after it was closed).

@@ -56,13 +56,6 @@ struct FlagGuard {
     ~FlagGuard() { flag = false; }
 };
 
-std::string replaceAll(std::string s, const std::string& from, const std::string& to)
-{
-    for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
-        s.replace(p, from.size(), to);
-    return s;
-}
-
 // The program's overdue hook is the workflow engine's expiry actions.
 const bool engineRegistered = [] {
     RegisterStateExpireActions(workflow::RunStateExpireActions);
@@ -298,15 +291,11 @@ TMainPageCounters TMainPageJobs::Counters(int today) const
     if (!m.Conn.isOpen())
         return c;
 
-    const std::string docTemplate = "(( Doc_Assignent.Assigned_to_IDS) like ('@1,%') ) or\r\n"
-                                    "(( Doc_Assignent.Assigned_to_IDS) like ('%,@1') ) or\r\n"
-                                    "(( Doc_Assignent.Assigned_to_IDS) like ('%,@1,%'))  or\r\n"
-                                    "(( Doc_Assignent.Assigned_to_IDS) like ('@1'))";
-    c.AssignedToMe =
-        SessionDCount("Doc_Store  inner join Doc_Assignent on (doc_store.Current_Assignment_Id = "
-                      "Doc_Assignent.Assignment_Id)",
-                      replaceAll(docTemplate, "@1", std::to_string(u)) + " or " +
-                          replaceAll(docTemplate, "@1", std::to_string(g)));
+    // Documents whose current assignment names the user or his group, by the member table.
+    c.AssignedToMe = m.Conn.DCount(
+        "Doc_Store", "Current_Assignment_Id IN (SELECT Assignment_Id FROM Doc_Assignent_Users "
+                     "WHERE User_id IN (?, ?))",
+        {u, g});
 
     c.Notifications = SessionDCount("WorkflowInbox",
                                     "((Treatment_ID =0) or ((treatment_ID>0)and(Doc_ID=0)) ) and "

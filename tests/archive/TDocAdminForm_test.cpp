@@ -6,6 +6,7 @@
 
 #include "archive/DocDialogs.h"
 #include "archive/TFolderEdit.h"
+#include "domain/workflow/WorkflowEngine.h"
 #include "platform/web/CheckBox.h"
 #include "platform/web/Grid.h"
 #include "platform/web/QueryRowSource.h"
@@ -119,6 +120,7 @@ TEST_P(DocBrowser, AssignedToMatchesWholeItemsOfTheIdList)
         dbc->execute("Insert Into Doc_Assignent (Assignment_Id, Assigned_to_IDS, Doc_ID) "
                      "Values (?, ?, ?)",
                      {id, std::string(c.ids), id});
+        workflow::WriteAssignmentMembers(*dbc, id, c.ids); // as every writer keeps them
         const std::string name = std::string("[") + c.ids + "]";
         doc(id, 1, name, 10, 0, 0, 5, id);
         all.insert(name);

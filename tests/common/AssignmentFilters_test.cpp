@@ -4,8 +4,11 @@
 
 #include "common/AssignmentFilters.h"
 #include "common/SessionConnection.h"
+#include "library/LibUtils.h"
 #include "schema/SchemaInstaller.h"
 #include "support/DbFixture.h"
+
+#include <tuple>
 
 using namespace commontest;
 
@@ -21,28 +24,20 @@ std::size_t occurrences(const std::string& s, const std::string& what)
 
 } // namespace
 
-TEST(AssignmentFilters, FilterHoldsOneTemplateCopyPerId)
+TEST(AssignmentFilters, OnlyIdsReachTheFilterText)
 {
-    const std::string one = AssignedToIdCondition("7");
-    EXPECT_EQ(one, "(( Doc_Assignent.Assigned_to_IDS) like ('7,%') ) or  (( "
-                   "Doc_Assignent.Assigned_to_IDS) like ('%,7') ) or  (( "
-                   "Doc_Assignent.Assigned_to_IDS) like ('%,7,%')) or   (( "
-                   "Doc_Assignent.Assigned_to_IDS) like ('7'))");
+    EXPECT_EQ(AssignedToIdCondition("7"),
+              "(Doc_Assignent.Assignment_Id IN (SELECT Doc_Assignent_Users.Assignment_Id FROM "
+              "Doc_Assignent_Users WHERE Doc_Assignent_Users.User_id = 7))");
+    EXPECT_EQ(AssignedToIdCondition("7 or 1=1"), "(1=0)");
 
     const std::string plain = AssignedToFilter("Doc_TreatmentStore", 3, 10, "");
-    EXPECT_EQ(occurrences(plain, "like ('"), 8u);
-    EXPECT_NE(plain.find(AssignedToIdCondition("3") + " or " + AssignedToIdCondition("10")),
-              std::string::npos);
+    EXPECT_NE(plain.find("User_id IN (3, 10)"), std::string::npos) << plain;
     EXPECT_EQ(plain.rfind("  (  Doc_TreatmentStore.Treatment_id in ", 0), 0u);
-
-    const std::string extra = AssignedToFilter("T", 3, 10, "5,,9");
-    EXPECT_EQ(occurrences(extra, "like ('"), 16u);
-    EXPECT_NE(extra.find(" or " + AssignedToIdCondition("5") + " or " + AssignedToIdCondition("9")),
+    EXPECT_NE(AssignedToFilter("T", 3, 10, "5,,9").find("User_id IN (3, 10, 5, 9)"),
               std::string::npos);
-
-    // Only ids reach the SQL text.
     const std::string odd = AssignedToFilter("T", 3, 10, "5,1') or ('1'='1,9");
-    EXPECT_EQ(occurrences(odd, "like ('"), 16u);
+    EXPECT_NE(odd.find("User_id IN (3, 10, 5, 9)"), std::string::npos);
     EXPECT_EQ(odd.find("'1'='1"), std::string::npos);
 }
 
@@ -80,16 +75,39 @@ protected:
         });
     }
 
+    // Assignments with their id lists, and their member rows as the writers keep them.
+    void assignments(const std::vector<std::tuple<int, int, int, std::string>>& rows)
+    {
+        for (const auto& [id, treatment, doc, ids] : rows) {
+            conn().execute("insert into Doc_Assignent (Assignment_Id, Treatment_id, Doc_ID, "
+                           "Assigned_to_IDS) values (?, ?, ?, ?)",
+                           {id, treatment, doc, ids});
+            std::string rest = ids;
+            while (!rest.empty()) {
+                const std::string piece = CutToken(rest, ",");
+                if (!Trim(piece).empty())
+                    conn().execute("insert into Doc_Assignent_Users (Assignment_Id, User_id) "
+                                   "values (?, ?)",
+                                   {id, std::stoi(piece)});
+            }
+        }
+    }
+
     std::unique_ptr<HeadlessDriver> d;
 };
 
 TEST_P(AssignmentFiltersTest, FilterSelectsCorrespondenceWhoseCurrentAssignmentNamesAnId)
 {
     // Treatment -> current assignment: its ids and whether it is a document's.
-    conn().execute("insert into Doc_Assignent (Assignment_Id, Treatment_id, Doc_ID, "
-                   "Assigned_to_IDS) values (1, 1, 0, '2'), (2, 2, 0, '2,5'), (3, 3, 0, '5,2'), "
-                   "(4, 4, 0, '5,2,9'), (5, 5, 0, '12,22'), (6, 6, 4, '2'), (7, 7, 0, '10'), "
-                   "(8, 8, 0, '9'), (9, 9, 0, '2')");
+    assignments({{1, 1, 0, "2"},
+                 {2, 2, 0, "2,5"},
+                 {3, 3, 0, "5,2"},
+                 {4, 4, 0, "5,2,9"},
+                 {5, 5, 0, "12,22"},
+                 {6, 6, 4, "2"},
+                 {7, 7, 0, "10"},
+                 {8, 8, 0, "9"},
+                 {9, 9, 0, "2"}});
     conn().execute("insert into Doc_TreatmentStore (Treatment_id, Current_Assignment_Id) values "
                    "(1, 1), (2, 2), (3, 3), (4, 4), (5, 5), (6, 6), (7, 7), (8, 8), (9, 0)");
     auto ids = [&](const std::string& extra) {
@@ -105,6 +123,25 @@ TEST_P(AssignmentFiltersTest, FilterSelectsCorrespondenceWhoseCurrentAssignmentN
     // Not 5 ("12,22"), 6 (a document's), 8 (someone else), 9 (not its current assignment).
     EXPECT_EQ(ids(""), (std::vector<std::string>{"1", "2", "3", "4", "7"}));
     EXPECT_EQ(ids("9"), (std::vector<std::string>{"1", "2", "3", "4", "7", "8"}));
+}
+
+TEST_P(AssignmentFiltersTest, AssignedToIdsMatchesWholeIdsOnly)
+{
+    assignments({{1, 0, 1, "1"}, {2, 0, 2, "11"}, {3, 0, 3, "21,1"}, {4, 0, 4, "3"},
+                 {5, 0, 5, "110,3"}});
+    auto matching = [&](const std::vector<std::int64_t>& ids) {
+        const auto c = AssignedToIds("Doc_Assignent.Assigned_to_IDS", ids);
+        const auto r = conn().query("select Assignment_Id from Doc_Assignent where " + c.sql() +
+                                        " order by Assignment_Id",
+                                    c.params());
+        std::vector<int> out;
+        for (std::size_t i = 0; i < r.rowCount(); ++i)
+            out.push_back(r.value(i, 0).toInt());
+        return out;
+    };
+    EXPECT_EQ(matching({1}), (std::vector<int>{1, 3})) << "1 never matches 11, 21 or 110";
+    EXPECT_EQ(matching({11, 3}), (std::vector<int>{2, 4, 5}));
+    EXPECT_TRUE(matching({}).empty());
 }
 
 TEST_P(AssignmentFiltersTest, DepartmentSubtreeIsDepthFirstAndCyclesEnd)

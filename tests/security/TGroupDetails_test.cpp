@@ -1,6 +1,7 @@
 // The group editor driven headless on both engines: a new group with every flag, a rename
 // with changed flags that reach the members, reopened as saved; refused names in both
-// languages; missing rights; and a save the database refuses, which keeps the old group.
+// languages; missing rights; and a save the database refuses for the members, which keeps
+// the old group and the members' old flags.
 #include "SchemaTest.h"
 #include "common/Permissions.h"
 #include "common/SessionHarness.h"
@@ -157,7 +158,8 @@ TEST_P(GroupDetailsTest, RefusedNamesInBothLanguagesLeaveTheEditorOpen)
     const std::vector<Case> cases = {
         {"", "Invalid group name", "اسم المجموعة غير صحيح"},
         {"   ", "Invalid group name", "اسم المجموعة غير صحيح"},
-        {"A|B", "Invalid group name", "اسم المجموعة غير صحيح"},
+        {"A|B", "A name may not contain the character \"|\".",
+         "لا يمكن أن يحتوي الاسم على الرمز \"|\"."},
         {"Clerk", "Group name already Exist", "اسم المجموعة موجود مسبقا"}, // a user's name
         {"Staff", "Group name already Exist", "اسم المجموعة موجود مسبقا"},
     };
@@ -200,7 +202,8 @@ TEST_P(GroupDetailsTest, MissingRightsRefuseAndStoreNothing)
     EXPECT_EQ(features(1), 63);
     h.driver->click(G + "btnCancel");
 
-    // Renaming an existing group needs the screen's "Edit" right; its flags do not.
+    // Every save of an existing group needs the screen's "Edit" right: a rename, and the flags
+    // alone (they reach every member); a new group does not.
     login(63, {{"Group_Details", "", "", true, true, false, false}});
     open(1);
     h.driver->type(G + "xUser_name", "Renamed");
@@ -208,8 +211,14 @@ TEST_P(GroupDetailsTest, MissingRightsRefuseAndStoreNothing)
     EXPECT_EQ(name(1), "Staff");
     h.driver->type(G + "xUser_name", "Staff");
     h.driver->setChecked(G + "xGGAdd", false);
+    EXPECT_EQ(save(), "You do not have permission to do this task");
+    EXPECT_EQ(features(1), 63);
+    EXPECT_EQ(features(2), 0);
+    h.driver->click(G + "btnCancel");
+    open(0);
+    h.driver->type(G + "xUser_name", "Fresh");
     EXPECT_EQ(save(), "");
-    EXPECT_EQ(features(1), 62);
+    EXPECT_EQ(savedId, 4);
 
     // Nobody logged in: the editor closes at once.
     h.run([] { CurrentSession().LoginUserInfo.User_id = 0; });
@@ -219,14 +228,16 @@ TEST_P(GroupDetailsTest, MissingRightsRefuseAndStoreNothing)
 
 TEST_P(GroupDetailsTest, FailingSaveKeepsTheOldGroupAndSaysWhy)
 {
+    // Only the members' rows refuse: the group's own update, made first, must not stay.
     if (isPostgres()) {
-        dbc->execute("Create Function refuse_update() Returns trigger As $$ Begin Raise "
-                     "Exception 'update refused'; End $$ Language plpgsql");
+        dbc->execute("Create Function refuse_update() Returns trigger As $$ Begin If "
+                     "OLD.parent_id <> 0 Then Raise Exception 'update refused'; End If; "
+                     "Return NEW; End $$ Language plpgsql");
         dbc->execute("Create Trigger refuse Before Update On secUsers For Each Row Execute "
                      "Function refuse_update()");
     } else {
-        dbc->execute("Create Trigger refuse Before Update On secUsers Begin Select "
-                     "Raise(Abort, 'update refused'); End");
+        dbc->execute("Create Trigger refuse Before Update On secUsers When old.Parent_id <> 0 "
+                     "Begin Select Raise(Abort, 'update refused'); End");
     }
     open(1);
     h.driver->type(G + "xUser_name", "Renamed");

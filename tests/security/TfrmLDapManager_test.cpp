@@ -17,6 +17,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -177,6 +179,8 @@ TEST_P(LDapManagerTest, ListsUsersAndGroupsWithArabicNames)
                                                 "المحاسبة :Unknown"));
     h.driver->dblClickNode(F + "lbGroups", "المحاسبة :Unknown");
     EXPECT_EQ(h.driver->caption(F + "lblGroupName"), "المحاسبة");
+    EXPECT_EQ(h.driver->caption(F + "lblGroupType"), "Unknown");
+    EXPECT_EQ(h.driver->caption(F + "lblGroupDesc"), "قسم المحاسبة");
     EXPECT_THAT(h.driver->treeTexts(F + "trUser"),
                 ::testing::UnorderedElementsAre("ahmad", "سارة"));
     h.driver->dblClickNode(F + "lbGroups", "Managers :Unknown");
@@ -220,6 +224,38 @@ TEST_P(LDapManagerTest, GroupTypeTexts)
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(TfrmLDapManager::GroupTypeText(value), text) << value;
+
+    // A user's groups take their types from the domain's groups, found by name in any case.
+    const std::map<std::string, std::string> types{
+        {"domain users", "-2147483646"}, {"printers", "4"}, {"المحاسبة", ""}};
+    EXPECT_THAT(TfrmLDapManager::UserGroupLines("Domain Users,PRINTERS,المحاسبة,Gone", types),
+                ElementsAre("Domain Users :Global Group", "PRINTERS :Local Group",
+                            "المحاسبة :Unknown", "Gone :Unknown"));
+    EXPECT_THAT(TfrmLDapManager::UserGroupLines("", types), ElementsAre());
+}
+
+TEST_P(LDapManagerTest, ShownGroupAndUserCarryTheirCaptionsInBothLanguages)
+{
+    struct Case {
+        const char* label;
+        std::string english, arabic;
+    };
+    const std::vector<Case> cases = {
+        {"lbGroupNameCap", "Group Name:", "اسم المجموعة :"},
+        {"lbGroupTypeCap", "Group Type:", "نوع المجموعة :"},
+        {"lbGroupDescCap", "Description :", "الوصف :"},
+        {"lbUserNameCap", "User Name:", "اسم المستخدم :"},
+        {"lbFullNameCap", "Full Name:", "الاسم الكامل :"},
+        {"lbDescriptionCap", "Description:", "الوصف :"},
+        {"lblUsersGroups", "Groups", "المجموعات"},
+    };
+    for (bool ar : {false, true}) {
+        arabic(ar);
+        open();
+        for (const Case& c : cases)
+            EXPECT_EQ(h.driver->caption(F + c.label), ar ? c.arabic : c.english) << c.label;
+        h.driver->click(F + "btnClose");
+    }
 }
 
 TEST_P(LDapManagerTest, ImportsChosenUsersIntoAnExistingGroup)

@@ -344,6 +344,9 @@ TEST_P(MainPageJobsTest, CountersForTheUserHisGroupAndHisManagedUsers)
                    // Correspondence: to 1; to 3,10; to 2; to 1 and late and completed late;
                    "(11, 0, 11, '1', 0, 0), (12, 0, 12, '3,10', 0, 0), (13, 0, 13, '2', 0, 0), "
                    "(14, 0, 14, '1', 20261201, 1)");
+    for (const auto& [id, ids] : std::vector<std::pair<int, std::string>>{
+             {1, "4,1"}, {2, "10"}, {3, "2"}, {11, "1"}, {12, "3,10"}, {13, "2"}, {14, "1"}})
+        workflow::WriteAssignmentMembers(conn(), id, ids);
     conn().execute("insert into Doc_Store (Doc_id, Folder_id, Current_Assignment_Id) values "
                    "(1, 1, 1), (2, 1, 2), (3, 1, 3)");
     conn().execute("insert into Doc_TreatmentStore (Treatment_id, Current_Assignment_Id, "

@@ -15,8 +15,21 @@
 #include "archive/TDocumentCheckIn.h"
 #include "archive/TFolderEdit.h"
 #include "archive/TSelectFolderForm.h"
+#include "archive/workflow/TDocAssignUserEdit.h"
+#include "archive/workflow/TStateChangeEdit.h"
+#include "archive/workflow/TFilterEdit.h"
+#include "archive/workflow/TFlowStateList.h"
+#include "archive/workflow/TNotificationEdit.h"
+#include "archive/workflow/TStateAssignUserEdit.h"
+#include "archive/workflow/TStateEdit.h"
+#include "archive/workflow/TWorkFlowEdit.h"
 #include "common/TAskForRangeF.h"
 #include "common/TClassSearch.h"
+#include "customdata/TGetObjectList.h"
+#include "customdata/TMainSetup.h"
+#include "customdata/TMigrateDb.h"
+#include "customdata/TSetupList.h"
+#include "customdata/TTableSearch.h"
 #include "common/TFolderSearch.h"
 #include "common/TGeneralSearch.h"
 #include "common/TMailSender.h"
@@ -27,8 +40,11 @@
 #include "platform/web/Session.h"
 #include "security/TDepSelect.h"
 #include "security/TDepTree.h"
+#include "security/TEmpList.h"
 #include "security/TGroupDetails.h"
+#include "security/TGroupsUsersSec.h"
 #include "security/TSecLogin.h"
+#include "security/TUserDetails.h"
 #include "security/TUserLog.h"
 #include "security/TfrmLDapManager.h"
 #include "shell/TAppAbout.h"
@@ -60,6 +76,9 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"DepSelect", [](int) { ShowDepSelect([](int, TDepSelect&) {}); }},
         {"GroupDetails", [](int id) { ShowGroupDetails(id); }, 1},
         {"UserLog", [](int id) { ShowUserLog(id); }, 1},
+        {"GroupsUsersSec", [](int) { ShowGroupsUsersSec(); }},
+        {"UserDetails", [](int group) { ShowUserDetails(0, group, 63, 0, 0); }, 1},
+        {"EmpList", [](int) { ShowEmpList(); }},
         {"frmLDapManager", [](int) { ShowLDapManager(); }},
         {"FolderSearch",
          [](int) { ShowFolderSearch([](TFolderSearch&, int) {}, pickedId, pickedName); }},
@@ -92,6 +111,11 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
                                "User_name", "", "");
          }},
         {"ClassSearch", [](int) { ShowClassSearch([](TClassSearch&, int) {}); }},
+        {"MainSetup", [](int) { ShowMainSetup(); }},
+        {"SetupList", [](int) { ShowSetupListForm(); }},
+        {"TableSearch", [](int) { ShowTableSearch([](TTableSearch&, int) {}); }},
+        {"GetObjectList", [](int) { ShowGetObjectList([](TGetObjectList&, int) {}); }},
+        {"ClassGenForm", [](int) { ShowMigrateForm(); }},
         {"DocAddOne", [](int folder) { ShowDocAddOneInFolder({}, folder); }, 1},
         {"AddManyDocs", [](int folder) { ShowAddManyDocs({}, folder, 0); }, 1},
         {"DocumentCheckIn", [](int doc) { ShowDocCheckIn({}, doc, 1, 0, ""); }, 1},
@@ -102,6 +126,16 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
          },
          1},
         {"DocHistory", [](int doc) { ShowDocHistory(doc); }, 1},
+        {"StateChangeEdit", [](int) { ShowStateChangeEdit({}, 0, 0, 0, 0, 0, 0); }},
+        {"DocAssignUserEdit",
+         [](int) { ShowDocAssignUserEdit({}, 0, 0, 0, "", 0, 0, 0); }},
+        // The workflow editor and the state list are frames in the frame host.
+        {"ClassGenForm", [](int) { ShowWorkFlowEdit(); }},
+        {"ClassGenForm", [](int) { ShowStateEdit(); }},
+        {"FlowStateList", [](int flow) { ShowFlowStateList({}, flow, 0); }},
+        {"FilterEdit", [](int id) { ShowFilterEdit({}, id); }},
+        {"StateAssignUserEdit", [](int) { ShowStateAssignUserEdit({}, "1,2"); }},
+        {"NotificationEdit", [](int id) { ShowNotificationEdit({}, id); }},
         {"ClassGenForm", [](int) { ShowDocSearch(); }},
         {"DocProp",
          [](int doc) {

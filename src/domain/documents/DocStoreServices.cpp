@@ -153,7 +153,10 @@ void writeNewDocs(Tx11AdoConnection& conn, const std::vector<NewDocRows*>& batch
     bool committing = false;
     try {
         Transaction tx(conn, TransactionMode::Immediate);
-        const bool pg = conn.engine() == platform::db::Engine::PostgreSQL;
+        // A large batch (one session's many documents) takes its keys once after the lock and
+        // binds them: a statement whose every row reads the greatest key costs more than the
+        // round trips it saves.
+        const bool pg = conn.engine() == platform::db::Engine::PostgreSQL && batch.size() <= 8;
         std::map<int, int> added; // folder -> documents
         for (const NewDocRows* r : batch)
             ++added[r->folderId];
@@ -1001,11 +1004,12 @@ bool refuseLocked(TStoreContext& ctx, int folderId, int docId)
 }
 
 // The checks a new document's name and right pass before its rows are written.
-bool admitNewDoc(TStoreContext& ctx, int userId, int folderId, const std::string& docName)
+bool admitNewDoc(TStoreContext& ctx, int userId, int folderId, const std::string& docName,
+                 bool testFolder = true)
 {
-    if (!allowDoc(ctx, userId, folderId, 0, 0, &TzSecDocPreviliges::CanAdd))
+    if (testFolder && !allowDoc(ctx, userId, folderId, 0, 0, &TzSecDocPreviliges::CanAdd))
         return false;
-    if (refuseLocked(ctx, folderId, 0))
+    if (testFolder && refuseLocked(ctx, folderId, 0))
         return false;
     if (utf8Length(docName) > 256) {
         ctx.LastErrorText = " Length of file name Exceed 256 charachter.";
@@ -1134,7 +1138,12 @@ void TDocStore::CommitNewDocs(std::vector<TNewDocRequest>& requests, int userId)
         r.docId = 0;
         r.error = ctx_.LastErrorText;
     };
-    // Each request's own checks; a refused one is removed at once.
+    // Each request's own checks; a refused one is removed at once. A batch comes from one
+    // folder as a rule: the folder's right, lock and row are read once per folder, the type
+    // once per extension.
+    std::map<int, std::optional<FolderRow>> folders; // nullopt: refused, reason in `refusals`
+    std::map<int, std::string> refusals;
+    std::map<std::string, int> types;
     for (auto& r : requests) {
         r.docId = 0;
         r.error.clear();
@@ -1149,11 +1158,26 @@ void TDocStore::CommitNewDocs(std::vector<TNewDocRequest>& requests, int userId)
         try {
             if (!it->file.pending())
                 throw StoreError(ctx_.text("لم يتم عمل تحميل لاى ملف ", "No uploaded files"));
-            if (!admitNewDoc(ctx_, userId, it->file.folderId, r.docName)) {
+            const int fid = it->file.folderId;
+            if (!folders.count(fid)) {
+                if (admitNewDoc(ctx_, userId, fid, "x")) {
+                    folders[fid] = readFolder(ctx_, fid);
+                } else {
+                    folders[fid] = std::nullopt;
+                    refusals[fid] = ctx_.LastErrorText;
+                }
+            }
+            if (!folders[fid]) {
+                ctx_.LastErrorText = refusals[fid];
                 fail(r);
                 continue;
             }
-            it->folder = readFolder(ctx_, it->file.folderId);
+            // The name's own checks (the folder's passed above).
+            if (!admitNewDoc(ctx_, userId, fid, r.docName, false)) {
+                fail(r);
+                continue;
+            }
+            it->folder = *folders[fid];
         } catch (...) {
             ctx_.noteFailure();
             fail(r);
@@ -1162,7 +1186,10 @@ void TDocStore::CommitNewDocs(std::vector<TNewDocRequest>& requests, int userId)
         NewDocRows& row = it->rows;
         row.folderId = it->folder.id;
         row.classId = it->folder.classId;
-        row.type = fileTypeOf(ctx_, r.docName);
+        const std::string ext = extensionOf(r.docName);
+        if (!types.count(ext))
+            types[ext] = fileTypeOf(ctx_, r.docName);
+        row.type = types[ext];
         row.userId = userId;
         row.today = todayInt();
         row.now = nowTimeInt();
@@ -1177,17 +1204,18 @@ void TDocStore::CommitNewDocs(std::vector<TNewDocRequest>& requests, int userId)
     }
     if (items.empty())
         return;
-    // One sync for every file of the batch: a sync of the file system holding them writes out
-    // their data and their directory entries together.
+    // The batch's files are synced together (one journal commit for all of them rather than
+    // one each), then each directory once.
     try {
-        const int fd = ::open(items.front()->file.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0 || ::syncfs(fd) != 0) {
-            const int err = errno;
-            if (fd >= 0)
-                ::close(fd);
-            throw StoreError(std::string("syncfs: ") + std::strerror(err));
+        std::vector<std::string> paths;
+        std::set<std::string> dirs;
+        for (auto& it : items) {
+            paths.push_back(it->file.tmpPath());
+            dirs.insert(it->file.dir);
         }
-        ::close(fd);
+        SyncFilesTogether(paths);
+        for (const auto& d : dirs)
+            syncDirShared(d);
     } catch (...) {
         ctx_.noteFailure();
         for (auto& it : items)

@@ -271,7 +271,8 @@ void Grid::listenedEvents(std::vector<std::string_view>& out) const
     out.push_back("sort");
     if (onDblClickRow)
         out.push_back("dblclick");
-    if (checkColumn_ || multiSelect_)
+    // A check column of its own or check cells a screen listens to.
+    if (checkColumn_ || multiSelect_ || onCellCheck)
         out.push_back("check");
 }
 

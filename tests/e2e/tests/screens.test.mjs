@@ -210,6 +210,42 @@ function screensIn(lang) {
       conclude(t, verdict);
     });
 
+    test('users and groups', async (t) => {
+      await click('MainForm', 'btnc_Setupdata');
+      await click('MainForm', 'btncUsers');
+      await form('GroupsUsersSec').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'users-and-groups', 'GroupsUsersSec');
+      await closeForm('GroupsUsersSec');
+      conclude(t, verdict);
+    });
+
+    test('employees', async (t) => {
+      await click('MainForm', 'btnc_Setupdata');
+      await click('MainForm', 'btn_Employees');
+      await form('EmpList').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'employees', 'EmpList');
+      await closeForm('EmpList');
+      conclude(t, verdict);
+    });
+
+    test('workflow editor', async (t) => {
+      await click('MainForm', 'btnc_Setupdata');
+      await click('MainForm', 'btn_WorkFlowEdit');
+      await form('ClassGenForm').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'workflow-editor', 'ClassGenForm');
+      await closeForm('ClassGenForm');
+      conclude(t, verdict);
+    });
+
+    test('workflow states list', async (t) => {
+      await click('MainForm', 'btnc_Setupdata');
+      await click('MainForm', 'btn_StateEdit');
+      await form('ClassGenForm').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'workflow-states', 'ClassGenForm');
+      await closeForm('ClassGenForm');
+      conclude(t, verdict);
+    });
+
     test('mail sender', async (t) => {
       await click('MainForm', 'btnc_Transactions');
       await click('MainForm', 'btnc_Sender');
@@ -222,6 +258,7 @@ function screensIn(lang) {
     const gallery = [
       ['department-picker', 'DepSelect'],
       ['group-details', 'GroupDetails', 'GroupDetails:1'],
+      ['user-details', 'UserDetails', 'UserDetails:1'],
       ['user-log', 'UserLog', 'UserLog:1'],
       ['directory-import', 'frmLDapManager'],
       ['folder-picker', 'FolderSearch'],
@@ -232,7 +269,18 @@ function screensIn(lang) {
       ['calendar', 'UniFormCalendar'],
       ['calendar-hijri', 'UniFormCalendar', 'UniFormCalendar:1'],
       ['general-search', 'GeneralSearch'],
+      ['workflow-state', 'FlowStateList'],
+      ['workflow-condition', 'FilterEdit'],
+      ['workflow-state-users', 'StateAssignUserEdit'],
+      ['workflow-notification', 'NotificationEdit'],
       ['class-picker', 'ClassSearch'],
+      ['setup-window', 'MainSetup'],
+      ['program-lists', 'SetupList'],
+      ['table-picker', 'TableSearch'],
+      ['object-list', 'GetObjectList'],
+      ['object-table-designer', 'ClassGenForm'],
+      ['state-change', 'StateChangeEdit'],
+      ['assignment-editor', 'DocAssignUserEdit'],
     ];
     // The calendar's mark of the chosen day lies under that day's button.
     const layered = { calendar: ['Box'], 'calendar-hijri': ['Box'] };

@@ -1,0 +1,163 @@
+// The administrator's road in Chromium, in English and in Arabic, each on a fresh installation:
+// the first administrator makes a group and a user in it who may open only the employee list;
+// that user logs in and finds every other screen's button disabled with the refusal in its
+// hint, and the employee list open to them. Screenshots go to artifacts/.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { expectText, launch, screenshot, startProgram } from './helpers.mjs';
+
+const ADMIN_PASSWORD = 'first-admin-pw';
+const CLERK_PASSWORD = 'a clerk passphrase longer than fifteen';
+
+const TEXTS = {
+  en: { employees: 'Employees List', noRight: 'You do not have permission to do this task' },
+  ar: { employees: 'قوائم الموظفين', noRight: 'ليس لديك الصلاحية لعمل هذه الوظيفة' },
+};
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
+
+function adminRoad(lang) {
+  let program;
+  let context;
+  let page;
+  const errors = [];
+  const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
+  const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`);
+  const main = (name) => inForm('MainForm', name);
+  const click = (f, name) => inForm(f, name).locator('button').first().click();
+  const fill = (f, name, value) => inForm(f, name).locator('input').fill(value);
+  const shot = (name) => screenshot(page, `admin-${lang}-${name}`);
+
+  async function login(user, password) {
+    await click('MainForm', 'btnLogin');
+    await form('SecLogin').waitFor({ state: 'visible' });
+    await fill('SecLogin', 'XUserName', user);
+    await fill('SecLogin', 'XPassword', password);
+    await click('SecLogin', 'btnOk');
+    await form('SecLogin').waitFor({ state: 'hidden' });
+  }
+
+  // The tree item whose text ends in ":" + name.
+  const treeItem = (f, tree, name) =>
+    inForm(f, tree).locator('[role="treeitem"]', { hasText: new RegExp(`:${name}$`) });
+
+  describe(`the administrator's road in ${lang === 'ar' ? 'Arabic' : 'English'}`, () => {
+    before(async () => {
+      program = await startProgram('QM_BINARY', {
+        ini: `[Lang]\r\nRTL_127.0.0.1_0_0_0=${lang === 'ar' ? 1 : 0}\r\n`,
+        prefix: `qm-e2e-admin-${lang}-`,
+      });
+      context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' });
+      page = await context.newPage();
+      page.setDefaultTimeout(15000);
+      page.on('pageerror', (e) => errors.push(e.message));
+      await page.goto(program.url);
+    });
+    after(async () => {
+      await context?.close();
+      if (program) {
+        if (process.exitCode) process.stderr.write(program.log());
+        await program.stop();
+      }
+    });
+
+    test('a fresh installation and its first administrator', async () => {
+      await form('SelectNewConnectionForm').waitFor({ state: 'visible' });
+      await fill('SelectNewConnectionForm', 'Password1', ADMIN_PASSWORD);
+      await fill('SelectNewConnectionForm', 'Password2', ADMIN_PASSWORD);
+      await click('SelectNewConnectionForm', 'btnNext');
+      await inForm('SelectNewConnectionForm', 'xNewDBName_A').waitFor({ state: 'visible' });
+      await fill('SelectNewConnectionForm', 'XDBDesc_A', 'Archive');
+      await fill('SelectNewConnectionForm', 'xNewDBName_A', 'Archive');
+      await click('SelectNewConnectionForm', 'btnFinish');
+      await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 30000 });
+      await login('Admin', ADMIN_PASSWORD);
+      const prompt = page.locator('.qm-dialog');
+      await prompt.waitFor({ state: 'visible' });
+      await prompt.locator('input').fill('Main');
+      await prompt.locator('input').press('Enter');
+      await prompt.waitFor({ state: 'detached' });
+      await main('PF1').waitFor({ state: 'visible' });
+    });
+
+    test('the administrator makes a group and a user who may open only the employee list', async () => {
+      await click('MainForm', 'btnc_Setupdata');
+      await click('MainForm', 'btncUsers');
+      await form('GroupsUsersSec').waitFor({ state: 'visible' });
+
+      await click('GroupsUsersSec', 'btnAddGroup');
+      await form('GroupDetails').waitFor({ state: 'visible' });
+      await fill('GroupDetails', 'xUser_name', 'Clerks');
+      for (const flag of ['xGGAdd', 'xGGDelete', 'xGAddUser', 'xGDeleteUser', 'xGEditPerm', 'xGViewUserLog'])
+        await inForm('GroupDetails', flag).locator('input').uncheck();
+      await shot('group');
+      await click('GroupDetails', 'btnSave');
+      await form('GroupDetails').waitFor({ state: 'hidden' });
+
+      await treeItem('GroupsUsersSec', 'Tree', 'Clerks').click();
+      await click('GroupsUsersSec', 'btnAddUser');
+      await form('UserDetails').waitFor({ state: 'visible' });
+      assert.equal(await inForm('UserDetails', 'lbgroupName').locator('input').inputValue(), 'Clerks');
+      await fill('UserDetails', 'xUser_name', 'clerk1');
+      await fill('UserDetails', 'xUser_pass', CLERK_PASSWORD);
+      await fill('UserDetails', 'xpass', CLERK_PASSWORD);
+      await shot('user-account');
+
+      // No screen at all, then the employee list alone.
+      await inForm('UserDetails', 'Pages').locator('[role="tab"]').nth(1).click();
+      const operateAll = inForm('UserDetails', 'cbOperateAll').locator('input');
+      await operateAll.check();
+      await operateAll.uncheck();
+      const grid = inForm('UserDetails', 'G');
+      const row = grid.locator('[role="row"]', { hasText: TEXTS[lang].employees });
+      // Only the rows in view are drawn: scroll until the row is there.
+      for (let i = 0; i < 40 && (await row.count()) === 0; i++) {
+        await grid.locator('.qm-grid-scroll').evaluate((el) => { el.scrollTop += 150; });
+        await page.waitForTimeout(100);
+      }
+      const operate = row.first().locator('input[data-field="CanOperate"]');
+      await operate.check();
+      await page.waitForTimeout(300); // the tick reaches the server
+      assert.equal(await operate.isChecked(), true);
+      await shot('user-screens');
+      await click('UserDetails', 'btnSave');
+      await form('UserDetails').waitFor({ state: 'hidden' });
+      await treeItem('GroupsUsersSec', 'Tree', 'clerk1').waitFor({ state: 'visible' });
+      await shot('accounts');
+      await form('GroupsUsersSec').locator('.qm-form-close').click();
+      await form('GroupsUsersSec').waitFor({ state: 'hidden' });
+    });
+
+    test('the new user sees only what the rights allow', async () => {
+      await click('MainForm', 'UniImage1'); // log off
+      await main('btnLogin').waitFor({ state: 'visible' });
+      await login('clerk1', CLERK_PASSWORD);
+      await main('PF1').waitFor({ state: 'visible' });
+      await expectText(main('xLogedin'), /clerk1/);
+
+      await click('MainForm', 'btnc_Setupdata');
+      await main('scr2').waitFor({ state: 'visible' });
+      for (const refused of ['btncUsers', 'btn_Departments', 'btncOptions']) {
+        assert.equal(await main(refused).locator('button').isDisabled(), true, refused);
+        assert.equal(await main(refused).getAttribute('title'), TEXTS[lang].noRight, refused);
+      }
+      await shot('limited-main-page');
+      assert.equal(await main('btn_Employees').locator('button').isDisabled(), false);
+      await click('MainForm', 'btn_Employees');
+      await form('EmpList').waitFor({ state: 'visible' });
+      await shot('limited-employees');
+      await form('EmpList').locator('.qm-form-close').click();
+      await form('EmpList').waitFor({ state: 'hidden' });
+      assert.deepEqual(errors, [], 'the page reported errors');
+    });
+  });
+}
+
+adminRoad('en');
+adminRoad('ar');
