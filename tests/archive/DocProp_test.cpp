@@ -368,13 +368,32 @@ TEST_P(DocScreens, AFolderShowsItsClassAndGivesItToItsDocuments)
     });
 }
 
-TEST_P(DocScreens, AStateChangeNeedsAWorkflow)
+TEST_P(DocScreens, TheWorkflowStateChangesThroughTheEngine)
 {
     h.run([] { ShowDocProp({}, 1, 10, 0, "", "Invoice March.pdf"); });
     onProp([](TDocProp& p) { p.btnChangeStateClick(); });
-    const auto b = boxes();
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(b[0], "you must select workflow first");
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"you must select workflow first"}));
+    h.driver->click(P + "btnCancel");
+
+    dbc->execute("Insert Into workflow (flow_ID, FlowName) Values (1, 'Approval')");
+    dbc->execute("Insert Into workflowStates (flow_ID, StateID, StateName) Values "
+                 "(1, 10, 'Draft'), (1, 20, 'Approved')");
+    dbc->execute("Update Doc_Store Set Flow_ID = 1, State_ID = 10, State = 'Draft' "
+                 "Where Doc_id = 1");
+    h.run([] { ShowDocProp({}, 1, 10, 0, "", "Invoice March.pdf"); });
+    EXPECT_EQ(h.driver->text(P + "xFlowwork"), "1: Approval");
+    EXPECT_EQ(h.driver->text(P + "xStateID"), "10: Draft");
+    EXPECT_FALSE(h.driver->enabled(P + "xStateID"));
+    h.driver->click(P + "btnChangeState");
+    ASSERT_EQ(h.driver->topForm(), "StateChangeEdit");
+    h.driver->selectText("StateChangeEdit.XDestinationStateID", "Approved");
+    h.driver->click("StateChangeEdit.btnOk");
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(h.driver->topForm(), "DocProp");
+    // The engine's change: the history row and the document's state, shown again.
+    EXPECT_EQ(count("DocumentTransitionHistory", "Doc_Id=1"), 1);
+    EXPECT_EQ(dbc->scalar("Select State_ID From Doc_Store Where Doc_id=1").toInt(), 20);
+    EXPECT_EQ(h.driver->text(P + "xStateID"), "20: Approved");
 }
 
 } // namespace
