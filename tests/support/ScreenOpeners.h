@@ -24,6 +24,8 @@
 #include "archive/workflow/TStateEdit.h"
 #include "archive/workflow/TWorkFlowEdit.h"
 #include "common/TAskForRangeF.h"
+#include "correspondence/TTreatLookupEdit.h"
+#include "correspondence/TfrmTreatment_Edit.h"
 #include "common/TClassSearch.h"
 #include "customdata/TGetObjectList.h"
 #include "customdata/TMainSetup.h"
@@ -136,6 +138,15 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"FilterEdit", [](int id) { ShowFilterEdit({}, id); }},
         {"StateAssignUserEdit", [](int) { ShowStateAssignUserEdit({}, "1,2"); }},
         {"NotificationEdit", [](int id) { ShowNotificationEdit({}, id); }},
+        // The correspondence lookup tables: one frame under seven class names.
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatEntityEdit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatFileOFSavededit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatpriorityleveledit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatSourcetypeEdit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreattypeEdit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatDirectionEdit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatRelationships"); }},
+        {"frmTreatment_Edit", [](int id) { ShowTreatmentEdit({}, 0, 1, id); }},
         {"ClassGenForm", [](int) { ShowDocSearch(); }},
         {"DocProp",
          [](int doc) {
