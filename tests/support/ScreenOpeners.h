@@ -23,6 +23,7 @@
 #include "archive/workflow/TWorkFlowEdit.h"
 #include "common/TAskForRangeF.h"
 #include "correspondence/TTreatLookupEdit.h"
+#include "correspondence/TTreatmentHistory.h"
 #include "correspondence/TfrmTreatment_Edit.h"
 #include "common/TClassSearch.h"
 #include "customdata/TGetObjectList.h"
@@ -145,6 +146,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatDirectionEdit"); }},
         {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatRelationships"); }},
         {"frmTreatment_Edit", [](int id) { ShowTreatmentEdit({}, 0, 1, id); }},
+        {"TreatmentHistory", [](int id) { ShowTreatmentHistory(id); }},
     };
     return table;
 }
