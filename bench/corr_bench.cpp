@@ -93,10 +93,10 @@ corr::TCorrSearchCriteria criteria(int which)
     if (which == 0)
         c.name = "Letter 12*1";
     else if (which == 1)
-        c.deptId = 1;
+        c.deptId = 0;
     else {
         c.classId = 3;
-        c.customValues = {{8, "Ref 4201"}};
+        c.customValues = {{8, "Ref 4200"}};
     }
     return c;
 }
@@ -106,9 +106,9 @@ const char* bareWhere(int which)
 {
     static const char* w[] = {
         " Where t.Treatment_Name Like 'Letter 12%1%'",
-        " Where t.Dept_id = 1",
+        " Where t.Dept_id = 0",
         " Where t.Class_id = 3 And t.Treatment_id In (Select q.Treatment_id From QuarrimelInfo q "
-        "Where q.Field_id = 8 And q.Field_data Like 'Ref 4201')",
+        "Where q.Field_id = 8 And q.Field_data Like 'Ref 4200')",
     };
     return w[which];
 }

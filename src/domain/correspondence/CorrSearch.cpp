@@ -136,8 +136,9 @@ TCorrSearchSql BuildCorrSearch(const TCorrSearchCriteria& c, int userId, int gro
     db::Params rp;
     for (int id : who)
         rp.push_back(id);
-    w.add("Exists (Select 1 From SecFolderDoc Where SecFolderDoc.Folder_ID = "
-          "Doc_TreatmentStore.Folder_id And SecFolderDoc.User_id In (" +
+    // Both halves are uncorrelated sets, read once per search rather than once per record.
+    w.add("Doc_TreatmentStore.Folder_id In (Select SecFolderDoc.Folder_ID From SecFolderDoc "
+          "Where SecFolderDoc.User_id In (" +
               marks(who.size()) + ")) Or " +
               AssignedToFilter("Doc_TreatmentStore", userId, groupId > 0 ? groupId : -1, extra),
           std::move(rp));
