@@ -14,6 +14,7 @@
 #include "archive/TDocSearch.h"
 #include "archive/TDocumentCheckIn.h"
 #include "archive/TFolderEdit.h"
+#include "archive/TNotificationViewEdit.h"
 #include "archive/TSelectFolderForm.h"
 #include "archive/workflow/TDocAssignUserEdit.h"
 #include "archive/workflow/TStateChangeEdit.h"
@@ -162,6 +163,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
              ShowFolderProp({}, folder, ar ? "رسائل" : "Letters");
          },
          2},
+        {"NotificationViewEdit", [](int) { ShowNotificationViewEdit(); }},
     };
     return table;
 }
