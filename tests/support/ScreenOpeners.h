@@ -28,6 +28,9 @@
 #include "customdata/TMigrateDb.h"
 #include "customdata/TSetupList.h"
 #include "customdata/TTableSearch.h"
+#include "customdata/reports/TBarcodePrint.h"
+#include "customdata/reports/TRepAssignment.h"
+#include "customdata/reports/TRepFolderDocDetails.h"
 #include "common/TFolderSearch.h"
 #include "common/TGeneralSearch.h"
 #include "common/TMailSender.h"
@@ -134,6 +137,12 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"FilterEdit", [](int id) { ShowFilterEdit({}, id); }},
         {"StateAssignUserEdit", [](int) { ShowStateAssignUserEdit({}, "1,2"); }},
         {"NotificationEdit", [](int id) { ShowNotificationEdit({}, id); }},
+        {"DocBarcodePrint", [](int) { ShowDocBarcodePrint(); }},
+        {"TreatmentBarcodePrint", [](int) { ShowTreatmentBarcodePrint(); }},
+        {"RepFolderDocDetails", [](int) { ShowRepFolderDocuments(); }},
+        {"RepAssignmentDocuments", [](int) { ShowRepAssignmentDocuments(); }},
+        {"RepLateDocument", [](int) { ShowRepLateDocument(); }},
+        {"RepUserPerformance", [](int) { ShowRepUserPerformance(); }},
     };
     return table;
 }
