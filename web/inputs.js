@@ -189,6 +189,8 @@ export class UploadControl extends Control {
     }
     this.chooseButton.textContent = this.text(p.multiple ? 'chooseMany' : 'choose');
     this.dropText.textContent = this.text('drop');
+    // The hidden file input is named like its button, so readers (and axe) find it labelled.
+    this.picker.setAttribute('aria-label', this.chooseButton.textContent);
   }
 
   async send(files) {

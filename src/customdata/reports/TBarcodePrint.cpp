@@ -53,6 +53,7 @@ const Text Attachment{"المرفقات :", "Attachment :"};
 const Text Title{"العنوان :", "Title:"};
 const Text Date{"التاريخ :", "Date :"};
 const Text LogoLabel{"الشعار :", "Logo :"};
+const Text NewLogo{"شعار جديد :", "New logo :"};
 const Text LogoChange{"تغيير الشعار", "Logo change"};
 const Text Print{"طباعة", "Print"};
 const Text Close{"إغلاق", "Close"};
@@ -233,11 +234,11 @@ void buildLabelScreen(TBarcodePrintForm& f, const Text& caption, const Text& des
     f.Logo->setWidth(96);
     f.Logo->setHeight(96);
     f.Logo->setStretch(true);
-    f.OD = new web::FileUpload(logoRow, "OD");
+    f.OD = new web::FileUpload(rows->addRow(txt::NewLogo, "lblOD"), "OD");
     f.OD->setAccept("image/*");
     f.OD->setMaxSize(TBarcodePrintForm::kMaxLogoBytes);
     f.OD->setTitle(txt::LogoChange);
-    f.OD->setWidth(std::max(160, kit::TextWidth(txt::LogoChange) + 48));
+    f.OD->setAlign(web::Align::Client);
     f.OD->onUpload = [&f](const std::vector<web::UploadedFile>& files) { f.LogoUploaded(files); };
 
     DecorateForm(&f, bsSizeable, fsNormal, poScreenCenter, {});
