@@ -94,7 +94,7 @@ int todayInt()
 
 TRepAssignmentBase::TRepAssignmentBase(web::Session& s, const char* name, const Text& caption,
                                        const Text& description, const char* templateName,
-                                       Parts parts)
+                                       Filters filters)
     : Form(s, name), template_(templateName)
 {
     setCaption(caption);
@@ -124,12 +124,12 @@ TRepAssignmentBase::TRepAssignmentBase(web::Session& s, const char* name, const 
     };
     picker(txt::User, "xUserName", "BtnGetUser", txt::PickUser, xUserName, BtnGetUser);
     BtnGetUser->onClick = [this] { PickUser(); };
-    if (parts.folder) {
+    if (filters.folder) {
         picker(txt::Folder, "xFolderName", "BtnGetFolder", txt::PickFolder, xFolderName,
                BtnGetFolder);
         BtnGetFolder->onClick = [this] { PickFolder(); };
     }
-    if (parts.dates) {
+    if (filters.dates) {
         picker(txt::From, "xDateFrom", "btnDateFrom", txt::PickDate, xDateFrom, btnDateFrom);
         picker(txt::To, "xDateTo", "btnDateTo", txt::PickDate, xDateTo, btnDateTo);
         btnDateFrom->onClick = [this] { PickDate(true); };

@@ -39,11 +39,11 @@ public:
     void Print();
 
 protected:
-    struct Parts {
+    struct Filters {
         bool folder, dates;
     };
     TRepAssignmentBase(platform::web::Session& session, const char* name, const platform::web::Text& caption,
-                       const platform::web::Text& description, const char* templateName, Parts parts);
+                       const platform::web::Text& description, const char* templateName, Filters filters);
     bool userChosen() const;
     bool folderChosen() const;
     bool fromChosen() const;
