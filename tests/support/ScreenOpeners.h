@@ -10,6 +10,8 @@
 #include "archive/TDocAdminForm.h"
 #include "archive/TDocCopy.h"
 #include "archive/TDocHistory.h"
+#include "archive/TDocProp.h"
+#include "archive/TDocSearch.h"
 #include "archive/TDocumentCheckIn.h"
 #include "archive/TFolderEdit.h"
 #include "archive/TSelectFolderForm.h"
@@ -22,6 +24,9 @@
 #include "archive/workflow/TStateEdit.h"
 #include "archive/workflow/TWorkFlowEdit.h"
 #include "common/TAskForRangeF.h"
+#include "correspondence/TTreatLookupEdit.h"
+#include "correspondence/TTreatmentHistory.h"
+#include "correspondence/TfrmTreatment_Edit.h"
 #include "common/TClassSearch.h"
 #include "customdata/TGetObjectList.h"
 #include "customdata/TMainSetup.h"
@@ -137,6 +142,29 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"FilterEdit", [](int id) { ShowFilterEdit({}, id); }},
         {"StateAssignUserEdit", [](int) { ShowStateAssignUserEdit({}, "1,2"); }},
         {"NotificationEdit", [](int id) { ShowNotificationEdit({}, id); }},
+        // The correspondence lookup tables: one frame under seven class names.
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatEntityEdit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatFileOFSavededit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatpriorityleveledit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatSourcetypeEdit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreattypeEdit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatDirectionEdit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatRelationships"); }},
+        {"frmTreatment_Edit", [](int id) { ShowTreatmentEdit({}, 0, 1, id); }},
+        {"TreatmentHistory", [](int id) { ShowTreatmentHistory(id); }},
+        {"ClassGenForm", [](int) { ShowDocSearch(); }},
+        {"DocProp",
+         [](int doc) {
+             const bool ar = platform::web::Session::current().arabic();
+             ShowDocProp({}, doc, 1, 0, "", ar ? "رسالة.pdf" : "letter.pdf");
+         },
+         1},
+        {"DocProp",
+         [](int folder) {
+             const bool ar = platform::web::Session::current().arabic();
+             ShowFolderProp({}, folder, ar ? "رسائل" : "Letters");
+         },
+         2},
         {"DocBarcodePrint", [](int) { ShowDocBarcodePrint(); }},
         {"TreatmentBarcodePrint", [](int) { ShowTreatmentBarcodePrint(); }},
         {"RepFolderDocDetails", [](int) { ShowRepFolderDocuments(); }},

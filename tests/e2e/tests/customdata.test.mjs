@@ -20,8 +20,16 @@ const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`).first();
 const main = (name) => inForm('MainForm', name);
 const inFrame = (frame, name) => inForm('MainSetup', frame).locator(`[data-name="${name}"]`).first();
 
+// Clicks a button and waits until the server's answer to the click is drawn, so that the next
+// input is not undone by it (an "Add" clears the fields it answers with).
 async function press(locator) {
+  // The page's own timer ticks post events too: wait for the click's.
+  const answered = page.waitForResponse(
+    (r) => r.url().endsWith('/api/event') && /"type":"click"/.test(r.request().postData() ?? ''),
+  );
   await locator.locator('button').click();
+  await answered;
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }
 
 // Answers the box on top with its first button (Ok, Yes) and returns its text.

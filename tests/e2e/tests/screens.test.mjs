@@ -255,6 +255,16 @@ function screensIn(lang) {
       conclude(t, verdict);
     });
 
+    test('archive', async (t) => {
+      await click('MainForm', 'btnc_Transactions');
+      await click('MainForm', 'btnc_Archive');
+      await form('DocAdminForm').waitFor({ state: 'visible' });
+      // The folder path over the list is data: the names users gave their folders.
+      const verdict = await verify(t, 'archive', 'DocAdminForm', { otherLanguage: ['CapDocs'] });
+      await closeForm('DocAdminForm');
+      conclude(t, verdict);
+    });
+
     // The label and report screens from their main page buttons.
     for (const [id, box, button, name] of [
       ['doc-label', 'btnc_Transactions', 'btn_Barcodeprinting', 'DocBarcodePrint'],
@@ -275,6 +285,9 @@ function screensIn(lang) {
     }
 
     const gallery = [
+      ['folder-editor', 'FolderEdit'],
+      ['folder-select', 'SelectFolderForm'],
+      ['shown-columns', 'CustomizeColumns'],
       ['department-picker', 'DepSelect'],
       ['group-details', 'GroupDetails', 'GroupDetails:1'],
       ['user-details', 'UserDetails', 'UserDetails:1'],
