@@ -34,6 +34,9 @@
 #include "customdata/TMigrateDb.h"
 #include "customdata/TSetupList.h"
 #include "customdata/TTableSearch.h"
+#include "customdata/reports/TBarcodePrint.h"
+#include "customdata/reports/TRepAssignment.h"
+#include "customdata/reports/TRepFolderDocDetails.h"
 #include "common/TFolderSearch.h"
 #include "common/TGeneralSearch.h"
 #include "common/TMailSender.h"
@@ -163,6 +166,12 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
              ShowFolderProp({}, folder, ar ? "رسائل" : "Letters");
          },
          2},
+        {"DocBarcodePrint", [](int) { ShowDocBarcodePrint(); }},
+        {"TreatmentBarcodePrint", [](int) { ShowTreatmentBarcodePrint(); }},
+        {"RepFolderDocDetails", [](int) { ShowRepFolderDocuments(); }},
+        {"RepAssignmentDocuments", [](int) { ShowRepAssignmentDocuments(); }},
+        {"RepLateDocument", [](int) { ShowRepLateDocument(); }},
+        {"RepUserPerformance", [](int) { ShowRepUserPerformance(); }},
         {"NotificationViewEdit", [](int) { ShowNotificationViewEdit(); }},
     };
     return table;
