@@ -10,8 +10,11 @@
 #include "archive/TDocAdminForm.h"
 #include "archive/TDocCopy.h"
 #include "archive/TDocHistory.h"
+#include "archive/TDocProp.h"
+#include "archive/TDocSearch.h"
 #include "archive/TDocumentCheckIn.h"
 #include "archive/TFolderEdit.h"
+#include "archive/TNotificationViewEdit.h"
 #include "archive/TSelectFolderForm.h"
 #include "archive/workflow/TDocAssignUserEdit.h"
 #include "archive/workflow/TStateChangeEdit.h"
@@ -23,6 +26,7 @@
 #include "archive/workflow/TWorkFlowEdit.h"
 #include "common/TAskForRangeF.h"
 #include "correspondence/TTreatLookupEdit.h"
+#include "correspondence/TTreatmentHistory.h"
 #include "correspondence/TfrmTreatment_Edit.h"
 #include "common/TClassSearch.h"
 #include "customdata/TGetObjectList.h"
@@ -30,6 +34,9 @@
 #include "customdata/TMigrateDb.h"
 #include "customdata/TSetupList.h"
 #include "customdata/TTableSearch.h"
+#include "customdata/reports/TBarcodePrint.h"
+#include "customdata/reports/TRepAssignment.h"
+#include "customdata/reports/TRepFolderDocDetails.h"
 #include "common/TFolderSearch.h"
 #include "common/TGeneralSearch.h"
 #include "common/TMailSender.h"
@@ -145,6 +152,27 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatDirectionEdit"); }},
         {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatRelationships"); }},
         {"frmTreatment_Edit", [](int id) { ShowTreatmentEdit({}, 0, 1, id); }},
+        {"TreatmentHistory", [](int id) { ShowTreatmentHistory(id); }},
+        {"ClassGenForm", [](int) { ShowDocSearch(); }},
+        {"DocProp",
+         [](int doc) {
+             const bool ar = platform::web::Session::current().arabic();
+             ShowDocProp({}, doc, 1, 0, "", ar ? "رسالة.pdf" : "letter.pdf");
+         },
+         1},
+        {"DocProp",
+         [](int folder) {
+             const bool ar = platform::web::Session::current().arabic();
+             ShowFolderProp({}, folder, ar ? "رسائل" : "Letters");
+         },
+         2},
+        {"DocBarcodePrint", [](int) { ShowDocBarcodePrint(); }},
+        {"TreatmentBarcodePrint", [](int) { ShowTreatmentBarcodePrint(); }},
+        {"RepFolderDocDetails", [](int) { ShowRepFolderDocuments(); }},
+        {"RepAssignmentDocuments", [](int) { ShowRepAssignmentDocuments(); }},
+        {"RepLateDocument", [](int) { ShowRepLateDocument(); }},
+        {"RepUserPerformance", [](int) { ShowRepUserPerformance(); }},
+        {"NotificationViewEdit", [](int) { ShowNotificationViewEdit(); }},
     };
     return table;
 }
