@@ -14,6 +14,7 @@
 #include "archive/TDocSearch.h"
 #include "archive/TDocumentCheckIn.h"
 #include "archive/TFolderEdit.h"
+#include "archive/TNotificationViewEdit.h"
 #include "archive/TSelectFolderForm.h"
 #include "archive/workflow/TDocAssignUserEdit.h"
 #include "archive/workflow/TStateChangeEdit.h"
@@ -33,6 +34,9 @@
 #include "customdata/TMigrateDb.h"
 #include "customdata/TSetupList.h"
 #include "customdata/TTableSearch.h"
+#include "customdata/reports/TBarcodePrint.h"
+#include "customdata/reports/TRepAssignment.h"
+#include "customdata/reports/TRepFolderDocDetails.h"
 #include "common/TFolderSearch.h"
 #include "common/TGeneralSearch.h"
 #include "common/TMailSender.h"
@@ -162,6 +166,13 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
              ShowFolderProp({}, folder, ar ? "رسائل" : "Letters");
          },
          2},
+        {"DocBarcodePrint", [](int) { ShowDocBarcodePrint(); }},
+        {"TreatmentBarcodePrint", [](int) { ShowTreatmentBarcodePrint(); }},
+        {"RepFolderDocDetails", [](int) { ShowRepFolderDocuments(); }},
+        {"RepAssignmentDocuments", [](int) { ShowRepAssignmentDocuments(); }},
+        {"RepLateDocument", [](int) { ShowRepLateDocument(); }},
+        {"RepUserPerformance", [](int) { ShowRepUserPerformance(); }},
+        {"NotificationViewEdit", [](int) { ShowNotificationViewEdit(); }},
     };
     return table;
 }
