@@ -29,8 +29,7 @@ std::unique_ptr<MemoryRowSource> rows(int count)
 Report loaded()
 {
     Report r;
-    if (!r.loadFromFile(platform::sourceTreePath() /
-                        "tests/platform/report/data/DocList.fr3"))
+    if (!r.loadFromFile(platform::sourceTreePath() / "tests/platform/report/data/DocList.fr3"))
         throw std::runtime_error(r.lastError());
     r.addDataset(rows(1000));
     return r;

@@ -43,18 +43,18 @@ report::Value textOf(std::string s)
     return report::Value::ofText(std::move(s));
 }
 
-std::string quotedText(const std::string& s)
+} // namespace
+
+std::string ReportTextValue(const std::string& text)
 {
     std::string q = "'";
-    for (char c : s) {
+    for (char c : text) {
         q += c;
         if (c == '\'')
             q += '\'';
     }
     return q + "'";
 }
-
-} // namespace
 
 ReportDateStyle SessionReportDateStyle()
 {
@@ -84,8 +84,7 @@ std::string ReportDateText(int date, const ReportDateStyle& style)
     for (std::size_t i = 0; i < f.size();) {
         const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(f[i])));
         std::size_t run = 1;
-        while (i + run < f.size() &&
-               std::tolower(static_cast<unsigned char>(f[i + run])) == c)
+        while (i + run < f.size() && std::tolower(static_cast<unsigned char>(f[i + run])) == c)
             ++run;
         if (c == 'd')
             out += run == 1 ? std::to_string(d) : padded(d, 2);
@@ -126,8 +125,8 @@ void SetReportFormatting(report::Report& r, const ReportDateStyle& style, int to
     const auto unary = [](std::string (*format)(int, const ReportDateStyle&),
                           const ReportDateStyle& st) {
         return [format, st](const std::vector<report::Value>& a) {
-            if (a.empty() || a[0].isNull() || (a[0].kind == report::Value::Kind::Text &&
-                                               a[0].toText().empty()))
+            if (a.empty() || a[0].isNull() ||
+                (a[0].kind == report::Value::Kind::Text && a[0].toText().empty()))
                 return textOf({});
             return textOf(format(integerOf(a[0]), st));
         };
@@ -135,6 +134,6 @@ void SetReportFormatting(report::Report& r, const ReportDateStyle& style, int to
     r.setFunction("DateText", unary(&ReportDateText, style));
     r.setFunction("TimeText", unary(&ReportTimeText, style));
     r.setFunction("LogTimeText", unary(&ReportLogTimeText, style));
-    r.setVariable("PrintDate", quotedText(ReportDateText(today, style)));
-    r.setVariable("PrintTime", quotedText(ReportTimeText(nowHhmm, style)));
+    r.setVariable("PrintDate", ReportTextValue(ReportDateText(today, style)));
+    r.setVariable("PrintTime", ReportTextValue(ReportTimeText(nowHhmm, style)));
 }

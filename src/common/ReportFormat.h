@@ -31,7 +31,11 @@ std::string ReportTimeText(int hhmm, const ReportDateStyle& style);
 // 100 or more have run into the seconds when the row was written; seconds beyond 59 print 59.
 std::string ReportLogTimeText(int time, const ReportDateStyle& style);
 
+// A text as a report variable's value (an expression): between single quotes, a quote inside
+// doubled, so a name like "O'Brien" prints as it is.
+std::string ReportTextValue(const std::string& text);
+
 // Gives the report DateText, TimeText and LogTimeText in that style, and the variables
 // PrintDate and PrintTime for the given moment (an integer date and an hhmm time).
-void SetReportFormatting(platform::report::Report& report, const ReportDateStyle& style,
-                         int today, int nowHhmm);
+void SetReportFormatting(platform::report::Report& report, const ReportDateStyle& style, int today,
+                         int nowHhmm);

@@ -29,40 +29,28 @@ bool safeTemplateName(const std::string& name)
            name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-// An expression of the report engine holding text as it stands.
-std::string quoted(const std::string& text)
-{
-    std::string q = "'";
-    for (char c : text) {
-        q += c;
-        if (c == '\'')
-            q += '\'';
-    }
-    return q + "'";
-}
-
 void setFirmVariables(report::Report& r, const SessionContext& m)
 {
     const TFirmInfo& firm = m.AppSettings.FirmInfo;
     for (const char* n : {"FirmName", "FirmName_", "_FirmName"})
-        r.setVariable(n, quoted(firm.FirmName));
+        r.setVariable(n, ReportTextValue(firm.FirmName));
     for (const char* n : {"Address", "_Address", "Address_"})
-        r.setVariable(n, quoted(firm.Address));
+        r.setVariable(n, ReportTextValue(firm.Address));
     const std::string cr[] = {firm.CRFooter.Footer1, firm.CRFooter.Footer2, firm.CRFooter.Footer3,
                               firm.CRFooter.Footer4, firm.CRFooter.Footer5};
     for (int i = 0; i < 5; ++i)
-        r.setVariable("CRFooter" + std::to_string(i + 1), quoted(cr[i]));
+        r.setVariable("CRFooter" + std::to_string(i + 1), ReportTextValue(cr[i]));
     const std::string deb[] = {firm.DebFoorer.Footer1, firm.DebFoorer.Footer2,
                                firm.DebFoorer.Footer3, firm.DebFoorer.Footer4,
                                firm.DebFoorer.Footer5};
     for (int i = 0; i < 5; ++i)
-        r.setVariable("DebFooter" + std::to_string(i + 1), quoted(deb[i]));
+        r.setVariable("DebFooter" + std::to_string(i + 1), ReportTextValue(deb[i]));
     const std::string phone = FirmPhoneFaxText(firm.Phone, firm.Fax, m.LangRTL);
     for (const char* n : {"Phone", "_Phone", "Phone_"})
-        r.setVariable(n, quoted(phone));
+        r.setVariable(n, ReportTextValue(phone));
     const std::string app = AppName();
     for (const char* n : {"AppName", "_AppName", "AppName_"})
-        r.setVariable(n, quoted(app));
+        r.setVariable(n, ReportTextValue(app));
 }
 
 } // namespace

@@ -737,6 +737,7 @@ const std::vector<SchemaUpgrader::Step>& SchemaUpgrader::steps()
          }},
         {48, 48, 49, [](SchemaUpgrader& u) { u.addColumn("Doc_Ver", "Doc_SHA256"); }},
         {49, 49, 50, [](SchemaUpgrader& u) { u.createIndex("Doc_Store", "qx_Doc_Store_FolderName"); }},
+        {50, 50, 51, [](SchemaUpgrader& u) { u.createTable("KeyHighWater"); }},
     };
     return list;
 }

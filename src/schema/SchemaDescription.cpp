@@ -1,4 +1,4 @@
-// The schema at version 1.0.50: what the creation script makes, the state the upgrade chain
+// The schema at version 1.0.51: what the creation script makes, the state the upgrade chain
 // brings an older database to. Departures, each for a reason:
 //  - secUsers.User_pass and Employees.Password are Varchar(128): they hold salted Argon2id hash
 //    strings (up to 127 characters), not the 30/20 characters of the old encodings.
@@ -582,6 +582,13 @@ std::vector<Table> buildTables()
                              })
                     .pk({"Notify_ID"}));
 
+    // The highest key ever given per key column (Key_Name "table.column"), so that a key freed
+    // by a delete is never handed out again: ids of workflows, states, conditions and templates
+    // live on in history, inbox and document rows after their definition is gone.
+    t.push_back(TableBuilder("KeyHighWater",
+                             {notNull(varchar("Key_Name", 100)), integer("Last_Key")})
+                    .pk({"Key_Name"}));
+
     t.push_back(TableBuilder("Doc_Assignent",
                              {
                                  integer("Assignment_Id"),
@@ -767,7 +774,7 @@ const SchemaDescription& SchemaDescription::current()
 {
     // Tables that no step of the upgrade chain creates: an older database of the system has
     // them all, so their presence identifies one.
-    static const SchemaDescription description("1.0.50", buildTables(),
+    static const SchemaDescription description("1.0.51", buildTables(),
                                                {"secUsers", "secUsersList", "secLog", "Settings",
                                                 "Folders", "Doc_Store", "Doc_Ver", "Keywords",
                                                 "CustomFields", "Classes", "ClassFields",

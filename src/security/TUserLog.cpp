@@ -3,15 +3,18 @@
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
+#include "common/ReportFormat.h"
 #include "common/ReportLoading.h"
 #include "common/ScreenKit.h"
 #include "common/SessionData.h"
 #include "common/TAskForRangeF.h"
+#include "common/TDataFrTools.h"
 #include "common/TTUniFormCalendar.h"
 #include "library/LibUtils.h"
 #include "library/ReportDataset.h"
 #include "library/Tx11AdoConnection.h"
 #include "library/Tx60ADODataSet.h"
+#include "platform/report/MemoryRowSource.h"
 #include "platform/report/Report.h"
 #include "platform/web/Button.h"
 #include "platform/web/DBText.h"
@@ -24,7 +27,6 @@
 #include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 #include "security/TUserSecurity.h"
-#include "common/TDataFrTools.h"
 #include "session/SessionContext.h"
 
 #include <algorithm>
@@ -61,18 +63,6 @@ int printerIndex()
     } catch (const std::exception&) {
         return -1;
     }
-}
-
-// A text inside a report expression's quotes.
-std::string escapedForReport(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out;
 }
 
 } // namespace
@@ -280,10 +270,19 @@ void TUserLog::Print()
         Rep = std::make_unique<platform::report::Report>();
         // "UserLog.fr3" reads right to left in Arabic; "eUserLog.fr3" is the English layout.
         if (LoadReport(*Rep, ChooseText("", "e") + "UserLog", printerIndex())) {
-            Rep->setVariable("UserName", "'" + escapedForReport(accountName()) + "'");
+            Rep->setVariable("UserName", ReportTextValue(accountName()));
             Rep->setVariable("DateFrom", std::to_string(DateFrom));
             Rep->setVariable("DateTo", std::to_string(DateTo));
-            Rep->addDataset(std::make_unique<ReportDataset>("frxDBDataset1", *db));
+            if (db->active()) {
+                Rep->addDataset(std::make_unique<ReportDataset>("frxDBDataset1", *db));
+            } else {
+                // Nothing listed yet: the header over no rows, not a report that cannot be made.
+                std::vector<std::string> fields;
+                for (const LogColumn& col : kColumns)
+                    fields.push_back(col.field);
+                Rep->addDataset(std::make_unique<platform::report::MemoryRowSource>(
+                    "frxDBDataset1", std::move(fields)));
+            }
             Rep->prepare();
             DataFrTools().MyFrxShow(*Rep);
         }

@@ -186,6 +186,8 @@ TMainForm::TMainForm(Session& s) : Form(s, "MainForm")
                     "folder");
     addScreenButton(scr2, "btn_WorkFlowEdit", "Workflow Design", "خرائط التدفق ",
                     "ShowWorkFlowEdit", "WorkFlow_Edit", "forward");
+    addScreenButton(scr2, "btn_StateEdit", "Workflow states", "حالات خرائط التدفق", "ShowStateEdit",
+                    "State_Edit", "forward");
     addScreenButton(scr2, "btn_Employees", "Employees", "الموظفين", "ShowEmpList", "Emp_List",
                     "user");
     addScreenButton(scr2, "btn__MainSetup", "Main Setup", "الاعدادات الاساسية ", "ShowMainSetup",

@@ -219,12 +219,20 @@ TEST_P(UserLogTest, PrintsInTheSessionsLanguageWithFormattedDatesAndAHeader)
         std::vector<std::string> shown, notShown;
     };
     const Case cases[] = {
-        {false, "dd/mm/yyyy", "-", true, "15-02-2024",
+        {false,
+         "dd/mm/yyyy",
+         "-",
+         true,
+         "15-02-2024",
          {"User Log", "Archive House", "User name: Clerk", "Period: from 01-02-2024 to the last",
           "Printed: ", "Page 1 of 1", "Date", "Time", "Operation", "10:15:00 AM", "10-03-2024",
           "11:30:00 AM", "Opened folder Invoices", "دخول محمد عبد الله", "2:05:10 PM"},
          {"سجل مستخدم", "20240215", "10150000", "Login"}},
-        {true, "yyyy/mm/dd", "/", false, "2024/02/15",
+        {true,
+         "yyyy/mm/dd",
+         "/",
+         false,
+         "2024/02/15",
          // pdftotext orders numbers and Latin words inside an Arabic line its own way, so
          // the header lines are checked by their parts.
          {"سجل مستخدم", "Archive House", "اسم المستخدم", "Clerk", "الفترة", "2024/02/01",
@@ -271,6 +279,20 @@ TEST_P(UserLogTest, PrintsInTheSessionsLanguageWithFormattedDatesAndAHeader)
     EXPECT_NE(reporttest::run("cmp -s " + reporttest::quoteArg(printed[0]) + " " +
                               reporttest::quoteArg(printed[1]) + " || echo differ"),
               "");
+}
+
+TEST_P(UserLogTest, PrintingBeforeASearchPrintsTheHeaderOverNoRows)
+{
+    open(2);
+    h.driver->click(U + "btnPRint");
+    EXPECT_TRUE(h.takeDialogs().empty());
+    const auto files = pdfs();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = readText(files[0]);
+    EXPECT_NE(text.find("User name: Clerk"), std::string::npos) << text;
+    EXPECT_NE(text.find("Period: from the first entry to the last"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Login"), std::string::npos) << text;
+    EXPECT_EQ(h.driver->gridTotal(U + "G"), 0);
 }
 
 TEST_P(UserLogTest, MissingTemplateShowsTheLoadErrorAndPrintsNothing)

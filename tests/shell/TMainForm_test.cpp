@@ -221,6 +221,7 @@ TEST_F(MainPageTest, EachButtonCallsItsShowProcedure)
         {"btnc_Setupdata", "btncUsers", "ShowGroupsUsersSec"},
         {"btnc_Setupdata", "btn_Departments", "ShowDepTree"},
         {"btnc_Setupdata", "btn_WorkFlowEdit", "ShowWorkFlowEdit"},
+        {"btnc_Setupdata", "btn_StateEdit", "ShowStateEdit"},
         {"btnc_Setupdata", "btn_Employees", "ShowEmpList"},
         {"btnc_Setupdata", "btn__MainSetup", "ShowMainSetup"},
         {"btnc_Transactions", "btnc_Sender", "ShowMailSender"},

@@ -15,6 +15,12 @@
 #include "archive/TSelectFolderForm.h"
 #include "archive/workflow/TDocAssignUserEdit.h"
 #include "archive/workflow/TStateChangeEdit.h"
+#include "archive/workflow/TFilterEdit.h"
+#include "archive/workflow/TFlowStateList.h"
+#include "archive/workflow/TNotificationEdit.h"
+#include "archive/workflow/TStateAssignUserEdit.h"
+#include "archive/workflow/TStateEdit.h"
+#include "archive/workflow/TWorkFlowEdit.h"
 #include "common/TAskForRangeF.h"
 #include "common/TClassSearch.h"
 #include "common/TFolderSearch.h"
@@ -111,6 +117,13 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"StateChangeEdit", [](int) { ShowStateChangeEdit({}, 0, 0, 0, 0, 0, 0); }},
         {"DocAssignUserEdit",
          [](int) { ShowDocAssignUserEdit({}, 0, 0, 0, "", 0, 0, 0); }},
+        // The workflow editor and the state list are frames in the frame host.
+        {"ClassGenForm", [](int) { ShowWorkFlowEdit(); }},
+        {"ClassGenForm", [](int) { ShowStateEdit(); }},
+        {"FlowStateList", [](int flow) { ShowFlowStateList({}, flow, 0); }},
+        {"FilterEdit", [](int id) { ShowFilterEdit({}, id); }},
+        {"StateAssignUserEdit", [](int) { ShowStateAssignUserEdit({}, "1,2"); }},
+        {"NotificationEdit", [](int id) { ShowNotificationEdit({}, id); }},
     };
     return table;
 }

@@ -9,8 +9,8 @@
 #include <cctype>
 #include <fstream>
 #include <map>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <strings.h>
 
 namespace platform::report {

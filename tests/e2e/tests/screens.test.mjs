@@ -228,6 +228,24 @@ function screensIn(lang) {
       conclude(t, verdict);
     });
 
+    test('workflow editor', async (t) => {
+      await click('MainForm', 'btnc_Setupdata');
+      await click('MainForm', 'btn_WorkFlowEdit');
+      await form('ClassGenForm').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'workflow-editor', 'ClassGenForm');
+      await closeForm('ClassGenForm');
+      conclude(t, verdict);
+    });
+
+    test('workflow states list', async (t) => {
+      await click('MainForm', 'btnc_Setupdata');
+      await click('MainForm', 'btn_StateEdit');
+      await form('ClassGenForm').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'workflow-states', 'ClassGenForm');
+      await closeForm('ClassGenForm');
+      conclude(t, verdict);
+    });
+
     test('mail sender', async (t) => {
       await click('MainForm', 'btnc_Transactions');
       await click('MainForm', 'btnc_Sender');
@@ -251,6 +269,10 @@ function screensIn(lang) {
       ['calendar', 'UniFormCalendar'],
       ['calendar-hijri', 'UniFormCalendar', 'UniFormCalendar:1'],
       ['general-search', 'GeneralSearch'],
+      ['workflow-state', 'FlowStateList'],
+      ['workflow-condition', 'FilterEdit'],
+      ['workflow-state-users', 'StateAssignUserEdit'],
+      ['workflow-notification', 'NotificationEdit'],
       ['class-picker', 'ClassSearch'],
       ['state-change', 'StateChangeEdit'],
       ['assignment-editor', 'DocAssignUserEdit'],

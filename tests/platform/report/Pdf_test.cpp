@@ -296,8 +296,8 @@ TEST(ReportPdf, ArabicTextIsExtractedAsItReads)
     // Arabic letters must not break apart, the ligature of "الله" must not come out reversed,
     // and vowel signs stay with their letters.
     const std::vector<std::string> texts = {
-        "محمد عبد الله", "بسم الله الرحمن الرحيم", "سجل مستخدم", "اسم المستخدم",
-        "لا إله إلا الله", "حذف سجل مستخدم", "عبدُ اللهِ"};
+        "محمد عبد الله",   "بسم الله الرحمن الرحيم", "سجل مستخدم", "اسم المستخدم",
+        "لا إله إلا الله", "حذف سجل مستخدم",         "عبدُ اللهِ"};
     std::string xml = R"(<report><page><reportTitle height="400">)";
     int top = 0;
     for (std::size_t i = 0; i < texts.size(); ++i)
@@ -306,8 +306,9 @@ TEST(ReportPdf, ArabicTextIsExtractedAsItReads)
                    R"(" width="400" height="20" rtl=")" + rtl + "\">" + texts[i] + "</memo>";
             top += 24;
         }
-    xml += R"(<memo left="0" top=")" + std::to_string(top) +
-           R"(" width="400" height="20" style="underline">Contract-7.pdf</memo></reportTitle></page></report>)";
+    xml +=
+        R"(<memo left="0" top=")" + std::to_string(top) +
+        R"(" width="400" height="20" style="underline">Contract-7.pdf</memo></reportTitle></page></report>)";
     Report r;
     ASSERT_TRUE(r.loadFromString(xml)) << r.lastError();
     ASSERT_TRUE(r.prepare()) << r.lastError();
@@ -382,9 +383,9 @@ TEST(ReportPdf, RightToLeftCellsAlignAtTheirRightEdge)
         bool atRight;
     };
     const Case cases[] = {
-        {"محمد عبد الله", true, true, HAlign::Left, true},   // start of a right-to-left line
-        {"محمد عبد الله", true, false, HAlign::Left, true},  // unwrapped too
-        {"Login", true, true, HAlign::Left, true},            // Latin in a right-to-left column
+        {"محمد عبد الله", true, true, HAlign::Left, true},  // start of a right-to-left line
+        {"محمد عبد الله", true, false, HAlign::Left, true}, // unwrapped too
+        {"Login", true, true, HAlign::Left, true},          // Latin in a right-to-left column
         {"05-01-2024", true, true, HAlign::Left, true},
         {"محمد عبد الله", true, true, HAlign::Right, false}, // its end: the left edge
         {"Login", false, true, HAlign::Left, false},

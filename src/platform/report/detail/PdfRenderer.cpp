@@ -163,9 +163,9 @@ struct TextStyle {
 // One run of glyphs of a single font and direction, placed on the page.
 struct GlyphRun {
     cairo_scaled_font_t* font = nullptr;
-    std::vector<cairo_glyph_t> glyphs;            // left to right
-    std::string text;                             // the clusters' texts, left to right
-    std::vector<cairo_text_cluster_t> clusters;   // left to right
+    std::vector<cairo_glyph_t> glyphs;          // left to right
+    std::string text;                           // the clusters' texts, left to right
+    std::vector<cairo_text_cluster_t> clusters; // left to right
     double x = 0, baseline = 0, width = 0;
     bool rtl = false;
     double underlineY = 0, underlineThickness = 0; // thickness 0: not underlined
@@ -416,7 +416,8 @@ private:
     static void underline(GlyphRun& run, PangoGlyphItem* item)
     {
         PangoFontMetrics* m = pango_font_get_metrics(item->item->analysis.font, nullptr);
-        run.underlineThickness = pango_font_metrics_get_underline_thickness(m) / double(PANGO_SCALE);
+        run.underlineThickness =
+            pango_font_metrics_get_underline_thickness(m) / double(PANGO_SCALE);
         run.underlineY =
             run.baseline - pango_font_metrics_get_underline_position(m) / double(PANGO_SCALE);
         pango_font_metrics_unref(m);
@@ -510,6 +511,15 @@ private:
     std::map<std::string, PangoFontDescription*> fonts_;
     std::map<std::string, LineMetrics> metrics_;
 };
+
+// One export at a time in the process: Cairo 1.16 shares its font caches between PDF
+// surfaces without enough locking, and parallel exports crashed inside cairo_show_page.
+// Preparing reports stays parallel.
+std::mutex& cairoLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 TextStyle memoStyle(const MemoView& m)
 {
@@ -761,6 +771,7 @@ std::vector<PlacedRun> layoutMemoText(const MemoView& m)
     std::vector<PlacedRun> out;
     if (m.text().empty())
         return out;
+    std::lock_guard<std::mutex> hold(cairoLock());
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, kPtPerPx, kPtPerPx);
@@ -784,11 +795,7 @@ void renderPdf(const std::vector<PreparedPage>& pages, const std::filesystem::pa
 {
     if (pages.empty())
         throw RenderError("the report has no prepared pages");
-    // One export at a time in the process: Cairo 1.16 shares its font caches between PDF
-    // surfaces without enough locking, and parallel exports crashed inside cairo_show_page.
-    // Preparing reports stays parallel.
-    static std::mutex cairoLock;
-    std::lock_guard<std::mutex> hold(cairoLock);
+    std::lock_guard<std::mutex> hold(cairoLock());
     std::filesystem::path temp = file;
     temp += ".part" + std::to_string(::getpid());
     cairo_surface_t* surface = cairo_pdf_surface_create(

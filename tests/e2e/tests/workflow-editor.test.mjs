@@ -1,0 +1,223 @@
+// The workflow definition screens in Chromium, in English and in Arabic, each on a fresh
+// installation: the state list gets three names, a workflow gets three states, the first one
+// with a precondition, users assigned on entry and a notification template; every window on
+// the way goes through the screen check, and screenshots are kept under artifacts/.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { expectText, launch, screenshot, startProgram } from './helpers.mjs';
+import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
+
+const PASSWORD = 'workflow-admin-pw';
+const SIZE = { width: 1280, height: 800 };
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  writeFindings('workflow-editor');
+});
+
+// The SQLite database the wizard made in the program folder.
+function databaseFile(home) {
+  for (const f of fs.readdirSync(home, { recursive: true })) {
+    const p = path.join(home, String(f));
+    if (!fs.statSync(p).isFile() || fs.statSync(p).size < 100) continue;
+    const head = Buffer.alloc(16);
+    const fd = fs.openSync(p, 'r');
+    fs.readSync(fd, head, 0, 16, 0);
+    fs.closeSync(fd);
+    if (head.toString('latin1') === 'SQLite format 3\0') return p;
+  }
+  throw new Error(`no SQLite database under ${home}`);
+}
+
+// Custom fields have no screen yet: the condition's property is put in place directly.
+function addCustomField(home, id, name) {
+  execFileSync('/usr/bin/python3', [
+    '-c',
+    'import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); ' +
+      'c.execute("INSERT INTO CustomFields (Field_id, Field_name) VALUES (?, ?)", (int(sys.argv[2]), sys.argv[3])); ' +
+      'c.commit()',
+    databaseFile(home),
+    String(id),
+    name,
+  ]);
+}
+
+function workflowIn(lang) {
+  const ar = lang === 'ar';
+  const names = ar ? ['مسودة', 'مراجعة', 'منتهية'] : ['Draft', 'Review', 'Done'];
+  let program;
+  let context;
+  let page;
+  const errors = [];
+  const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
+  const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`);
+  const click = (f, name) => inForm(f, name).locator('button').first().click();
+  const fill = (f, name, value) => inForm(f, name).locator('input, textarea').first().fill(value);
+  const check = (f, name) => inForm(f, name).locator('input[type="checkbox"]').check();
+  const visible = (name) => form(name).waitFor({ state: 'visible' });
+  const hidden = (name) => form(name).waitFor({ state: 'hidden' });
+  const verify = async (id, name) => verifyScreen(page, `workflow-${id}`, name, { lang, sizes: [SIZE] });
+  // Picks the row of a picker that shows text, then Ok.
+  async function pick(picker, grid, text) {
+    await visible(picker);
+    const cell = page.locator('.qm-grid-cell', { hasText: new RegExp(`^${text}$`) });
+    await inForm(picker, grid).locator('[data-row]').filter({ has: cell }).first().click();
+    await click(picker, 'btnOk');
+    await hidden(picker);
+  }
+  const host = 'ClassGenForm';
+  const frame = (name) => form(host).locator(`[data-name="${name}"]`);
+  const frameClick = (name) => frame(name).locator('button').first().click();
+
+  describe(`workflow definitions in ${ar ? 'Arabic' : 'English'}`, () => {
+    before(async () => {
+      program = await startProgram('QM_BINARY', {
+        ini: `[Lang]\r\nRTL_127.0.0.1_0_0_0=${ar ? 1 : 0}\r\n`,
+        prefix: `qm-e2e-workflow-${lang}-`,
+      });
+      context = await browser.newContext({ viewport: SIZE, reducedMotion: 'reduce', bypassCSP: true });
+      page = await context.newPage();
+      page.setDefaultTimeout(15000);
+      page.on('pageerror', (e) => errors.push(e.message));
+    });
+    after(async () => {
+      await context?.close();
+      if (program) {
+        if (process.exitCode) process.stderr.write(program.log());
+        await program.stop();
+      }
+    });
+
+    test('a fresh installation, logged in', async () => {
+      await page.goto(program.url);
+      await visible('SelectNewConnectionForm');
+      await fill('SelectNewConnectionForm', 'Password1', PASSWORD);
+      await fill('SelectNewConnectionForm', 'Password2', PASSWORD);
+      await click('SelectNewConnectionForm', 'btnNext');
+      await fill('SelectNewConnectionForm', 'XDBDesc_A', 'Archive');
+      await fill('SelectNewConnectionForm', 'xNewDBName_A', 'Archive');
+      await click('SelectNewConnectionForm', 'btnFinish');
+      await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 30000 });
+      await click('MainForm', 'btnLogin');
+      await visible('SecLogin');
+      await fill('SecLogin', 'XUserName', 'Admin');
+      await fill('SecLogin', 'XPassword', PASSWORD);
+      await click('SecLogin', 'btnOk');
+      await hidden('SecLogin');
+      const prompt = page.locator('.qm-dialog');
+      await prompt.waitFor({ state: 'visible' });
+      await prompt.locator('input').fill('Main');
+      await prompt.locator('input').press('Enter');
+      await prompt.waitFor({ state: 'detached' });
+      addCustomField(program.home, 1, ar ? 'المبلغ' : 'Amount');
+    });
+
+    test('the state list gets three names', async (t) => {
+      await click('MainForm', 'btnc_Setupdata');
+      await click('MainForm', 'btn_StateEdit');
+      await visible(host);
+      const verdict = await verify('states', host);
+      for (const name of names) {
+        await frameClick('btnAdd_db');
+        await frame('xState_name').locator('input').fill(name);
+        await frameClick('btnSave_db');
+        await expectText(frame('G').locator('[data-row]').last().locator('.qm-grid-cell').nth(1), name);
+      }
+      assert.equal(await frame('G').locator('[data-row]').count(), 3);
+      await screenshot(page, `workflow-${lang}-states`);
+      await click(host, 'btnCancel');
+      await hidden(host);
+      conclude(t, verdict);
+    });
+
+    test('a workflow with three states, a condition, users and a notification', async (t) => {
+      await click('MainForm', 'btnc_Setupdata');
+      await click('MainForm', 'btn_WorkFlowEdit');
+      await visible(host);
+      const verdicts = [];
+      verdicts.push(await verify('editor', host));
+      await frameClick('btnAdd_db');
+      await frame('xFlowName').locator('input').fill(ar ? 'الوارد' : 'Incoming');
+      await frameClick('btnSave_db');
+      await frame('GFlows').locator('[data-row]').first().waitFor();
+
+      // The first state, with everything it can do.
+      await frameClick('btnAdd_DB2');
+      await visible('FlowStateList');
+      verdicts.push(await verify('state', 'FlowStateList'));
+      await click('FlowStateList', 'xStateID');
+      await pick('GeneralSearch', 'GValueList', names[0]);
+      await expectText(inForm('FlowStateList', 'xstatename'), names[0]);
+
+      await inForm('FlowStateList', 'PageControl1').locator('[role="tab"]').nth(1).click();
+      await check('FlowStateList', 'xAllowPrecondition');
+      await click('FlowStateList', 'btnPrecondition');
+      await visible('FilterEdit');
+      verdicts.push(await verify('condition', 'FilterEdit'));
+      await fill('FilterEdit', 'xFlowName', ar ? 'مبالغ كبيرة' : 'Large amounts');
+      await inForm('FilterEdit', 'cmbProperty').locator('select').selectOption({ label: ar ? 'المبلغ' : 'Amount' });
+      await fill('FilterEdit', 'cmbOperator', '>=');
+      await fill('FilterEdit', 'xFilter_Value', '1000');
+      await click('FilterEdit', 'btn_Add_DBProp');
+      await inForm('FilterEdit', 'x60DBGrid1').locator('[data-row]').first().waitFor();
+      await screenshot(page, `workflow-${lang}-condition`);
+      await click('FilterEdit', 'btnOk');
+      await hidden('FilterEdit');
+
+      await inForm('FlowStateList', 'PageControl1').locator('[role="tab"]').nth(2).click();
+      await check('FlowStateList', 'xAction_AssignToUser');
+      await click('FlowStateList', 'btn3');
+      await visible('StateAssignUserEdit');
+      await click('StateAssignUserEdit', 'btn_Add');
+      await pick('UniFormSelectUser', 'G', 'Admin');
+      await inForm('StateAssignUserEdit', 'G').locator('[data-row]').first().waitFor();
+      verdicts.push(await verify('users', 'StateAssignUserEdit'));
+      await click('StateAssignUserEdit', 'btnOk');
+      await hidden('StateAssignUserEdit');
+      await expectText(inForm('FlowStateList', 'lblAssignUsers'), 'Admin');
+
+      await check('FlowStateList', 'xAction_SendNotify');
+      await click('FlowStateList', 'x11dbSpeedButton9');
+      await visible('NotificationEdit');
+      await fill('NotificationEdit', 'xSubject', ar ? 'وارد جديد' : 'New incoming');
+      await fill('NotificationEdit', 'dbmmoDescription', ar ? 'يرجى المراجعة' : 'Please review');
+      await click('NotificationEdit', 'btnAdd');
+      await pick('UniFormSelectUser', 'G', 'Admin');
+      await inForm('NotificationEdit', 'G').locator('[data-row]').first().waitFor();
+      verdicts.push(await verify('notification', 'NotificationEdit'));
+      await click('NotificationEdit', 'btnOk');
+      await hidden('NotificationEdit');
+      await fill('FlowStateList', 'xsate_Period_Days', '3');
+      await screenshot(page, `workflow-${lang}-state-actions`);
+      await click('FlowStateList', 'btnOk');
+      await hidden('FlowStateList');
+
+      for (const name of names.slice(1)) {
+        await frameClick('btnAdd_DB2');
+        await visible('FlowStateList');
+        await click('FlowStateList', 'xStateID');
+        await pick('GeneralSearch', 'GValueList', name);
+        await click('FlowStateList', 'btnOk');
+        await hidden('FlowStateList');
+      }
+      const rows = frame('G').locator('[data-row]');
+      await expectText(rows.nth(2).locator('.qm-grid-cell').nth(1), names[2]);
+      for (let i = 0; i < 3; i++) await expectText(rows.nth(i).locator('.qm-grid-cell').nth(1), names[i]);
+      await screenshot(page, `workflow-${lang}-editor`);
+      await click(host, 'btnCancel');
+      await hidden(host);
+      assert.deepEqual(errors, [], 'the page reported errors');
+      conclude(t, ...verdicts);
+    });
+  });
+}
+
+workflowIn('en');
+workflowIn('ar');
