@@ -738,6 +738,9 @@ class ProgressControl extends Control {
     this.el.setAttribute('aria-valuemin', String(min));
     this.el.setAttribute('aria-valuemax', String(max));
     this.el.setAttribute('aria-valuenow', String(pos));
+    const name = text(p.caption) || text(p.hint);
+    if (name) this.el.setAttribute('aria-label', name);
+    else this.el.removeAttribute('aria-label');
   }
 }
 

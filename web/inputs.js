@@ -189,6 +189,9 @@ export class UploadControl extends Control {
     }
     this.chooseButton.textContent = this.text(p.multiple ? 'chooseMany' : 'choose');
     this.dropText.textContent = this.text('drop');
+    // The hidden picker and the bar are named for assistive technology like the button.
+    this.picker.setAttribute('aria-label', this.chooseButton.textContent);
+    this.progress.setAttribute('aria-label', this.text('drop'));
   }
 
   async send(files) {

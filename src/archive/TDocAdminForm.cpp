@@ -1,13 +1,13 @@
 #include "archive/TDocAdminForm.h"
 
 #include "archive/DocDialogs.h"
+#include "archive/DocListQuery.h"
 #include "archive/ShownColumns.h"
 #include "archive/TCustomizeColumns.h"
 #include "archive/TFolderEdit.h"
 #include "archive/TSelectFolderForm.h"
 #include "common/AppLog.h"
 #include "common/AppTexts.h"
-#include "common/AssignmentFilters.h"
 #include "common/DecorateForm.h"
 #include "common/FileNames.h"
 #include "common/MainPageScreens.h"
@@ -22,7 +22,6 @@
 #include "library/LibUtils.h"
 #include "library/TFolderTreeNode.h"
 #include "library/Tx11AdoConnection.h"
-#include "platform/db/Criteria.h"
 #include "platform/db/Currency.h"
 #include "platform/db/QueryResult.h"
 #include "platform/web/Button.h"
@@ -314,20 +313,6 @@ std::string lastError()
     return CurrentSession().LastErrorText;
 }
 
-// The document list: the document, its current version, who stored it and who holds it.
-const char* kColumns =
-    "Doc_Store.Doc_id, Doc_Store.Treatment_id, Doc_Store.Doc_type, Doc_Store.Doc_name, "
-    "Doc_Store.Folder_id, Doc_Store.Dept_id, Doc_Store.Emp_id, Doc_Store.Class_id, "
-    "Doc_Store.Remarks, Doc_Store.Status_id, Doc_Store.Doc_path, Doc_Store.Locked, "
-    "Doc_Store.User_id, Doc_Store.Doc_ver, Doc_Store.Flow_ID, Doc_Store.Current_Assignment_Id, "
-    "Doc_Store.State, Doc_Store.State_ID, Doc_Ver.Doc_size, secUsers.User_name, "
-    "Sec1.User_name AS lockUserName";
-const char* kFrom =
-    "Doc_Store INNER JOIN Doc_Ver ON (Doc_Store.Doc_id = Doc_Ver.Doc_id AND Doc_Store.Doc_ver = "
-    "Doc_Ver.Doc_ver AND Doc_Store.Folder_id = Doc_Ver.Folder_ID) INNER JOIN secUsers ON "
-    "Doc_Ver.User_id = secUsers.User_id LEFT OUTER JOIN secUsers AS Sec1 ON Doc_Store.User_id "
-    "= Sec1.User_id";
-
 int intOf(const db::Variant& v)
 {
     return v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt());
@@ -398,31 +383,7 @@ TDocAdminForm::TDocAdminForm(web::Session& session) : Form(session, kFormName)
     close->onClick = [this] { this->close(); };
 
     Docs = std::make_unique<web::QueryRowSource>(CurrentSession().Conn);
-    Docs->derive("Doc_SizeStr", [](const web::QueryRowSource::Row& r) {
-        const db::Variant v = r.value("Doc_size");
-        return FileSizeText(v.isNullOrEmpty() ? 0.0 : v.toDouble());
-    });
-    // The status when the document is free, "Locked" when it is locked; a lock value other
-    // than 0 and 1 fills neither.
-    Docs->derive("Statusstr", [](const web::QueryRowSource::Row& r) {
-        if (intOf(r.value("Locked")) != 0)
-            return std::string();
-        const int s = intOf(r.value("Status_id"));
-        return s == 0 ? fx(4) : s == 1 ? fx(5) : std::string();
-    });
-    Docs->derive("UserStr", [](const web::QueryRowSource::Row& r) {
-        return intOf(r.value("Locked")) == 0 ? Trim(r.value("User_name").toString())
-                                             : std::string();
-    });
-    Docs->derive("Statestr", [](const web::QueryRowSource::Row& r) {
-        return intOf(r.value("Locked")) == 1 ? fx(22) : std::string();
-    });
-    Docs->allowSort("Doc_name", "Doc_Store.Doc_name");
-    Docs->allowSort("Doc_SizeStr", "Doc_Ver.Doc_size");
-    Docs->allowSort("Doc_ver", "Doc_Store.Doc_ver");
-    Docs->allowSort("Statusstr", "Doc_Store.Status_id");
-    Docs->allowSort("UserStr", "secUsers.User_name");
-    Docs->allowSort("Statestr", "Doc_Store.Locked");
+    archive::PrepareDocListSource(*Docs);
     List->setSource(Docs.get());
 
     onClose = [this] {
@@ -540,39 +501,17 @@ void TDocAdminForm::docListQuery()
 {
     SessionContext& m = CurrentSession();
     const FolderRow* f = CurrentFolder();
-    if (!f) {
-        Docs->setQuery(kColumns, kFrom, "1=0", {}, "Doc_Store.Doc_id");
-        return;
-    }
-    std::string columns = kColumns;
-    db::Params columnParams;
-    for (const auto& c : shown::CustomColumnsOf(
-             m.Conn, shown::ReadCustomColumns(f->id, f->parentId))) {
-        columns += ", (SELECT MAX(QuarrimelInfo.Field_data) FROM QuarrimelInfo WHERE "
-                   "QuarrimelInfo.Doc_id = Doc_Store.Doc_id AND QuarrimelInfo.Field_id = ?) AS cf" +
-                   std::to_string(c.fieldId);
-        columnParams.emplace_back(c.fieldId);
-    }
-    db::Criteria where;
-    where.equals("Doc_Store.Folder_id", f->id);
-    // A folder nobody holds rights on lists nothing.
-    if (intOf(m.Conn.scalar("Select Count(*) From SecFolderDoc Where Folder_ID=?", {f->id})) == 0)
-        where.condition("1=0");
-    const db::Criteria ids = AssignedToIds(
-        "Doc_Assignent.Assigned_to_IDS", {m.LoginUserInfo.User_id, m.LoginUserInfo.Parent_ID});
-    db::Criteria assigned;
-    assigned.condition("Doc_Store.Current_Assignment_Id IN (SELECT Doc_Assignent.Assignment_Id "
-                       "FROM Doc_Assignent WHERE " +
-                           ids.sql() + ")",
-                       ids.params());
-    // Without the screen's right a user sees what is assigned to him or his group and what he
-    // holds, whatever the check box says.
-    if (!GetScreenPermission(kScreenKey, "Open"))
-        where.add(db::Criteria::anyOf().add(assigned).equals("Doc_Store.User_id",
-                                                             m.LoginUserInfo.User_id));
-    else if (xShowAssigned->checked())
-        where.add(assigned);
-    Docs->setQuery(columns, kFrom, where.sql(), where.params(), "Doc_Store.Doc_id", columnParams);
+    archive::DocListFilter filter;
+    filter.folderId = f ? f->id : 0;
+    filter.userId = m.LoginUserInfo.User_id;
+    filter.groupId = m.LoginUserInfo.Parent_ID;
+    filter.seeAll = GetScreenPermission(kScreenKey, "Open");
+    filter.onlyAssigned = xShowAssigned->checked();
+    if (f)
+        for (const auto& c : shown::CustomColumnsOf(
+                 m.Conn, shown::ReadCustomColumns(f->id, f->parentId)))
+            filter.customFieldIds.push_back(c.fieldId);
+    archive::SetDocListQuery(*Docs, m.Conn, filter);
 }
 
 void TDocAdminForm::RefreshList(int keepDocId)

@@ -130,7 +130,6 @@ private:
     DocRow doc_; // the current document of the running action
     std::map<std::string, platform::web::Button*> buttons_;
     std::map<std::string, platform::web::MenuItem*> items_;
-    std::set<int> customTitlesSeen_;
 };
 
 // Brings the open browser to the front (its tree reloaded); else, with the "Open" right on

@@ -189,7 +189,7 @@ void TDocHistory::Open()
     versions_->clear();
     reportRows_ = std::make_unique<rep::MemoryRowSource>(
         "frxDBDataset1",
-        std::vector<std::string>{"Doc_ver", "TrDatestr", "TrTimestr", "Remarks", "User_name",
+        std::vector<std::string>{"Doc_ver", "Date_in", "Time_In", "Remarks", "User_name",
                                  "SizeDB", "VerCaption", "Doc_name", "Caption", "Class_name",
                                  "Status", "CurrentVer"});
     std::string status;
@@ -204,7 +204,10 @@ void TDocHistory::Open()
                                        FileSizeText(static_cast<double>(number(v, i, 5))),
                                        text(v, i, 6)};
         versions_->addRow(cells);
-        reportRows_->addRow({rep::Value::ofText(cells[2]), rep::Value::ofText(cells[0]), rep::Value::ofText(cells[1]),
+        // The report formats dates and times itself (DateText, TimeText): it gets the numbers.
+        reportRows_->addRow({rep::Value::ofText(cells[2]),
+                             rep::Value::ofNumber(number(v, i, 1)),
+                             rep::Value::ofNumber(number(v, i, 2)),
                              rep::Value::ofText(cells[3]), rep::Value::ofText(cells[4]), rep::Value::ofText(cells[5]),
                              rep::Value::ofText(cells[6]), rep::Value::ofText(text(v, i, 7)),
                              rep::Value::ofText(text(v, i, 8)), rep::Value::ofText(text(v, i, 9)),
@@ -233,7 +236,9 @@ bool TDocHistory::Print()
 {
     try {
         rep::Report report;
-        if (!reportRows_ || !LoadReport(report, "DocHist", printerIndex()))
+        // "DocHist" is the Arabic layout, "eDocHist" the English one.
+        if (!reportRows_ ||
+            !LoadReport(report, ChooseText("", "e") + "DocHist", printerIndex()))
             return false;
         reportRows_->first();
         report.addDataset(*reportRows_);

@@ -738,6 +738,11 @@ const std::vector<SchemaUpgrader::Step>& SchemaUpgrader::steps()
         {48, 48, 49, [](SchemaUpgrader& u) { u.addColumn("Doc_Ver", "Doc_SHA256"); }},
         {49, 49, 50, [](SchemaUpgrader& u) { u.createIndex("Doc_Store", "qx_Doc_Store_FolderName"); }},
         {50, 50, 51, [](SchemaUpgrader& u) { u.createTable("KeyHighWater"); }},
+        {51, 51, 52,
+         [](SchemaUpgrader& u) {
+             u.createTable("List_Names");
+             u.createTable("Lists");
+         }},
     };
     return list;
 }

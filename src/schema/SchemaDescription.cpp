@@ -1,4 +1,4 @@
-// The schema at version 1.0.51: what the creation script makes, the state the upgrade chain
+// The schema at version 1.0.52: what the creation script makes, the state the upgrade chain
 // brings an older database to. Departures, each for a reason:
 //  - secUsers.User_pass and Employees.Password are Varchar(128): they hold salted Argon2id hash
 //    strings (up to 127 characters), not the 30/20 characters of the old encodings.
@@ -759,6 +759,28 @@ std::vector<Table> buildTables()
                              })
                     .pk({"Group_id"}));
 
+    // The program's fixed lists and their items, each named in Arabic and English; the program
+    // lists window edits the items of the lists that are not the system's own.
+    t.push_back(TableBuilder("List_Names",
+                             {
+                                 notNull(integer("List_Id")),
+                                 varchar("Name_a", 50),
+                                 varchar("Name_e", 50),
+                                 zero(smallint("Is_system")),
+                                 zero(smallint("Is_Fixed")),
+                             })
+                    .pk({"List_Id"}));
+    t.push_back(TableBuilder("Lists",
+                             {
+                                 notNull(integer("List_Id")),
+                                 notNull(integer("Item_Id")),
+                                 varchar("Name_a", 50),
+                                 varchar("Name_e", 50),
+                                 zero(smallint("Can_Del")),
+                                 zero(smallint("Can_Edit")),
+                             })
+                    .pk({"List_Id", "Item_Id"}));
+
     return t;
 }
 
@@ -774,7 +796,7 @@ const SchemaDescription& SchemaDescription::current()
 {
     // Tables that no step of the upgrade chain creates: an older database of the system has
     // them all, so their presence identifies one.
-    static const SchemaDescription description("1.0.51", buildTables(),
+    static const SchemaDescription description("1.0.52", buildTables(),
                                                {"secUsers", "secUsersList", "secLog", "Settings",
                                                 "Folders", "Doc_Store", "Doc_Ver", "Keywords",
                                                 "CustomFields", "Classes", "ClassFields",

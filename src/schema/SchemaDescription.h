@@ -12,7 +12,7 @@ namespace schema {
 
 class SchemaDescription {
 public:
-    // The schema a newly created database has ("1.0.51").
+    // The schema a newly created database has ("1.0.52").
     static const SchemaDescription& current();
 
     const std::string& version() const { return version_; }

@@ -87,10 +87,10 @@ TGroupsUsersSec::TGroupsUsersSec(web::Session& session)
     btnEdit = command("btnEdit", txt::Edit);
     btnLog = command("btnLog", txt::History);
     btnLdapImport = command("btnLdapImport", txt::Import);
-    btn_close = bar->addCancel("btn_close", txt::Close);
-    btn_close->onClick = [this] { close(); };
     btnRefresh = bar->add("btnRefresh", txt::Refresh);
     btnRefresh->onClick = [this] { RefreshTree(); };
+    btn_close = bar->addCancel("btn_close", txt::Close);
+    btn_close->onClick = [this] { close(); };
 
     Tree = new web::TreeView(this, "Tree");
     Tree->setAlign(web::Align::Client);

@@ -110,7 +110,7 @@ TUserDetails::TUserDetails(web::Session& session) : Form(session, kFormName), Fx
                   {4, "اسم المستخدم موجود مسبقا", "User name already exist"}});
     setCaption(txt::Title);
     setWidth(760);
-    setHeight(620);
+    setHeight(700);
 
     const kit::OkCancel bar =
         kit::AddOkCancel(this, "btnSave", "btnCancel", kit::texts::Save, Text("اهمال", "Cancel"));

@@ -38,7 +38,7 @@ void copyTemplates(const fs::path& home)
 {
     const fs::path reports = home / "files" / "Reports";
     fs::create_directories(reports);
-    for (const char* t : {"DocHist.fr3", "DocHiste.fr3"})
+    for (const char* t : {"DocHist.fr3", "eDocHist.fr3"})
         fs::copy_file(platform::sourceTreePath() / "files" / "Reports" / t, reports / t);
 }
 
@@ -469,6 +469,11 @@ TEST_P(DocDialogs, HistoryListsVersionsAndPrintsThem)
                     : std::vector<std::string>{"Document History", "File Name:", "contract.txt",
                                                "Operation", "second draft", "Letters"})
             EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        // Dates print in the user's format, never as the stored number.
+        const int today =
+            conn().scalar("Select Date_in From Doc_Ver Where Doc_id=? And Doc_ver=0", {doc}).toInt();
+        EXPECT_EQ(text.find(std::to_string(today)), std::string::npos) << text;
+        EXPECT_NE(text.find(std::to_string(today / 10000)), std::string::npos) << text;
         if (arabic) {
             // Mirrored: the columns read from the right.
             std::istringstream lines(text);

@@ -3,7 +3,12 @@
 // fixture's own rows and checks, and a headless session logged in as user 2 (no screen
 // rights stored: every screen allowed) whose events run the screens of custom data.
 #include "common/Permissions.h"
+#include "customdata/TMigrateDb.h"
+#include "customdata/TSetupClasses.h"
+#include "customdata/TSetupProperitiesForm.h"
+#include "customdata/TSetupValueList.h"
 #include "common/SessionHarness.h"
+#include "platform/web/FrameRegistry.h"
 #include "platform/web/Session.h"
 #include "security/SchemaTest.h"
 #include "session/SessionContext.h"
@@ -13,6 +18,11 @@
 #include <vector>
 
 namespace customdatatest {
+
+// The frames register themselves by class name from their own objects, which a test program
+// (linked without whole archives) keeps only when something refers to them.
+inline void (*volatile kLinkedFrames[])(platform::web::TabSheet*) = {
+    &HostSetupValueList, &HostSetupProperitiesForm, &HostSetupClasses, &HostMigrateForm};
 
 class CustomDataTest : public SchemaTest {
 protected:
@@ -25,6 +35,8 @@ protected:
                      "(2, 0, 'Admin', 63)");
         h.connect(database().params());
         login();
+        ASSERT_NE(kLinkedFrames[0], nullptr);
+        ASSERT_TRUE(platform::web::frameClassRegistered(TSetupValueList::kClassName));
     }
     void login(TScreenRights rights = {}, bool arabic = false, int userId = 2)
     {

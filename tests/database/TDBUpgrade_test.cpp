@@ -225,11 +225,11 @@ TEST_P(TDBUpgradeTest, OldestVersionClimbsToCurrentKeepingItsData)
     upgrader.onStep = [&](const std::string& v) { reached.push_back(v); };
     const auto outcome = upgrader.run();
     EXPECT_EQ(outcome.fromVersion, "1.0.0");
-    EXPECT_EQ(outcome.toVersion, "1.0.51");
-    EXPECT_EQ(version(), "1.0.51");
+    EXPECT_EQ(outcome.toVersion, "1.0.52");
+    EXPECT_EQ(version(), "1.0.52");
     ASSERT_FALSE(reached.empty());
     EXPECT_EQ(reached.front(), "1.0.1");
-    EXPECT_EQ(reached.back(), "1.0.51");
+    EXPECT_EQ(reached.back(), "1.0.52");
     expectCurrentShape();
 
     // Rows and the column the schema does not know are kept; new columns filled.
@@ -272,7 +272,7 @@ TEST_P(TDBUpgradeTest, MiddleVersionAddsColumnsAndCopiesTheirValues)
 
     const auto outcome = SchemaUpgrader(conn()).run();
     EXPECT_EQ(outcome.fromVersion, "1.0.30");
-    EXPECT_EQ(version(), "1.0.51");
+    EXPECT_EQ(version(), "1.0.52");
     expectCurrentShape();
     EXPECT_EQ(conn().scalar("SELECT Treat_perm FROM secUsers WHERE User_id = 1").toInt64(), 7);
     EXPECT_EQ(conn().scalar("SELECT Treat_Perm FROM SecFolderDoc WHERE User_id = 1").toInt64(), 5);
@@ -286,17 +286,29 @@ TEST_P(TDBUpgradeTest, MiddleVersionAddsColumnsAndCopiesTheirValues)
 TEST_P(TDBUpgradeTest, CurrentVersionIsLeftAlone)
 {
     schema::SchemaInstaller::create(conn());
-    setVersion("1.0.51");
+    setVersion("1.0.52");
     const auto before = Catalog(conn()).tables();
     const auto outcome = SchemaUpgrader(conn()).run();
     EXPECT_EQ(outcome.stepsRun, 0);
-    EXPECT_EQ(version(), "1.0.51");
+    EXPECT_EQ(version(), "1.0.52");
     EXPECT_EQ(Catalog(conn()).tables(), before);
 
     // A database without the version row is taken as current and gets the row.
     conn().execute("DELETE FROM Settings");
     EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 0);
-    EXPECT_EQ(version(), "1.0.51");
+    EXPECT_EQ(version(), "1.0.52");
+}
+
+TEST_P(TDBUpgradeTest, ProgramListTablesAreMadeOnlyWhenMissing)
+{
+    schema::SchemaInstaller::create(conn());
+    conn().execute("DROP TABLE Lists");
+    conn().execute("INSERT INTO List_Names (List_Id, Name_a, Name_e) VALUES (3, 'x', 'y')");
+    setVersion("1.0.51");
+    EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 1);
+    EXPECT_EQ(version(), "1.0.52");
+    EXPECT_TRUE(Catalog(conn()).hasTable("Lists"));
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM List_Names").toInt(), 1);
 }
 
 TEST_P(TDBUpgradeTest, NewerOrUnknownVersionIsRefusedAndNothingChanges)
@@ -306,7 +318,7 @@ TEST_P(TDBUpgradeTest, NewerOrUnknownVersionIsRefusedAndNothingChanges)
         const char* stored;
         const char* english;
     } cases[] = {
-        {"1.0.52", "newer version (1.0.52)"},
+        {"1.0.53", "newer version (1.0.53)"},
         {"2.0", "newer version (2.0)"},
         {"1.1.0", "newer version"},
         {"abc", "version (abc) is unknown"},
@@ -339,7 +351,7 @@ TEST_P(TDBUpgradeTest, NamesDifferingInCaseCountAsPresent)
     conn().execute("CREATE INDEX \"DOC_VER_K4\" ON Doc_Ver (Date_in)");
 
     SchemaUpgrader(conn()).run();
-    EXPECT_EQ(version(), "1.0.51");
+    EXPECT_EQ(version(), "1.0.52");
     auto count = [&](const char* table, const char* column) {
         const auto cols = Catalog(conn()).columns(table);
         return std::count_if(cols.begin(), cols.end(),
@@ -377,7 +389,7 @@ TEST_P(TDBUpgradeTest, FailingStepIsReportedAndLeavesTheLastGoodVersion)
     // Mended, the next connect goes on from there.
     conn().execute("ALTER TABLE Doc_TreatmentStore ADD COLUMN Treatment_id Money DEFAULT 0");
     EXPECT_EQ(SchemaUpgrader(conn()).run().fromVersion, "1.0.34");
-    EXPECT_EQ(version(), "1.0.51");
+    EXPECT_EQ(version(), "1.0.52");
 }
 
 TEST_P(TDBUpgradeTest, SecondSessionClimbingMeanwhileIsFollowedNotRepeated)
@@ -392,9 +404,9 @@ TEST_P(TDBUpgradeTest, SecondSessionClimbingMeanwhileIsFollowedNotRepeated)
             SchemaUpgrader(*other).run(); // another session connects and finishes the climb
     };
     const auto outcome = first.run();
-    EXPECT_EQ(outcome.toVersion, "1.0.51");
+    EXPECT_EQ(outcome.toVersion, "1.0.52");
     EXPECT_EQ(reached, (std::vector<std::string>{"1.0.33"}));
-    EXPECT_EQ(version(), "1.0.51");
+    EXPECT_EQ(version(), "1.0.52");
 }
 
 TEST_P(TDBUpgradeTest, FolderCodesFollowTheNumberingRule)
@@ -417,17 +429,17 @@ TEST_P(TDBUpgradeTest, UpgradeDatabaseInASessionClimbsOrShowsTheRefusal)
     sessiontest::SessionHarness h;
     h.connect(database().params());
     h.run([] { UpgradeDatabase(CurrentSession().Conn); });
-    EXPECT_EQ(version(), "1.0.51");
+    EXPECT_EQ(version(), "1.0.52");
     EXPECT_TRUE(h.takeDialogs().empty());
     const auto forms = h.driver->shownForms();
     EXPECT_EQ(std::count(forms.begin(), forms.end(), "DBUpgrade"), 0) << "the form is closed";
 
-    setVersion("1.0.52");
+    setVersion("1.0.53");
     h.run([] { UpgradeDatabase(CurrentSession().Conn); });
     const auto boxes = h.takeDialogs();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("newer version (1.0.52)"), std::string::npos) << boxes[0];
-    EXPECT_EQ(version(), "1.0.52");
+    EXPECT_NE(boxes[0].find("newer version (1.0.53)"), std::string::npos) << boxes[0];
+    EXPECT_EQ(version(), "1.0.53");
 }
 
 TEST_P(TDBUpgradeTest, AssignmentMembersAreFilledFromTheirIdTexts)
@@ -443,11 +455,11 @@ TEST_P(TDBUpgradeTest, AssignmentMembersAreFilledFromTheirIdTexts)
             out += r.value(i, 0).toString() + ":" + r.value(i, 1).toString() + " ";
         return out;
     };
-    EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.51");
+    EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.52");
     EXPECT_EQ(members(), "1:3 1:5 2:7 5:12 ");
     // Run again over the same rows (a step repeated after a failed stamp): nothing doubles.
     setVersion("1.0.47");
-    EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 4); // this step and the ones after it
+    EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 5); // this step and the ones after it
     EXPECT_EQ(members(), "1:3 1:5 2:7 5:12 ");
 }
 
@@ -465,7 +477,7 @@ TEST_P(TDBUpgradeTest, EmployeePasswordsStoredAsTypedAreHashed)
         conn().execute("INSERT INTO Employees (Emp_id, Dept_ID, Password) VALUES (1, 0, 'p1'), "
                        "(2, 0, ?), (3, 0, ''), (4, 0, NULL), (5, 0, 'p;''5')",
                        {kept});
-        EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.51");
+        EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.52");
         const auto pass = [&](int id) {
             return conn().scalar("SELECT Password FROM Employees WHERE Emp_id = ?", {id});
         };

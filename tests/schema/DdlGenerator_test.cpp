@@ -110,7 +110,7 @@ TEST(DdlGenerator, CreateStatementsFollowTheScriptOrder)
             if (s.find(" INDEX ") != std::string::npos)
                 (contains(s, "qx_") ? extra : named)++;
         }
-        EXPECT_EQ(tables, 47u);
+        EXPECT_EQ(tables, 49u);
         EXPECT_EQ(named, 25u);
         EXPECT_GT(extra, 0u);
         EXPECT_EQ(inserts, 23u);

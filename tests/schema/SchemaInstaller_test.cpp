@@ -89,7 +89,7 @@ TEST_P(SchemaInstallerTest, CreatesExactlyTheTablesColumnsKeysAndIndexes)
 {
     SchemaInstaller::create(conn());
     const db::Catalog catalog(conn());
-    ASSERT_EQ(catalog.tables().size(), 47u);
+    ASSERT_EQ(catalog.tables().size(), 49u);
 
     for (const schema::Table& t : desc().tables()) {
         SCOPED_TRACE(t.name);
@@ -169,7 +169,7 @@ TEST_P(SchemaInstallerTest, NewDatabaseHoldsTheSeedsAndInitialRowsOnly)
         conn().query("SELECT Setting_id, Setting_name, Setting_value, Dept_ID, User_ID FROM "
                      "Settings ORDER BY Setting_id");
     const std::vector<std::pair<int, std::pair<std::string, std::string>>> want = {
-        {1, {"Version", "1.0.51"}},
+        {1, {"Version", "1.0.52"}},
         {3, {"DoBackup", "False"}},
         {4, {"BackupPath", initialData().backupPath}},
         {5, {"BackupLastDate", "0"}},
@@ -356,13 +356,13 @@ TEST_P(SchemaInstallerTest, TellsItsOwnDatabaseFromEmptyAndForeignOnes)
 {
     // Empty.
     EXPECT_FALSE(SchemaInstaller::isSystemDatabase(conn()));
-    EXPECT_EQ(SchemaInstaller::missingTables(conn()).size(), 47u);
+    EXPECT_EQ(SchemaInstaller::missingTables(conn()).size(), 49u);
 
     // Foreign, even with a table of a shared name.
     conn().execute("CREATE TABLE customers (id integer PRIMARY KEY, name varchar(50))");
     conn().execute("CREATE TABLE Settings (k integer)");
     EXPECT_FALSE(SchemaInstaller::isSystemDatabase(conn()));
-    EXPECT_EQ(SchemaInstaller::missingTables(conn()).size(), 46u);
+    EXPECT_EQ(SchemaInstaller::missingTables(conn()).size(), 48u);
 }
 
 TEST_P(SchemaInstallerTest, RecognisesCurrentAndOlderDatabases)

@@ -153,6 +153,34 @@ TEST_P(EmpListTest, DeleteIsRefusedWhileAnAccountOrCorrespondenceRefersToTheEmpl
     EXPECT_EQ(count("Employees"), 4);
 }
 
+TEST_P(EmpListTest, ClassValuesFollowARenumberAndGoWithADelete)
+{
+    dbc->execute("Insert Into QuarrimelInfo (Emp_ID, Field_id, Field_data) Values (10, 1, 'a'), "
+                 "(11, 1, 'b')");
+    open();
+    h.driver->type(E + "xEmp_id", "15");
+    click("btn_Save_db1");
+    EXPECT_EQ(box(), "");
+    EXPECT_EQ(text("Select Field_data From QuarrimelInfo Where Emp_ID = 15"), "a");
+    EXPECT_EQ(count("QuarrimelInfo", "Emp_ID = 10"), 0);
+
+    click("btn_Del_db1");
+    h.driver->answer(platform::web::mrYes);
+    EXPECT_EQ(count("Employees", "Emp_id = 15"), 0);
+    // A later employee given the number starts without the old one's values.
+    EXPECT_EQ(count("QuarrimelInfo", "Emp_ID = 15"), 0);
+    EXPECT_EQ(count("QuarrimelInfo", "Emp_ID = 11"), 1);
+
+    // A number an account refers to is not changed under it.
+    dbc->execute("Update secUsers Set Emp_Id = 11 Where User_id = 2");
+    ask("btn_Jump", "11");
+    h.driver->type(E + "xEmp_id", "16");
+    click("btn_Save_db1");
+    EXPECT_EQ(box(), "This employee cannot be deleted or renumbered: a user account or "
+                     "correspondence refers to it.");
+    EXPECT_EQ(count("Employees", "Emp_id = 11"), 1);
+}
+
 TEST_P(EmpListTest, MissingRightsRefuseEachCommand)
 {
     struct Case {

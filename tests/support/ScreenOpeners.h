@@ -22,7 +22,14 @@
 #include "archive/workflow/TStateEdit.h"
 #include "archive/workflow/TWorkFlowEdit.h"
 #include "common/TAskForRangeF.h"
+#include "correspondence/TTreatLookupEdit.h"
+#include "correspondence/TfrmTreatment_Edit.h"
 #include "common/TClassSearch.h"
+#include "customdata/TGetObjectList.h"
+#include "customdata/TMainSetup.h"
+#include "customdata/TMigrateDb.h"
+#include "customdata/TSetupList.h"
+#include "customdata/TTableSearch.h"
 #include "common/TFolderSearch.h"
 #include "common/TGeneralSearch.h"
 #include "common/TMailSender.h"
@@ -104,6 +111,11 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
                                "User_name", "", "");
          }},
         {"ClassSearch", [](int) { ShowClassSearch([](TClassSearch&, int) {}); }},
+        {"MainSetup", [](int) { ShowMainSetup(); }},
+        {"SetupList", [](int) { ShowSetupListForm(); }},
+        {"TableSearch", [](int) { ShowTableSearch([](TTableSearch&, int) {}); }},
+        {"GetObjectList", [](int) { ShowGetObjectList([](TGetObjectList&, int) {}); }},
+        {"ClassGenForm", [](int) { ShowMigrateForm(); }},
         {"DocAddOne", [](int folder) { ShowDocAddOneInFolder({}, folder); }, 1},
         {"AddManyDocs", [](int folder) { ShowAddManyDocs({}, folder, 0); }, 1},
         {"DocumentCheckIn", [](int doc) { ShowDocCheckIn({}, doc, 1, 0, ""); }, 1},
@@ -124,6 +136,15 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"FilterEdit", [](int id) { ShowFilterEdit({}, id); }},
         {"StateAssignUserEdit", [](int) { ShowStateAssignUserEdit({}, "1,2"); }},
         {"NotificationEdit", [](int id) { ShowNotificationEdit({}, id); }},
+        // The correspondence lookup tables: one frame under seven class names.
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatEntityEdit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatFileOFSavededit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatpriorityleveledit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatSourcetypeEdit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreattypeEdit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatDirectionEdit"); }},
+        {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatRelationships"); }},
+        {"frmTreatment_Edit", [](int id) { ShowTreatmentEdit({}, 0, 1, id); }},
     };
     return table;
 }

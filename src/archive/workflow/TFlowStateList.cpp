@@ -349,8 +349,12 @@ void TFlowStateList::btnSaveClick()
     s.sendNotify = xAction_SendNotify->checked();
     s.expireAssignToUser = xsate_Expire_Action_AssignToUser->checked();
     s.expireSendNotify = xsate_Expire_Action_SendNotify->checked();
-    const std::string days = xsate_Period_Days->text();
-    s.periodDays = days.empty() ? 0 : std::min(9999, std::stoi(days.substr(0, 4)));
+    // Whole days; anything else the page might send counts as none.
+    int days = 0;
+    for (char c : xsate_Period_Days->text())
+        if (c >= '0' && c <= '9' && days < 1000)
+            days = days * 10 + (c - '0');
+    s.periodDays = days;
     StateId = wfstore::WorkflowStore(CurrentSession().Conn).saveState(FlowId, StateId, s);
     Load(FlowId, StateId); // as stored: a cleared flag shows its id or list gone
 }

@@ -3,6 +3,7 @@
 #include "common/Permissions.h"
 #include "platform/base/Error.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Keys.h"
 #include "platform/db/Transaction.h"
 #include "session/SessionContext.h"
@@ -84,6 +85,7 @@ int WorkflowStore::takeKey(const char* table, const char* column)
 void WorkflowStore::keepTaken(const char* table, const char* column, int key)
 {
     const std::string name = std::string(table) + "." + column;
+    conn_.dialect().lockKey(conn_, table, column); // the same lock the key allocation holds
     const db::Variant last =
         conn_.scalar("Select Last_Key From KeyHighWater Where Key_Name = ?", {name});
     if (last.isEmpty())
@@ -148,6 +150,12 @@ int WorkflowStore::saveState(int flowId, int oldStateId, const StateSettings& s)
     db::Transaction tx(conn_, db::TransactionMode::Immediate);
     if (count(conn_, "Select Count(*) From workflow Where flow_ID = ?", {flowId}) == 0)
         refuse("خريطة التدفق لم تعد موجودة.", "This workflow no longer exists.");
+    // The name as the state list holds it now, not as the page last showed it.
+    const db::Variant listed =
+        conn_.scalar("Select State_name From States Where state_ID = ?", {s.stateId});
+    if (listed.isEmpty())
+        refuse("هذه الحالة لم تعد موجودة في قائمة الحالات.",
+               "This state is no longer in the state list.");
     if (s.stateId != oldStateId &&
         count(conn_, "Select Count(*) From workflowStates Where flow_ID = ? And StateID = ?",
               {flowId, s.stateId}) > 0)
@@ -157,7 +165,7 @@ int WorkflowStore::saveState(int flowId, int oldStateId, const StateSettings& s)
     // A flag that is off leaves nothing behind for the engine to act on.
     const db::Params values{
         s.stateId,
-        s.stateName,
+        listed.isNull() ? std::string() : listed.toString(),
         bit(s.allowPrecondition),
         s.allowPrecondition ? idOrNull(s.preconditionId) : db::Variant::null(),
         bit(s.allowPostConditions),

@@ -32,7 +32,7 @@ struct Workflow {
 // The columns of a workflowStates row the state editor sets; the others keep what they hold.
 struct StateSettings {
     int stateId = 0; // States.state_ID of the named entry
-    std::string stateName;
+    std::string stateName; // shown; a save copies the name the state list holds then
     bool allowPrecondition = false;
     int preconditionId = 0;
     bool allowPostConditions = false;

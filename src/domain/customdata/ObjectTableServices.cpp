@@ -115,6 +115,17 @@ struct StoredFiles {
         if (name.empty())
             throw docstore::StoreError(ctx.LastErrorText); // the store's own text, kept
         names.push_back(name);
+        // The picture column is dropped afterwards: the file must hold the picture whole.
+        std::ifstream in(root + name, std::ios::binary);
+        const platform::db::Blob back((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof())
+            throw docstore::StoreError(ctx.text("تعذر قراءة الملف المحفوظ " + name,
+                                                "The stored file " + name + " cannot be read"));
+        if (back != bytes)
+            throw docstore::StoreError(
+                ctx.text("الملف المحفوظ " + name + " لا يطابق الصورة",
+                         "The stored file " + name + " does not match the picture"));
         return name;
     }
 };

@@ -221,9 +221,49 @@ void designerLayout(Dataset& db)
     db.createDataSet();
 }
 
+// Index names are one namespace per database (per schema on PostgreSQL), and "A_B"+"C" must
+// not meet "A"+"B_C": the name is a digest of the lower-cased pair, short and ASCII.
 std::string indexName(const std::string& table, const std::string& column)
 {
-    return table + "_" + column + "_Ko";
+    std::uint64_t h = 14695981039346656037ull; // FNV-1a
+    for (const std::string& part : {lower(table), std::string(1, '\x1f'), lower(column)})
+        for (unsigned char c : part) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "UX_%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+// Words either engine reserves (or reads as syntax) in a column or table position.
+bool reservedWord(const std::string& name)
+{
+    static const std::set<std::string> words = {
+        "abort", "action", "add", "all", "alter", "analyze", "and", "any", "array", "as", "asc",
+        "asymmetric", "authorization", "begin", "between", "binary", "both", "by", "case",
+        "cast", "check", "collate", "column", "commit", "constraint", "create", "cross",
+        "current", "current_date", "current_time", "current_timestamp", "current_user",
+        "database", "default", "deferrable", "delete", "desc", "distinct", "do", "drop", "each",
+        "else", "end", "escape", "except", "exists", "false", "fetch", "for", "foreign", "from",
+        "full", "glob", "grant", "group", "having", "if", "ilike", "in", "index", "initially",
+        "inner", "insert", "intersect", "into", "is", "isnull", "join", "key", "lateral",
+        "leading", "left", "like", "limit", "localtime", "localtimestamp", "match", "natural",
+        "not", "notnull", "null", "of", "offset", "on", "only", "or", "order", "outer",
+        "over", "overlaps", "placing", "pragma", "primary", "references", "regexp", "reindex",
+        "rename", "replace", "returning", "right", "rollback", "row", "rowid", "select",
+        "session_user", "set", "similar", "some", "symmetric", "table", "then", "to",
+        "trailing", "transaction", "trigger", "true", "union", "unique", "update", "user",
+        "using", "vacuum", "values", "variadic", "verbose", "view", "when", "where", "window",
+        "with"};
+    return words.count(lower(name)) > 0;
+}
+
+std::size_t characters(const std::string& s)
+{
+    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 }
 
 std::string todayIso()
@@ -391,12 +431,16 @@ void TTable_Operation::CheckName(const std::string& name, bool isTable)
     if (Trim(name).empty())
         throw TTableOperationError(isTable ? "اسم الجدول فارغ" : "اسم الحقل فارغ",
                                    isTable ? "Table Name Is empty" : "A field name is empty");
-    if (!Dialect::isSafeIdentifier(name) || name.size() > 50)
+    if (!Dialect::isSafeIdentifier(name) || characters(name) > kMaxNameLength)
         throw TTableOperationError(
-            "الاسم '" + name + "' غير صالح: استخدم الحروف والأرقام والشرطة السفلية فقط وابدأ بحرف",
-            "'" + name +
-                "' is not a valid name: use letters, digits and '_' only, beginning with a "
-                "letter");
+            "الاسم '" + name +
+                "' غير صالح: استخدم الحروف والأرقام والشرطة السفلية فقط، وابدأ بحرف، ولا تتجاوز " +
+                std::to_string(kMaxNameLength) + " حرفاً",
+            "'" + name + "' is not a valid name: use letters, digits and '_' only, beginning " +
+                "with a letter, at most " + std::to_string(kMaxNameLength) + " characters");
+    if (reservedWord(name))
+        throw TTableOperationError("الاسم '" + name + "' كلمة محجوزة في قاعدة البيانات",
+                                   "'" + name + "' is a word the database reserves");
 }
 
 std::string TTable_Operation::ColumnTypeOf(const Dialect& d, int ado, int length)
@@ -444,9 +488,10 @@ void TTable_Operation::GenerateSchemaDataSet(Dataset* db)
                                        "Choose the data type of the field " + name);
         int length = t.length;
         if (length < 0) {
-            length = intAt(*db, pos, "FSize");
-            if (length <= 0)
-                length = 400;
+            // No size given: 400. A size of 0 is a text of any length (a reopened TEXT
+            // column), which must not come back as a shorter VARCHAR.
+            const Variant size = at(*db, pos, "FSize");
+            length = size.isNullOrEmpty() ? 400 : std::max(size.toInt(), 0);
         }
         auto& s = *TbSchema;
         s.append();
@@ -567,7 +612,13 @@ TSchemaScript TTable_Operation::GenerateSChemaUpdateSQLText(Connection& conn,
             script.push_back({d.addColumn(*table, col, type), {}, {}, {}});
         }
         bool unique = false;
-        if (boolAt(s, pos, "ISUnique")) {
+        if (!boolAt(s, pos, "ISUnique")) {
+            // Duplicates allowed again: the column's own unique index goes.
+            for (const auto& ix : cat.indexes(*table))
+                if (ix.unique && !ix.primary && ix.columns.size() == 1 &&
+                    sameName(ix.columns[0], col))
+                    script.push_back({d.dropIndex(*table, ix.name), {}, {}, {}});
+        } else {
             CheckIf_FieldIs_Unique(conn, *table, col, unique);
             if (!unique)
                 indexes.push_back(
@@ -596,8 +647,15 @@ TTable_Operation::GenerateDeleteRenameSQLText(Connection& conn, const std::strin
                                    "The table " + tbName + " does not exist");
     TSchemaScript script;
     const auto deleted = splitBars(deletedField);
+    const auto refuseMain = [](const std::string& name) {
+        if (IsMainColumn(name))
+            throw TTableOperationError("الحقل " + name + " من الحقول الاساسية ولا يمكن حذفه او تغيير اسمه",
+                                       "The field " + name +
+                                           " is a main field: it cannot be deleted or renamed");
+    };
     for (const auto& name : deleted) {
         CheckName(name, false);
+        refuseMain(name);
         const auto col = cat.findColumn(*table, name);
         if (!col)
             continue;
@@ -629,6 +687,7 @@ TTable_Operation::GenerateDeleteRenameSQLText(Connection& conn, const std::strin
         newName = Trim(newName);
         CheckName(oldName, false);
         CheckName(newName, false);
+        refuseMain(oldName);
         if (std::any_of(deleted.begin(), deleted.end(),
                         [&](const std::string& x) { return sameName(x, oldName); }))
             continue;
@@ -662,8 +721,10 @@ std::string TTable_Operation::GenerateDataSetFromSchema(Dataset& db)
             code = ctTime;
         else if (name == "DBDate" || name == "Date")
             code = ctDate;
-        else if (name == "Integer" || name == "MONEY" || name == "SmallInt")
+        else if (name == "Integer" || name == "SmallInt")
             code = ctNumber;
+        else if (name == "MONEY")
+            code = ctAutoNumber; // the one designer type made as a money column
         else if (name == "AutoInc")
             code = ctAutoInc;
         else if (name == "varbinary(max)")

@@ -130,7 +130,11 @@ public:
 
     // The column type a designer code is created with ("" for a code outside the table).
     static std::string ColumnTypeOf(const platform::db::Dialect& dialect, int adoType, int length);
-    // Refuses a name that may not be used as a table or column name.
+    // The longest table or column name, in characters.
+    static constexpr std::size_t kMaxNameLength = 30;
+    // Refuses a name that may not be used as a table or column name: letters (Arabic too),
+    // digits and "_", not beginning with a digit, at most kMaxNameLength characters, not a
+    // reserved word.
     static void CheckName(const std::string& name, bool isTable);
     // The main columns the update leaves alone.
     static bool IsMainColumn(const std::string& name);

@@ -20,7 +20,48 @@ std::string lower(std::string_view s)
     return out;
 }
 
+// The name a column of the result has for an expression: what follows its last ".".
+std::string columnOf(const std::string& expression)
+{
+    const auto dot = expression.rfind('.');
+    return dot == std::string::npos ? expression : expression.substr(dot + 1);
+}
+
 } // namespace
+
+std::string QueryRowSource::after(const db::QueryResult& r, db::Params& p) const
+{
+    const std::size_t last = r.rowCount() - 1;
+    const int kc = r.columnIndex(columnOf(key_));
+    if (r.rowCount() == 0 || kc < 0 || r.value(last, kc).isNullOrEmpty())
+        return {};
+    const db::Variant k = r.value(last, kc);
+    const char* op = sortDesc_ && !sortExpr_.empty() ? " < " : " > ";
+    if (sortExpr_.empty()) {
+        p.push_back(k);
+        return key_ + op + "?";
+    }
+    const int sc = r.columnIndex(columnOf(sortExpr_));
+    if (sc < 0)
+        return {};
+    const db::Variant v = r.value(last, sc);
+    // Where the engine puts nulls: SQLite first in an ascending order, PostgreSQL last.
+    const bool nullsLow = conn_.engine() == db::Engine::SQLite;
+    const bool nullsFirst = sortDesc_ ? !nullsLow : nullsLow;
+    const std::string& e = sortExpr_;
+    if (v.isNullOrEmpty()) {
+        p.push_back(k);
+        return nullsFirst ? "((" + e + " IS NULL AND " + key_ + op + "?) OR " + e + " IS NOT NULL)"
+                          : "(" + e + " IS NULL AND " + key_ + op + "?)";
+    }
+    // The range on the expression lets the database seek to it.
+    p.push_back(v);
+    p.push_back(v);
+    p.push_back(k);
+    std::string c = "(" + e + (sortDesc_ ? " <= ?" : " >= ?") + " AND (" + e + op + "? OR " +
+                    key_ + op + "?))";
+    return nullsFirst ? c : "(" + c + " OR " + e + " IS NULL)";
+}
 
 db::Variant QueryRowSource::Row::value(std::string_view field) const
 {
@@ -29,8 +70,10 @@ db::Variant QueryRowSource::Row::value(std::string_view field) const
 }
 
 void QueryRowSource::setQuery(std::string columns, std::string from, std::string where,
-                              db::Params params, std::string key, db::Params columnParams)
+                              db::Params params, std::string key, db::Params columnParams,
+                              std::string countFrom)
 {
+    countFrom_ = std::move(countFrom);
     columns_ = std::move(columns);
     from_ = std::move(from);
     where_ = std::move(where);
@@ -77,7 +120,7 @@ int QueryRowSource::rowCount()
     if (count_ < 0) {
         if (from_.empty())
             return 0;
-        std::string sql = "SELECT COUNT(*) FROM " + from_;
+        std::string sql = "SELECT COUNT(*) FROM " + (countFrom_.empty() ? from_ : countFrom_);
         if (!where_.empty())
             sql += " WHERE " + where_;
         ++statements_;
@@ -94,14 +137,27 @@ const db::QueryResult* QueryRowSource::page(int row, std::size_t& index)
     const int number = row / kPage;
     auto it = pages_.find(number);
     if (it == pages_.end()) {
-        std::string sql = "SELECT " + columns_ + " FROM " + from_;
-        if (!where_.empty())
-            sql += " WHERE " + where_;
-        sql += orderBy() + " LIMIT ? OFFSET ?";
         db::Params p = columnParams_;
         p.insert(p.end(), params_.begin(), params_.end());
-        p.emplace_back(static_cast<std::int64_t>(kPage));
-        p.emplace_back(static_cast<std::int64_t>(number) * kPage);
+        std::string where = where_;
+        // After the page before, when it was read whole: the database seeks instead of
+        // stepping over every row before this page.
+        std::string seek;
+        db::Params seekParams;
+        if (auto prev = pages_.find(number - 1);
+            prev != pages_.end() && prev->second.rowCount() == static_cast<std::size_t>(kPage))
+            seek = after(prev->second, seekParams);
+        if (!seek.empty()) {
+            where = where.empty() ? seek : "(" + where + ") AND " + seek;
+            p.insert(p.end(), seekParams.begin(), seekParams.end());
+        }
+        std::string sql = "SELECT " + columns_ + " FROM " + from_;
+        if (!where.empty())
+            sql += " WHERE " + where;
+        // The bounds are the program's own numbers, written out so the planner knows them.
+        sql += orderBy() + " LIMIT " + std::to_string(kPage);
+        if (seek.empty() && number > 0)
+            sql += " OFFSET " + std::to_string(static_cast<std::int64_t>(number) * kPage);
         ++statements_;
         db::QueryResult r = conn_.query(sql, p);
         if (pages_.size() >= kKeptPages) {

@@ -1,9 +1,11 @@
 #pragma once
 // A grid's rows read from the database a window at a time: the rows are counted once, and each
-// page of rows is fetched with LIMIT/OFFSET when the grid first asks for a row in it, so a list
-// of 100,000 records opens with its first page and fetches the rest as the user scrolls. The
-// database sorts: a click on a column orders by that column's expression when the screen has
-// allowed it, with the key as the tie-breaker so that pages never overlap.
+// page of rows is fetched when the grid first asks for a row in it, so a list of 100,000
+// records opens with its first page and fetches the rest as the user scrolls. A page that
+// follows one already read starts after that page's last row (the database seeks there); a
+// jump reads with OFFSET. The database sorts: a click on a column orders by that column's
+// expression when the screen has allowed it, with the key as the tie-breaker so that pages
+// never overlap.
 //
 //   QueryRowSource src(conn);
 //   src.setQuery("Doc_Store.Doc_id, Doc_Store.Doc_name", "Doc_Store",
@@ -42,12 +44,15 @@ public:
 
     explicit QueryRowSource(db::Connection& conn) : conn_(conn) {}
 
-    // "SELECT columns FROM from WHERE where ORDER BY ..., key LIMIT ? OFFSET ?". columnParams
-    // are bound to placeholders in columns (before where's). key names a unique expression
-    // (also the default order). Clears the sort and the current row; nothing runs yet.
+    // "SELECT columns FROM from WHERE where ORDER BY ..., key LIMIT ?". columnParams are bound
+    // to placeholders in columns (before where's). key names a unique, non-null expression
+    // (also the default order) that columns return under its name after the last ".". The
+    // rows are counted over countFrom with the same where ("" : from), which must give the
+    // same number of rows. Clears the sort and the current row; nothing runs yet.
     void setQuery(std::string columns, std::string from, std::string where, db::Params params,
-                  std::string key, db::Params columnParams = {});
-    // A field the user may sort by, with the expression the database orders by.
+                  std::string key, db::Params columnParams = {}, std::string countFrom = {});
+    // A field the user may sort by, with the expression the database orders by; columns return
+    // its value under its name after the last ".".
     void allowSort(std::string field, std::string expression);
     // A field made from each fetched row (a text the grid shows).
     void derive(std::string field, Derivation make);
@@ -76,7 +81,10 @@ private:
     std::string orderBy() const;
 
     db::Connection& conn_;
-    std::string columns_, from_, where_, key_;
+    // The condition of the rows after the last row of a page; "" when it cannot be said.
+    std::string after(const db::QueryResult& r, db::Params& params) const;
+
+    std::string columns_, from_, where_, key_, countFrom_;
     db::Params params_, columnParams_;
     std::map<std::string, std::string, std::less<>> sortable_; // lower-case field -> expression
     std::vector<std::pair<std::string, Derivation>> derived_;

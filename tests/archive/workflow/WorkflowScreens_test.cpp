@@ -284,7 +284,20 @@ TEST_P(WorkflowScreensTest, AStateIsPickedOncePerWorkflowAndSavedOnlyWithOne)
     EXPECT_EQ(clickForBoxes(S + "btnOk"),
               std::vector<std::string>{"This state is already part of the workflow."});
     EXPECT_TRUE(shown("FlowStateList"));
+    // A state taken off the list after it was picked is not placed in the workflow.
+    h.driver->click(S + "xStateID");
+    pick("GeneralSearch", "GValueList", "Done");
+    dbc->execute("Delete From States Where state_ID = 3");
+    EXPECT_EQ(clickForBoxes(S + "btnOk"),
+              std::vector<std::string>{"This state is no longer in the state list."});
     EXPECT_EQ(count("workflowStates"), 1);
+    // Renamed in the list meanwhile: the row takes the list's name.
+    h.driver->click(S + "btnCancel");
+    dbc->execute("Update States Set State_name = 'Under review' Where state_ID = 2");
+    openState(1, 2);
+    h.driver->click(S + "btnOk");
+    EXPECT_EQ(value("Select StateName From workflowStates Where StateID = 2").toString(),
+              "Under review");
 }
 
 TEST_P(WorkflowScreensTest, DeletesAreRefusedWhileInUse)

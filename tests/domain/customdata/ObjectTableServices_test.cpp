@@ -405,6 +405,25 @@ TEST_P(ObjectTables, PicturesMoveToFiles)
     EXPECT_EQ(count("Cards"), 3);
 }
 
+TEST_P(ObjectTables, PictureMoveNumbersOnlyRowsWithoutANumber)
+{
+    auto t = svc();
+    auto d = designer({{"AutoNo", 7}, {"Name", 0, 50}, {"Photo", 6}});
+    ASSERT_TRUE(t.CreateObjectTable("Cards", 2, 1, *d)) << s->lastError;
+    conn().execute("INSERT INTO Cards (Name, AutoNo, Photo) VALUES (?,?,?)",
+                   {"a", Variant::null(), bytes("pa")});
+    conn().execute("INSERT INTO Cards (Name, AutoNo, Photo) VALUES (?,?,?)",
+                   {"b", 5, bytes("pb")});
+    conn().execute("INSERT INTO Cards (Name, AutoNo, Photo) VALUES (?,?,?)",
+                   {"c", Variant::null(), Variant::null()});
+    ASSERT_TRUE(t.ConvertTableImagesToFiles("Cards", 2, {})) << s->lastError;
+    auto r = conn().query("SELECT Name, AutoNo FROM Cards ORDER BY Name");
+    ASSERT_EQ(r.rowCount(), 3u);
+    EXPECT_EQ(r.value(0, 1).toInt(), 6);
+    EXPECT_EQ(r.value(1, 1).toInt(), 5);
+    EXPECT_EQ(r.value(2, 1).toInt(), 7);
+}
+
 TEST_P(ObjectTables, FailedPictureMoveKeepsPicturesAndLeavesNoFiles)
 {
     auto t = svc();

@@ -177,7 +177,7 @@ TEST(TTableOperation, SchemaFileBackToDesignerRows)
     const std::string file = op.GenerateDataSetFromSchema(d);
     EXPECT_TRUE(std::filesystem::exists(file));
     ASSERT_EQ(d.recordCount(), 8);
-    const std::vector<int> codes{0, 2, 3, 100, 1, 0, 8, 5};
+    const std::vector<int> codes{0, 2, 3, 100, 7, 0, 8, 5}; // a money column is the money type
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(d.valueAt(i, d["Data_type"].index()).toInt(), codes[i]) << rows[i].name;
     EXPECT_TRUE(d.valueAt(5, d["ISIMAge"].index()).toBool());
@@ -196,7 +196,7 @@ TEST_P(TableOperationDb, StatementsRunOnTheEngine)
     fill(d, {{"Name", 0, 50, true},
              {"Code", 0, 10, true},
              {"Qty", 1},
-             {"On", 4},
+             {"Active", 4},
              {"Day", 2},
              {"At", 3},
              {"Pic", 6},

@@ -172,18 +172,22 @@ describe('the main road of a fresh installation', () => {
     await expectText(main('scr3').locator('.qm-group-caption'), 'Transactions');
     await shootSizes('mainpage-en-transactions', 'scr3');
 
-    // The archive's screens are not built yet: disabled, with a hint saying so.
-    const archive = main('btnc_Archive');
-    assert.equal(await archive.locator('button').isDisabled(), true);
-    assert.equal(await archive.getAttribute('title'), 'Not available yet');
-    // The pointer reaches the holder that carries the hint, so hovering shows it.
-    await archive.evaluate((el) => {
-      el.addEventListener('mouseover', () => (el.dataset.hovered = '1'), { once: true });
-    });
-    const tile = await box(archive);
-    await page.mouse.move(tile.x + tile.width / 2, tile.y + tile.height / 2);
-    assert.equal(await archive.getAttribute('data-hovered'), '1', 'a hover reaches the hint');
-    assert.equal(await main('btnMain').getAttribute('title'), 'Not available yet');
+    // Built screens are enabled; a box whose screen is not in this program is disabled, with
+    // a hint saying so.
+    assert.equal(await main('btnc_Archive').locator('button').isDisabled(), false);
+    assert.notEqual(await main('btnMain').getAttribute('title'), 'Not available yet');
+    const unbuilt = page.locator('[title="Not available yet"]:visible');
+    if ((await unbuilt.count()) > 0) {
+      const tile0 = unbuilt.first();
+      assert.equal(await tile0.locator('button').isDisabled(), true);
+      // The pointer reaches the holder that carries the hint, so hovering shows it.
+      await tile0.evaluate((el) => {
+        el.addEventListener('mouseover', () => (el.dataset.hovered = '1'), { once: true });
+      });
+      const tile = await box(tile0);
+      await page.mouse.move(tile.x + tile.width / 2, tile.y + tile.height / 2);
+      assert.equal(await tile0.getAttribute('data-hovered'), '1', 'a hover reaches the hint');
+    }
 
     await main('btnc_Setupdata').locator('button').click();
     await waitVisible(main('scr2'));
@@ -247,7 +251,7 @@ describe('the main road of a fresh installation', () => {
     await main('btnc_Transactions').locator('button').click();
     await waitVisible(main('scr3'));
     await expectText(main('scr3').locator('.qm-group-caption'), 'الاجراءات');
-    assert.equal(await main('btnc_Archive').getAttribute('title'), 'غير متاح بعد');
+    assert.notEqual(await main('btnc_Archive').getAttribute('title'), 'غير متاح بعد');
     // The first tile starts at the right.
     const page3 = await box(main('scr3'));
     const first = await box(main('btnc_Sender'));

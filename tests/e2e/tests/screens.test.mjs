@@ -255,7 +255,20 @@ function screensIn(lang) {
       conclude(t, verdict);
     });
 
+    test('archive', async (t) => {
+      await click('MainForm', 'btnc_Transactions');
+      await click('MainForm', 'btnc_Archive');
+      await form('DocAdminForm').waitFor({ state: 'visible' });
+      // The folder path over the list is data: the names users gave their folders.
+      const verdict = await verify(t, 'archive', 'DocAdminForm', { otherLanguage: ['CapDocs'] });
+      await closeForm('DocAdminForm');
+      conclude(t, verdict);
+    });
+
     const gallery = [
+      ['folder-editor', 'FolderEdit'],
+      ['folder-select', 'SelectFolderForm'],
+      ['shown-columns', 'CustomizeColumns'],
       ['department-picker', 'DepSelect'],
       ['group-details', 'GroupDetails', 'GroupDetails:1'],
       ['user-details', 'UserDetails', 'UserDetails:1'],
@@ -274,6 +287,11 @@ function screensIn(lang) {
       ['workflow-state-users', 'StateAssignUserEdit'],
       ['workflow-notification', 'NotificationEdit'],
       ['class-picker', 'ClassSearch'],
+      ['setup-window', 'MainSetup'],
+      ['program-lists', 'SetupList'],
+      ['table-picker', 'TableSearch'],
+      ['object-list', 'GetObjectList'],
+      ['object-table-designer', 'ClassGenForm'],
       ['state-change', 'StateChangeEdit'],
       ['assignment-editor', 'DocAssignUserEdit'],
     ];

@@ -1,0 +1,68 @@
+#pragma once
+// What the custom-data setup screens share: a read-only grid of query rows kept as texts,
+// the right test behind every write, and small conversions.
+#include "common/ScreenKit.h"
+#include "platform/db/Connection.h"
+#include "platform/web/Grid.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::web {
+class Control;
+class VectorRowSource;
+} // namespace platform::web
+class Tx11AdoConnection;
+
+namespace customdata {
+
+// A grid whose rows are the texts of a query's columns (fields: the query's column names, in
+// the order given). Columns not shown keep keys beside the texts.
+class RowsGrid {
+public:
+    RowsGrid(platform::web::Control* parent, std::string name, std::vector<std::string> fields,
+             std::vector<platform::web::GridColumn> columns);
+
+    // Replaces the rows; the current row becomes keepRow when it exists, else the first.
+    void load(std::vector<std::vector<std::string>> rows, int keepRow = 0);
+    int current() const; // -1 when the grid is empty
+    int count() const { return static_cast<int>(rows_.size()); }
+    std::string cell(int row, std::string_view field) const;
+    // The row whose field has value, or -1.
+    int find(std::string_view field, const std::string& value) const;
+    void select(int row);
+
+    platform::web::Grid* grid;
+
+private:
+    std::vector<std::string> fields_;
+    std::vector<std::vector<std::string>> rows_;
+    platform::web::VectorRowSource* source_;
+};
+
+// The session connection.
+Tx11AdoConnection& Db();
+// Rows of a query as texts (NULL as "").
+std::vector<std::vector<std::string>> QueryTexts(std::string_view sql,
+                                                 const platform::db::Params& params = {});
+// A whole number, or 0.
+int ToInt(const std::string& text);
+std::string TrimText(const std::string& text);
+
+// Refuses (UserError with the refusal for a missing right) when the logged-in user lacks the
+// screen right key/action: the server side of every write of the setup screens.
+void RequireRight(const std::string& key, const std::string& action = "Open");
+// A user error in both languages.
+[[noreturn]] void Refuse(const platform::web::Text& text);
+
+// A frame's content under its caption: aligned Client, children flowing, scrolling when a tab
+// is smaller than the content.
+platform::web::Panel* AddScrollContent(platform::web::Control* parent, std::string name);
+
+// A line of buttons at the reading end, as wide as their captions.
+platform::web::Panel* AddButtonLine(platform::web::Control* parent, std::string name);
+platform::web::Button* AddLineButton(platform::web::Panel* line, std::string name,
+                                     const platform::web::Text& caption);
+
+} // namespace customdata

@@ -1,0 +1,180 @@
+// The archive in Chromium, in English and then in Arabic: log in, open the archive from the
+// main page, create a folder, rename it, move it into another, choose the shown columns, reload
+// the page and find the choice kept. The browser, the folder editor, the folder picker and the
+// column chooser go through the screen check on the way.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { expectText, launch, screenshot, startProgram } from './helpers.mjs';
+import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
+
+const PASSWORD = 'archive-admin-pw';
+
+let program;
+let browser;
+let context;
+let page;
+const errors = [];
+
+const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
+const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`);
+const main = (name) => inForm('MainForm', name);
+const click = (f, name) => inForm(f, name).locator('button').first().click();
+const visible = (locator) => locator.waitFor({ state: 'visible', timeout: 15000 });
+const escape = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+// A folder's item: the tree shows "id:caption".
+const node = (f, text) =>
+  inForm(f, 'Folders').locator('[role="treeitem"]', { hasText: new RegExp(`:${escape(text)}$`) }).first();
+
+async function login() {
+  await click('MainForm', 'btnLogin');
+  await visible(form('SecLogin'));
+  await inForm('SecLogin', 'XUserName').locator('input').fill('Admin');
+  await inForm('SecLogin', 'XPassword').locator('input').fill(PASSWORD);
+  await click('SecLogin', 'btnOk');
+  await form('SecLogin').waitFor({ state: 'hidden' });
+}
+
+async function openArchive() {
+  await visible(main('PF1'));
+  await click('MainForm', 'btnc_Transactions');
+  await click('MainForm', 'btnc_Archive');
+  await visible(form('DocAdminForm'));
+}
+
+async function selectFolder(text) {
+  await node('DocAdminForm', text).click();
+  await expectText(inForm('DocAdminForm', 'CapDocs'), new RegExp(`${text}$`));
+}
+
+// Adds a folder under the chosen one through the folder editor.
+async function addFolder(name) {
+  await click('DocAdminForm', 'btnFolderAdd');
+  await visible(form('FolderEdit'));
+  await inForm('FolderEdit', 'FolderName').locator('input').fill(name);
+  await click('FolderEdit', 'btnOk');
+  await form('FolderEdit').waitFor({ state: 'hidden' });
+  await expectText(inForm('DocAdminForm', 'CapDocs'), new RegExp(`${name}$`));
+}
+
+const columnTitles = () =>
+  inForm('DocAdminForm', 'List').locator('[role="columnheader"]').allInnerTexts();
+
+before(async () => {
+  program = await startProgram('QM_BINARY', { prefix: 'qm-e2e-archive-' });
+  browser = await launch();
+  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' });
+  page = await context.newPage();
+  page.setDefaultTimeout(15000);
+  page.on('pageerror', (e) => errors.push(e.message));
+});
+
+after(async () => {
+  writeFindings('archive');
+  await context?.close();
+  await browser?.close();
+  if (program) {
+    if (process.exitCode) process.stderr.write(program.log());
+    await program.stop();
+  }
+});
+
+function road(lang, t) {
+  const ar = lang === 'ar';
+  const names = ar
+    ? { first: 'عقود', renamed: 'عقود ٢٠٢٦', target: 'أرشيف قديم', size: 'الحجم' }
+    : { first: 'Contracts', renamed: 'Contracts 2026', target: 'Old archive', size: 'Size' };
+  return async (t) => {
+    const verdicts = [];
+    await openArchive();
+    // The folder path over the list is data: the names users gave their folders.
+    verdicts.push(
+      await verifyScreen(page, 'archive-browser', 'DocAdminForm', { lang, otherLanguage: ['CapDocs'] }),
+    );
+
+    // Create, then rename through the folder editor.
+    await click('DocAdminForm', 'btnFolderAdd');
+    await visible(form('FolderEdit'));
+    verdicts.push(await verifyScreen(page, 'archive-folder-editor', 'FolderEdit', { lang }));
+    await inForm('FolderEdit', 'FolderName').locator('input').fill(names.first);
+    await click('FolderEdit', 'btnOk');
+    await form('FolderEdit').waitFor({ state: 'hidden' });
+    await expectText(inForm('DocAdminForm', 'CapDocs'), new RegExp(`${names.first}$`));
+    await click('DocAdminForm', 'btnFolderEdit');
+    await visible(form('FolderEdit'));
+    await inForm('FolderEdit', 'FolderName').locator('input').fill(names.renamed);
+    await click('FolderEdit', 'btnOk');
+    await form('FolderEdit').waitFor({ state: 'hidden' });
+    await expectText(inForm('DocAdminForm', 'CapDocs'), new RegExp(`${names.renamed}$`));
+
+    // A second folder under the root, then move the first into it through the picker.
+    await node('DocAdminForm', 'Main').click();
+    await addFolder(names.target);
+    await selectFolder(names.renamed);
+    await click('DocAdminForm', 'btnFolderMove');
+    const question = page.locator('.qm-dialog');
+    await visible(question);
+    await question.locator('button').first().click();
+    await visible(form('SelectFolderForm'));
+    verdicts.push(await verifyScreen(page, 'archive-folder-picker', 'SelectFolderForm', { lang }));
+    await node('SelectFolderForm', names.target).click();
+    await click('SelectFolderForm', 'btnOk');
+    await form('SelectFolderForm').waitFor({ state: 'hidden' });
+    await expectText(inForm('DocAdminForm', 'CapDocs'), `Main :: ${names.target} :: ${names.renamed}`);
+
+    // The shown columns: the size beside the name.
+    await click('DocAdminForm', 'btnCustomize');
+    await visible(form('CustomizeColumns'));
+    verdicts.push(await verifyScreen(page, 'archive-shown-columns', 'CustomizeColumns', { lang }));
+    await inForm('CustomizeColumns', 'chkDoc_size').locator('input').check();
+    await click('CustomizeColumns', 'btnOk');
+    await form('CustomizeColumns').waitFor({ state: 'hidden' });
+    assert.ok((await columnTitles()).some((c) => c.includes(names.size)), 'the size column is shown');
+    await screenshot(page, `archive-${lang}`);
+
+    // A reload starts a new session; the choice is kept for the folder.
+    await page.reload();
+    await visible(main('btnLogin'));
+    for (const close of await page.locator('.qm-notice-close').all()) await close.click();
+    await login();
+    await openArchive();
+    await node('DocAdminForm', names.renamed).click();
+    await expectText(inForm('DocAdminForm', 'CapDocs'), new RegExp(`${names.renamed}$`));
+    assert.ok((await columnTitles()).some((c) => c.includes(names.size)), 'the choice is kept');
+    await inForm('DocAdminForm', 'btnExit').locator('button').click();
+    await form('DocAdminForm').waitFor({ state: 'hidden' });
+    conclude(t, ...verdicts);
+  };
+}
+
+describe('the archive', () => {
+  test('a fresh installation and its first login', async () => {
+    await page.goto(program.url);
+    await visible(form('SelectNewConnectionForm'));
+    await inForm('SelectNewConnectionForm', 'Password1').locator('input').fill(PASSWORD);
+    await inForm('SelectNewConnectionForm', 'Password2').locator('input').fill(PASSWORD);
+    await click('SelectNewConnectionForm', 'btnNext');
+    await visible(inForm('SelectNewConnectionForm', 'xNewDBName_A'));
+    await inForm('SelectNewConnectionForm', 'XDBDesc_A').locator('input').fill('Archive');
+    await inForm('SelectNewConnectionForm', 'xNewDBName_A').locator('input').fill('Archive');
+    await click('SelectNewConnectionForm', 'btnFinish');
+    await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 30000 });
+    await login();
+    const prompt = page.locator('.qm-dialog');
+    await visible(prompt);
+    await prompt.locator('input').fill('Main');
+    await prompt.locator('input').press('Enter');
+    await prompt.waitFor({ state: 'detached' });
+  });
+
+  test('in English: folders and shown columns', road('en'));
+
+  test('in Arabic: the same road', async (t) => {
+    await click('MainForm', 'UniSpeedButton1');
+    await page.waitForFunction(() => document.documentElement.dir === 'rtl', null, { timeout: 10000 });
+    await visible(main('btnLogin'));
+    for (const close of await page.locator('.qm-notice-close').all()) await close.click();
+    await login();
+    await road('ar')(t);
+    assert.deepEqual(errors, [], 'the page reported errors');
+  });
+});

@@ -1,0 +1,221 @@
+// The custom-data setup in the real program, in Chromium, in English and then in Arabic: the
+// setup window from the main page; a value list with an item; a custom field of each type; a
+// class with fields; an object table made from the class, a column added and one renamed.
+// Screenshots go to artifacts/customdata-*.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { expectText, launch, screenshot, startProgram } from './helpers.mjs';
+import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
+
+const PASSWORD = 'custom-admin-pw';
+
+let program;
+let browser;
+let context;
+let page;
+const errors = [];
+
+const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
+const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`).first();
+const main = (name) => inForm('MainForm', name);
+const inFrame = (frame, name) => inForm('MainSetup', frame).locator(`[data-name="${name}"]`).first();
+
+// Clicks a button and waits until the server's answer to the click is drawn, so that the next
+// input is not undone by it (an "Add" clears the fields it answers with).
+async function press(locator) {
+  // The page's own timer ticks post events too: wait for the click's.
+  const answered = page.waitForResponse(
+    (r) => r.url().endsWith('/api/event') && /"type":"click"/.test(r.request().postData() ?? ''),
+  );
+  await locator.locator('button').click();
+  await answered;
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}
+
+// Answers the box on top with its first button (Ok, Yes) and returns its text.
+async function answerBox() {
+  const box = page.locator('.qm-dialog').last();
+  await box.waitFor({ state: 'visible' });
+  const text = ((await box.locator('.qm-dialog-text').textContent()) ?? '').trim();
+  await box.locator('button').first().click();
+  await box.waitFor({ state: 'detached' });
+  return text;
+}
+
+
+async function chooseTab(pageName) {
+  const id = await inForm('MainSetup', pageName).getAttribute('id');
+  await page.locator(`[id="${id}-tab"]`).click();
+  await inForm('MainSetup', pageName).waitFor({ state: 'visible' });
+}
+
+function row(frame, grid, text) {
+  return inFrame(frame, grid).locator('.qm-grid-row', { hasText: text }).first();
+}
+
+async function login() {
+  await press(main('btnLogin'));
+  await form('SecLogin').waitFor({ state: 'visible' });
+  await inForm('SecLogin', 'XUserName').locator('input').fill('Admin');
+  await inForm('SecLogin', 'XPassword').locator('input').fill(PASSWORD);
+  await press(inForm('SecLogin', 'btnOk'));
+  await form('SecLogin').waitFor({ state: 'hidden' });
+}
+
+async function openSetup() {
+  await press(main('btnc_Setupdata'));
+  await press(main('btn__MainSetup'));
+  await form('MainSetup').waitFor({ state: 'visible' });
+  await chooseTab('Pg1');
+}
+
+// The whole road in one language; names carry the language so that both runs differ.
+async function road(lang, t) {
+  const ar = lang === 'ar';
+  const names = ar
+    ? { list: 'المدن', item: 'الرياض', field: 'حقل', cls: 'السيارات', col: 'الكمية', renamed: 'العدد' }
+    : { list: 'Cities', item: 'St. Louis', field: 'Field', cls: 'Cars', col: 'Qty', renamed: 'Quantity' };
+  await openSetup();
+  const verdict = await verifyScreen(page, `customdata-setup-${lang}`, 'MainSetup', { lang });
+  await chooseTab('Pg1');
+
+  // A value list and one item.
+  await chooseTab('Page_1');
+  await press(inFrame('SetupValueList', 'btn_Add_db'));
+  await inFrame('SetupValueList', 'xList_name').locator('input').fill(names.list);
+  await press(inFrame('SetupValueList', 'btn_save_db'));
+  await row('SetupValueList', 'GValueList', names.list).click();
+  await press(inFrame('SetupValueList', 'btnAdd_db2'));
+  await inFrame('SetupValueList', 'xRow_data').locator('input').fill(names.item);
+  await press(inFrame('SetupValueList', 'btnSave_db2'));
+  await row('SetupValueList', 'GValueListD', names.item).waitFor();
+  await screenshot(page, `customdata-${lang}-value-list`);
+
+  // A custom field of each type; the value-list one takes its list's name.
+  await chooseTab('Page_2');
+  for (let type = 0; type < 7; type++) {
+    await press(inFrame('SetupProperitiesForm', 'btnAdd'));
+    await inFrame('SetupProperitiesForm', 'xData_type').locator('select').selectOption(String(type));
+    if (type === 5) {
+      const list = inFrame('SetupProperitiesForm', 'xList').locator('select');
+      await list.selectOption({ label: names.list });
+    } else {
+      await inFrame('SetupProperitiesForm', 'xField_name').locator('input').fill(`${names.field}${type}`);
+    }
+    await press(inFrame('SetupProperitiesForm', 'btnSave'));
+    await row('SetupProperitiesForm', 'G', type === 5 ? names.list : `${names.field}${type}`).waitFor();
+    assert.equal(await page.locator('.qm-dialog').count(), 0, 'no message');
+  }
+  await row('SetupProperitiesForm', 'G', names.list).waitFor();
+  assert.equal(await inFrame('SetupProperitiesForm', 'G').locator('.qm-grid-row', { hasText: names.field }).count(), 6);
+  await screenshot(page, `customdata-${lang}-custom-fields`);
+
+  // A class with two of the fields.
+  await chooseTab('Page_3');
+  await press(inFrame('SetupClasses', 'btnAdd_db'));
+  await inFrame('SetupClasses', 'xClass_name').locator('input').fill(names.cls);
+  await press(inFrame('SetupClasses', 'btnSave_db'));
+  await row('SetupClasses', 'G', names.cls).click();
+  for (const field of [`${names.field}0`, names.list]) {
+    await press(inFrame('SetupClasses', 'btnAdd_db2'));
+    await inFrame('SetupClasses', 'xField').locator('select').selectOption({ label: field });
+    await press(inFrame('SetupClasses', 'btnSave_db2'));
+    await row('SetupClasses', 'G2', field).waitFor();
+  }
+  await screenshot(page, `customdata-${lang}-classes`);
+
+  // An object table from the class: its fields as columns, one more added, then renamed.
+  await chooseTab('Page_4');
+  await press(inFrame('MigrateDb', 'xClassID'));
+  await form('ClassSearch').waitFor({ state: 'visible' });
+  await inForm('ClassSearch', 'GValueList').locator('.qm-grid-row', { hasText: names.cls }).first().dblclick();
+  await form('ClassSearch').waitFor({ state: 'hidden' });
+  await row('MigrateDb', 'G', 'AutoNo').waitFor();
+  await row('MigrateDb', 'G', names.list).waitFor();
+  assert.equal(await inFrame('MigrateDb', 'xTableName').locator('input').inputValue(), names.cls);
+  await press(inFrame('MigrateDb', 'btnAddRow'));
+  await inFrame('MigrateDb', 'xField_name').locator('input').fill(names.col);
+  await inFrame('MigrateDb', 'xDataType').locator('select').selectOption('1');
+  await press(inFrame('MigrateDb', 'btnSaveRow'));
+  await row('MigrateDb', 'G', names.col).waitFor();
+  await press(inFrame('MigrateDb', 'btnNewTable'));
+  assert.equal(await answerBox(), ar ? 'تمت  العملية بنجاح' : 'Operation Completed Successfully');
+  await row('MigrateDb', 'G', names.col).click();
+  await inFrame('MigrateDb', 'xField_name').locator('input').fill(names.renamed);
+  await press(inFrame('MigrateDb', 'btnSaveRow'));
+  await row('MigrateDb', 'G', names.renamed).waitFor();
+  await press(inFrame('MigrateDb', 'btnUpdate'));
+  assert.equal(await answerBox(), ar ? 'تمت  العملية بنجاح' : 'Operation Completed Successfully');
+  // Reopened from the database, the table has the renamed column.
+  await press(inFrame('MigrateDb', 'btnSelectTable'));
+  await form('TableSearch').waitFor({ state: 'visible' });
+  await inForm('TableSearch', 'GValueList').locator('.qm-grid-row', { hasText: names.cls }).first().dblclick();
+  await form('TableSearch').waitFor({ state: 'hidden' });
+  await row('MigrateDb', 'G', names.renamed).waitFor();
+  assert.equal(await inFrame('MigrateDb', 'G').locator('.qm-grid-row', { hasText: names.col }).count(), 0);
+  await screenshot(page, `customdata-${lang}-object-table`);
+
+  await press(inForm('MainSetup', 'btnExit'));
+  await form('MainSetup').waitFor({ state: 'hidden' });
+  assert.deepEqual(errors, [], 'the page reported errors');
+  conclude(t, verdict);
+}
+
+before(async () => {
+  program = await startProgram('QM_BINARY', { prefix: 'qm-e2e-customdata-' });
+  browser = await launch();
+  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' });
+  page = await context.newPage();
+  page.setDefaultTimeout(15000);
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => {
+    if (m.type() === 'error' && !/Failed to load resource/.test(m.text())) errors.push(m.text());
+  });
+});
+
+after(async () => {
+  writeFindings('customdata');
+  await context?.close();
+  await browser?.close();
+  if (program) {
+    if (process.exitCode) process.stderr.write(program.log());
+    await program.stop();
+  }
+});
+
+describe('custom data setup', () => {
+  test('a fresh installation with its administrator', async () => {
+    await page.goto(program.url);
+    await form('SelectNewConnectionForm').waitFor({ state: 'visible' });
+    await inForm('SelectNewConnectionForm', 'Password1').locator('input').fill(PASSWORD);
+    await inForm('SelectNewConnectionForm', 'Password2').locator('input').fill(PASSWORD);
+    await press(inForm('SelectNewConnectionForm', 'btnNext'));
+    await inForm('SelectNewConnectionForm', 'xNewDBName_A').waitFor({ state: 'visible' });
+    await inForm('SelectNewConnectionForm', 'XDBDesc_A').locator('input').fill('Main archive');
+    await inForm('SelectNewConnectionForm', 'xNewDBName_A').locator('input').fill('Archive');
+    await press(inForm('SelectNewConnectionForm', 'btnFinish'));
+    await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 20000 });
+    await login();
+    const prompt = page.locator('.qm-dialog');
+    await prompt.waitFor({ state: 'visible' });
+    await prompt.locator('input').fill('Main');
+    await prompt.locator('input').press('Enter');
+    await prompt.waitFor({ state: 'detached' });
+    await main('PF1').waitFor({ state: 'visible' });
+  });
+
+  test('English: value list, custom fields, class, object table', async (t) => {
+    await road('en', t);
+  });
+
+  test('Arabic: the same road after the language switch', async (t) => {
+    await press(main('UniSpeedButton1'));
+    await page.waitForFunction(() => document.documentElement.dir === 'rtl', null, { timeout: 10000 });
+    await main('btnLogin').waitFor({ state: 'visible' });
+    for (const close of await page.locator('.qm-notice-close').all()) await close.click();
+    await login();
+    await main('PF1').waitFor({ state: 'visible' });
+    await expectText(main('btnc_Setupdata'), /التجهيز/);
+    await road('ar', t);
+  });
+});
