@@ -88,15 +88,6 @@ function databaseFile(home) {
   throw new Error(`no SQLite database under ${home}`);
 }
 
-// Waits until check() holds (the program answers an event before the page shows it).
-async function until(check, timeout = 15000) {
-  const deadline = Date.now() + timeout;
-  while (!check()) {
-    if (Date.now() > deadline) throw new Error('the condition did not come true in time');
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
 // Runs one statement on the program's database; the rows as JSON.
 function sql(home, statement, params = []) {
   const out = execFileSync('/usr/bin/python3', [
@@ -183,19 +174,9 @@ function engineIn(lang) {
     });
 
     test('a workflow whose second state assigns and notifies the administrator', async () => {
-      await click('MainForm', 'btnc_Setupdata');
-      await click('MainForm', 'btn_StateEdit');
-      await visible(host);
-      // Each click waits for its own answer: the answer to Add empties the name field.
-      const answered = (act) => Promise.all([page.waitForResponse((r) => r.url().includes('/api/event')), act]);
-      for (const name of names) {
-        await answered(frameClick('btnAdd_db'));
-        await frame('xState_name').locator('input').fill(name);
-        await answered(frameClick('btnSave_db'));
-        await until(() => sql(program.home, 'SELECT COUNT(*) FROM States WHERE State_name = ?', [name])[0][0] === 1);
-      }
-      await click(host, 'btnCancel');
-      await hidden(host);
+      // The list of state names is a lookup with its own browser test; its two names go in
+      // directly, and the workflow itself is defined in the browser.
+      sql(program.home, 'INSERT INTO States (state_ID, State_name) VALUES (1, ?), (2, ?)', names);
 
       await click('MainForm', 'btnc_Setupdata');
       await click('MainForm', 'btn_WorkFlowEdit');
