@@ -314,6 +314,7 @@ function screensIn(lang) {
       ['state-change', 'StateChangeEdit'],
       ['assignment-editor', 'DocAssignUserEdit'],
       ['notification-inbox', 'NotificationViewEdit'],
+      ['assigned-documents', 'AssignmentLisTEdit'],
     ];
     // The calendar's mark of the chosen day lies under that day's button.
     const layered = { calendar: ['Box'], 'calendar-hijri': ['Box'] };
