@@ -65,6 +65,15 @@ struct ScreenOpener {
     int arg = 0;
 };
 
+inline void openDocProp(int id)
+{
+    const bool ar = platform::web::Session::current().arabic();
+    if (id > 0)
+        ShowDocProp({}, id, 1, 0, "", ar ? "رسالة.pdf" : "letter.pdf");
+    else
+        ShowFolderProp({}, -id, ar ? "رسائل" : "Letters");
+}
+
 inline const std::vector<ScreenOpener>& ScreenOpeners()
 {
     // Pickers write their answer through references that outlive the call.
@@ -150,18 +159,9 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"frmTreatment_Edit", [](int id) { ShowTreatmentEdit({}, 0, 1, id); }},
         {"TreatmentHistory", [](int id) { ShowTreatmentHistory(id); }},
         {"ClassGenForm", [](int) { ShowDocSearch(); }},
-        {"DocProp",
-         [](int doc) {
-             const bool ar = platform::web::Session::current().arabic();
-             ShowDocProp({}, doc, 1, 0, "", ar ? "رسالة.pdf" : "letter.pdf");
-         },
-         1},
-        {"DocProp",
-         [](int folder) {
-             const bool ar = platform::web::Session::current().arabic();
-             ShowFolderProp({}, folder, ar ? "رسائل" : "Letters");
-         },
-         2},
+        // A document's properties (arg > 0) or a folder's (arg < 0).
+        {"DocProp", openDocProp, 1},
+        {"DocProp", openDocProp, -1},
     };
     return table;
 }
