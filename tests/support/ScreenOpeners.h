@@ -33,6 +33,9 @@
 #include "customdata/TMigrateDb.h"
 #include "customdata/TSetupList.h"
 #include "customdata/TTableSearch.h"
+#include "customdata/reports/TBarcodePrint.h"
+#include "customdata/reports/TRepAssignment.h"
+#include "customdata/reports/TRepFolderDocDetails.h"
 #include "common/TFolderSearch.h"
 #include "common/TGeneralSearch.h"
 #include "common/TMailSender.h"
@@ -159,6 +162,24 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"frmTreatment_Edit", [](int id) { ShowTreatmentEdit({}, 0, 1, id); }},
         {"TreatmentHistory", [](int id) { ShowTreatmentHistory(id); }},
         {"ClassGenForm", [](int) { ShowDocSearch(); }},
+        {"DocProp",
+         [](int doc) {
+             const bool ar = platform::web::Session::current().arabic();
+             ShowDocProp({}, doc, 1, 0, "", ar ? "رسالة.pdf" : "letter.pdf");
+         },
+         1},
+        {"DocProp",
+         [](int folder) {
+             const bool ar = platform::web::Session::current().arabic();
+             ShowFolderProp({}, folder, ar ? "رسائل" : "Letters");
+         },
+         2},
+        {"DocBarcodePrint", [](int) { ShowDocBarcodePrint(); }},
+        {"TreatmentBarcodePrint", [](int) { ShowTreatmentBarcodePrint(); }},
+        {"RepFolderDocDetails", [](int) { ShowRepFolderDocuments(); }},
+        {"RepAssignmentDocuments", [](int) { ShowRepAssignmentDocuments(); }},
+        {"RepLateDocument", [](int) { ShowRepLateDocument(); }},
+        {"RepUserPerformance", [](int) { ShowRepUserPerformance(); }},
         // A document's properties (arg > 0) or a folder's (arg < 0).
         {"DocProp", openDocProp, 1},
         {"DocProp", openDocProp, -1},
