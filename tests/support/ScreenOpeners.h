@@ -14,6 +14,7 @@
 #include "archive/TDocSearch.h"
 #include "archive/TDocumentCheckIn.h"
 #include "archive/TFolderEdit.h"
+#include "archive/TNotificationViewEdit.h"
 #include "archive/TSelectFolderForm.h"
 #include "archive/workflow/TDocAssignUserEdit.h"
 #include "archive/workflow/TStateChangeEdit.h"
@@ -180,6 +181,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"RepAssignmentDocuments", [](int) { ShowRepAssignmentDocuments(); }},
         {"RepLateDocument", [](int) { ShowRepLateDocument(); }},
         {"RepUserPerformance", [](int) { ShowRepUserPerformance(); }},
+        {"NotificationViewEdit", [](int) { ShowNotificationViewEdit(); }},
         // A document's properties (arg > 0) or a folder's (arg < 0).
         {"DocProp", openDocProp, 1},
         {"DocProp", openDocProp, -1},
