@@ -70,6 +70,15 @@ struct ScreenOpener {
     int arg = 0;
 };
 
+inline void openDocProp(int id)
+{
+    const bool ar = platform::web::Session::current().arabic();
+    if (id > 0)
+        ShowDocProp({}, id, 1, 0, "", ar ? "رسالة.pdf" : "letter.pdf");
+    else
+        ShowFolderProp({}, -id, ar ? "رسائل" : "Letters");
+}
+
 inline const std::vector<ScreenOpener>& ScreenOpeners()
 {
     // Pickers write their answer through references that outlive the call.
@@ -174,6 +183,9 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"RepLateDocument", [](int) { ShowRepLateDocument(); }},
         {"RepUserPerformance", [](int) { ShowRepUserPerformance(); }},
         {"NotificationViewEdit", [](int) { ShowNotificationViewEdit(); }},
+        // A document's properties (arg > 0) or a folder's (arg < 0).
+        {"DocProp", openDocProp, 1},
+        {"DocProp", openDocProp, -1},
         {"AssignmentLisTEdit", [](int) { ShowAssignmentListEdit(); }},
     };
     return table;
