@@ -6,6 +6,7 @@
 #include "common/ScreenKit.h"
 #include "common/TClassSearch.h"
 #include "correspondence/CorrRecordSave.h"
+#include "correspondence/TTreatmentHistory.h"
 #include "domain/customdata/CustomFieldServices.h"
 #include "domain/documents/DocStoreServices.h"
 #include "library/Tx11AdoConnection.h"
@@ -43,6 +44,7 @@ const Text Add{"إضافة", "Add"};
 const Text CancelEdit{"إهمال", "Cancel"};
 const Text Refresh{"تحديث", "Refresh"};
 const Text Ok{"موافق", "Ok"};
+const Text Print{"طباعة", "Print"};
 const Text Exit{"خروج", "Exit"};
 const Text Main{"المعاملة", "Treatment"};
 const Text Code{"كود", "Code"};
@@ -145,6 +147,11 @@ TfrmTreatment_Edit::TfrmTreatment_Edit(web::Session& session) : Form(session, kF
     btnAdd_DBTr = bar->add("btnAdd_DBTr", txt::Add);
     btnCancel_DBTr = bar->add("btnCancel_DBTr", txt::CancelEdit);
     btnRefresh = bar->add("btnRefresh", txt::Refresh);
+    btnPRint = bar->add("btnPRint", txt::Print);
+    btnPRint->onClick = [this] {
+        if (Record.Treatment_id != 0)
+            ShowRepDocHistory(false, Record.Treatment_id);
+    };
     btnOk->onClick = [this] { btnOkClick(); };
     btnCancel->onClick = [this] { close(web::mrCancel); };
     btnSave_DBTr->onClick = [this] { btnSave_DBTrClick(); };

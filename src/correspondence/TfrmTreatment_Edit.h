@@ -53,7 +53,8 @@ public:
     platform::web::CheckBox* xNeedFollow = nullptr;
     platform::web::Label *lblLateDays = nullptr, *xClassName = nullptr;
     platform::web::Button *xClass_ID_ = nullptr, *btnSave_DBTr = nullptr, *btnAdd_DBTr = nullptr,
-                          *btnCancel_DBTr = nullptr, *btnRefresh = nullptr, *btnOk = nullptr,
+                          *btnCancel_DBTr = nullptr, *btnRefresh = nullptr, *btnPRint = nullptr,
+                          *btnOk = nullptr,
                           *btnCancel = nullptr;
     platform::web::Panel* ClassData = nullptr;
     platform::web::Grid* GDocs = nullptr;

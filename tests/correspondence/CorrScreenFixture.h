@@ -3,17 +3,29 @@
 // the correspondence screen tests.
 #include "common/Permissions.h"
 #include "common/SessionHarness.h"
+#include "platform/ini/SourceTree.h"
 #include "security/SchemaTest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace corrtest {
 
 inline const std::string NoRight = "You do not have permission to do this task";
+
+// The program folder holds the shipped history templates.
+inline void copyReports(const std::filesystem::path& home)
+{
+    const auto reports = home / "files" / "Reports";
+    std::filesystem::create_directories(reports);
+    for (const char* name : {"Treatment_History.fr3", "eTreatment_History.fr3"})
+        std::filesystem::copy_file(platform::sourceTreePath() / "files" / "Reports" / name,
+                                   reports / name);
+}
 
 class CorrScreenTest : public SchemaTest {
 protected:
@@ -88,7 +100,18 @@ protected:
         return dbc->scalar(sql, p);
     }
 
-    sessiontest::SessionHarness h;
+    // The PDFs the session has shown.
+    std::vector<std::filesystem::path> pdfs() const
+    {
+        std::vector<std::filesystem::path> out;
+        if (std::filesystem::exists(h.module->CacheFolder()))
+            for (const auto& e : std::filesystem::directory_iterator(h.module->CacheFolder()))
+                if (e.path().extension() == ".pdf")
+                    out.push_back(e.path());
+        return out;
+    }
+
+    sessiontest::SessionHarness h{"127.0.0.1", copyReports};
 };
 
 } // namespace corrtest

@@ -349,6 +349,8 @@ TEST_P(MainPageJobsTest, CountersForTheUserHisGroupAndHisManagedUsers)
         workflow::WriteAssignmentMembers(conn(), id, ids);
     conn().execute("insert into Doc_Store (Doc_id, Folder_id, Current_Assignment_Id) values "
                    "(1, 1, 1), (2, 1, 2), (3, 1, 3)");
+    // The documents' folder has a rights row, as the assigned list asks.
+    conn().execute("insert into SecFolderDoc (User_id, Folder_ID, Doc_ID) values (10, 1, 0)");
     conn().execute("insert into Doc_TreatmentStore (Treatment_id, Current_Assignment_Id, "
                    "NeedFollow, FollowMustReplyDate, FollowReplyDate) values "
                    "(11, 11, 1, ?, 0), (12, 12, 1, ?, 0), (13, 13, 1, 20261201, 0), "
@@ -362,7 +364,7 @@ TEST_P(MainPageJobsTest, CountersForTheUserHisGroupAndHisManagedUsers)
     TMainPageCounters c;
     run(*d, [&](TestMainForm&) { c = TMainPageJobs().Counters(today); });
     EXPECT_EQ(c.AssignedToMe, 2);
-    EXPECT_EQ(c.Notifications, 2);
+    EXPECT_EQ(c.Notifications, 3) << "the inbox lists a correspondence's document row too";
     EXPECT_EQ(c.TreatmentAssigned, 3);
     // 11: follow-up due today; 14: its assignment's deadline passed. Not 12 (due tomorrow) or
     // 13 (user 2, not managed by 1).

@@ -5,13 +5,17 @@
 // (tests/e2e/screens) both go through this table; a new screen is added here.
 // The argument is the record an editor opens (a group, a user), or 1 for the Hijri calendar.
 #include "archive/TAddManyDocs.h"
+#include "archive/TAssignmentListEdit.h"
 #include "archive/TCustomizeColumns.h"
 #include "archive/TDocAddOne.h"
 #include "archive/TDocAdminForm.h"
 #include "archive/TDocCopy.h"
 #include "archive/TDocHistory.h"
+#include "archive/TDocProp.h"
+#include "archive/TDocSearch.h"
 #include "archive/TDocumentCheckIn.h"
 #include "archive/TFolderEdit.h"
+#include "archive/TNotificationViewEdit.h"
 #include "archive/TSelectFolderForm.h"
 #include "archive/workflow/TDocAssignUserEdit.h"
 #include "archive/workflow/TStateChangeEdit.h"
@@ -23,6 +27,7 @@
 #include "archive/workflow/TWorkFlowEdit.h"
 #include "common/TAskForRangeF.h"
 #include "correspondence/TTreatLookupEdit.h"
+#include "correspondence/TTreatmentHistory.h"
 #include "correspondence/TfrmTreatment_Edit.h"
 #include "common/TClassSearch.h"
 #include "customdata/TGetObjectList.h"
@@ -30,6 +35,9 @@
 #include "customdata/TMigrateDb.h"
 #include "customdata/TSetupList.h"
 #include "customdata/TTableSearch.h"
+#include "customdata/reports/TBarcodePrint.h"
+#include "customdata/reports/TRepAssignment.h"
+#include "customdata/reports/TRepFolderDocDetails.h"
 #include "common/TFolderSearch.h"
 #include "common/TGeneralSearch.h"
 #include "common/TMailSender.h"
@@ -61,6 +69,15 @@ struct ScreenOpener {
     std::function<void(int)> open;
     int arg = 0;
 };
+
+inline void openDocProp(int id)
+{
+    const bool ar = platform::web::Session::current().arabic();
+    if (id > 0)
+        ShowDocProp({}, id, 1, 0, "", ar ? "رسالة.pdf" : "letter.pdf");
+    else
+        ShowFolderProp({}, -id, ar ? "رسائل" : "Letters");
+}
 
 inline const std::vector<ScreenOpener>& ScreenOpeners()
 {
@@ -145,6 +162,31 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatDirectionEdit"); }},
         {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatRelationships"); }},
         {"frmTreatment_Edit", [](int id) { ShowTreatmentEdit({}, 0, 1, id); }},
+        {"TreatmentHistory", [](int id) { ShowTreatmentHistory(id); }},
+        {"ClassGenForm", [](int) { ShowDocSearch(); }},
+        {"DocProp",
+         [](int doc) {
+             const bool ar = platform::web::Session::current().arabic();
+             ShowDocProp({}, doc, 1, 0, "", ar ? "رسالة.pdf" : "letter.pdf");
+         },
+         1},
+        {"DocProp",
+         [](int folder) {
+             const bool ar = platform::web::Session::current().arabic();
+             ShowFolderProp({}, folder, ar ? "رسائل" : "Letters");
+         },
+         2},
+        {"DocBarcodePrint", [](int) { ShowDocBarcodePrint(); }},
+        {"TreatmentBarcodePrint", [](int) { ShowTreatmentBarcodePrint(); }},
+        {"RepFolderDocDetails", [](int) { ShowRepFolderDocuments(); }},
+        {"RepAssignmentDocuments", [](int) { ShowRepAssignmentDocuments(); }},
+        {"RepLateDocument", [](int) { ShowRepLateDocument(); }},
+        {"RepUserPerformance", [](int) { ShowRepUserPerformance(); }},
+        {"NotificationViewEdit", [](int) { ShowNotificationViewEdit(); }},
+        // A document's properties (arg > 0) or a folder's (arg < 0).
+        {"DocProp", openDocProp, 1},
+        {"DocProp", openDocProp, -1},
+        {"AssignmentLisTEdit", [](int) { ShowAssignmentListEdit(); }},
     };
     return table;
 }

@@ -219,3 +219,40 @@ void WriteCorrRecord(db::Connection& conn, const TAppSetupDataRec& settings, TCo
 }
 
 } // namespace corr
+
+namespace corr {
+
+const std::string& RecordListSelect()
+{
+    static const std::string sql =
+        "Select Doc_TreatmentStore.*, Folders.Caption, TreatClass.Class_name As "
+        "TreatmentClassName, department.Name_a As DepartmentA, workflow.FlowName, "
+        "States.State_name, Treat_type.type_Name, e1.Entity_Name As Init_EntityName, "
+        "e2.Entity_Name As Receipt_EntityName, e3.Entity_Name As To_EntityName, "
+        "e4.Entity_Name As From_EntityName, Treat_Source_type.Treat_Source_type_Name, "
+        "Treat_priority_level.priority_level_Name, Treat_Direction.Treat_Direction_Name, "
+        "Treat_File_OF_Saved.File_OF_Saved_Name, secUsers.User_name "
+        "From Doc_TreatmentStore "
+        "Left Join Folders On Folders.Folder_id = Doc_TreatmentStore.Folder_id "
+        "Left Join Classes TreatClass On TreatClass.Class_id = Doc_TreatmentStore.Class_id "
+        "Left Join department On department.Dept_id = Doc_TreatmentStore.Dept_id "
+        "Left Join workflow On workflow.flow_ID = Doc_TreatmentStore.Flow_ID "
+        "Left Join States On States.state_ID = Doc_TreatmentStore.State_ID "
+        "Left Join Treat_type On Treat_type.Type_ID = Doc_TreatmentStore.Treat_type_Id "
+        "Left Join Treat_Entity e1 On e1.Entity_ID = Doc_TreatmentStore.Init_Entity "
+        "Left Join Treat_Entity e2 On e2.Entity_ID = Doc_TreatmentStore.Receipt_Entity "
+        "Left Join Treat_Entity e3 On e3.Entity_ID = Doc_TreatmentStore.To_Entity "
+        "Left Join Treat_Entity e4 On e4.Entity_ID = Doc_TreatmentStore.From_Entity "
+        "Left Join Treat_Source_type On Treat_Source_type.Treat_Source_type_ID = "
+        "Doc_TreatmentStore.Treat_Source_type_ID "
+        "Left Join Treat_priority_level On Treat_priority_level.priority_level_ID = "
+        "Doc_TreatmentStore.priority_level_Id "
+        "Left Join Treat_Direction On Treat_Direction.Treat_Direction_ID = "
+        "Doc_TreatmentStore.Treat_Direction_ID "
+        "Left Join Treat_File_OF_Saved On Treat_File_OF_Saved.File_OF_Saved_ID = "
+        "Doc_TreatmentStore.File_OF_Saved "
+        "Left Join secUsers On secUsers.User_id = Doc_TreatmentStore.User_id ";
+    return sql;
+}
+
+} // namespace corr

@@ -83,3 +83,15 @@ void WriteCorrRecord(platform::db::Connection& conn, const TAppSetupDataRec& set
                      TCorrRecord& r);
 
 } // namespace corr
+
+namespace corr {
+
+// The SELECT of correspondence records with the names of their lookups, as the lists and the
+// history show them: Doc_TreatmentStore.* with Caption (folder), TreatmentClassName,
+// DepartmentA, FlowName, State_name (by State_ID), type_Name, Init_EntityName,
+// Receipt_EntityName, From_EntityName, To_EntityName, Treat_Source_type_Name,
+// priority_level_Name, Treat_Direction_Name, File_OF_Saved_Name and User_name. Callers append
+// their Where (columns qualified by "Doc_TreatmentStore.") with bound values.
+const std::string& RecordListSelect();
+
+} // namespace corr

@@ -519,6 +519,12 @@ TEST_P(WorkflowScreensTest, SavesAreRefusedOnTheServerWhenTheRightIsGone)
     openWorkflows();
     EXPECT_FALSE(h.driver->visible(W + "btnSave_db"));
     EXPECT_FALSE(h.driver->visible(W + "btnDel_db"));
+    // A page that sends the click anyway changes nothing.
+    h.driver->type(W + "xFlowName", "Forged");
+    h.driver->send(h.driver->idOf(W + "btnSave_db"), "click");
+    h.driver->send(h.driver->idOf(W + "btnDel_db"), "click");
+    h.takeDialogs();
+    EXPECT_EQ(snapshot(), before);
     h.driver->click(W + "btn_Edit_DB2");
     EXPECT_FALSE(h.driver->visible(S + "btnOk"));
     h.driver->click(S + "btnCancel");

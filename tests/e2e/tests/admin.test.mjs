@@ -6,6 +6,15 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { expectText, launch, screenshot, startProgram } from './helpers.mjs';
 
+// Polls a condition for up to five seconds.
+async function until(condition, what) {
+  for (let i = 0; i < 50; i++) {
+    if (await condition()) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.fail(`timed out waiting: ${what}`);
+}
+
 const ADMIN_PASSWORD = 'first-admin-pw';
 const CLERK_PASSWORD = 'a clerk passphrase longer than fifteen';
 
@@ -112,9 +121,14 @@ function adminRoad(lang) {
       // No screen at all, then the employee list alone.
       await inForm('UserDetails', 'Pages').locator('[role="tab"]').nth(1).click();
       const operateAll = inForm('UserDetails', 'cbOperateAll').locator('input');
-      await operateAll.check();
-      await operateAll.uncheck();
       const grid = inForm('UserDetails', 'G');
+      const ticked = grid.locator('input[data-field="CanOperate"]:checked');
+      // Each box's answer redraws the rows: wait for it before the next tick, or a late
+      // answer would undo that tick.
+      await operateAll.check();
+      await until(async () => (await ticked.count()) > 0, 'every screen ticked');
+      await operateAll.uncheck();
+      await until(async () => (await ticked.count()) === 0, 'every screen unticked');
       const row = grid.locator('[role="row"]', { hasText: TEXTS[lang].employees });
       // Only the rows in view are drawn: scroll until the row is there.
       for (let i = 0; i < 40 && (await row.count()) === 0; i++) {
@@ -123,7 +137,8 @@ function adminRoad(lang) {
       }
       const operate = row.first().locator('input[data-field="CanOperate"]');
       await operate.check();
-      await page.waitForTimeout(300); // the tick reaches the server
+      await until(async () => !(await page.evaluate(() =>
+        document.documentElement.classList.contains('qm-is-busy'))), 'the tick answered');
       assert.equal(await operate.isChecked(), true);
       await shot('user-screens');
       await click('UserDetails', 'btnSave');
