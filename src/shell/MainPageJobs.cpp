@@ -1,5 +1,6 @@
 #include "shell/MainPageJobs.h"
 
+#include "archive/TAssignmentListEdit.h"
 #include "common/AppLog.h"
 #include "common/AssignmentFilters.h"
 #include "common/Permissions.h"
@@ -291,11 +292,10 @@ TMainPageCounters TMainPageJobs::Counters(int today) const
     if (!m.Conn.isOpen())
         return c;
 
-    // Documents whose current assignment names the user or his group, by the member table.
-    c.AssignedToMe = m.Conn.DCount(
-        "Doc_Store", "Current_Assignment_Id IN (SELECT Assignment_Id FROM Doc_Assignent_Users "
-                     "WHERE User_id IN (?, ?))",
-        {u, g});
+    // Documents whose current assignment names the user or his group and is not complete:
+    // the condition of the assigned documents' list.
+    const platform::db::Criteria assigned = AssignedDocuments(u, g);
+    c.AssignedToMe = m.Conn.DCount(kAssignedDocsFrom, assigned.sql(), assigned.params());
 
     // What the inbox's two pages list by default: correspondence rows (Treatment_id above 0)
     // and document rows (0), neither read nor ignored, addressed to the user.

@@ -349,6 +349,8 @@ TEST_P(MainPageJobsTest, CountersForTheUserHisGroupAndHisManagedUsers)
         workflow::WriteAssignmentMembers(conn(), id, ids);
     conn().execute("insert into Doc_Store (Doc_id, Folder_id, Current_Assignment_Id) values "
                    "(1, 1, 1), (2, 1, 2), (3, 1, 3)");
+    // The documents' folder has a rights row, as the assigned list asks.
+    conn().execute("insert into SecFolderDoc (User_id, Folder_ID, Doc_ID) values (10, 1, 0)");
     conn().execute("insert into Doc_TreatmentStore (Treatment_id, Current_Assignment_Id, "
                    "NeedFollow, FollowMustReplyDate, FollowReplyDate) values "
                    "(11, 11, 1, ?, 0), (12, 12, 1, ?, 0), (13, 13, 1, 20261201, 0), "
