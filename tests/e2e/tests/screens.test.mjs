@@ -326,6 +326,8 @@ function screensIn(lang) {
       ['object-table-designer', 'ClassGenForm'],
       ['state-change', 'StateChangeEdit'],
       ['assignment-editor', 'DocAssignUserEdit'],
+      ['correspondence-editor', 'frmTreatment_Edit'],
+      ['correspondence-history', 'TreatmentHistory'],
       ['notification-inbox', 'NotificationViewEdit'],
       ['assigned-documents', 'AssignmentLisTEdit'],
     ];
