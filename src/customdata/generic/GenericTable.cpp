@@ -92,6 +92,8 @@ std::vector<GenField> fieldsFromColumns(db::Connection& conn, const std::string&
                 break;
             default:
                 f.code = TO::ctText;
+                // A picture moved out to a file leaves its stored name in a column of this size.
+                f.image = c.size == 2048;
             }
         if (f.code != TO::ctImage) {
             bool unique = false;
@@ -330,8 +332,13 @@ GenericTable::GenericTable(db::Connection& conn, std::string tableName,
         columns_.push_back(c.name);
     // Only fields the table has are worked on; every name is checked before it is quoted.
     std::erase_if(fields_, [this](const GenField& f) { return !hasColumn(f.name); });
-    for (const GenField& f : fields_)
+    for (GenField& f : fields_) {
         TO::CheckName(f.name, false);
+        if (f.image) {
+            const auto c = db::Catalog(conn_).findColumn(name_, f.name);
+            f.pictureFile = c && c->type != db::FieldType::Blob;
+        }
+    }
     if (hasColumn("AutoNo")) {
         // Unquoted, so that the grid reads it under its own name (a checked identifier).
         for (const std::string& c : columns_)
@@ -648,6 +655,33 @@ Values GenericTable::Read(const db::Variant& key)
     for (std::size_t i = 0; i < fields_.size(); ++i)
         out[fields_[i].name] = r.value(0, static_cast<int>(i + 1));
     return out;
+}
+
+db::Variant GenericTable::Picture(const db::Variant& key, const std::string& fieldName)
+{
+    const GenField* f = field(fieldName);
+    if (!f || !f->image)
+        throw platform::UserError("الحقل " + fieldName + " ليس صورة",
+                                  "The field " + fieldName + " is not a picture");
+    const db::QueryResult r = conn_.query("SELECT " + quoted(f->name) + " FROM " + quotedTable() +
+                                              " WHERE " + keyWhere(),
+                                          {keyParam(key)});
+    return r.rowCount() == 0 ? db::Variant::null() : r.value(0, 0);
+}
+
+void GenericTable::SetPicture(const db::Variant& key, const std::string& fieldName,
+                              const db::Variant& value)
+{
+    const GenField* f = field(fieldName);
+    if (!f || !f->image)
+        throw platform::UserError("الحقل " + fieldName + " ليس صورة",
+                                  "The field " + fieldName + " is not a picture");
+    db::Transaction tx(conn_);
+    if (conn_.execute("UPDATE " + quotedTable() + " SET " + quoted(f->name) + " = ? WHERE " +
+                          keyWhere(),
+                      {value, keyParam(key)}) == 0)
+        throw RowGone();
+    tx.commit();
 }
 
 void GenericTable::BulkUpdate(const std::string& fieldName, const std::string& text,

@@ -26,6 +26,7 @@ struct GenField {
     bool required = false;
     bool image = false;
     bool parent = false;
+    bool pictureFile = false; // a picture kept as a file, its stored name in a text column
     int listId = 0;
 };
 
@@ -112,6 +113,11 @@ public:
     platform::db::Variant Save(const Values& values, const platform::db::Variant& key);
     // Refuses (RowGone) a row that is no longer there under its key.
     void Delete(const platform::db::Variant& key);
+    // A picture field's value of a row: the picture's bytes, or the stored file's name.
+    platform::db::Variant Picture(const platform::db::Variant& key, const std::string& field);
+    // Writes a picture field of a row (bytes, a stored name, or Null to clear it).
+    void SetPicture(const platform::db::Variant& key, const std::string& field,
+                    const platform::db::Variant& value);
     // One row's values; empty when the row is gone.
     Values Read(const platform::db::Variant& key);
     // Sets the field to the typed text in every row of keys, all or none: on a failure nothing

@@ -8,6 +8,8 @@
 #include "common/ScreenKit.h"
 #include "common/detail/SessionAccess.h"
 #include "customdata/TTableSearch.h"
+#include "customdata/generic/PictureCodec.h"
+#include "domain/documents/DocStoreServices.h"
 #include "domain/customdata/TTable_Operation.h"
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
@@ -18,6 +20,7 @@
 #include "platform/web/DatePicker.h"
 #include "platform/web/Dialogs.h"
 #include "platform/web/Edit.h"
+#include "platform/web/FileUpload.h"
 #include "platform/web/Grid.h"
 #include "platform/web/Image.h"
 #include "platform/web/Label.h"
@@ -29,6 +32,8 @@
 #include "session/SessionContext.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 namespace web = platform::web;
@@ -60,6 +65,9 @@ const Text ChooseRows{"اختر السجلات المراد تعديلها في 
                       "Choose the rows to update in the grid first"};
 const Text Updated{"تم تعديل السجلات", "The rows were updated"};
 const Text Picture{"صورة", "Picture"};
+const Text Browse{"استعراض", "Browse"};
+const Text Clear{"مسح", "Clear"};
+const Text ClearImage{"مسح الصورة ", "Clear Image"};
 const Text NoRight{"ليس لديك الصلاحية لعمل هذه الوظيفة",
                    "You do not have permission to do this task"};
 } // namespace txt
@@ -226,6 +234,7 @@ TGeneralTableForm::TGeneralTableForm(web::Session& session) : Form(session, kFor
     dbgrd1->setReadOnly(true);
     dbgrd1->setMultiSelect(true);
     dbgrd1->setEmptyText(kit::texts::NoRecords);
+    dbgrd1->setColumns({{"AutoNo", Text("#"), 60}}); // until a table is opened
     dbgrd1->onSelect = [this] {
         inserting_ = editing_ = false;
         rowToEditors();
@@ -319,9 +328,22 @@ void TGeneralTableForm::buildEditors()
         const bool fieldRtl = generic::FieldRightToLeft(f.name, rtl);
         if (f.image) {
             auto* img = new web::Image(ScrollBox1, base + "_pnl");
-            img->setBounds(p.editorLeft, p.top + 25, 120, 105);
+            img->setBounds(p.editorLeft, p.top, 120, 105);
+            img->setStretch(true);
             img->setHint(Text(txt::Picture.ar + ": " + f.name, txt::Picture.en + ": " + f.name));
             e.editor = img;
+            auto* browse = new web::FileUpload(ScrollBox1, base + "_btn2");
+            browse->setBounds(p.labelLeft, p.top + 30, 120, 25);
+            browse->setAccept("image/*");
+            browse->setMaxSize(generic::kMaxPictureBytes);
+            browse->setTitle(txt::Browse);
+            const std::string name = f.name;
+            browse->onUpload = [this, name](const std::vector<web::UploadedFile>& files) {
+                UploadPicture(name, files);
+            };
+            auto* clear = new web::Button(ScrollBox1, base + "_btn4", txt::Clear);
+            clear->setBounds(p.labelLeft, p.top + 60, 120, 25);
+            clear->onClick = [this, name] { ClearPicture(name); };
         } else if (f.code == TO::ctText) {
             auto* ed = new web::Edit(ScrollBox1, base + "_Memo", web::EditMode::Memo);
             ed->setBounds(p.editorLeft, p.top, 120, 25);
@@ -378,6 +400,8 @@ void TGeneralTableForm::loadRows()
     table_->Where(criteria_, where, params);
     src->setQuery(table_->gridColumns(), table_->gridFrom(), where, params, table_->keyName());
     std::vector<web::GridColumn> cols;
+    if (TO::CompareText(table_->keyName(), "AutoNo"))
+        cols.push_back({table_->keyName(), Text("#"), 60});
     for (const generic::GenField& f : table_->fields()) {
         if (f.image || TO::CompareText(f.name, table_->keyName()))
             continue;
@@ -392,7 +416,8 @@ void TGeneralTableForm::loadRows()
     const int n = std::max<int>(1, shown_.empty() ? static_cast<int>(cols.size())
                                                   : static_cast<int>(shown_.size()));
     for (auto& c : cols)
-        c.width = std::max({80, kit::TextWidth(c.title) + 16, (width() - 40) / n});
+        if (c.title.en != "#")
+            c.width = std::max({80, kit::TextWidth(c.title) + 16, (width() - 100) / n});
     dbgrd1->setSource(nullptr);
     rows_ = std::move(src);
     dbgrd1->setColumns(std::move(cols));
@@ -441,6 +466,127 @@ void TGeneralTableForm::rowToEditors()
         v = table_->Read(key);
     valuesToEditors(v);
     setEditing(false);
+    LoadRowImages();
+}
+
+void TGeneralTableForm::LoadRowImages()
+{
+    const db::Variant key = inserting_ ? db::Variant() : currentKey();
+    for (const Editor& e : editors_) {
+        const generic::GenField& f = table_->fields()[static_cast<std::size_t>(e.field)];
+        auto* img = dynamic_cast<web::Image*>(e.editor);
+        if (!img)
+            continue;
+        img->setUrl("");
+        if (key.isNullOrEmpty())
+            continue;
+        try {
+            const db::Variant v = table_->Picture(key, f.name);
+            if (v.isNullOrEmpty())
+                continue;
+            std::string bytes;
+            if (!f.pictureFile) {
+                const db::Blob b = v.toBlob();
+                bytes.assign(b.begin(), b.end());
+            } else {
+                // The stored file's name is only a key for the store, never a path of ours.
+                TModuleStoreContext store(CurrentSession());
+                auto in = store.docs().TableFileCopyOutForPreview(
+                    currentAutoNo(),
+                    common::detail::loggedInUserId(session()), table_->name(), f.name,
+                    v.toString());
+                if (!in)
+                    continue; // the store did not return it: the picture stays empty
+                bytes.assign(std::istreambuf_iterator<char>(*in), {});
+            }
+            if (!bytes.empty())
+                img->setUrl(session().cacheFile(bytes, f.name + ".png"));
+        } catch (const std::exception& ex) {
+            AppendLogLine(std::string("LoadImages:") + ex.what());
+        }
+    }
+}
+
+int TGeneralTableForm::currentAutoNo() const
+{
+    if (!table_ || !table_->hasColumn("AutoNo"))
+        return 0;
+    const db::Variant key = currentKey();
+    return key.isNullOrEmpty() ? 0 : static_cast<int>(key.toInt64());
+}
+
+void TGeneralTableForm::UploadPicture(const std::string& field,
+                                      const std::vector<web::UploadedFile>& files)
+{
+    // The uploads are ours to remove, whatever happens.
+    struct Remove {
+        const std::vector<web::UploadedFile>& files;
+        ~Remove()
+        {
+            std::error_code ec;
+            for (const auto& f : files)
+                std::filesystem::remove(f.path, ec);
+        }
+    } remove{files};
+    requireRight(inserting_ ? "Add" : "Edit");
+    if (files.empty())
+        return;
+    const generic::GenField* f = table_->field(field);
+    if (!f || !f->image)
+        return;
+    const auto& up = files.front();
+    if (up.size > generic::kMaxPictureBytes)
+        throw platform::UserError("الصورة أكبر من 10 ميجابايت", "The picture is larger than 10 MB");
+    std::ifstream in(up.path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const db::Blob png = generic::ToPng(bytes);
+    // A new row is saved first, so that the picture has a row (and a number) to belong to.
+    if (inserting_)
+        btnSaveClick();
+    const db::Variant key = currentKey();
+    if (key.isNullOrEmpty())
+        throw platform::UserError("احفظ السجل أولاً", "Save the row first");
+    if (!f->pictureFile) {
+        table_->SetPicture(key, f->name, db::Variant(png));
+    } else {
+        const int autoNo = currentAutoNo();
+        if (autoNo == 0)
+            throw platform::UserError("لا يمكن حفظ الصورة لسجل بلا رقم",
+                                      "A picture cannot be kept for a row without a number");
+        std::filesystem::create_directories(temp_);
+        const std::filesystem::path tmp = temp_ / (randomDigits() + ".png");
+        {
+            std::ofstream out(tmp, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(png.data()),
+                      static_cast<std::streamsize>(png.size()));
+        }
+        SessionContext& m = CurrentSession();
+        TModuleStoreContext store(m);
+        std::string stored;
+        store.docs().SaveFileToStorage(autoNo, common::detail::loggedInUserId(session()),
+                                       table_->name(), f->name, tmp.string(), nullptr,
+                                       "GeneralTable", stored);
+        std::error_code ec;
+        std::filesystem::remove(tmp, ec);
+        if (stored.empty())
+            throw platform::UserError(m.LastErrorText, m.LastErrorText);
+        table_->SetPicture(key, f->name, db::Variant(stored));
+    }
+    LoadRowImages();
+}
+
+void TGeneralTableForm::ClearPicture(const std::string& field)
+{
+    requireRight("Edit");
+    const db::Variant key = currentKey();
+    if (key.isNullOrEmpty() || inserting_)
+        return;
+    web::confirm(pick(txt::ClearImage), [this, key, field](int answer) {
+        if (answer != web::mrYes || !table_)
+            return;
+        table_->SetPicture(key, field, db::Variant::null());
+        LoadRowImages();
+    });
 }
 
 void TGeneralTableForm::valuesToEditors(const generic::Values& v)
@@ -523,6 +669,7 @@ void TGeneralTableForm::btnAddClick()
     dbgrd1->setRowIndex(-1);
     valuesToEditors(defaults);
     newRow_ = defaults;
+    LoadRowImages(); // a new row has no pictures yet
     setEditing(true);
 }
 

@@ -24,6 +24,7 @@ class Panel;
 class QueryRowSource;
 class ScrollBox;
 class TimePicker;
+struct UploadedFile;
 } // namespace platform::web
 namespace kit {
 class CaptionFrame;
@@ -75,6 +76,11 @@ public:
     void btn3Click(); // searches
     void btn5Click(); // reset
     void btnUpdateClick();
+    // Pictures of the current row: shown from the row (bytes) or from the store (a file).
+    void LoadRowImages();
+    void UploadPicture(const std::string& field,
+                       const std::vector<platform::web::UploadedFile>& files);
+    void ClearPicture(const std::string& field);
 
     // For tests.
     const generic::GenericTable* table() const { return table_.get(); }
@@ -97,6 +103,7 @@ private:
     void valuesToEditors(const generic::Values& v);
     generic::Values editorsToValues() const;
     platform::db::Variant currentKey() const;
+    int currentAutoNo() const;
     void setEditing(bool on);
     void updateCount(bool found);
     void requireRight(const char* action) const;

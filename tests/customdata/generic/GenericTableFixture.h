@@ -20,6 +20,8 @@ struct Design {
     int code;
     bool unique = false;
     bool required = false;
+    int size = 0;         // a text column's length
+    bool picture = false; // marked as a picture in the design
 };
 
 // Creates and registers an object table through the table services.
@@ -39,12 +41,12 @@ inline void CreateTable(sessiontest::SessionHarness& h, const std::string& table
             d["Data_type"].setAsInteger(r.code);
             d["Duplicate"].setAsInteger(r.unique ? 0 : 1);
             d["AllowNull"].setAsBoolean(!r.required);
-            d["ISIMAge"].setAsBoolean(r.code == TO::ctImage);
+            d["ISIMAge"].setAsBoolean(r.code == TO::ctImage || r.picture);
             d["ISList"].setAsBoolean(r.code == TO::ctList);
             d["List_ID"].setAsInteger(0);
             d["IsParentF"].setAsBoolean(false);
             if (r.code == TO::ctText)
-                d["FSize"].setAsInteger(100);
+                d["FSize"].setAsInteger(r.size ? r.size : 100);
             d.post();
         }
         SessionContext& m = CurrentSession();

@@ -176,6 +176,51 @@ TEST_P(GeneralTableFormTest, ASecondTableReplacesTheFirstAndTheTempFolderIsItsOw
     std::filesystem::remove(other);
 }
 
+TEST_P(GeneralTableFormTest, PicturesInTheRowAndInTheStore)
+{
+    // A 1x1 GIF: accepted by its content and kept as PNG.
+    const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!"
+                          "\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01"
+                          "\x00\x00\x02\x02" "D\x01\x00;",
+                          43);
+    CreateTable(h, "Cards", Cards());
+    dbc->execute("INSERT INTO Cards (AutoNo, Code) VALUES (1, 'c1')");
+    openOn("Cards");
+    h.driver->selectRow(F + "dbgrd1", 0);
+    // Not a picture, whatever its name says.
+    h.driver->upload(F + "Photo_btn2", {{"photo.png", std::string("<svg xmlns='x'/>")}});
+    auto boxes = h.takeDialogs();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "The file is not a picture (PNG, JPEG, GIF, BMP or TIFF)");
+    EXPECT_EQ(count("Cards", "Photo IS NOT NULL"), 0);
+
+    h.driver->upload(F + "Photo_btn2", {{"photo.gif", gif}});
+    EXPECT_EQ(h.takeDialogs(), std::vector<std::string>{});
+    const platform::db::Blob png = dbc->scalar("SELECT Photo FROM Cards").toBlob();
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(std::string(png.begin(), png.begin() + 4), "\x89PNG");
+    EXPECT_FALSE(h.driver->props(F + "Photo_pnl").at("url").as_string().empty());
+    // Clear asks, then empties the field.
+    h.driver->click(F + "Photo_btn4");
+    ASSERT_TRUE(h.driver->hasDialog());
+    h.driver->answer(6);
+    EXPECT_EQ(count("Cards", "Photo IS NOT NULL"), 0);
+
+    // A picture kept as a file: stored through the store, its name in the row, shown again.
+    CreateTable(h, "Gallery", {{"AutoNo", TO::ctAutoNumber}, {"Title", TO::ctText},
+                               {"Pic", TO::ctText, false, false, 2048, true}});
+    dbc->execute("INSERT INTO Gallery (AutoNo, Title) VALUES (1, 'g1')");
+    openOn("Gallery");
+    h.driver->selectRow(F + "dbgrd1", 0);
+    h.driver->upload(F + "Pic_btn2", {{"p.gif", gif}});
+    EXPECT_EQ(h.takeDialogs(), std::vector<std::string>{});
+    const std::string stored = dbc->scalar("SELECT Pic FROM Gallery").toString();
+    EXPECT_EQ(stored.size(), 32u) << stored; // the store's own name, 32 hexadecimal digits
+    h.driver->selectRow(F + "dbgrd1", 0);
+    EXPECT_FALSE(h.driver->props(F + "Pic_pnl").at("url").as_string().empty())
+        << testing::PrintToString(h.appLog);
+}
+
 TEST_P(GeneralTableFormTest, TextsInBothLanguages)
 {
     CreateTable(h, "Cards", Cards());
