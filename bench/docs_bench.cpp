@@ -395,8 +395,8 @@ void BM_AddMany20KB(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BareCompress)->Arg(5)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_AddDocument)->Arg(5)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BareCompress)->Arg(5)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_AddDocument)->Arg(5)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_BareDecompressInMemory)->Arg(5)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_BareDecompressToFile)->Arg(5)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CopyOut)

@@ -30,13 +30,14 @@ const char* kFrom =
     "JOIN secUsers ON Doc_Ver.User_id = secUsers.User_id LEFT OUTER JOIN secUsers AS Sec1 ON "
     "Doc_Store.User_id = Sec1.User_id";
 // PostgreSQL would merge-join the whole version table from its first row to reach a window
-// far down the list; a lateral join reads the current version of each listed row only.
+// far down the list; a lateral join kept apart by its LIMIT reads the current version of each
+// listed row only.
 const char* kFromLateral =
     "Doc_Store LEFT OUTER JOIN LATERAL (SELECT Doc_Ver.Doc_size, Doc_Ver.User_id FROM Doc_Ver "
     "WHERE Doc_Ver.Doc_id = Doc_Store.Doc_id AND Doc_Ver.Doc_ver = Doc_Store.Doc_ver AND "
-    "Doc_Ver.Folder_ID = Doc_Store.Folder_id) AS Doc_Ver ON TRUE LEFT OUTER JOIN secUsers ON "
-    "Doc_Ver.User_id = secUsers.User_id LEFT OUTER JOIN secUsers AS Sec1 ON Doc_Store.User_id "
-    "= Sec1.User_id";
+    "Doc_Ver.Folder_ID = Doc_Store.Folder_id LIMIT 1) AS Doc_Ver ON TRUE LEFT OUTER JOIN "
+    "secUsers ON Doc_Ver.User_id = secUsers.User_id LEFT OUTER JOIN secUsers AS Sec1 ON "
+    "Doc_Store.User_id = Sec1.User_id";
 const char* kKey = "Doc_Store.Doc_id";
 
 const web::Text kArchived{"في الأرشيف", "Archived"};

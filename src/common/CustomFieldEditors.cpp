@@ -2,6 +2,7 @@
 
 #include "common/AppLog.h"
 #include "common/AppTexts.h"
+#include "common/ClassDataText.h"
 #include "common/SessionData.h"
 #include "library/IntDates.h"
 #include "library/LibUtils.h"
@@ -194,17 +195,11 @@ const TClassFieldTag* ClassFieldOf(const web::Control& c)
 void GetClassFieldValue(int FieldId, const std::string& Values, std::string& Value)
 {
     Value.clear();
-    std::string rest = Values;
-    while (!rest.empty()) {
-        std::string pair = CutToken(rest, "|");
-        const auto semi = pair.find(';');
+    for (const ClassDataPiece& piece : SplitClassData(Values)) {
         int id = 0;
-        if (!parseInt(Trim(pair.substr(0, semi)), id) || id != FieldId)
+        if (!parseInt(Trim(piece.fieldId), id) || id != FieldId)
             continue;
-        if (semi == std::string::npos)
-            return;
-        const std::string after = pair.substr(semi + 1);
-        Value = after.substr(0, after.find(';'));
+        Value = piece.value;
         return;
     }
 }
@@ -359,9 +354,7 @@ void CollectClassDataValues(web::Panel* Panel, std::string& Values)
         }
         if (id.empty() || value.empty())
             continue;
-        if (!Values.empty())
-            Values += "|";
-        Values += id + ";" + value;
+        AppendClassData(Values, id, value);
     }
 }
 
@@ -391,12 +384,6 @@ bool CheckClassDataValues(web::Panel* Panel, std::string& message)
         if (!dynamic_cast<web::Edit*>(c) && !dynamic_cast<web::ComboBox*>(c))
             continue;
         const std::string v = editorText(*c);
-        if (v.find_first_of(";|") != std::string::npos) {
-            message = said("لا يمكن أن تحتوي قيمة الحقل \"", "The value of the field \"") +
-                      h->fieldName +
-                      said("\" على الرمزين ; و |.", "\" cannot contain the characters ; and |.");
-            return false;
-        }
         if (h->dataType == ftNumber && !v.empty() && !isNumber(v)) {
             message = said("الحقل \"", "The field \"") + h->fieldName +
                       said("\" يقبل الأرقام فقط.", "\" takes a number only.");

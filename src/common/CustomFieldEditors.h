@@ -1,7 +1,7 @@
 #pragma once
 // Editors of custom fields ("properties"), built at run time: one label and one editor per field
-// of a class inside a panel, filled from and read back into the class-data text (pairs of field
-// id + ";" + value joined by "|", see domain/customdata/CustomFieldServices.h).
+// of a class inside a panel, filled from and read back into the class-data text
+// (common/ClassDataText.h).
 //
 // Every editor knows its field (id, data type, name) on the server only: the browser sees no
 // trace of it (ClassFieldOf). Data types: 0 text, 1 number, 2 date, 3 time, 4 check box, 5 value
@@ -59,7 +59,7 @@ void BuildClassDataEditors(platform::web::Control* AOwner, platform::web::Panel*
 void CollectClassDataValues(platform::web::Panel* Panel, std::string& Values);
 void GetClassDataValues(platform::web::Panel* Panel, std::string& Values);
 // True when every editor of Panel holds a value its field accepts: a number for a number
-// field, digits for an automatic number, no ";" or "|" anywhere (they separate the pairs).
+// field, digits for an automatic number.
 // Otherwise False with the first refusal in message, in the session's language.
 bool CheckClassDataValues(platform::web::Panel* Panel, std::string& message);
 // Value := the value of FieldId in Values; empty when absent.

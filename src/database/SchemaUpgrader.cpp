@@ -1,5 +1,7 @@
 #include "database/SchemaUpgrader.h"
 
+#include "schema/SearchIndexes.h"
+
 #include "platform/db/Catalog.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Error.h"
@@ -742,6 +744,13 @@ const std::vector<SchemaUpgrader::Step>& SchemaUpgrader::steps()
          [](SchemaUpgrader& u) {
              u.createTable("List_Names");
              u.createTable("Lists");
+         }},
+        {52, 52, 53,
+         [](SchemaUpgrader& u) {
+             // The document search's indexes: a custom value, and fragments of a name.
+             u.createIndex("QuarrimelInfo", "qx_QuarrimelInfo_Value");
+             if (!schema::hasSearchIndexes(u.conn_))
+                 schema::createSearchIndexes(u.conn_, true);
          }},
     };
     return list;

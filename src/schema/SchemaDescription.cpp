@@ -1,4 +1,4 @@
-// The schema at version 1.0.52: what the creation script makes, the state the upgrade chain
+// The schema at version 1.0.53: what the creation script makes, the state the upgrade chain
 // brings an older database to. Departures, each for a reason:
 //  - secUsers.User_pass and Employees.Password are Varchar(128): they hold salted Argon2id hash
 //    strings (up to 127 characters), not the 30/20 characters of the old encodings.
@@ -483,6 +483,8 @@ std::vector<Table> buildTables()
             .pk({"Doc_id", "Folder_ID", "Treatment_id", "Field_id", "Dept_ID", "Emp_ID"})
             .index("QuarrimelInfo_K1", {"Field_id", "Folder_ID", "Treatment_id", "Field_data"})
             .extra("qx_QuarrimelInfo_Folder", {"Folder_ID"})
+            // The search for documents by a custom value.
+            .extra("qx_QuarrimelInfo_Value", {"Field_id", "Field_data", "Doc_id"})
             .extra("qx_QuarrimelInfo_Treatment", {"Treatment_id"}));
 
     t.push_back(TableBuilder("Doc_RelationShips",
@@ -796,7 +798,7 @@ const SchemaDescription& SchemaDescription::current()
 {
     // Tables that no step of the upgrade chain creates: an older database of the system has
     // them all, so their presence identifies one.
-    static const SchemaDescription description("1.0.52", buildTables(),
+    static const SchemaDescription description("1.0.53", buildTables(),
                                                {"secUsers", "secUsersList", "secLog", "Settings",
                                                 "Folders", "Doc_Store", "Doc_Ver", "Keywords",
                                                 "CustomFields", "Classes", "ClassFields",

@@ -1,5 +1,7 @@
 #include "schema/SchemaInstaller.h"
 
+#include "schema/SearchIndexes.h"
+
 #include "platform/db/Catalog.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
@@ -88,10 +90,13 @@ void SchemaInstaller::create(db::Connection& conn)
 {
     const DdlGenerator gen = generatorFor(conn);
     runPrelude(conn, gen);
+    if (!conn.inTransaction())
+        prepareSearchIndexes(conn);
     const auto statements = gen.createStatements(SchemaDescription::current());
     inTransaction(conn, [&] {
         for (const std::string& s : statements)
             conn.execute(s);
+        createSearchIndexes(conn, false);
     });
 }
 
@@ -129,6 +134,7 @@ void SchemaInstaller::createWithInitialData(db::Connection& conn, const InitialD
     checkInitialData(data);
     const DdlGenerator gen = generatorFor(conn);
     runPrelude(conn, gen);
+    prepareSearchIndexes(conn);
     inTransaction(conn, [&] {
         create(conn);
         insertInitialData(conn, data);

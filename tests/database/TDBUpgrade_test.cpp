@@ -9,6 +9,7 @@
 #include "schema/DdlGenerator.h"
 #include "schema/SchemaDescription.h"
 #include "schema/SchemaInstaller.h"
+#include "schema/SearchIndexes.h"
 #include "support/DbFixture.h"
 
 #include <gtest/gtest.h>
@@ -225,11 +226,11 @@ TEST_P(TDBUpgradeTest, OldestVersionClimbsToCurrentKeepingItsData)
     upgrader.onStep = [&](const std::string& v) { reached.push_back(v); };
     const auto outcome = upgrader.run();
     EXPECT_EQ(outcome.fromVersion, "1.0.0");
-    EXPECT_EQ(outcome.toVersion, "1.0.52");
-    EXPECT_EQ(version(), "1.0.52");
+    EXPECT_EQ(outcome.toVersion, "1.0.53");
+    EXPECT_EQ(version(), "1.0.53");
     ASSERT_FALSE(reached.empty());
     EXPECT_EQ(reached.front(), "1.0.1");
-    EXPECT_EQ(reached.back(), "1.0.52");
+    EXPECT_EQ(reached.back(), "1.0.53");
     expectCurrentShape();
 
     // Rows and the column the schema does not know are kept; new columns filled.
@@ -272,7 +273,7 @@ TEST_P(TDBUpgradeTest, MiddleVersionAddsColumnsAndCopiesTheirValues)
 
     const auto outcome = SchemaUpgrader(conn()).run();
     EXPECT_EQ(outcome.fromVersion, "1.0.30");
-    EXPECT_EQ(version(), "1.0.52");
+    EXPECT_EQ(version(), "1.0.53");
     expectCurrentShape();
     EXPECT_EQ(conn().scalar("SELECT Treat_perm FROM secUsers WHERE User_id = 1").toInt64(), 7);
     EXPECT_EQ(conn().scalar("SELECT Treat_Perm FROM SecFolderDoc WHERE User_id = 1").toInt64(), 5);
@@ -286,17 +287,17 @@ TEST_P(TDBUpgradeTest, MiddleVersionAddsColumnsAndCopiesTheirValues)
 TEST_P(TDBUpgradeTest, CurrentVersionIsLeftAlone)
 {
     schema::SchemaInstaller::create(conn());
-    setVersion("1.0.52");
+    setVersion("1.0.53");
     const auto before = Catalog(conn()).tables();
     const auto outcome = SchemaUpgrader(conn()).run();
     EXPECT_EQ(outcome.stepsRun, 0);
-    EXPECT_EQ(version(), "1.0.52");
+    EXPECT_EQ(version(), "1.0.53");
     EXPECT_EQ(Catalog(conn()).tables(), before);
 
     // A database without the version row is taken as current and gets the row.
     conn().execute("DELETE FROM Settings");
     EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 0);
-    EXPECT_EQ(version(), "1.0.52");
+    EXPECT_EQ(version(), "1.0.53");
 }
 
 TEST_P(TDBUpgradeTest, ProgramListTablesAreMadeOnlyWhenMissing)
@@ -305,8 +306,8 @@ TEST_P(TDBUpgradeTest, ProgramListTablesAreMadeOnlyWhenMissing)
     conn().execute("DROP TABLE Lists");
     conn().execute("INSERT INTO List_Names (List_Id, Name_a, Name_e) VALUES (3, 'x', 'y')");
     setVersion("1.0.51");
-    EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 1);
-    EXPECT_EQ(version(), "1.0.52");
+    EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 2);
+    EXPECT_EQ(version(), "1.0.53");
     EXPECT_TRUE(Catalog(conn()).hasTable("Lists"));
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM List_Names").toInt(), 1);
 }
@@ -318,7 +319,7 @@ TEST_P(TDBUpgradeTest, NewerOrUnknownVersionIsRefusedAndNothingChanges)
         const char* stored;
         const char* english;
     } cases[] = {
-        {"1.0.53", "newer version (1.0.53)"},
+        {"1.0.54", "newer version (1.0.54)"},
         {"2.0", "newer version (2.0)"},
         {"1.1.0", "newer version"},
         {"abc", "version (abc) is unknown"},
@@ -351,7 +352,7 @@ TEST_P(TDBUpgradeTest, NamesDifferingInCaseCountAsPresent)
     conn().execute("CREATE INDEX \"DOC_VER_K4\" ON Doc_Ver (Date_in)");
 
     SchemaUpgrader(conn()).run();
-    EXPECT_EQ(version(), "1.0.52");
+    EXPECT_EQ(version(), "1.0.53");
     auto count = [&](const char* table, const char* column) {
         const auto cols = Catalog(conn()).columns(table);
         return std::count_if(cols.begin(), cols.end(),
@@ -389,7 +390,7 @@ TEST_P(TDBUpgradeTest, FailingStepIsReportedAndLeavesTheLastGoodVersion)
     // Mended, the next connect goes on from there.
     conn().execute("ALTER TABLE Doc_TreatmentStore ADD COLUMN Treatment_id Money DEFAULT 0");
     EXPECT_EQ(SchemaUpgrader(conn()).run().fromVersion, "1.0.34");
-    EXPECT_EQ(version(), "1.0.52");
+    EXPECT_EQ(version(), "1.0.53");
 }
 
 TEST_P(TDBUpgradeTest, SecondSessionClimbingMeanwhileIsFollowedNotRepeated)
@@ -404,9 +405,9 @@ TEST_P(TDBUpgradeTest, SecondSessionClimbingMeanwhileIsFollowedNotRepeated)
             SchemaUpgrader(*other).run(); // another session connects and finishes the climb
     };
     const auto outcome = first.run();
-    EXPECT_EQ(outcome.toVersion, "1.0.52");
+    EXPECT_EQ(outcome.toVersion, "1.0.53");
     EXPECT_EQ(reached, (std::vector<std::string>{"1.0.33"}));
-    EXPECT_EQ(version(), "1.0.52");
+    EXPECT_EQ(version(), "1.0.53");
 }
 
 TEST_P(TDBUpgradeTest, FolderCodesFollowTheNumberingRule)
@@ -429,17 +430,17 @@ TEST_P(TDBUpgradeTest, UpgradeDatabaseInASessionClimbsOrShowsTheRefusal)
     sessiontest::SessionHarness h;
     h.connect(database().params());
     h.run([] { UpgradeDatabase(CurrentSession().Conn); });
-    EXPECT_EQ(version(), "1.0.52");
+    EXPECT_EQ(version(), "1.0.53");
     EXPECT_TRUE(h.takeDialogs().empty());
     const auto forms = h.driver->shownForms();
     EXPECT_EQ(std::count(forms.begin(), forms.end(), "DBUpgrade"), 0) << "the form is closed";
 
-    setVersion("1.0.53");
+    setVersion("1.0.54");
     h.run([] { UpgradeDatabase(CurrentSession().Conn); });
     const auto boxes = h.takeDialogs();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("newer version (1.0.53)"), std::string::npos) << boxes[0];
-    EXPECT_EQ(version(), "1.0.53");
+    EXPECT_NE(boxes[0].find("newer version (1.0.54)"), std::string::npos) << boxes[0];
+    EXPECT_EQ(version(), "1.0.54");
 }
 
 TEST_P(TDBUpgradeTest, AssignmentMembersAreFilledFromTheirIdTexts)
@@ -455,11 +456,11 @@ TEST_P(TDBUpgradeTest, AssignmentMembersAreFilledFromTheirIdTexts)
             out += r.value(i, 0).toString() + ":" + r.value(i, 1).toString() + " ";
         return out;
     };
-    EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.52");
+    EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.53");
     EXPECT_EQ(members(), "1:3 1:5 2:7 5:12 ");
     // Run again over the same rows (a step repeated after a failed stamp): nothing doubles.
     setVersion("1.0.47");
-    EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 5); // this step and the ones after it
+    EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 6); // this step and the ones after it
     EXPECT_EQ(members(), "1:3 1:5 2:7 5:12 ");
 }
 
@@ -477,7 +478,7 @@ TEST_P(TDBUpgradeTest, EmployeePasswordsStoredAsTypedAreHashed)
         conn().execute("INSERT INTO Employees (Emp_id, Dept_ID, Password) VALUES (1, 0, 'p1'), "
                        "(2, 0, ?), (3, 0, ''), (4, 0, NULL), (5, 0, 'p;''5')",
                        {kept});
-        EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.52");
+        EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.53");
         const auto pass = [&](int id) {
             return conn().scalar("SELECT Password FROM Employees WHERE Emp_id = ?", {id});
         };
@@ -501,3 +502,34 @@ TEST(SchemaUpgraderVersion, ParsesDottedNumbersOnly)
 QM_DB_TEST_SUITE(TDBUpgradeTest);
 
 } // namespace
+
+TEST_P(TDBUpgradeTest, SearchIndexesAreMadeForTheRowsAlreadyThere)
+{
+    buildVersion(52);
+    conn().execute("INSERT INTO Doc_Store (Doc_id, Folder_id, Doc_name) VALUES "
+                   "(1, 1, 'Annual Report'), (2, 1, 'Plan'), (3, 1, 'تقرير سنوي')");
+    EXPECT_FALSE(schema::hasSearchIndexes(conn()));
+    EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.53");
+    ASSERT_TRUE(schema::hasSearchIndexes(conn()));
+    const auto found = [&](const std::string& fragment) {
+        if (conn().engine() == platform::db::Engine::SQLite)
+            return conn()
+                .scalar("SELECT group_concat(rowid) FROM Doc_Name_Fts WHERE Doc_Name_Fts MATCH ?",
+                        {"\"" + fragment + "\""})
+                .toString();
+        return conn()
+            .scalar("SELECT string_agg(Doc_id::text, ',') FROM Doc_Store "
+                    "WHERE lower(Doc_name::text) LIKE ?",
+                    {"%" + fragment + "%"})
+            .toString();
+    };
+    EXPECT_EQ(found("report"), "1");
+    EXPECT_EQ(found("سنوي"), "3");
+    // Rows written after the upgrade are indexed with the row.
+    conn().execute("UPDATE Doc_Store SET Doc_name = 'Reported plan' WHERE Doc_id = 2");
+    EXPECT_EQ(found("report"), "1,2");
+    // The step again over the same database (a failed stamp): nothing doubles or fails.
+    setVersion("1.0.52");
+    EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 1);
+    EXPECT_EQ(found("report"), "1,2");
+}

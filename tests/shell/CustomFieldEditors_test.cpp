@@ -313,8 +313,6 @@ TEST_P(CustomFieldEditorsTest, RefusesValuesTheFieldCannotTakeAndStoresNothing)
         {2, "12a", false, "\"Amount\" takes a number only"},
         {2, "1.2.3", false, "\"Amount\" takes a number only"},
         {8, "-3", false, "\"Serial\" takes a whole number only"},
-        {1, "a|b", false, "\"Colour\" cannot contain the characters ; and |"},
-        {7, "x;y", false, "\"Kind\" cannot contain"},
         {2, "abc", true, "يقبل الأرقام فقط"},
     };
     for (const Case& c : cases) {
@@ -337,6 +335,27 @@ TEST_P(CustomFieldEditorsTest, RefusesValuesTheFieldCannotTakeAndStoresNothing)
         run(*d, [&](TestMainForm&) { UniMainModule().GetClassData(stored, 0, 0, 0, 2, 7); });
         EXPECT_EQ(stored, "");
     }
+}
+
+TEST_P(CustomFieldEditorsTest, ValuesHoldingTheSeparatorsAreStoredAndReadBackAsTyped)
+{
+    startSession();
+    const std::string colour = "red|green;blue\\", kind = ";|";
+    run(*d, [&](TestMainForm& f) {
+        ShowNewClassData(&f, box, 3);
+        editor<Edit>(1)->setText(colour);
+        editor<ComboBox>(7)->setText(kind);
+        EXPECT_TRUE(SaveOrgClassData(box, 3, 0, 7, 2));
+    });
+    EXPECT_TRUE(takeDialogs().empty());
+    EXPECT_EQ(conn().scalar("Select Field_data From QuarrimelInfo Where Field_id=1 And Emp_ID=7")
+                  .toString(),
+              colour);
+    run(*d, [&](TestMainForm& f) {
+        ShowOrgClassData(&f, box, 3, 7, 2);
+        EXPECT_EQ(editor<Edit>(1)->text(), colour);
+        EXPECT_EQ(editor<ComboBox>(7)->text(), kind);
+    });
 }
 
 TEST_P(CustomFieldEditorsTest, HijriDatesAtBothEndsOfTheirRange)
@@ -395,6 +414,8 @@ TEST(ClassFieldValue, FindsTheValueOfAFieldInTheText)
         {3, "3;a;b", "a"},      // the value ends at the next ";"
         {12, "1;x|12;y", "y"},  // ids compare as numbers, not as texts
         {2, "12;y", ""},
+        {3, "3;a\\;b\\|c|7;d", "a;b|c"}, // escaped separators belong to the value
+        {3, "3;C:\\dir\\\\x", "C:\\dir\\x"},   // a lone backslash stands for itself
     };
     for (const Case& c : cases) {
         std::string v = "stale";

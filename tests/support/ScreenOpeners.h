@@ -10,6 +10,8 @@
 #include "archive/TDocAdminForm.h"
 #include "archive/TDocCopy.h"
 #include "archive/TDocHistory.h"
+#include "archive/TDocProp.h"
+#include "archive/TDocSearch.h"
 #include "archive/TDocumentCheckIn.h"
 #include "archive/TFolderEdit.h"
 #include "archive/TSelectFolderForm.h"
@@ -32,6 +34,9 @@
 #include "customdata/TSetupList.h"
 #include "customdata/TTableSearch.h"
 #include "customdata/generic/TGeneralTableForm.h"
+#include "customdata/reports/TBarcodePrint.h"
+#include "customdata/reports/TRepAssignment.h"
+#include "customdata/reports/TRepFolderDocDetails.h"
 #include "common/TFolderSearch.h"
 #include "common/TGeneralSearch.h"
 #include "common/TMailSender.h"
@@ -149,6 +154,25 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"frmTreatment_Edit", [](int id) { ShowTreatmentEdit({}, 0, 1, id); }},
         {"TreatmentHistory", [](int id) { ShowTreatmentHistory(id); }},
         {"GeneralTableForm", [](int table) { ShowGeneralTableFormOn(table); }},
+        {"ClassGenForm", [](int) { ShowDocSearch(); }},
+        {"DocProp",
+         [](int doc) {
+             const bool ar = platform::web::Session::current().arabic();
+             ShowDocProp({}, doc, 1, 0, "", ar ? "رسالة.pdf" : "letter.pdf");
+         },
+         1},
+        {"DocProp",
+         [](int folder) {
+             const bool ar = platform::web::Session::current().arabic();
+             ShowFolderProp({}, folder, ar ? "رسائل" : "Letters");
+         },
+         2},
+        {"DocBarcodePrint", [](int) { ShowDocBarcodePrint(); }},
+        {"TreatmentBarcodePrint", [](int) { ShowTreatmentBarcodePrint(); }},
+        {"RepFolderDocDetails", [](int) { ShowRepFolderDocuments(); }},
+        {"RepAssignmentDocuments", [](int) { ShowRepAssignmentDocuments(); }},
+        {"RepLateDocument", [](int) { ShowRepLateDocument(); }},
+        {"RepUserPerformance", [](int) { ShowRepUserPerformance(); }},
     };
     return table;
 }

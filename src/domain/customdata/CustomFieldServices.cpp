@@ -1,5 +1,7 @@
 #include "domain/customdata/CustomFieldServices.h"
 
+#include "common/ClassDataText.h"
+
 #include "common/TextUtils.h"
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
@@ -174,22 +176,16 @@ TCustomFieldStore::parseClassData(const std::string& text) const
 {
     std::vector<Pair> pairs;
     std::set<int> seen;
-    std::string rest = text;
-    while (!rest.empty()) {
-        const std::string piece = CutToken(rest, "|");
-        if (Trim(piece).empty())
-            continue;
-        const auto semi = piece.find(';');
-        const std::string idText = Trim(piece.substr(0, semi));
+    for (const ClassDataPiece& piece : SplitClassData(text)) {
+        const std::string idText = Trim(piece.fieldId);
         int id = 0;
         auto [end, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
-        if (semi == std::string::npos || idText.empty() || ec != std::errc() ||
+        if (!piece.hasSeparator || idText.empty() || ec != std::errc() ||
             end != idText.data() + idText.size())
             throw StoreError(ctx_.text("رقم حقل غير صحيح في بيانات الحقول: ",
                                        "Invalid field id in the custom-field values: ") +
-                             piece);
-        std::string value = piece.substr(semi + 1);
-        value = value.substr(0, value.find(';'));
+                             piece.fieldId);
+        std::string value = piece.value;
         if (utf8Length(value) > MaxValueLength)
             throw StoreError(ctx_.text("قيمة الحقل أطول من 100 حرف، رقم الحقل: ",
                                        "A custom-field value is longer than 100 characters, "
@@ -296,9 +292,7 @@ std::string TCustomFieldStore::readClassData(const Owner& o)
         ctx_.Conn.query("Select Field_id, Field_data From QuarrimelInfo Where " + where, params);
     std::string text;
     for (std::size_t i = 0; i < r.rowCount(); ++i) {
-        if (i > 0)
-            text += "|";
-        text += textOf(r.value(i, 0)) + ";" + textOf(r.value(i, 1));
+        AppendClassData(text, textOf(r.value(i, 0)), textOf(r.value(i, 1)));
     }
     return text;
 }
@@ -528,8 +522,7 @@ bool TCustomFieldStore::UpdateTreatmentProperties(const std::string& remarks,
         resolveAutoNumbers(pairs, classId, 0, treatmentId);
         std::string resolved;
         for (const auto& pair : pairs)
-            resolved +=
-                (resolved.empty() ? "" : "|") + std::to_string(pair.fieldId) + ";" + pair.value;
+            AppendClassData(resolved, std::to_string(pair.fieldId), pair.value);
         // The record's own values need the edit right on its folder: without it nothing is
         // saved. A document the user may not edit keeps its values.
         if (!saveClassData(0, 0, treatmentId, resolved, userId, true))

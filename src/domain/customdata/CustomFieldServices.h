@@ -3,8 +3,8 @@
 // the property panels of documents, folders and correspondence records, the class of a
 // current assignment, automatic numbers and the items of a value list.
 //
-// Class-data text: pairs of field id + ";" + value joined by "|"; a value runs to its first
-// ";" (values cannot hold ";" or "|"). Keyword text: keywords separated by blanks.
+// Class-data text: pairs of field id + ";" + value joined by "|", values escaped
+// (common/ClassDataText.h). Keyword text: keywords separated by blanks.
 //
 // Beyond the common pattern of the store services:
 // - Every write runs in one write transaction: a refusal or failure leaves the database as it

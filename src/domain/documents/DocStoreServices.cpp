@@ -1030,17 +1030,22 @@ bool TDocStore::PrepareFile(int folderId, const std::string& originalFile, TPrep
 {
     out = TPreparedFile{};
     try {
-        const std::string root = storageRoot(ctx_);
-        FolderRow folder = readFolder(ctx_, folderId);
-        const std::string dir = folderDir(root, folder.map);
-        fs::create_directories(dir);
+        auto known = preparedDirs_.find(folderId);
+        if (known == preparedDirs_.end()) {
+            const std::string root = storageRoot(ctx_);
+            FolderRow folder = readFolder(ctx_, folderId);
+            const std::string dir = folderDir(root, folder.map);
+            fs::create_directories(dir);
+            known = preparedDirs_.emplace(folderId, std::make_pair(folder.id, dir)).first;
+        }
+        const std::string& dir = known->second.second;
         const std::string name = NewStorageFileName();
         TDGCompressor c;
         c.HashInput = true;
         c.CompressFile(originalFile, dir + name + ".tmp");
         out.dir = dir;
         out.name = name;
-        out.folderId = folder.id;
+        out.folderId = known->second.first;
         out.size = c.InStreamSize();
         out.crc = static_cast<std::int32_t>(c.InputCrc32());
         out.sha256 = c.InputSha256();

@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -222,6 +224,9 @@ public:
 
 private:
     TStoreContext& ctx_;
+    // The storage directory of each folder PrepareFile wrote into, for the files of one upload
+    // (a TDocStore lives for one event).
+    std::map<int, std::pair<int, std::string>> preparedDirs_; // folder -> (id, directory)
 };
 
 // The document name of an upload from the name the browser sent: its last path component

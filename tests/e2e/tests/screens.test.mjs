@@ -265,6 +265,25 @@ function screensIn(lang) {
       conclude(t, verdict);
     });
 
+    // The label and report screens from their main page buttons.
+    for (const [id, box, button, name] of [
+      ['doc-label', 'btnc_Transactions', 'btn_Barcodeprinting', 'DocBarcodePrint'],
+      ['treatment-label', 'btnc_Transactions', 'btn_TreatmentBarcodePrinting', 'TreatmentBarcodePrint'],
+      ['folder-report', 'btn_Reports', 'btn_Folderdetails', 'RepFolderDocDetails'],
+      ['assigned-report', 'btn_Reports', 'btn_AssignedDocumenttouser', 'RepAssignmentDocuments'],
+      ['late-report', 'btn_Reports', 'btn_LateDocument', 'RepLateDocument'],
+      ['performance-report', 'btn_Reports', 'btn_UserPerformance', 'RepUserPerformance'],
+    ]) {
+      test(id, async (t) => {
+        await click('MainForm', box);
+        await click('MainForm', button);
+        await form(name).waitFor({ state: 'visible' });
+        const verdict = await verify(t, id, name);
+        await closeForm(name);
+        conclude(t, verdict);
+      });
+    }
+
     const gallery = [
       ['folder-editor', 'FolderEdit'],
       ['folder-select', 'SelectFolderForm'],

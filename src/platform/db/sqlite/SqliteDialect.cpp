@@ -261,8 +261,11 @@ void SqliteDialect::lockKey(Connection&, std::string_view, std::string_view) con
 
 std::vector<std::string> SqliteDialect::tables(Connection& conn) const
 {
-    const auto r = conn.query("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT "
-                              "LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name COLLATE NOCASE");
+    // Ordinary tables only: a full-text index (a virtual table and its shadow tables) belongs to
+    // the table it indexes and is kept by the database.
+    const auto r = conn.query("SELECT name FROM pragma_table_list WHERE schema = 'main' AND "
+                              "type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                              "ORDER BY name COLLATE NOCASE");
     std::vector<std::string> out;
     for (std::size_t i = 0; i < r.rowCount(); ++i)
         out.push_back(r.value(i, 0).toString());
