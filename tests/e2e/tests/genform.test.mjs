@@ -77,7 +77,8 @@ async function makeTable(names) {
   await form('ClassSearch').waitFor({ state: 'visible' });
   await inForm('ClassSearch', 'GValueList').locator('.qm-grid-row', { hasText: names.table }).first().dblclick();
   await form('ClassSearch').waitFor({ state: 'hidden' });
-  for (const [field, type] of [[names.code, '0'], [names.qty, '1'], [names.photo, '6']]) {
+  // The type list's entries: 0 text, 1 number, 5 picture.
+  for (const [field, type] of [[names.code, '0'], [names.qty, '1'], [names.photo, '5']]) {
     await press(inFrame('MigrateDb', 'btnAddRow'));
     await inFrame('MigrateDb', 'xField_name').locator('input').fill(field);
     await inFrame('MigrateDb', 'xDataType').locator('select').selectOption(type);
