@@ -32,6 +32,7 @@
 #include "session/SessionContext.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -126,6 +127,25 @@ std::string randomDigits()
     std::snprintf(buf, sizeof buf, "%016llX%016llX", static_cast<unsigned long long>(gen()),
                   static_cast<unsigned long long>(gen()));
     return buf;
+}
+
+// The columns every object table may have are the system's own and are captioned in both
+// languages; the others carry the names their designer gave them.
+Text fieldCaption(const std::string& name)
+{
+    static const struct {
+        const char* column;
+        Text caption;
+    } own[] = {{"AutoNo", {"الرقم", "No."}},
+               {"User_Id", {"المستخدم", "User"}},
+               {"Card_Date", {"تاريخ البطاقة", "Card date"}},
+               {"Exp_date", {"تاريخ الانتهاء", "Expiry date"}},
+               {"Print_count", {"مرات الطباعة", "Times printed"}},
+               {"Print_Card_Before_Expire", {"الطباعة قبل الانتهاء", "Print before expiry"}}};
+    for (const auto& o : own)
+        if (TO::CompareText(name, o.column))
+            return o.caption;
+    return Text(name);
 }
 
 TGeneralTableForm& GeneralTableForm()
@@ -321,7 +341,7 @@ void TGeneralTableForm::buildEditors()
             names.push_back(f.name);
         bottom = std::max(bottom, p.top + (f.image ? generic::kImageRows * generic::kRowHeight : 30));
         if (f.code != TO::ctLogical) {
-            auto* l = new web::Label(ScrollBox1, base + "_lbl", Text(f.name));
+            auto* l = new web::Label(ScrollBox1, base + "_lbl", fieldCaption(f.name));
             l->setBounds(p.labelLeft, p.top, 120, 25);
             e.label = l;
         }
@@ -333,7 +353,10 @@ void TGeneralTableForm::buildEditors()
             img->setHint(Text(txt::Picture.ar + ": " + f.name, txt::Picture.en + ": " + f.name));
             e.editor = img;
             auto* browse = new web::FileUpload(ScrollBox1, base + "_btn2");
-            browse->setBounds(p.labelLeft, p.top + 30, 120, 25);
+            // Under the label and the picture, as wide as both: its button and its drop text
+            // need the room.
+            browse->setBounds(std::min(p.labelLeft, p.editorLeft), p.top + 110,
+                              std::abs(p.labelLeft - p.editorLeft) + 120, 60);
             browse->setAccept("image/*");
             browse->setMaxSize(generic::kMaxPictureBytes);
             browse->setTitle(txt::Browse);
@@ -342,7 +365,7 @@ void TGeneralTableForm::buildEditors()
                 UploadPicture(name, files);
             };
             auto* clear = new web::Button(ScrollBox1, base + "_btn4", txt::Clear);
-            clear->setBounds(p.labelLeft, p.top + 60, 120, 25);
+            clear->setBounds(p.labelLeft, p.top + 30, 120, 25);
             clear->onClick = [this, name] { ClearPicture(name); };
         } else if (f.code == TO::ctText) {
             auto* ed = new web::Edit(ScrollBox1, base + "_Memo", web::EditMode::Memo);
@@ -362,7 +385,7 @@ void TGeneralTableForm::buildEditors()
             t->setBounds(p.editorLeft, p.top, 120, 25);
             e.editor = t;
         } else if (f.code == TO::ctLogical) {
-            auto* c = new web::CheckBox(ScrollBox1, base + "_check", Text(f.name));
+            auto* c = new web::CheckBox(ScrollBox1, base + "_check", fieldCaption(f.name));
             c->setBounds(rtl ? p.editorLeft - 100 : p.labelLeft, p.top, 240, 25);
             e.editor = c;
         } else if (f.code == TO::ctList) {
@@ -408,7 +431,7 @@ void TGeneralTableForm::loadRows()
         src->allowSort(f.name, table_->quoted(f.name));
         web::GridColumn c;
         c.field = f.name;
-        c.title = Text(f.name);
+        c.title = fieldCaption(f.name);
         c.visible = shown_.empty() ||
                     std::find(shown_.begin(), shown_.end(), f.name) != shown_.end();
         cols.push_back(c);
