@@ -375,6 +375,8 @@ void TGeneralTableForm::buildEditors()
         } else if (f.code == TO::ctNumber || f.code == TO::ctAutoNumber) {
             auto* ed = new web::Edit(ScrollBox1, base + "_text", web::EditMode::Number);
             ed->setBounds(p.editorLeft, p.top, 120, 25);
+            // The row's number is given when the row is saved.
+            ed->setReadOnly(f.code == TO::ctAutoNumber);
             e.editor = ed;
         } else if (f.code == TO::ctDate) {
             auto* d = new web::DatePicker(ScrollBox1, base + "_Date");
@@ -616,7 +618,11 @@ void TGeneralTableForm::valuesToEditors(const generic::Values& v)
 {
     for (const Editor& e : editors_) {
         const generic::GenField& f = table_->fields()[static_cast<std::size_t>(e.field)];
-        const auto it = v.find(f.name);
+        // Names as the design spells them; the defaults name the system's columns their way.
+        auto it = v.find(f.name);
+        if (it == v.end())
+            it = std::find_if(v.begin(), v.end(),
+                              [&](const auto& kv) { return TO::CompareText(kv.first, f.name); });
         const db::Variant val = it == v.end() ? db::Variant() : it->second;
         const std::string text = val.isNullOrEmpty() ? std::string() : val.toString();
         if (auto* ed = dynamic_cast<web::Edit*>(e.editor))

@@ -64,7 +64,7 @@ inline const std::vector<Design>& Cards()
     static const std::vector<Design> d = {
         {"AutoNo", TO::ctAutoNumber}, {"Code", TO::ctText, true, true}, {"Qty", TO::ctNumber},
         {"Born", TO::ctDate},         {"At", TO::ctTime},               {"Done", TO::ctLogical},
-        {"User_Id", TO::ctNumber},    {"Photo", TO::ctImage}};
+        {"User_ID", TO::ctNumber},    {"Photo", TO::ctImage}};
     return d;
 }
 

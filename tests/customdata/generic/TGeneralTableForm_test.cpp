@@ -78,6 +78,7 @@ TEST_P(GeneralTableFormTest, AddSaveAndTheRefusals)
     EXPECT_EQ(click(F + "btnSave_dbTable"), "");
     ASSERT_EQ(count("Cards"), 1);
     auto r = dbc->query("SELECT AutoNo, User_Id, Qty FROM Cards");
+    ASSERT_EQ(r.rowCount(), 1u);
     EXPECT_EQ(r.value(0, 0).toInt(), 1);
     EXPECT_EQ(r.value(0, 1).toInt(), 2);
     EXPECT_EQ(r.value(0, 2).toInt(), 12);
