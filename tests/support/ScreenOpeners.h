@@ -5,6 +5,7 @@
 // (tests/e2e/screens) both go through this table; a new screen is added here.
 // The argument is the record an editor opens (a group, a user), or 1 for the Hijri calendar.
 #include "archive/TAddManyDocs.h"
+#include "archive/TAssignmentListEdit.h"
 #include "archive/TCustomizeColumns.h"
 #include "archive/TDocAddOne.h"
 #include "archive/TDocAdminForm.h"
@@ -14,6 +15,7 @@
 #include "archive/TDocSearch.h"
 #include "archive/TDocumentCheckIn.h"
 #include "archive/TFolderEdit.h"
+#include "archive/TNotificationViewEdit.h"
 #include "archive/TSelectFolderForm.h"
 #include "archive/workflow/TDocAssignUserEdit.h"
 #include "archive/workflow/TStateChangeEdit.h"
@@ -68,6 +70,15 @@ struct ScreenOpener {
     std::function<void(int)> open;
     int arg = 0;
 };
+
+inline void openDocProp(int id)
+{
+    const bool ar = platform::web::Session::current().arabic();
+    if (id > 0)
+        ShowDocProp({}, id, 1, 0, "", ar ? "رسالة.pdf" : "letter.pdf");
+    else
+        ShowFolderProp({}, -id, ar ? "رسائل" : "Letters");
+}
 
 inline const std::vector<ScreenOpener>& ScreenOpeners()
 {
@@ -173,6 +184,11 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"RepAssignmentDocuments", [](int) { ShowRepAssignmentDocuments(); }},
         {"RepLateDocument", [](int) { ShowRepLateDocument(); }},
         {"RepUserPerformance", [](int) { ShowRepUserPerformance(); }},
+        {"NotificationViewEdit", [](int) { ShowNotificationViewEdit(); }},
+        // A document's properties (arg > 0) or a folder's (arg < 0).
+        {"DocProp", openDocProp, 1},
+        {"DocProp", openDocProp, -1},
+        {"AssignmentLisTEdit", [](int) { ShowAssignmentListEdit(); }},
     };
     return table;
 }

@@ -283,8 +283,21 @@ function screensIn(lang) {
         conclude(t, verdict);
       });
     }
+    test('document search', async (t) => {
+      await click('MainForm', 'btnc_Transactions');
+      await click('MainForm', 'btnc_Archive');
+      await form('DocAdminForm').waitFor({ state: 'visible' });
+      await click('DocAdminForm', 'btnDocSearch');
+      await form('ClassGenForm').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'document-search', 'ClassGenForm');
+      await closeForm('ClassGenForm');
+      await closeForm('DocAdminForm');
+      conclude(t, verdict);
+    });
 
     const gallery = [
+      ['document-properties', 'DocProp', 'DocProp:1'],
+      ['folder-properties', 'DocProp', 'DocProp:-1'],
       ['folder-editor', 'FolderEdit'],
       ['folder-select', 'SelectFolderForm'],
       ['shown-columns', 'CustomizeColumns'],
@@ -314,6 +327,10 @@ function screensIn(lang) {
       ['object-table-designer', 'ClassGenForm'],
       ['state-change', 'StateChangeEdit'],
       ['assignment-editor', 'DocAssignUserEdit'],
+      ['correspondence-editor', 'frmTreatment_Edit'],
+      ['correspondence-history', 'TreatmentHistory'],
+      ['notification-inbox', 'NotificationViewEdit'],
+      ['assigned-documents', 'AssignmentLisTEdit'],
     ];
     // The calendar's mark of the chosen day lies under that day's button.
     const layered = { calendar: ['Box'], 'calendar-hijri': ['Box'] };
