@@ -5,6 +5,7 @@
 // (tests/e2e/screens) both go through this table; a new screen is added here.
 // The argument is the record an editor opens (a group, a user), or 1 for the Hijri calendar.
 #include "archive/TAddManyDocs.h"
+#include "archive/TAssignmentListEdit.h"
 #include "archive/TCustomizeColumns.h"
 #include "archive/TDocAddOne.h"
 #include "archive/TDocAdminForm.h"
@@ -185,6 +186,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         // A document's properties (arg > 0) or a folder's (arg < 0).
         {"DocProp", openDocProp, 1},
         {"DocProp", openDocProp, -1},
+        {"AssignmentLisTEdit", [](int) { ShowAssignmentListEdit(); }},
     };
     return table;
 }

@@ -326,7 +326,10 @@ function screensIn(lang) {
       ['object-table-designer', 'ClassGenForm'],
       ['state-change', 'StateChangeEdit'],
       ['assignment-editor', 'DocAssignUserEdit'],
+      ['correspondence-editor', 'frmTreatment_Edit'],
+      ['correspondence-history', 'TreatmentHistory'],
       ['notification-inbox', 'NotificationViewEdit'],
+      ['assigned-documents', 'AssignmentLisTEdit'],
     ];
     // The calendar's mark of the chosen day lies under that day's button.
     const layered = { calendar: ['Box'], 'calendar-hijri': ['Box'] };
