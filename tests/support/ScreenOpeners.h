@@ -35,6 +35,7 @@
 #include "customdata/TMigrateDb.h"
 #include "customdata/TSetupList.h"
 #include "customdata/TTableSearch.h"
+#include "customdata/generic/TGeneralTableForm.h"
 #include "customdata/reports/TBarcodePrint.h"
 #include "customdata/reports/TRepAssignment.h"
 #include "customdata/reports/TRepFolderDocDetails.h"
@@ -163,6 +164,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatRelationships"); }},
         {"frmTreatment_Edit", [](int id) { ShowTreatmentEdit({}, 0, 1, id); }},
         {"TreatmentHistory", [](int id) { ShowTreatmentHistory(id); }},
+        {"GeneralTableForm", [](int table) { ShowGeneralTableFormOn(table); }},
         {"ClassGenForm", [](int) { ShowDocSearch(); }},
         {"DocProp",
          [](int doc) {
