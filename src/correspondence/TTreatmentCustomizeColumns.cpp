@@ -47,7 +47,7 @@ TTreatmentCustomizeColumns::TTreatmentCustomizeColumns(web::Session& session)
 {
     setCaption(txt::Title);
     setWidth(560);
-    setHeight(560);
+    setHeight(640);
     new kit::CaptionFrame(this, "FormCap", txt::Title, txt::Describe);
     const kit::OkCancel bar = kit::AddOkCancel(this);
     bar.ok->onClick = [this] { btnOkClick(); };
@@ -57,11 +57,14 @@ TTreatmentCustomizeColumns::TTreatmentCustomizeColumns(web::Session& session)
     pSystemcolumn = new web::GroupBox(content, "pSystemcolumn", txt::System);
     pSystemcolumn->setAlign(web::Align::Left);
     pSystemcolumn->setWidth(240);
-    pSystemcolumn->setChildLayout(web::ChildLayout::Flow, 4);
+    // Sixteen boxes do not fit every window height: they scroll.
+    auto* systemBoxes = new web::ScrollBox(pSystemcolumn, "scrSystemColumn");
+    systemBoxes->setAlign(web::Align::Client);
+    systemBoxes->setChildLayout(web::ChildLayout::Flow, 4);
     const auto& catalog = corrlist::SystemColumns();
     for (std::size_t i = 0; i < catalog.size(); ++i) {
         auto* box =
-            new web::CheckBox(pSystemcolumn, std::string("ch") + catalog[i].field, catalog[i].title);
+            new web::CheckBox(systemBoxes, std::string("ch") + catalog[i].field, catalog[i].title);
         box->setWidth(kit::kWholeLine);
         box->setEnabled(!alwaysShown(i));
         SystemBoxes.push_back(box);
