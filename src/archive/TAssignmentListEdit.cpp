@@ -258,6 +258,11 @@ db::Criteria AssignedDocuments(int userId, int groupId)
     return c;
 }
 
+db::Query AssignedDocumentsQuery(int userId, int groupId)
+{
+    return AssignedDocuments(userId, groupId).where(kListSelect, "Doc_Store.Doc_id");
+}
+
 TAssignmentListEdit::TAssignmentListEdit(web::Session& session) : Form(session, kFormName)
 {
     setCaption(txt::Title);
@@ -325,8 +330,7 @@ TAssignmentListEdit::TAssignmentListEdit(web::Session& session) : Form(session, 
 void TAssignmentListEdit::RefreshList(int keepDoc)
 {
     const TzSecUserInfo& u = CurrentSession().LoginUserInfo;
-    const db::Query q =
-        AssignedDocuments(u.User_id, u.Parent_ID).where(kListSelect, "Doc_Store.Doc_id");
+    const db::Query q = AssignedDocumentsQuery(u.User_id, u.Parent_ID);
     const auto r = CurrentSession().Conn.query(q.sql, q.params);
     rows_->clear();
     docs_.clear();

@@ -37,6 +37,7 @@
 #include "customdata/TMigrateDb.h"
 #include "customdata/TSetupList.h"
 #include "customdata/TTableSearch.h"
+#include "customdata/generic/TGeneralTableForm.h"
 #include "customdata/reports/TBarcodePrint.h"
 #include "customdata/reports/TRepAssignment.h"
 #include "customdata/reports/TRepFolderDocDetails.h"
@@ -167,6 +168,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"TreatmentHistory", [](int id) { ShowTreatmentHistory(id); }},
         {"DocTreatmentAdmin", [](int) { ShowDocTreatmentAdmin(); }},
         {"TreatmentCustomizeColumns", [](int) { ShowTreatmentCustomizeColumns({}, 0, 0); }},
+        {"GeneralTableForm", [](int table) { ShowGeneralTableFormOn(table); }},
         {"ClassGenForm", [](int) { ShowDocSearch(); }},
         {"DocProp",
          [](int doc) {

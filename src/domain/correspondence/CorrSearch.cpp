@@ -156,8 +156,10 @@ db::QueryResult PageCorrSearch(db::Connection& conn, const TCorrSearchSql& s, in
     db::Params p = s.params;
     p.push_back(limit);
     p.push_back(offset);
+    // The matching records are found first and then ordered: ordering by walking the id index
+    // would visit every record to find the few a narrow search matches.
     return conn.query(RecordListSelect() + s.where +
-                          " Order By Doc_TreatmentStore.Treatment_id Desc Limit ? Offset ?",
+                          " Order By Doc_TreatmentStore.Treatment_id + 0 Desc Limit ? Offset ?",
                       p);
 }
 
