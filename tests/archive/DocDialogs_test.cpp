@@ -311,7 +311,7 @@ TEST_P(DocDialogs, CheckOutCheckInAndCopyOutRoundTrips)
     const int doc = docOf("plan.bin");
 
     // Check-out: the viewer shows the cached copy, served only to this session.
-    h.run([&] { archive::Dialogs().ShowDocCopy(folder, doc, "plan.bin", ""); });
+    h.run([&] { archive::Dialogs().ShowDocCopy({}, folder, doc, "plan.bin", ""); });
     EXPECT_TRUE(shown("DocCopy"));
     h.driver->click("DocCopy.btnOk");
     EXPECT_TRUE(h.takeDialogs().empty());
@@ -344,7 +344,7 @@ TEST_P(DocDialogs, CheckOutCheckInAndCopyOutRoundTrips)
     ASSERT_EQ(addOne("other.bin", "other"), 1);
     const int other = docOf("other.bin");
     h.run([&] {
-        archive::Dialogs().ShowDocCopyList(folder, "", std::to_string(doc) + ":plan.bin|" +
+        archive::Dialogs().ShowDocCopyList({}, folder, "", std::to_string(doc) + ":plan.bin|" +
                                                            std::to_string(other) + ":other.bin",
                                            "", "plan.bin | other.bin");
     });
@@ -413,7 +413,7 @@ TEST_P(DocDialogs, DamagedStoredFileIsRefusedAtCheckOut)
         f.put('\x5a');
         f.put('\xa5');
     }
-    h.run([&] { archive::Dialogs().ShowDocCopy(folder, doc, "ledger.csv", ""); });
+    h.run([&] { archive::Dialogs().ShowDocCopy({}, folder, doc, "ledger.csv", ""); });
     h.driver->click("DocCopy.btnOk");
     const auto boxes = h.takeDialogs();
     ASSERT_EQ(boxes.size(), 1u);
