@@ -9,7 +9,7 @@ packages=(
   libcairo2-dev libpango1.0-dev fonts-noto-core fonts-dejavu-core poppler-utils libzint-dev
   libqrencode-dev zbar-tools libcurl4-openssl-dev libssl-dev python3-aiosmtpd libldap-dev slapd ldap-utils
   zlib1g-dev libdeflate-dev libsodium-dev chromium cmake g++ pkg-config ccache
-  googletest libgtest-dev libgmock-dev libbenchmark-dev openssl clang-14 libclang-rt-14-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev openssl clang-14 libclang-rt-14-dev sqlite3
 )
 
 # Node.js may come from another source that bundles npm; take Debian's only when absent.

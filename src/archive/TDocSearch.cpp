@@ -48,6 +48,7 @@ const Text Status{"الحالة", "Status"};
 const Text Locked{"مغلق", "Locked"};
 const Text LastModify{"تاريخ آخر تعديل", "Last modification date"};
 const Text CheckIn{"تاريخ الإدخال", "Check in date"};
+const Text UseDate{"بهذا التاريخ", "On this day"};
 const Text Search{"بحث", "Search"};
 const Text Clear{"مسح البحث", "Search Clear"};
 const Text History{"تاريخ الوثيقة", "Document history"};
@@ -147,9 +148,9 @@ TDocSearchFrame::TDocSearchFrame(web::Control* parent, std::string name)
     lbLocked->setItemIndex(0);
     auto dateRow = [&](const Text& caption, const char* check, const char* picker) {
         web::Panel* row = rows->addRow(caption, std::string("lbl") + picker);
-        auto* c = new web::CheckBox(row, check);
+        auto* c = new web::CheckBox(row, check, txt::UseDate);
         c->setAlign(web::Align::Left);
-        c->setWidth(24);
+        c->setWidth(kit::TextWidth(txt::UseDate) + 32);
         auto* p = new web::DatePicker(row, picker);
         p->setAlign(web::Align::Client);
         p->setEnabled(false);
@@ -449,6 +450,8 @@ void openSearch(const char* screenKey, TClassGenCallback callBack)
     if (!GetScreenPermission(screenKey, "Open"))
         RaiseErrorMsg(pick(txt::NoRight));
     ShowClassGenForm(std::move(callBack), TDocSearchFrame::kClassName);
+    if (auto* host = web::Session::current().findForm(TClassGenForm::kFormName))
+        host->setCaption(txt::Caption);
 }
 
 } // namespace

@@ -297,10 +297,11 @@ TMainPageCounters TMainPageJobs::Counters(int today) const
                      "WHERE User_id IN (?, ?))",
         {u, g});
 
-    c.Notifications = SessionDCount("WorkflowInbox",
-                                    "((Treatment_ID =0) or ((treatment_ID>0)and(Doc_ID=0)) ) and "
-                                    "(InboxIgnore=0)and(Seen=0)and(To_User_ID = " +
-                                        std::to_string(u) + ")");
+    // What the inbox's two pages list by default: correspondence rows (Treatment_id above 0)
+    // and document rows (0), neither read nor ignored, addressed to the user.
+    c.Notifications = m.Conn.DCount(
+        "WorkflowInbox", "To_User_ID = ? And Seen = 0 And InboxIgnore = 0 And Treatment_id >= 0",
+        {u});
 
     std::string f;
     MakeAssignedToFilter("Doc_TreatmentStore", "", f);

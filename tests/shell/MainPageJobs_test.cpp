@@ -362,7 +362,7 @@ TEST_P(MainPageJobsTest, CountersForTheUserHisGroupAndHisManagedUsers)
     TMainPageCounters c;
     run(*d, [&](TestMainForm&) { c = TMainPageJobs().Counters(today); });
     EXPECT_EQ(c.AssignedToMe, 2);
-    EXPECT_EQ(c.Notifications, 2);
+    EXPECT_EQ(c.Notifications, 3) << "the inbox lists a correspondence's document row too";
     EXPECT_EQ(c.TreatmentAssigned, 3);
     // 11: follow-up due today; 14: its assignment's deadline passed. Not 12 (due tomorrow) or
     // 13 (user 2, not managed by 1).

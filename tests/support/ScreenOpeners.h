@@ -14,6 +14,7 @@
 #include "archive/TDocSearch.h"
 #include "archive/TDocumentCheckIn.h"
 #include "archive/TFolderEdit.h"
+#include "archive/TNotificationViewEdit.h"
 #include "archive/TSelectFolderForm.h"
 #include "archive/workflow/TDocAssignUserEdit.h"
 #include "archive/workflow/TStateChangeEdit.h"
@@ -33,6 +34,9 @@
 #include "customdata/TMigrateDb.h"
 #include "customdata/TSetupList.h"
 #include "customdata/TTableSearch.h"
+#include "customdata/reports/TBarcodePrint.h"
+#include "customdata/reports/TRepAssignment.h"
+#include "customdata/reports/TRepFolderDocDetails.h"
 #include "common/TFolderSearch.h"
 #include "common/TGeneralSearch.h"
 #include "common/TMailSender.h"
@@ -64,6 +68,15 @@ struct ScreenOpener {
     std::function<void(int)> open;
     int arg = 0;
 };
+
+inline void openDocProp(int id)
+{
+    const bool ar = platform::web::Session::current().arabic();
+    if (id > 0)
+        ShowDocProp({}, id, 1, 0, "", ar ? "رسالة.pdf" : "letter.pdf");
+    else
+        ShowFolderProp({}, -id, ar ? "رسائل" : "Letters");
+}
 
 inline const std::vector<ScreenOpener>& ScreenOpeners()
 {
@@ -162,6 +175,16 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
              ShowFolderProp({}, folder, ar ? "رسائل" : "Letters");
          },
          2},
+        {"DocBarcodePrint", [](int) { ShowDocBarcodePrint(); }},
+        {"TreatmentBarcodePrint", [](int) { ShowTreatmentBarcodePrint(); }},
+        {"RepFolderDocDetails", [](int) { ShowRepFolderDocuments(); }},
+        {"RepAssignmentDocuments", [](int) { ShowRepAssignmentDocuments(); }},
+        {"RepLateDocument", [](int) { ShowRepLateDocument(); }},
+        {"RepUserPerformance", [](int) { ShowRepUserPerformance(); }},
+        {"NotificationViewEdit", [](int) { ShowNotificationViewEdit(); }},
+        // A document's properties (arg > 0) or a folder's (arg < 0).
+        {"DocProp", openDocProp, 1},
+        {"DocProp", openDocProp, -1},
     };
     return table;
 }

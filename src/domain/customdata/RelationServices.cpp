@@ -271,9 +271,25 @@ bool TRelationStore::IsPropertyUsed(int fieldId)
     return noneOf(ctx_, "Select Count(*) From ClassFields Where Field_id=?", {fieldId});
 }
 
+namespace {
+
+// A value list is used by custom fields, and by the list columns of object tables (their
+// registration's Lists: "column;listId|column;listId").
+std::vector<Use> valueListUses(int listId)
+{
+    const std::string id = std::to_string(listId);
+    return {
+        {"Select Count(*) From CustomFields Where List_id=?", {listId}},
+        {"Select Count(*) From Table_List Where Lists Like ? Or Lists Like ?",
+         {"%;" + id + "|%", "%;" + id}},
+    };
+}
+
+} // namespace
+
 bool TRelationStore::IsValueListUsed(int listId)
 {
-    return noneOf(ctx_, "Select Count(*) From CustomFields Where List_id=?", {listId});
+    return noneOf(ctx_, valueListUses(listId));
 }
 
 bool TRelationStore::DeleteClass(int classId, int userId)
@@ -301,9 +317,9 @@ bool TRelationStore::DeleteValueList(int listId, int userId)
 {
     const std::string id = std::to_string(listId);
     return deleteDefinition(
-        ctx_, userId, listId, {{"Select Count(*) From CustomFields Where List_id=?", {listId}}},
-        ctx_.text("لا يمكن حذف القائمة (" + id + ") لأنها مستخدمة في خصائص",
-                  "The value list (" + id + ") is used by custom fields and cannot be deleted"),
+        ctx_, userId, listId, valueListUses(listId),
+        ctx_.text("لا يمكن حذف القائمة (" + id + ") لأنها مستخدمة",
+                  "The value list (" + id + ") is in use and cannot be deleted"),
         {"Delete From ValueListsD Where List_id=?", "Delete From ValueLists Where List_id=?"},
         "Delete value List Id  :" + id);
 }

@@ -40,7 +40,7 @@ public:
     bool IsClassFieldUsed(int classId, int fieldId);
     // True: no class has the field.
     bool IsPropertyUsed(int fieldId);
-    // True: no custom field uses the list.
+    // True: no custom field and no list column of an object table uses the list.
     bool IsValueListUsed(int listId);
 
     // The class's ClassFields rows, then its Classes row.

@@ -38,4 +38,11 @@ private:
     std::shared_ptr<const std::string> picture_; // shared by the printed copies
 };
 
+// The file extension (".png", ".jpg", ".bmp") of bytes that this engine reads and draws as a
+// picture, judged by decoding them; "" for anything else, whatever its name says.
+std::string pictureExtension(const std::string& bytes);
+
+// A plain logo (a framed square with a document mark) as PNG bytes, for labels without one.
+std::string plainLogoPng();
+
 } // namespace platform::report

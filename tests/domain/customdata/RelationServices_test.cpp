@@ -204,7 +204,7 @@ TEST_P(Definitions, DefinitionsInUseAreKept)
         {[&] { return rel().DeleteProperty(7, 5); },
          "The property (7) is used by classes and cannot be deleted", "CustomFields", "Field_id=7"},
         {[&] { return rel().DeleteValueList(1, 5); },
-         "The value list (1) is used by custom fields and cannot be deleted", "ValueListsD",
+         "The value list (1) is in use and cannot be deleted", "ValueListsD",
          "List_id=1"},
     };
     for (const auto& c : cases) {
@@ -241,6 +241,23 @@ TEST_P(Definitions, AClassNamedAnywhereIsKept)
     }
     EXPECT_TRUE(rel().IsClassUsed(11));
     EXPECT_TRUE(rel().DeleteClass(11, 5)) << s->lastError;
+}
+
+TEST_P(Definitions, AListAnObjectTableColumnUsesIsKept)
+{
+    // List 2 is free of custom fields; an object table's list column names it.
+    for (const char* lists : {"Kind;2", "City;1|Kind;2", "Kind;2|City;1"}) {
+        conn().execute("Delete From Table_List");
+        conn().execute("Insert Into Table_List (Table_id, Table_Name, Lists) Values (1, 'Cars', ?)",
+                       {std::string(lists)});
+        EXPECT_FALSE(rel().IsValueListUsed(2)) << lists;
+        EXPECT_FALSE(rel().DeleteValueList(2, 5)) << lists;
+        EXPECT_EQ(count("ValueLists", "List_id=2"), 1) << lists;
+    }
+    // Another list whose number starts the same is not this one.
+    conn().execute("Update Table_List Set Lists='Kind;21|Other;12'");
+    EXPECT_TRUE(rel().IsValueListUsed(2));
+    EXPECT_TRUE(rel().DeleteValueList(2, 5)) << s->lastError;
 }
 
 TEST_P(Definitions, AFailedFirstDeleteKeepsTheRow)

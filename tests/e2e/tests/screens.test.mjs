@@ -265,7 +265,39 @@ function screensIn(lang) {
       conclude(t, verdict);
     });
 
+    // The label and report screens from their main page buttons.
+    for (const [id, box, button, name] of [
+      ['doc-label', 'btnc_Transactions', 'btn_Barcodeprinting', 'DocBarcodePrint'],
+      ['treatment-label', 'btnc_Transactions', 'btn_TreatmentBarcodePrinting', 'TreatmentBarcodePrint'],
+      ['folder-report', 'btn_Reports', 'btn_Folderdetails', 'RepFolderDocDetails'],
+      ['assigned-report', 'btn_Reports', 'btn_AssignedDocumenttouser', 'RepAssignmentDocuments'],
+      ['late-report', 'btn_Reports', 'btn_LateDocument', 'RepLateDocument'],
+      ['performance-report', 'btn_Reports', 'btn_UserPerformance', 'RepUserPerformance'],
+    ]) {
+      test(id, async (t) => {
+        await click('MainForm', box);
+        await click('MainForm', button);
+        await form(name).waitFor({ state: 'visible' });
+        const verdict = await verify(t, id, name);
+        await closeForm(name);
+        conclude(t, verdict);
+      });
+    }
+    test('document search', async (t) => {
+      await click('MainForm', 'btnc_Transactions');
+      await click('MainForm', 'btnc_Archive');
+      await form('DocAdminForm').waitFor({ state: 'visible' });
+      await click('DocAdminForm', 'btnDocSearch');
+      await form('ClassGenForm').waitFor({ state: 'visible' });
+      const verdict = await verify(t, 'document-search', 'ClassGenForm');
+      await closeForm('ClassGenForm');
+      await closeForm('DocAdminForm');
+      conclude(t, verdict);
+    });
+
     const gallery = [
+      ['document-properties', 'DocProp', 'DocProp:1'],
+      ['folder-properties', 'DocProp', 'DocProp:-1'],
       ['folder-editor', 'FolderEdit'],
       ['folder-select', 'SelectFolderForm'],
       ['shown-columns', 'CustomizeColumns'],
@@ -294,6 +326,7 @@ function screensIn(lang) {
       ['object-table-designer', 'ClassGenForm'],
       ['state-change', 'StateChangeEdit'],
       ['assignment-editor', 'DocAssignUserEdit'],
+      ['notification-inbox', 'NotificationViewEdit'],
     ];
     // The calendar's mark of the chosen day lies under that day's button.
     const layered = { calendar: ['Box'], 'calendar-hijri': ['Box'] };

@@ -1,0 +1,181 @@
+// Labels and reports in the real program, in Chromium, in English and then in Arabic: a
+// document's label printed from the main page and the folder report of the root folder, each
+// opening as a PDF in the report window; the label and report screens through the screen
+// check. Screenshots go to artifacts/labels-*.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launch, screenshot, startProgram } from './helpers.mjs';
+import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const PASSWORD = 'labels-admin-pw';
+
+let program;
+let browser;
+let context;
+let page;
+const errors = [];
+
+const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
+const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`).first();
+const main = (name) => inForm('MainForm', name);
+
+async function press(locator) {
+  await locator.locator('button').first().click();
+}
+
+async function login() {
+  await press(main('btnLogin'));
+  await form('SecLogin').waitFor({ state: 'visible' });
+  await inForm('SecLogin', 'XUserName').locator('input').fill('Admin');
+  await inForm('SecLogin', 'XPassword').locator('input').fill(PASSWORD);
+  await press(inForm('SecLogin', 'btnOk'));
+  await form('SecLogin').waitFor({ state: 'hidden' });
+}
+
+// The report window shows a PDF: its frame's address answers with a PDF document.
+async function expectPdf(shot) {
+  await form('FormUrlView').waitFor({ state: 'visible' });
+  const frame = inForm('FormUrlView', 'URLFrame').locator('iframe');
+  let src = '';
+  for (let i = 0; i < 100 && !src; i++) {
+    src = (await frame.getAttribute('src')) || '';
+    if (!src) await page.waitForTimeout(50);
+  }
+  assert.ok(src, 'the report window has no address');
+  const reply = await context.request.get(new URL(src, program.url).href);
+  assert.equal(reply.status(), 200);
+  const body = await reply.body();
+  assert.equal(body.subarray(0, 5).toString('latin1'), '%PDF-');
+  await screenshot(page, shot);
+  await press(inForm('FormUrlView', 'btnClose'));
+  await form('FormUrlView').waitFor({ state: 'hidden' });
+}
+
+async function openFromMain(box, button, formName) {
+  await press(main(box));
+  await press(main(button));
+  await form(formName).waitFor({ state: 'visible' });
+}
+
+async function closeForm(name) {
+  await press(inForm(name, 'btnOk'));
+  await form(name).waitFor({ state: 'hidden' });
+}
+
+async function road(lang, t) {
+  const ar = lang === 'ar';
+  const verdicts = [];
+
+  // A document's label.
+  await openFromMain('btnc_Transactions', 'btn_Barcodeprinting', 'DocBarcodePrint');
+  verdicts.push(await verifyScreen(page, `labels-doc-${lang}`, 'DocBarcodePrint', { lang }));
+  await inForm('DocBarcodePrint', 'xTitle').locator('input').fill(ar ? "أرشيف 'الوارد'" : "O'Brien's files");
+  await press(inForm('DocBarcodePrint', 'btnPRint'));
+  await expectPdf(`labels-${lang}-doc-label`);
+  await closeForm('DocBarcodePrint');
+
+  await openFromMain('btnc_Transactions', 'btn_TreatmentBarcodePrinting', 'TreatmentBarcodePrint');
+  verdicts.push(await verifyScreen(page, `labels-treatment-${lang}`, 'TreatmentBarcodePrint', { lang }));
+  await closeForm('TreatmentBarcodePrint');
+
+  // The folder report of the root folder, picked in the folder picker.
+  await openFromMain('btn_Reports', 'btn_Folderdetails', 'RepFolderDocDetails');
+  verdicts.push(await verifyScreen(page, `labels-folder-report-${lang}`, 'RepFolderDocDetails', { lang }));
+  await press(inForm('RepFolderDocDetails', 'BtnGetFolder'));
+  await form('FolderSearch').waitFor({ state: 'visible' });
+  await form('FolderSearch').locator('.qm-tree-item .qm-tree-text').first().click();
+  await press(inForm('FolderSearch', 'btnOk'));
+  await form('FolderSearch').waitFor({ state: 'hidden' });
+  const folderName = inForm('RepFolderDocDetails', 'xFolderName').locator('input');
+  let chosen = '';
+  for (let i = 0; i < 100 && !chosen; i++) {
+    chosen = await folderName.inputValue();
+    if (!chosen) await page.waitForTimeout(50);
+  }
+  assert.equal(chosen, 'Main');
+  await inForm('RepFolderDocDetails', 'cbShowSubFolders').locator('input').check();
+  await press(inForm('RepFolderDocDetails', 'btnPRint'));
+  await expectPdf(`labels-${lang}-folder-report`);
+  await closeForm('RepFolderDocDetails');
+
+  for (const [button, name] of [
+    ['btn_AssignedDocumenttouser', 'RepAssignmentDocuments'],
+    ['btn_LateDocument', 'RepLateDocument'],
+    ['btn_UserPerformance', 'RepUserPerformance'],
+  ]) {
+    await openFromMain('btn_Reports', button, name);
+    verdicts.push(await verifyScreen(page, `labels-${name}-${lang}`, name, { lang }));
+    await press(inForm(name, 'btnPRint'));
+    await expectPdf(`labels-${lang}-${name}`);
+    await closeForm(name);
+  }
+  assert.deepEqual(errors, [], 'the page reported errors');
+  conclude(t, ...verdicts);
+}
+
+before(async () => {
+  program = await startProgram('QM_BINARY', { prefix: 'qm-e2e-labels-' });
+  // The shipped report templates, as run.sh installs them.
+  const reports = path.join(program.home, 'files', 'Reports');
+  fs.mkdirSync(reports, { recursive: true });
+  const shipped = path.resolve(here, '..', '..', '..', 'files', 'Reports');
+  for (const f of fs.readdirSync(shipped)) fs.copyFileSync(path.join(shipped, f), path.join(reports, f));
+  browser = await launch();
+  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' });
+  page = await context.newPage();
+  page.setDefaultTimeout(15000);
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => {
+    if (m.type() === 'error' && !/Failed to load resource/.test(m.text())) errors.push(m.text());
+  });
+});
+
+after(async () => {
+  writeFindings('labels');
+  await context?.close();
+  await browser?.close();
+  if (program) {
+    if (process.exitCode) process.stderr.write(program.log());
+    await program.stop();
+  }
+});
+
+describe('labels and reports', () => {
+  test('a fresh installation with its administrator', async () => {
+    await page.goto(program.url);
+    await form('SelectNewConnectionForm').waitFor({ state: 'visible' });
+    await inForm('SelectNewConnectionForm', 'Password1').locator('input').fill(PASSWORD);
+    await inForm('SelectNewConnectionForm', 'Password2').locator('input').fill(PASSWORD);
+    await press(inForm('SelectNewConnectionForm', 'btnNext'));
+    await inForm('SelectNewConnectionForm', 'xNewDBName_A').waitFor({ state: 'visible' });
+    await inForm('SelectNewConnectionForm', 'XDBDesc_A').locator('input').fill('Main archive');
+    await inForm('SelectNewConnectionForm', 'xNewDBName_A').locator('input').fill('Archive');
+    await press(inForm('SelectNewConnectionForm', 'btnFinish'));
+    await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 20000 });
+    await login();
+    const prompt = page.locator('.qm-dialog');
+    await prompt.waitFor({ state: 'visible' });
+    await prompt.locator('input').fill('Main');
+    await prompt.locator('input').press('Enter');
+    await prompt.waitFor({ state: 'detached' });
+    await main('PF1').waitFor({ state: 'visible' });
+  });
+
+  test('English: a document label and the folder report as PDFs', async (t) => {
+    await road('en', t);
+  });
+
+  test('Arabic: the same after the language switch', async (t) => {
+    await press(main('UniSpeedButton1'));
+    await page.waitForFunction(() => document.documentElement.dir === 'rtl', null, { timeout: 10000 });
+    await main('btnLogin').waitFor({ state: 'visible' });
+    for (const close of await page.locator('.qm-notice-close').all()) await close.click();
+    await login();
+    await main('PF1').waitFor({ state: 'visible' });
+    await road('ar', t);
+  });
+});
