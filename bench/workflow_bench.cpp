@@ -1,7 +1,7 @@
 // The workflow at volume, on SQLite and PostgreSQL:
 // - the four main-page counters for one user over 1,000,000 assignments (half of documents,
-//   half of correspondence) naming users out of 1,000: as the program builds them
-//   (AssignedToIdCondition, AssignedToFilter, the inbox and the late list), beside the same
+//   half of correspondence) naming users out of 1,000: as the program counts them
+//   (the main page's own count, AssignedToFilter, the inbox and the late list), beside the same
 //   counts by hand over the member table's bare SQL, and over the id text's leading-% patterns
 //   that the member table replaced;
 // - the overdue pass's selection over the same rows (1,000 of them overdue);
@@ -107,19 +107,26 @@ const char* kTreatmentJoin = "Doc_TreatmentStore inner join Doc_Assignent on "
 // The four counts as the program's condition builders write them.
 int programCounters(Tx11AdoConnection& c)
 {
-    const std::string docs = "(" + AssignedToIdCondition(std::to_string(kUser)) + ") or (" +
-                             AssignedToIdCondition(std::to_string(kGroup)) + ")";
-    int total = c.DCount(kDocJoin, docs);
+    // "Assigned to me" as the main page counts it (TMainPageJobs::Counters).
+    int total = c.DCount("Doc_Store", "Current_Assignment_Id IN (SELECT Assignment_Id FROM "
+                                      "Doc_Assignent_Users WHERE User_id IN (?, ?))",
+                         {kUser, kGroup});
     total += c.DCount("WorkflowInbox", "((Treatment_ID =0) or ((treatment_ID>0)and(Doc_ID=0))) "
                                        "and (InboxIgnore=0)and(Seen=0)and(To_User_ID = 17)");
     total += c.DCount(kTreatmentJoin,
                       AssignedToFilter("Doc_TreatmentStore", kUser, kGroup, ""));
+    // The late list's count as the main page writes it.
+    const std::string t = std::to_string(kToday);
     total += c.DCount("Doc_TreatmentStore left join Doc_Assignent on "
                       "(Doc_TreatmentStore.Current_Assignment_Id = Doc_Assignent.Assignment_Id)",
-                      "((Doc_Assignent.Treatment_id > 0) and (Doc_Assignent.Doc_ID=0) and "
-                      "(Doc_Assignent.DeadeLine_Date < " + std::to_string(kToday) +
-                          ") and (Doc_Assignent.Completed>0)) and (" +
-                          AssignedToFilter("Doc_TreatmentStore", kUser, kGroup, "") + ")");
+                      "((  (Doc_TreatmentStore.Treatment_id > 0 )and "
+                      "(Doc_TreatmentStore.NeedFollow=1)and "
+                      "([Doc_TreatmentStore].[FollowMustReplyDate] <= " + t +
+                          " ) and ([Doc_TreatmentStore].[FollowReplyDate]=0) ) or "
+                          "((Doc_Assignent.Treatment_id > 0 )and (Doc_Assignent.Doc_ID=0)and "
+                          "(Doc_Assignent.DeadeLine_Date <  " + t +
+                          ")and (Doc_Assignent.Completed>0)))and (" +
+                          AssignedToFilter("Doc_TreatmentStore", kUser, kGroup, "") + ") ");
     return total;
 }
 

@@ -186,7 +186,7 @@ const std::vector<Entry>& entries()
 {
     static const std::vector<Entry> list = [] {
         std::vector<Entry> v;
-        v.push_back(str("Version", F(Version), "1.0.53", 1));
+        v.push_back(str("Version", F(Version), "1.0.54", 1));
         v.push_back(writeOnly(str("Storage_path", F(Storage_path), "", 2)));
         v.push_back(boolean("DoBackup", F(DoBackup), false, 3));
         v.push_back(writeOnly(str("BackupPath", F(BackupPath), "", 4)));

@@ -170,13 +170,15 @@ std::string AssignedToFilter(const std::string& TableName, int userId, int group
         if (isIdToken(token))
             ids += ", " + Trim(token);
     }
+    // Driven from the member table's user index: the assignments naming an id, then the
+    // correspondence whose current assignment each one is. The unary "+" keeps the planner
+    // from starting at the half of all assignments that have Doc_ID 0.
     return "  (  " + TableName + ".Treatment_id in " +
-           "  ( select  Doc_Assignent.Treatment_id from Doc_TreatmentStore  inner join "
-           "Doc_Assignent on (Doc_TreatmentStore.Current_Assignment_Id = "
-           "Doc_Assignent.Assignment_Id) where (Doc_Assignent.Assignment_Id IN (SELECT "
-           "Doc_Assignent_Users.Assignment_Id FROM Doc_Assignent_Users WHERE "
-           "Doc_Assignent_Users.User_id IN (" +
-           ids + "))) and (Doc_Assignent.Treatment_id > 0 )and (Doc_Assignent.Doc_ID=0)))";
+           "  ( select  Doc_Assignent.Treatment_id from Doc_Assignent_Users inner join "
+           "Doc_Assignent on (Doc_Assignent.Assignment_Id = Doc_Assignent_Users.Assignment_Id) "
+           "inner join Doc_TreatmentStore on (Doc_TreatmentStore.Current_Assignment_Id = "
+           "Doc_Assignent.Assignment_Id) where (Doc_Assignent_Users.User_id IN (" +
+           ids + ")) and (+Doc_Assignent.Treatment_id > 0 )and (+Doc_Assignent.Doc_ID=0)))";
 }
 
 void MakeAssignedToFilter(const std::string& TableName, const std::string& ExtraUserIds,

@@ -55,6 +55,8 @@ const Text LateDays{"عدد ايام التأخير :", "Late days :"};
 const Text Close{"إغلاق", "Close"};
 const Text Print{"طباعة", "Print"};
 const Text Edit{"تحرير (F2)", "Edit(F2)"};
+const Text Record{"المعاملة", "Treatment"};
+const Text Docs{"الوثائق", "Dcuments"};
 const Text Transitions{"تغييرات حالة الوثيقة", "Document State changes"};
 const Text Versions{"إصدارات الوثيقة", "Document Versions"};
 const Text DocId{"رقم الوثيقة", "Doc Id"};
@@ -180,8 +182,13 @@ TTreatmentHistory::TTreatmentHistory(web::Session& session) : Form(session, kFor
             btn_EditClick();
     };
 
-    auto* rows = new kit::FieldRows(this, "rowsRecord");
-    rows->setAlign(web::Align::Top);
+    // One tab each: the record, its documents, and the chosen document's changes and versions.
+    Pages = new web::PageControl(this, "Pages");
+    Pages->setAlign(web::Align::Client);
+    auto* recordPage = Pages->addPage("tabRecord", txt::Record);
+    recordPage->setChildLayout(web::ChildLayout::Flow, 8);
+    auto* rows = new kit::FieldRows(recordPage, "rowsRecord");
+    rows->setWidth(kit::kWholeLine);
     const auto field = [&](const char* name, const Text& caption) {
         auto* e = rows->addEdit(name, caption);
         e->setReadOnly(true);
@@ -200,9 +207,13 @@ TTreatmentHistory::TTreatmentHistory(web::Session& session) : Form(session, kFor
     lblLateDays = new web::Label(rows->addLine(), "lblLateDays");
     lblLateDays->setWidth(kit::kWholeLine);
 
-    Pages = new web::PageControl(this, "Pages");
-    Pages->setAlign(web::Align::Bottom);
-    Pages->setHeight(230);
+    GDocs = wflists::MakeList(Pages->addPage("tabDocs", txt::Docs), "GDocs",
+                              {{"Doc_id", txt::DocId, 90}, {"Doc_name", txt::DocName, 220},
+                               {"Doc_ver", txt::Version, 0}, {"bLocked", txt::Locked, 0},
+                               {"Status", txt::Status, 110}, {"Class_name", txt::ClassName, 140},
+                               {"Remarks", txt::Remarks, 180}});
+    GDocs->setAlign(web::Align::Client);
+    GDocs->onSelect = [this] { docChanged(); };
     GTransitions = wflists::MakeList(
         Pages->addPage("tabTransitions", txt::Transitions), "GTransitions",
         {{"Doc_Id", txt::DocId, 90}, {"Doc_name", txt::DocName, 160},
@@ -218,14 +229,6 @@ TTreatmentHistory::TTreatmentHistory(web::Session& session) : Form(session, kFor
          {"User_name", txt::UserName, 120}, {"Doc_size", txt::DocSize, 0},
          {"VerCaption", txt::VerFolder, 120}});
     GVersions->setAlign(web::Align::Client);
-
-    GDocs = wflists::MakeList(this, "GDocs",
-                              {{"Doc_id", txt::DocId, 90}, {"Doc_name", txt::DocName, 220},
-                               {"Doc_ver", txt::Version, 0}, {"bLocked", txt::Locked, 0},
-                               {"Status", txt::Status, 110}, {"Class_name", txt::ClassName, 140},
-                               {"Remarks", txt::Remarks, 180}});
-    GDocs->setAlign(web::Align::Client);
-    GDocs->onSelect = [this] { docChanged(); };
 
     SessionContext* m = CurrentSessionOrNull();
     if (!m || m->LoginUserInfo.User_id == 0)

@@ -542,6 +542,32 @@ namespace {
 
 void nothing(SchemaUpgrader&) {}
 
+// Before correspondence ids are made unique. Rows sharing an id cannot be told apart by anything that
+// refers to them, so the step refuses, naming them, until someone has given each its own id.
+void refuseDuplicateTreatmentIds(Connection& conn)
+{
+    const auto dup = conn.query("SELECT Treatment_id, COUNT(*) FROM Doc_TreatmentStore "
+                                   "GROUP BY Treatment_id HAVING COUNT(*) > 1 "
+                                   "ORDER BY Treatment_id");
+    if (dup.rowCount() > 0) {
+        std::string ar, en;
+        for (std::size_t i = 0; i < dup.rowCount() && i < 50; ++i) {
+            const std::string id = dup.value(i, 0).toString();
+            const std::string n = dup.value(i, 1).toString();
+            en += (i ? ", " : "") + id + " (" + n + " rows)";
+            ar += (i ? "، " : "") + id + " (" + n + " سجلات)";
+        }
+        if (dup.rowCount() > 50) {
+            en += ", ...";
+            ar += "، ...";
+        }
+        throw platform::UserError(
+            "أرقام معاملات مكررة: " + ar + ". أعط كل معاملة رقماً خاصاً بها ثم أعد التحديث.",
+            "Correspondence ids held by more than one record: " + en +
+                ". Give each record its own id, then upgrade again.");
+    }
+}
+
 // The member rows of every assignment that has none yet, from its Assigned_to_IDS: each piece
 // that is a whole number above 0, once.
 void fillAssignmentMembers(Connection& conn)
@@ -751,6 +777,13 @@ const std::vector<SchemaUpgrader::Step>& SchemaUpgrader::steps()
              u.createIndex("QuarrimelInfo", "qx_QuarrimelInfo_Value");
              if (!schema::hasSearchIndexes(u.conn_))
                  schema::createSearchIndexes(u.conn_, true);
+         }},
+        {53, 53, 54,
+         [](SchemaUpgrader& u) {
+             if (u.IndexExists("Doc_TreatmentStore", "Doc_TreatmentStore_UQ1"))
+                 return;
+             refuseDuplicateTreatmentIds(u.conn_);
+             u.createIndex("Doc_TreatmentStore", "Doc_TreatmentStore_UQ1");
          }},
     };
     return list;

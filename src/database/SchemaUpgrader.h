@@ -1,6 +1,6 @@
 #pragma once
 // The schema upgrade chain: brings a database of an older version step by step to the current
-// one ("1.0.53"), on either engine. The work of each step is expressed through the schema
+// one ("1.0.54"), on either engine. The work of each step is expressed through the schema
 // description and the connection's dialect, so the same step runs on SQLite and PostgreSQL.
 //
 // Rules the chain keeps:
@@ -45,7 +45,7 @@ private:
 
 class SchemaUpgrader {
 public:
-    static constexpr std::string_view CurrentVersion = "1.0.53";
+    static constexpr std::string_view CurrentVersion = "1.0.54";
 
     struct Outcome {
         std::string fromVersion; // as stored before the run ("" when the row was missing)

@@ -1,4 +1,4 @@
-// The schema at version 1.0.53: what the creation script makes, the state the upgrade chain
+// The schema at version 1.0.54: what the creation script makes, the state the upgrade chain
 // brings an older database to. Departures, each for a reason:
 //  - secUsers.User_pass and Employees.Password are Varchar(128): they hold salted Argon2id hash
 //    strings (up to 127 characters), not the 30/20 characters of the old encodings.
@@ -374,6 +374,8 @@ std::vector<Table> buildTables()
                              })
                     .pk({"Treatment_id", "Dept_id", "Emp_id", "Treat_type_Id"})
                     .index("Doc_TreatmentStore_K1", {"Treatment_id"})
+                    // One row per record: the id is what every other table refers to.
+                    .unique("Doc_TreatmentStore_UQ1", {"Treatment_id"})
                     .index("Doc_TreatmentStore_K2", {"Folder_id"})
                     .index("Doc_TreatmentStore_K3", {"Status_id"})
                     .index("Doc_TreatmentStore_K4", {"Status_date"})
@@ -798,7 +800,7 @@ const SchemaDescription& SchemaDescription::current()
 {
     // Tables that no step of the upgrade chain creates: an older database of the system has
     // them all, so their presence identifies one.
-    static const SchemaDescription description("1.0.53", buildTables(),
+    static const SchemaDescription description("1.0.54", buildTables(),
                                                {"secUsers", "secUsersList", "secLog", "Settings",
                                                 "Folders", "Doc_Store", "Doc_Ver", "Keywords",
                                                 "CustomFields", "Classes", "ClassFields",

@@ -12,7 +12,7 @@ namespace schema {
 
 class SchemaDescription {
 public:
-    // The schema a newly created database has ("1.0.53").
+    // The schema a newly created database has ("1.0.54").
     static const SchemaDescription& current();
 
     const std::string& version() const { return version_; }

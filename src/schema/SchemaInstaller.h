@@ -30,7 +30,7 @@ public:
     // transaction when one is open. Expects a database without the system's tables.
     static void create(platform::db::Connection& conn);
 
-    // The two secUsers rows and the five Settings rows of a new database ("Version" 1.0.53).
+    // The two secUsers rows and the five Settings rows of a new database ("Version" 1.0.54).
     // Names and password are bound as parameters. Runs in the caller's transaction, if any.
     // A text longer than its column allows throws std::invalid_argument before any write.
     static void insertInitialData(platform::db::Connection& conn, const InitialData& data);

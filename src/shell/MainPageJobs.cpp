@@ -1,11 +1,13 @@
 #include "shell/MainPageJobs.h"
 
+#include "archive/TAssignmentListEdit.h"
 #include "common/AppLog.h"
 #include "common/AssignmentFilters.h"
 #include "common/Permissions.h"
 #include "common/SessionConnection.h"
 #include "common/SessionData.h"
 #include "common/TMailSender.h"
+#include "domain/correspondence/LateCorrespondence.h"
 #include "domain/workflow/WorkflowEngine.h"
 #include "library/IntDates.h"
 #include "platform/db/Connection.h"
@@ -291,11 +293,10 @@ TMainPageCounters TMainPageJobs::Counters(int today) const
     if (!m.Conn.isOpen())
         return c;
 
-    // Documents whose current assignment names the user or his group, by the member table.
-    c.AssignedToMe = m.Conn.DCount(
-        "Doc_Store", "Current_Assignment_Id IN (SELECT Assignment_Id FROM Doc_Assignent_Users "
-                     "WHERE User_id IN (?, ?))",
-        {u, g});
+    // Documents whose current assignment names the user or his group and is not complete:
+    // the condition of the assigned documents' list.
+    const platform::db::Criteria assigned = AssignedDocuments(u, g);
+    c.AssignedToMe = m.Conn.DCount(kAssignedDocsFrom, assigned.sql(), assigned.params());
 
     // What the inbox's two pages list by default: correspondence rows (Treatment_id above 0)
     // and document rows (0), neither read nor ignored, addressed to the user.
@@ -307,23 +308,18 @@ TMainPageCounters TMainPageJobs::Counters(int today) const
     MakeAssignedToFilter("Doc_TreatmentStore", "", f);
     c.TreatmentAssigned = SessionDCount(kTreatmentJoin, "(" + f + ")");
 
-    const std::string t = std::to_string(today);
-    std::string late =
-        "((  (Doc_TreatmentStore.Treatment_id > 0 )and (Doc_TreatmentStore.NeedFollow=1)and "
-        "([Doc_TreatmentStore].[FollowMustReplyDate] <= " +
-        t +
-        " ) and ([Doc_TreatmentStore].[FollowReplyDate]=0) ) or "
-        "((Doc_Assignent.Treatment_id > 0 )and (Doc_Assignent.Doc_ID=0)and "
-        "(Doc_Assignent.DeadeLine_Date <  " +
-        t + ")and (Doc_Assignent.Completed>0)))";
+    // Late records of the user, his group and the users he manages: the late list's condition.
     std::string managed;
     GetManagedUserIds(u, managed);
-    std::string lf;
-    MakeAssignedToFilter("Doc_TreatmentStore", managed, lf);
-    late += "and (" + lf + ") ";
-    c.TreatmentLate = SessionDCount("Doc_TreatmentStore left join Doc_Assignent on "
-                                    "(Doc_TreatmentStore.Current_Assignment_Id = "
-                                    "Doc_Assignent.Assignment_Id)",
-                                    late);
+    std::vector<std::int64_t> ids{u, g};
+    for (std::string rest = managed; !rest.empty();) {
+        const auto comma = rest.find(',');
+        const std::string item = rest.substr(0, comma);
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+        if (!item.empty() && item.find_first_not_of("0123456789") == std::string::npos)
+            ids.push_back(std::stoll(item));
+    }
+    const platform::db::Criteria late = LateAssignedRecords(today, ids);
+    c.TreatmentLate = m.Conn.DCount(kLateFrom, late.sql(), late.params());
     return c;
 }

@@ -74,7 +74,7 @@ protected:
 TEST_P(AppSettingsTest, EmptyTableIsSeededOnceWithTheDefaults)
 {
     const TAppSetupDataRec rec = load();
-    EXPECT_EQ(rec.Version, "1.0.53");
+    EXPECT_EQ(rec.Version, "1.0.54");
     EXPECT_FALSE(rec.DoBackup);
     EXPECT_EQ(rec.BackupCount, 10);
     EXPECT_EQ(rec.LastBarcodeDocSerial, "0");
@@ -137,7 +137,7 @@ TEST_P(AppSettingsTest, ArabicValuesSurviveSaveAndAFreshConnection)
     rec.Storage_path = "/elsewhere/"; // written, but the load derives it again
     rec.Version = "1.0.30";           // the upgrade chain's stamp is not the record's to move
     save(rec);
-    EXPECT_EQ(stored("VERSION"), "1.0.53");
+    EXPECT_EQ(stored("VERSION"), "1.0.54");
     EXPECT_TRUE(log.empty()) << log.front();
     EXPECT_EQ(stored("AUTOMAILSENDLASTDATE"), "43590");
     EXPECT_EQ(stored("DOBACKUP"), "True");
@@ -261,7 +261,7 @@ TEST_P(AppSettingsTest, ClosedConnectionGivesDefaultsAndWritesNothing)
     rec.Mail.Port = 1;
     LoadAppSettings(conn(), rec, 0, 0, start, logTo());
     EXPECT_EQ(rec.Mail.Port, 587);
-    EXPECT_EQ(rec.Version, "1.0.53");
+    EXPECT_EQ(rec.Version, "1.0.54");
     EXPECT_EQ(rec.Storage_path, start + "files/Archive/");
     SaveAppSettings(conn(), rec, 0, logTo());
     EXPECT_FALSE(log.empty()) << "a failed save is logged";

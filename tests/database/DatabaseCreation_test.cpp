@@ -61,7 +61,7 @@ TEST(DatabaseCreation, EmbeddedDatabaseWithFirstAdministrator)
     c.open();
     expectFirstAdmin(c);
     EXPECT_EQ(c.scalar("SELECT Setting_value FROM Settings WHERE Setting_id = 1").toString(),
-              "1.0.53");
+              "1.0.54");
 }
 
 TEST(DatabaseCreation, EmbeddedFailureLeavesNothingAndExistingFileIsKept)

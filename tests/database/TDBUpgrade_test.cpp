@@ -6,6 +6,7 @@
 
 #include "platform/db/Catalog.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
 #include "schema/DdlGenerator.h"
 #include "schema/SchemaDescription.h"
 #include "schema/SchemaInstaller.h"
@@ -226,11 +227,11 @@ TEST_P(TDBUpgradeTest, OldestVersionClimbsToCurrentKeepingItsData)
     upgrader.onStep = [&](const std::string& v) { reached.push_back(v); };
     const auto outcome = upgrader.run();
     EXPECT_EQ(outcome.fromVersion, "1.0.0");
-    EXPECT_EQ(outcome.toVersion, "1.0.53");
-    EXPECT_EQ(version(), "1.0.53");
+    EXPECT_EQ(outcome.toVersion, "1.0.54");
+    EXPECT_EQ(version(), "1.0.54");
     ASSERT_FALSE(reached.empty());
     EXPECT_EQ(reached.front(), "1.0.1");
-    EXPECT_EQ(reached.back(), "1.0.53");
+    EXPECT_EQ(reached.back(), "1.0.54");
     expectCurrentShape();
 
     // Rows and the column the schema does not know are kept; new columns filled.
@@ -273,7 +274,7 @@ TEST_P(TDBUpgradeTest, MiddleVersionAddsColumnsAndCopiesTheirValues)
 
     const auto outcome = SchemaUpgrader(conn()).run();
     EXPECT_EQ(outcome.fromVersion, "1.0.30");
-    EXPECT_EQ(version(), "1.0.53");
+    EXPECT_EQ(version(), "1.0.54");
     expectCurrentShape();
     EXPECT_EQ(conn().scalar("SELECT Treat_perm FROM secUsers WHERE User_id = 1").toInt64(), 7);
     EXPECT_EQ(conn().scalar("SELECT Treat_Perm FROM SecFolderDoc WHERE User_id = 1").toInt64(), 5);
@@ -287,17 +288,17 @@ TEST_P(TDBUpgradeTest, MiddleVersionAddsColumnsAndCopiesTheirValues)
 TEST_P(TDBUpgradeTest, CurrentVersionIsLeftAlone)
 {
     schema::SchemaInstaller::create(conn());
-    setVersion("1.0.53");
+    setVersion("1.0.54");
     const auto before = Catalog(conn()).tables();
     const auto outcome = SchemaUpgrader(conn()).run();
     EXPECT_EQ(outcome.stepsRun, 0);
-    EXPECT_EQ(version(), "1.0.53");
+    EXPECT_EQ(version(), "1.0.54");
     EXPECT_EQ(Catalog(conn()).tables(), before);
 
     // A database without the version row is taken as current and gets the row.
     conn().execute("DELETE FROM Settings");
     EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 0);
-    EXPECT_EQ(version(), "1.0.53");
+    EXPECT_EQ(version(), "1.0.54");
 }
 
 TEST_P(TDBUpgradeTest, ProgramListTablesAreMadeOnlyWhenMissing)
@@ -306,10 +307,36 @@ TEST_P(TDBUpgradeTest, ProgramListTablesAreMadeOnlyWhenMissing)
     conn().execute("DROP TABLE Lists");
     conn().execute("INSERT INTO List_Names (List_Id, Name_a, Name_e) VALUES (3, 'x', 'y')");
     setVersion("1.0.51");
-    EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 2);
-    EXPECT_EQ(version(), "1.0.53");
+    EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 3);
+    EXPECT_EQ(version(), "1.0.54");
     EXPECT_TRUE(Catalog(conn()).hasTable("Lists"));
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM List_Names").toInt(), 1);
+}
+
+TEST_P(TDBUpgradeTest, CorrespondenceIdsBecomeUniqueOnlyWithoutDuplicates)
+{
+    schema::SchemaInstaller::create(conn());
+    conn().execute("DROP INDEX " + conn().dialect().quoteIdentifier("Doc_TreatmentStore_UQ1"));
+    conn().execute("INSERT INTO Doc_TreatmentStore (Treatment_id, Dept_id) VALUES (5, 1), "
+                   "(5, 2), (9, 1), (12, 1), (12, 3), (12, 4)");
+    setVersion("1.0.53");
+    try {
+        SchemaUpgrader(conn()).run();
+        ADD_FAILURE() << "duplicates must stop the upgrade";
+    } catch (const TUpgradeError& e) {
+        const std::string text = e.english();
+        EXPECT_NE(text.find("5 (2 rows), 12 (3 rows)"), std::string::npos) << text;
+        EXPECT_EQ(text.find("9 ("), std::string::npos) << text;
+        EXPECT_NE(e.arabic().find("12"), std::string::npos);
+        EXPECT_EQ(e.version(), "1.0.53");
+    }
+    EXPECT_EQ(version(), "1.0.53");
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM Doc_TreatmentStore").toInt(), 6);
+
+    conn().execute("DELETE FROM Doc_TreatmentStore WHERE Dept_id > 1");
+    EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.54");
+    EXPECT_ANY_THROW(
+        conn().execute("INSERT INTO Doc_TreatmentStore (Treatment_id, Dept_id) VALUES (9, 2)"));
 }
 
 TEST_P(TDBUpgradeTest, NewerOrUnknownVersionIsRefusedAndNothingChanges)
@@ -319,7 +346,7 @@ TEST_P(TDBUpgradeTest, NewerOrUnknownVersionIsRefusedAndNothingChanges)
         const char* stored;
         const char* english;
     } cases[] = {
-        {"1.0.54", "newer version (1.0.54)"},
+        {"1.0.55", "newer version (1.0.55)"},
         {"2.0", "newer version (2.0)"},
         {"1.1.0", "newer version"},
         {"abc", "version (abc) is unknown"},
@@ -352,7 +379,7 @@ TEST_P(TDBUpgradeTest, NamesDifferingInCaseCountAsPresent)
     conn().execute("CREATE INDEX \"DOC_VER_K4\" ON Doc_Ver (Date_in)");
 
     SchemaUpgrader(conn()).run();
-    EXPECT_EQ(version(), "1.0.53");
+    EXPECT_EQ(version(), "1.0.54");
     auto count = [&](const char* table, const char* column) {
         const auto cols = Catalog(conn()).columns(table);
         return std::count_if(cols.begin(), cols.end(),
@@ -390,7 +417,7 @@ TEST_P(TDBUpgradeTest, FailingStepIsReportedAndLeavesTheLastGoodVersion)
     // Mended, the next connect goes on from there.
     conn().execute("ALTER TABLE Doc_TreatmentStore ADD COLUMN Treatment_id Money DEFAULT 0");
     EXPECT_EQ(SchemaUpgrader(conn()).run().fromVersion, "1.0.34");
-    EXPECT_EQ(version(), "1.0.53");
+    EXPECT_EQ(version(), "1.0.54");
 }
 
 TEST_P(TDBUpgradeTest, SecondSessionClimbingMeanwhileIsFollowedNotRepeated)
@@ -405,9 +432,9 @@ TEST_P(TDBUpgradeTest, SecondSessionClimbingMeanwhileIsFollowedNotRepeated)
             SchemaUpgrader(*other).run(); // another session connects and finishes the climb
     };
     const auto outcome = first.run();
-    EXPECT_EQ(outcome.toVersion, "1.0.53");
+    EXPECT_EQ(outcome.toVersion, "1.0.54");
     EXPECT_EQ(reached, (std::vector<std::string>{"1.0.33"}));
-    EXPECT_EQ(version(), "1.0.53");
+    EXPECT_EQ(version(), "1.0.54");
 }
 
 TEST_P(TDBUpgradeTest, FolderCodesFollowTheNumberingRule)
@@ -430,17 +457,17 @@ TEST_P(TDBUpgradeTest, UpgradeDatabaseInASessionClimbsOrShowsTheRefusal)
     sessiontest::SessionHarness h;
     h.connect(database().params());
     h.run([] { UpgradeDatabase(CurrentSession().Conn); });
-    EXPECT_EQ(version(), "1.0.53");
+    EXPECT_EQ(version(), "1.0.54");
     EXPECT_TRUE(h.takeDialogs().empty());
     const auto forms = h.driver->shownForms();
     EXPECT_EQ(std::count(forms.begin(), forms.end(), "DBUpgrade"), 0) << "the form is closed";
 
-    setVersion("1.0.54");
+    setVersion("1.0.55");
     h.run([] { UpgradeDatabase(CurrentSession().Conn); });
     const auto boxes = h.takeDialogs();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("newer version (1.0.54)"), std::string::npos) << boxes[0];
-    EXPECT_EQ(version(), "1.0.54");
+    EXPECT_NE(boxes[0].find("newer version (1.0.55)"), std::string::npos) << boxes[0];
+    EXPECT_EQ(version(), "1.0.55");
 }
 
 TEST_P(TDBUpgradeTest, AssignmentMembersAreFilledFromTheirIdTexts)
@@ -456,11 +483,11 @@ TEST_P(TDBUpgradeTest, AssignmentMembersAreFilledFromTheirIdTexts)
             out += r.value(i, 0).toString() + ":" + r.value(i, 1).toString() + " ";
         return out;
     };
-    EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.53");
+    EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.54");
     EXPECT_EQ(members(), "1:3 1:5 2:7 5:12 ");
     // Run again over the same rows (a step repeated after a failed stamp): nothing doubles.
     setVersion("1.0.47");
-    EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 6); // this step and the ones after it
+    EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 7); // this step and the ones after it
     EXPECT_EQ(members(), "1:3 1:5 2:7 5:12 ");
 }
 
@@ -478,7 +505,7 @@ TEST_P(TDBUpgradeTest, EmployeePasswordsStoredAsTypedAreHashed)
         conn().execute("INSERT INTO Employees (Emp_id, Dept_ID, Password) VALUES (1, 0, 'p1'), "
                        "(2, 0, ?), (3, 0, ''), (4, 0, NULL), (5, 0, 'p;''5')",
                        {kept});
-        EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.53");
+        EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.54");
         const auto pass = [&](int id) {
             return conn().scalar("SELECT Password FROM Employees WHERE Emp_id = ?", {id});
         };
@@ -509,7 +536,7 @@ TEST_P(TDBUpgradeTest, SearchIndexesAreMadeForTheRowsAlreadyThere)
     conn().execute("INSERT INTO Doc_Store (Doc_id, Folder_id, Doc_name) VALUES "
                    "(1, 1, 'Annual Report'), (2, 1, 'Plan'), (3, 1, 'تقرير سنوي')");
     EXPECT_FALSE(schema::hasSearchIndexes(conn()));
-    EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.53");
+    EXPECT_EQ(SchemaUpgrader(conn()).run().toVersion, "1.0.54");
     ASSERT_TRUE(schema::hasSearchIndexes(conn()));
     const auto found = [&](const std::string& fragment) {
         if (conn().engine() == platform::db::Engine::SQLite)
@@ -530,6 +557,6 @@ TEST_P(TDBUpgradeTest, SearchIndexesAreMadeForTheRowsAlreadyThere)
     EXPECT_EQ(found("report"), "1,2");
     // The step again over the same database (a failed stamp): nothing doubles or fails.
     setVersion("1.0.52");
-    EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 1);
+    EXPECT_EQ(SchemaUpgrader(conn()).run().stepsRun, 2);
     EXPECT_EQ(found("report"), "1,2");
 }

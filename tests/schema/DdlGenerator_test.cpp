@@ -111,7 +111,7 @@ TEST(DdlGenerator, CreateStatementsFollowTheScriptOrder)
                 (contains(s, "qx_") ? extra : named)++;
         }
         EXPECT_EQ(tables, 49u);
-        EXPECT_EQ(named, 25u);
+        EXPECT_EQ(named, 26u);
         EXPECT_GT(extra, 0u);
         EXPECT_EQ(inserts, 23u);
         EXPECT_EQ(statements.size(), tables + named + extra + inserts);

@@ -18,9 +18,9 @@ const SchemaDescription& db()
 
 TEST(SchemaDescription, HasTheCountsOfTheCreationScript)
 {
-    EXPECT_EQ(db().version(), "1.0.53");
+    EXPECT_EQ(db().version(), "1.0.54");
     EXPECT_EQ(db().tables().size(), 49u);
-    EXPECT_EQ(db().namedIndexCount(), 25u);
+    EXPECT_EQ(db().namedIndexCount(), 26u);
     EXPECT_EQ(db().seedRowCount(), 23u);
 }
 

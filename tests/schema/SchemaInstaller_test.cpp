@@ -169,7 +169,7 @@ TEST_P(SchemaInstallerTest, NewDatabaseHoldsTheSeedsAndInitialRowsOnly)
         conn().query("SELECT Setting_id, Setting_name, Setting_value, Dept_ID, User_ID FROM "
                      "Settings ORDER BY Setting_id");
     const std::vector<std::pair<int, std::pair<std::string, std::string>>> want = {
-        {1, {"Version", "1.0.53"}},
+        {1, {"Version", "1.0.54"}},
         {3, {"DoBackup", "False"}},
         {4, {"BackupPath", initialData().backupPath}},
         {5, {"BackupLastDate", "0"}},

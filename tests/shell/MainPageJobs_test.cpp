@@ -9,6 +9,7 @@
 #include "library/DateTimeUtils.h"
 #include "platform/web/Application.h"
 #include "platform/web/Session.h"
+#include "domain/correspondence/LateCorrespondence.h"
 #include "domain/workflow/WorkflowEngine.h"
 #include "shell/MainPageJobs.h"
 #include "shell/TMainForm.h"
@@ -341,14 +342,16 @@ TEST_P(MainPageJobsTest, CountersForTheUserHisGroupAndHisManagedUsers)
     conn().execute("insert into Doc_Assignent (Assignment_Id, Doc_ID, Treatment_id, "
                    "Assigned_to_IDS, DeadeLine_Date, Completed) values "
                    "(1, 1, 0, '4,1', 0, 0), (2, 2, 0, '10', 0, 0), (3, 3, 0, '2', 0, 0), "
-                   // Correspondence: to 1; to 3,10; to 2; to 1 and late and completed late;
+                   // Correspondence: to 1; to 3,10; to 2; to 1 and past its deadline;
                    "(11, 0, 11, '1', 0, 0), (12, 0, 12, '3,10', 0, 0), (13, 0, 13, '2', 0, 0), "
-                   "(14, 0, 14, '1', 20261201, 1)");
+                   "(14, 0, 14, '1', 20261201, 0)");
     for (const auto& [id, ids] : std::vector<std::pair<int, std::string>>{
              {1, "4,1"}, {2, "10"}, {3, "2"}, {11, "1"}, {12, "3,10"}, {13, "2"}, {14, "1"}})
         workflow::WriteAssignmentMembers(conn(), id, ids);
     conn().execute("insert into Doc_Store (Doc_id, Folder_id, Current_Assignment_Id) values "
                    "(1, 1, 1), (2, 1, 2), (3, 1, 3)");
+    // The documents' folder has a rights row, as the assigned list asks.
+    conn().execute("insert into SecFolderDoc (User_id, Folder_ID, Doc_ID) values (10, 1, 0)");
     conn().execute("insert into Doc_TreatmentStore (Treatment_id, Current_Assignment_Id, "
                    "NeedFollow, FollowMustReplyDate, FollowReplyDate) values "
                    "(11, 11, 1, ?, 0), (12, 12, 1, ?, 0), (13, 13, 1, 20261201, 0), "
@@ -374,6 +377,58 @@ TEST_P(MainPageJobsTest, CountersForTheUserHisGroupAndHisManagedUsers)
     conn().execute("update secUsers set Emp_Id = 60 where User_id = 2");
     run(*d, [&](TestMainForm&) { c = TMainPageJobs().Counters(today); });
     EXPECT_EQ(c.TreatmentLate, 3);
+}
+
+// One fixture of correspondence assignments: which records are late for user 1 (group 10,
+// manager of department 5 and so of users 3 and 4), and the counter counts exactly those.
+TEST_P(MainPageJobsTest, LateRecordsAndTheirCounterAgree)
+{
+    const int today = 20261212, yesterday = 20261211;
+    conn().execute("insert into department (Dept_id, Parent_id) values (5, 0)");
+    conn().execute("update Employees set IsManager = 1, Manage_Dept_ID = 5 where Emp_id = 50");
+    const struct {
+        int id;
+        const char* ids;
+        int follow, mustReply, replied, deadline, completed;
+        bool late;
+    } cases[] = {
+        {101, "1", 0, 0, 0, 0, 0, false},                // open, nothing due
+        {102, "1", 0, 0, 0, yesterday, 1, false},        // completed after its deadline
+        {103, "1", 0, 0, 0, 0, 0, false},                // no deadline
+        {104, "1", 0, 0, 0, today, 0, false},            // due today: not late yet
+        {105, "1", 0, 0, 0, yesterday, 0, true},         // due yesterday
+        {106, "1", 1, today, 0, 0, 0, true},             // follow-up due today, no reply
+        {107, "1", 1, 0, 0, 0, 0, false},                // follow-up without a due date
+        {108, "1", 1, yesterday, today, 0, 0, false},    // follow-up answered
+        {109, "10", 0, 0, 0, yesterday, 0, true},        // his group's
+        {110, "3", 0, 0, 0, yesterday, 0, true},         // a user he manages
+        {111, "2", 1, yesterday, 0, yesterday, 0, false}, // someone else's
+        {112, "0", 0, 0, 0, yesterday, 0, false},        // nobody's
+    };
+    std::vector<std::string> want;
+    for (const auto& c : cases) {
+        conn().execute("insert into Doc_Assignent (Assignment_Id, Doc_ID, Treatment_id, "
+                       "Assigned_to_IDS, DeadeLine_Date, Completed) values (?, 0, ?, ?, ?, ?)",
+                       {c.id, c.id, std::string(c.ids), c.deadline, c.completed});
+        workflow::WriteAssignmentMembers(conn(), c.id, c.ids);
+        conn().execute("insert into Doc_TreatmentStore (Treatment_id, Current_Assignment_Id, "
+                       "NeedFollow, FollowMustReplyDate, FollowReplyDate) values (?, ?, ?, ?, ?)",
+                       {c.id, c.id, c.follow, c.mustReply, c.replied});
+        if (c.late)
+            want.push_back(std::to_string(c.id));
+    }
+    const platform::db::Criteria late = LateAssignedRecords(today, {1, 10, 3, 4});
+    std::vector<std::string> got;
+    const auto rows = conn().query("select Doc_TreatmentStore.Treatment_id from " +
+                                       std::string(kLateFrom) + " where " + late.sql() +
+                                       " order by Doc_TreatmentStore.Treatment_id",
+                                   late.params());
+    for (std::size_t i = 0; i < rows.rowCount(); ++i)
+        got.push_back(std::to_string(rows.value(i, 0).toInt()));
+    EXPECT_EQ(got, want);
+    TMainPageCounters c;
+    run(*d, [&](TestMainForm&) { c = TMainPageJobs().Counters(today); });
+    EXPECT_EQ(c.TreatmentLate, static_cast<int>(want.size()));
 }
 
 QM_DB_TEST_SUITE(MainPageJobsTest);

@@ -5,6 +5,7 @@
 // (tests/e2e/screens) both go through this table; a new screen is added here.
 // The argument is the record an editor opens (a group, a user), or 1 for the Hijri calendar.
 #include "archive/TAddManyDocs.h"
+#include "archive/TAssignmentListEdit.h"
 #include "archive/TCustomizeColumns.h"
 #include "archive/TDocAddOne.h"
 #include "archive/TDocAdminForm.h"
@@ -34,6 +35,7 @@
 #include "customdata/TMigrateDb.h"
 #include "customdata/TSetupList.h"
 #include "customdata/TTableSearch.h"
+#include "customdata/generic/TGeneralTableForm.h"
 #include "customdata/reports/TBarcodePrint.h"
 #include "customdata/reports/TRepAssignment.h"
 #include "customdata/reports/TRepFolderDocDetails.h"
@@ -162,6 +164,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatRelationships"); }},
         {"frmTreatment_Edit", [](int id) { ShowTreatmentEdit({}, 0, 1, id); }},
         {"TreatmentHistory", [](int id) { ShowTreatmentHistory(id); }},
+        {"GeneralTableForm", [](int table) { ShowGeneralTableFormOn(table); }},
         {"ClassGenForm", [](int) { ShowDocSearch(); }},
         {"DocProp",
          [](int doc) {
@@ -185,6 +188,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         // A document's properties (arg > 0) or a folder's (arg < 0).
         {"DocProp", openDocProp, 1},
         {"DocProp", openDocProp, -1},
+        {"AssignmentLisTEdit", [](int) { ShowAssignmentListEdit(); }},
     };
     return table;
 }

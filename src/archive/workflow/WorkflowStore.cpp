@@ -1,6 +1,7 @@
 #include "archive/workflow/WorkflowStore.h"
 
 #include "common/Permissions.h"
+#include "library/LibUtils.h"
 #include "platform/base/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
@@ -231,6 +232,9 @@ int WorkflowStore::saveStateName(int stateId, const std::string& name)
 {
     requireScreen(kStateListKey, stateId == 0 ? "Add" : "Edit");
     requireCanAssign();
+    // A blank name would be listed as an empty row nobody can tell apart.
+    if (IsBlank(name))
+        refuse("من فضلك أدخل اسم الحالة.", "Please enter the state name.");
     db::Transaction tx(conn_, db::TransactionMode::Immediate);
     int id = stateId;
     if (id == 0) {

@@ -463,6 +463,12 @@ TEST_P(WorkflowScreensTest, StateNamesWithQuotesRoundTripInBothLanguages)
     EXPECT_EQ(column(SL + "G", 1),
               (std::vector<std::string>{"Draft; 'first'", "Review", "Done", Tricky}));
     EXPECT_EQ(value("Select State_name From States Where state_ID = 4").toString(), Tricky);
+    // A blank name is refused and nothing is written.
+    h.driver->click(SL + "btnAdd_db");
+    h.driver->type(SL + "xState_name", "   ");
+    EXPECT_EQ(clickForBoxes(SL + "btnSave_db"),
+              std::vector<std::string>{"Please enter the state name."});
+    EXPECT_EQ(count("States"), 4);
     h.driver->closeBox("ClassGenForm");
 
     for (const bool arabic : {false, true}) {

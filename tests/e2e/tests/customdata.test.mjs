@@ -4,7 +4,7 @@
 // Screenshots go to artifacts/customdata-*.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { expectText, launch, screenshot, startProgram } from './helpers.mjs';
+import { expectText, launch, screenshot, startProgram, press as pressButton } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'custom-admin-pw';
@@ -20,17 +20,8 @@ const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`).first();
 const main = (name) => inForm('MainForm', name);
 const inFrame = (frame, name) => inForm('MainSetup', frame).locator(`[data-name="${name}"]`).first();
 
-// Clicks a button and waits until the server's answer to the click is drawn, so that the next
-// input is not undone by it (an "Add" clears the fields it answers with).
-async function press(locator) {
-  // The page's own timer ticks post events too: wait for the click's.
-  const answered = page.waitForResponse(
-    (r) => r.url().endsWith('/api/event') && /"type":"click"/.test(r.request().postData() ?? ''),
-  );
-  await locator.locator('button').click();
-  await answered;
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-}
+// Clicks a button and waits for the server's answer to the click.
+const press = (locator) => pressButton(page, locator);
 
 // Answers the box on top with its first button (Ok, Yes) and returns its text.
 async function answerBox() {

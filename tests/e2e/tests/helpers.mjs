@@ -126,3 +126,15 @@ export async function startProgram(binaryVar, { ini = '', prefix = 'qm-e2e-home-
     },
   };
 }
+
+// Clicks the button inside `holder` and waits until the server's answer to that click is drawn,
+// so that the next input is not undone by it (an "Add" clears the fields it answers with).
+export async function press(page, holder) {
+  // The page's own timer ticks post events too: wait for the click's.
+  const answered = page.waitForResponse(
+    (r) => r.url().endsWith('/api/event') && /"type":"click"/.test(r.request().postData() ?? ''),
+  );
+  await holder.locator('button').first().click();
+  await answered;
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}

@@ -50,6 +50,10 @@ async function expectPdf(shot) {
   assert.equal(reply.status(), 200);
   const body = await reply.body();
   assert.equal(body.subarray(0, 5).toString('latin1'), '%PDF-');
+  // Kept beside the screenshots: the browser's own viewer is not drawn in headless mode.
+  const artifacts = path.resolve(here, '..', 'artifacts');
+  fs.mkdirSync(artifacts, { recursive: true });
+  fs.writeFileSync(path.join(artifacts, `${shot}.pdf`), body);
   await screenshot(page, shot);
   await press(inForm('FormUrlView', 'btnClose'));
   await form('FormUrlView').waitFor({ state: 'hidden' });

@@ -322,11 +322,15 @@ function screensIn(lang) {
       ['setup-window', 'MainSetup'],
       ['program-lists', 'SetupList'],
       ['table-picker', 'TableSearch'],
+      ['data-entry', 'GeneralTableForm'],
       ['object-list', 'GetObjectList'],
       ['object-table-designer', 'ClassGenForm'],
       ['state-change', 'StateChangeEdit'],
       ['assignment-editor', 'DocAssignUserEdit'],
+      ['correspondence-editor', 'frmTreatment_Edit'],
+      ['correspondence-history', 'TreatmentHistory'],
       ['notification-inbox', 'NotificationViewEdit'],
+      ['assigned-documents', 'AssignmentLisTEdit'],
     ];
     // The calendar's mark of the chosen day lies under that day's button.
     const layered = { calendar: ['Box'], 'calendar-hijri': ['Box'] };

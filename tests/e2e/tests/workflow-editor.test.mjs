@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { expectText, launch, screenshot, startProgram } from './helpers.mjs';
+import { expectText, launch, screenshot, startProgram, press } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'workflow-admin-pw';
@@ -58,7 +58,8 @@ function workflowIn(lang) {
   const errors = [];
   const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
   const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`);
-  const click = (f, name) => inForm(f, name).locator('button').first().click();
+  // Each click waits for its answer: an "Add" answers by clearing the fields typed next.
+  const click = (f, name) => press(page, inForm(f, name));
   const fill = (f, name, value) => inForm(f, name).locator('input, textarea').first().fill(value);
   const check = (f, name) => inForm(f, name).locator('input[type="checkbox"]').check();
   const visible = (name) => form(name).waitFor({ state: 'visible' });
@@ -74,7 +75,7 @@ function workflowIn(lang) {
   }
   const host = 'ClassGenForm';
   const frame = (name) => form(host).locator(`[data-name="${name}"]`);
-  const frameClick = (name) => frame(name).locator('button').first().click();
+  const frameClick = (name) => press(page, frame(name));
 
   describe(`workflow definitions in ${ar ? 'Arabic' : 'English'}`, () => {
     before(async () => {

@@ -1,0 +1,217 @@
+// Correspondence at volume, on SQLite and PostgreSQL:
+// - the search over 1,000,000 records (QM_BENCH_RECORDS overrides the count) by name pattern,
+//   by department and by a custom value: the first page (50 rows, with the joined names) and
+//   the count, as the search builds them (rights clause included), beside the bare SQL of the
+//   same question;
+// - saving new records (numbers, 10 custom values, the documents' archive flag; one write
+//   transaction each) from 1 and from 16 connections at once: records per second.
+// PostgreSQL cases need QM_TEST_PG (scripts/services.sh start_postgres).
+#include "domain/correspondence/CorrRecord.h"
+#include "domain/correspondence/CorrSearch.h"
+#include "library/TAppSetupDataRec.h"
+#include "library/Tx11AdoConnection.h"
+#include "platform/db/Currency.h"
+#include "platform/db/Transaction.h"
+#include "schema/SchemaInstaller.h"
+#include "support/DbFixture.h"
+#include "support/TestEnv.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using platform::db::Engine;
+
+namespace {
+
+constexpr int kUser = 17;
+constexpr int kGroup = 1001;
+
+int recordCount()
+{
+    const char* n = std::getenv("QM_BENCH_RECORDS");
+    return n ? std::atoi(n) : 1000000;
+}
+
+bool haveEngine(Engine e, benchmark::State& state)
+{
+    if (e == Engine::PostgreSQL && !std::getenv("QM_TEST_PG")) {
+        state.SkipWithError("QM_TEST_PG is not set");
+        return false;
+    }
+    return true;
+}
+
+// n records in 100 folders (the user has rights in folder 1 only), 20 departments, one custom
+// value each (field 8).
+struct Volume {
+    testenv::TestDatabase db;
+    std::unique_ptr<Tx11AdoConnection> conn;
+
+    explicit Volume(Engine engine) : db(engine)
+    {
+        conn = std::make_unique<Tx11AdoConnection>(db.params());
+        conn->Open();
+        schema::SchemaInstaller::create(*conn);
+        const std::string n = std::to_string(recordCount());
+        const std::string seq = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                "WHERE i < " + n + ") ";
+        platform::db::Transaction tx(*conn, platform::db::TransactionMode::Immediate);
+        conn->execute("INSERT INTO Doc_TreatmentStore (Treatment_id, Dept_id, Emp_id, "
+                      "Treat_type_Id, Folder_id, Treatment_Name, Class_id) " + seq +
+                      "SELECT i, i % 20, 0, 2, i % 100 + 1, 'Letter ' || CAST(i AS varchar(10)), "
+                      "3 FROM n");
+        conn->execute("INSERT INTO QuarrimelInfo (Doc_id, Folder_ID, Treatment_id, Emp_ID, Dept_ID, "
+                      "Field_id, Field_data) " + seq +
+                      "SELECT 0, i % 100 + 1, i, 0, 0, 8, 'Ref ' || CAST(i % 5000 AS varchar(10)) "
+                      "FROM n");
+        conn->execute("INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID) VALUES (17, 1, 0)");
+        tx.commit();
+        if (engine == Engine::PostgreSQL)
+            conn->execute("ANALYZE");
+    }
+};
+
+Volume& volume(Engine e)
+{
+    static std::map<Engine, std::unique_ptr<Volume>> volumes;
+    auto& v = volumes[e];
+    if (!v)
+        v = std::make_unique<Volume>(e);
+    return *v;
+}
+
+corr::TCorrSearchCriteria criteria(int which)
+{
+    corr::TCorrSearchCriteria c;
+    if (which == 0)
+        c.name = "Letter 12*1";
+    else if (which == 1)
+        c.deptId = 0;
+    else {
+        c.classId = 3;
+        c.customValues = {{8, "Ref 4200"}};
+    }
+    return c;
+}
+
+// The same questions written by hand: the rights as a join on the user's folder rows.
+const char* bareWhere(int which)
+{
+    static const char* w[] = {
+        " Where t.Treatment_Name Like 'Letter 12%1%'",
+        " Where t.Dept_id = 0",
+        " Where t.Class_id = 3 And t.Treatment_id In (Select q.Treatment_id From QuarrimelInfo q "
+        "Where q.Field_id = 8 And q.Field_data Like 'Ref 4200')",
+    };
+    return w[which];
+}
+
+void BM_CorrSearch(benchmark::State& state)
+{
+    const Engine e = static_cast<Engine>(state.range(0));
+    if (!haveEngine(e, state))
+        return;
+    Tx11AdoConnection& c = *volume(e).conn;
+    const int which = static_cast<int>(state.range(1));
+    const bool program = state.range(2) == 0;
+    long long count = 0;
+    for (auto _ : state) {
+        if (program) {
+            const auto s = corr::BuildCorrSearch(criteria(which), kUser, kGroup);
+            benchmark::DoNotOptimize(corr::PageCorrSearch(c, s, 0, 50));
+            count = corr::CountCorrSearch(c, s);
+        } else {
+            const std::string from =
+                " From Doc_TreatmentStore t Inner Join SecFolderDoc r On r.Folder_ID = "
+                "t.Folder_id And r.User_id = 17";
+            benchmark::DoNotOptimize(c.query("Select t.*" + from + bareWhere(which) +
+                                             " Order By t.Treatment_id Desc Limit 50"));
+            count = c.scalar("Select Count(*)" + from + bareWhere(which)).toInt64();
+        }
+    }
+    static const char* kinds[] = {"name pattern", "department", "custom value"};
+    state.counters["found"] = static_cast<double>(count);
+    state.SetLabel(std::string(platform::db::engineName(e)) + ", " + kinds[which] +
+                   (program ? ", as the search builds it" : ", bare SQL"));
+}
+BENCHMARK(BM_CorrSearch)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// New records saved by `sessions` connections at once, each save one write transaction.
+void BM_CorrSave(benchmark::State& state)
+{
+    const Engine e = static_cast<Engine>(state.range(0));
+    if (!haveEngine(e, state))
+        return;
+    const int sessions = static_cast<int>(state.range(1));
+    constexpr int kPerSession = 100;
+    for (auto _ : state) {
+        state.PauseTiming();
+        testenv::TestDatabase db(e);
+        {
+            Tx11AdoConnection setup(db.params());
+            setup.Open();
+            schema::SchemaInstaller::create(setup);
+        }
+        std::vector<std::unique_ptr<Tx11AdoConnection>> conns;
+        for (int i = 0; i < sessions; ++i) {
+            conns.push_back(std::make_unique<Tx11AdoConnection>(db.params()));
+            conns.back()->Open();
+        }
+        std::atomic<int> failures{0};
+        state.ResumeTiming();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < sessions; ++t)
+            threads.emplace_back([&, t] {
+                TAppSetupDataRec settings;
+                Tx11AdoConnection& c = *conns[t];
+                for (int i = 0; i < kPerSession; ++i)
+                    try {
+                        corr::TCorrRecord r = corr::NewCorrRecord(t + 1, 5, 9, 1, 20261212, 930);
+                        r.Treatment_Name = "Saved " + std::to_string(i);
+                        r.Flow_ID = 1;
+                        r.State_ID = 10;
+                        r.State = "Draft";
+                        platform::db::Transaction tx(c, platform::db::TransactionMode::Immediate);
+                        corr::WriteCorrRecord(c, settings, r);
+                        const auto id = platform::db::Currency::fromInt(r.Treatment_id);
+                        c.execute("Update Doc_Store Set Doc_Archived = 0 Where Treatment_id = ?",
+                                  {id});
+                        for (int f = 1; f <= 10; ++f)
+                            c.execute("Insert Into QuarrimelInfo (Doc_id, Folder_ID, "
+                                      "Treatment_id, Emp_ID, Dept_ID, Field_id, Field_data) "
+                                      "Values (0, 1, ?, 0, 0, ?, ?)",
+                                      {id, f, "value " + std::to_string(f)});
+                        tx.commit();
+                    } catch (const std::exception&) {
+                        ++failures;
+                    }
+            });
+        for (auto& th : threads)
+            th.join();
+        state.PauseTiming();
+        if (failures > 0)
+            state.SkipWithError("a save failed");
+        conns.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * sessions * kPerSession);
+    state.SetLabel(std::string(platform::db::engineName(e)) + ", " + std::to_string(sessions) +
+                   (sessions == 1 ? " session" : " sessions"));
+}
+BENCHMARK(BM_CorrSave)
+    ->ArgsProduct({{0, 1}, {1, 16}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+} // namespace

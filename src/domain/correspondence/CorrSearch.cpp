@@ -1,0 +1,166 @@
+#include "domain/correspondence/CorrSearch.h"
+
+#include "common/AssignmentFilters.h"
+#include "common/TextUtils.h"
+#include "domain/correspondence/CorrRecord.h"
+#include "platform/db/Currency.h"
+
+#include <sstream>
+
+namespace db = platform::db;
+
+namespace corr {
+
+namespace {
+
+struct Where {
+    std::string text;
+    db::Params params;
+    void add(const std::string& cond, db::Params p = {})
+    {
+        text += text.empty() ? "(" + cond + ")" : " And (" + cond + ")";
+        for (auto& v : p)
+            params.push_back(std::move(v));
+    }
+};
+
+std::string marks(std::size_t n)
+{
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i)
+        s += i ? ", ?" : "?";
+    return s;
+}
+
+} // namespace
+
+std::string LikePattern(const std::string& typed)
+{
+    std::string out;
+    for (char ch : typed) {
+        if (ch == '*')
+            out += '%';
+        else if (ch == '%' || ch == '_' || ch == '\\')
+            out += std::string("\\") + ch;
+        else
+            out += ch;
+    }
+    return out;
+}
+
+TCorrSearchSql BuildCorrSearch(const TCorrSearchCriteria& c, int userId, int groupId,
+                               const std::vector<int>& managedUserIds)
+{
+    Where w;
+    // Keywords: any of the typed words, as they are stored (normalised).
+    std::vector<std::string> words;
+    {
+        std::istringstream in(c.keywords);
+        for (std::string word; in >> word;) {
+            std::string n;
+            NormalizeArabicText(word, n);
+            if (!n.empty())
+                words.push_back(n);
+        }
+    }
+    if (!words.empty()) {
+        db::Params p;
+        for (const auto& word : words)
+            p.push_back(word);
+        w.add("Exists (Select 1 From Keywords Where Keywords.Treatment_id = "
+              "Doc_TreatmentStore.Treatment_id And Keywords.Keyword In (" +
+                  marks(words.size()) + "))",
+              std::move(p));
+    }
+    if (c.folderId != 0)
+        w.add("Doc_TreatmentStore.Folder_id = ?", {c.folderId});
+    if (c.classId != 0) {
+        for (const auto& [field, value] : c.customValues)
+            w.add("Doc_TreatmentStore.Treatment_id In (Select QuarrimelInfo.Treatment_id From "
+                  "QuarrimelInfo Where QuarrimelInfo.Field_id = ? And QuarrimelInfo.Field_data "
+                  "Like ? Escape '\\')",
+                  {field, LikePattern(value)});
+    }
+    if (!c.name.empty())
+        w.add("Doc_TreatmentStore.Treatment_Name Like ? Escape '\\'", {LikePattern(c.name) + "%"});
+    if (c.classId != 0)
+        w.add("Doc_TreatmentStore.Class_id = ?", {c.classId});
+    if (c.lastModified)
+        w.add("Doc_TreatmentStore.Status_date = ?", {*c.lastModified});
+    if (c.checkedIn)
+        w.add("Doc_TreatmentStore.Treatment_id In (Select Doc_Ver.Treatment_id From Doc_Ver "
+              "Where Doc_Ver.Date_in = ?)",
+              {*c.checkedIn});
+    if (c.statusId)
+        w.add("Doc_TreatmentStore.Status_id = ?", {*c.statusId});
+    if (c.locked)
+        w.add("Doc_TreatmentStore.Locked = ?", {*c.locked});
+    const auto lookup = [&](const std::optional<int>& v, const char* column) {
+        if (v)
+            w.add(std::string("Doc_TreatmentStore.") + column + " = ?",
+                  {column == std::string("Dept_id") ? db::Variant(db::Currency::fromInt(*v))
+                                                    : db::Variant(*v)});
+    };
+    lookup(c.deptId, "Dept_id");
+    lookup(c.typeId, "Treat_type_Id");
+    lookup(c.initEntity, "Init_Entity");
+    lookup(c.receiptEntity, "Receipt_Entity");
+    lookup(c.fromEntity, "From_Entity");
+    lookup(c.toEntity, "To_Entity");
+    lookup(c.priority, "priority_level_Id");
+    lookup(c.savedFile, "File_OF_Saved");
+    lookup(c.direction, "Treat_Direction_ID");
+    lookup(c.sourceType, "Treat_Source_type_ID");
+    if (c.treatmentId != 0)
+        w.add("Doc_TreatmentStore.Treatment_id = ?", {db::Currency::fromInt(c.treatmentId)});
+    if (c.needFollow)
+        w.add("Doc_TreatmentStore.NeedFollow = 1");
+    if (c.mustReply)
+        w.add("Doc_TreatmentStore.FollowMustReplyDate Between ? And ?",
+              {c.mustReply->first, c.mustReply->second});
+    if (c.replied)
+        w.add("Doc_TreatmentStore.FollowReplyDate Between ? And ?",
+              {c.replied->first, c.replied->second});
+
+    // What the user may see, whatever else was asked. Group 0 is no group: it must not match
+    // the "none" entries of rights rows or assignment lists.
+    std::vector<int> who{userId};
+    if (groupId > 0)
+        who.push_back(groupId);
+    std::string extra;
+    for (int m : managedUserIds)
+        if (m > 0 && m != userId && m != groupId) {
+            who.push_back(m);
+            extra += (extra.empty() ? "" : ",") + std::to_string(m);
+        }
+    db::Params rp;
+    for (int id : who)
+        rp.push_back(id);
+    // Both halves are uncorrelated sets, read once per search rather than once per record.
+    w.add("Doc_TreatmentStore.Folder_id In (Select SecFolderDoc.Folder_ID From SecFolderDoc "
+          "Where SecFolderDoc.User_id In (" +
+              marks(who.size()) + ")) Or " +
+              AssignedToFilter("Doc_TreatmentStore", userId, groupId > 0 ? groupId : -1, extra),
+          std::move(rp));
+    return {" Where " + w.text, std::move(w.params)};
+}
+
+long long CountCorrSearch(db::Connection& conn, const TCorrSearchSql& s)
+{
+    return conn.scalar("Select Count(*) From Doc_TreatmentStore" + s.where, s.params).toInt64();
+}
+
+db::QueryResult PageCorrSearch(db::Connection& conn, const TCorrSearchSql& s, int offset,
+                               int limit)
+{
+    db::Params p = s.params;
+    p.push_back(limit);
+    p.push_back(offset);
+    // The matching records are found first and then ordered: ordering by walking the id index
+    // would visit every record to find the few a narrow search matches.
+    return conn.query(RecordListSelect() + s.where +
+                          " Order By Doc_TreatmentStore.Treatment_id + 0 Desc Limit ? Offset ?",
+                      p);
+}
+
+} // namespace corr

@@ -1,0 +1,153 @@
+// The correspondence road in Chromium, in English and in Arabic, each on a fresh installation
+// of the screens server: a record is registered in the editor and saved (it gets number 1),
+// reopened, its history opened and printed as a PDF; every window on the way goes through the
+// screen check and screenshots are kept under artifacts/.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { launch, startProgram } from './helpers.mjs';
+import { conclude, verifyScreen, windowSelector, writeFindings } from './screencheck.mjs';
+
+const PASSWORD = 'corr-admin-pw';
+const here = path.dirname(new URL(import.meta.url).pathname);
+const SIZE = { width: 1280, height: 800 };
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  writeFindings('correspondence');
+});
+
+// The SQLite database the wizard made in the program folder.
+function databaseFile(home) {
+  for (const f of fs.readdirSync(home, { recursive: true })) {
+    const p = path.join(home, String(f));
+    if (!fs.statSync(p).isFile() || fs.statSync(p).size < 100) continue;
+    const head = Buffer.alloc(16);
+    const fd = fs.openSync(p, 'r');
+    fs.readSync(fd, head, 0, 16, 0);
+    fs.closeSync(fd);
+    if (head.toString('latin1') === 'SQLite format 3\0') return p;
+  }
+  throw new Error(`no SQLite database under ${home}`);
+}
+
+// A fresh installation has no department; the record needs one (put in place directly).
+function addDepartment(home, id, name) {
+  execFileSync('/usr/bin/python3', [
+    '-c',
+    'import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); ' +
+      'c.execute("INSERT INTO department (Dept_id, Name_a) VALUES (?, ?)", (int(sys.argv[2]), sys.argv[3])); ' +
+      'c.commit()',
+    databaseFile(home),
+    String(id),
+    name,
+  ]);
+}
+
+function roadIn(lang) {
+  const ar = lang === 'ar';
+  let server;
+  let context;
+  let page;
+  const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
+  const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`);
+  const click = (f, name) => inForm(f, name).locator('button').first().click();
+  const verify = (id, name) => verifyScreen(page, `correspondence-${id}`, name, { lang, sizes: [SIZE] });
+
+  async function openFromGallery(request, formName) {
+    await page.evaluate((req) => {
+      const g = document.querySelector('[data-kind="form"][data-name="ScreenGallery"]');
+      const input = g.querySelector('[data-name="xScreen"] input');
+      input.value = req;
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+      g.querySelector('[data-name="btnOpen"] button').click();
+    }, request);
+    await page.locator(windowSelector(formName)).last().waitFor({ state: 'visible' });
+  }
+
+  describe(`correspondence in ${ar ? 'Arabic' : 'English'}`, () => {
+    before(async () => {
+      server = await startProgram('QM_SCREENS_BINARY', {
+        ini: `[Lang]\r\nRTL_127.0.0.1_0_0_0=${ar ? 1 : 0}\r\n`,
+        prefix: `qm-e2e-corr-${lang}-`,
+      });
+      context = await browser.newContext({ viewport: SIZE, reducedMotion: 'reduce', bypassCSP: true });
+      page = await context.newPage();
+      page.setDefaultTimeout(15000);
+      await page.goto(server.url);
+      await page.addStyleTag({ content: '[data-name="ScreenGallery"] { display: none !important; }' });
+      // A fresh SQLite installation, logged in as the administrator.
+      await form('SelectNewConnectionForm').waitFor({ state: 'visible' });
+      await inForm('SelectNewConnectionForm', 'Password1').locator('input').fill(PASSWORD);
+      await inForm('SelectNewConnectionForm', 'Password2').locator('input').fill(PASSWORD);
+      await click('SelectNewConnectionForm', 'btnNext');
+      await inForm('SelectNewConnectionForm', 'XDBDesc_A').locator('input').fill('Archive');
+      await inForm('SelectNewConnectionForm', 'xNewDBName_A').locator('input').fill('Archive');
+      await click('SelectNewConnectionForm', 'btnFinish');
+      await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 30000 });
+      await inForm('MainForm', 'btnLogin').waitFor({ state: 'visible' });
+      for (const close of await page.locator('.qm-notice-close').all()) await close.click();
+      await click('MainForm', 'btnLogin');
+      await inForm('SecLogin', 'XUserName').locator('input').fill('Admin');
+      await inForm('SecLogin', 'XPassword').locator('input').fill(PASSWORD);
+      await click('SecLogin', 'btnOk');
+      const prompt = page.locator('.qm-dialog');
+      await prompt.waitFor({ state: 'visible' });
+      await prompt.locator('input').fill('Main');
+      await prompt.locator('input').press('Enter');
+      await prompt.waitFor({ state: 'detached' });
+    });
+    after(async () => {
+      await context?.close();
+      if (server) {
+        if (process.exitCode) process.stderr.write(server.log());
+        await server.stop();
+      }
+    });
+
+    test('register a record, reopen it, open and print its history', async (t) => {
+      const name = ar ? 'عقد التوريد' : 'Supply contract';
+      const dept = ar ? 'المشتريات' : 'Purchasing';
+      addDepartment(server.home, 1, dept);
+      await openFromGallery('frmTreatment_Edit', 'frmTreatment_Edit');
+      const verdicts = [await verify('editor-new', 'frmTreatment_Edit')];
+      await inForm('frmTreatment_Edit', 'xTreatment_Name').locator('input').fill(name);
+      await inForm('frmTreatment_Edit', 'cmbDepartment').locator('select').selectOption({ label: dept });
+      await click('frmTreatment_Edit', 'btnSave_DBTr');
+      await page.waitForFunction(() => {
+        const e = document.querySelector('[data-name="frmTreatment_Edit"] [data-name="xTreatment_id_"] input');
+        return e && e.value === '1';
+      });
+      verdicts.push(await verify('editor-saved', 'frmTreatment_Edit'));
+      await form('frmTreatment_Edit').locator('.qm-form-close').click();
+      await form('frmTreatment_Edit').waitFor({ state: 'hidden' });
+
+      await openFromGallery('TreatmentHistory:1', 'TreatmentHistory');
+      assert.equal(await inForm('TreatmentHistory', 'xName').locator('input').inputValue(), name);
+      verdicts.push(await verify('history', 'TreatmentHistory'));
+      // The shipped templates, as an installation has them in its data folder.
+      const reports = path.join(server.home, 'files', 'Reports');
+      fs.mkdirSync(reports, { recursive: true });
+      for (const f of ['Treatment_History.fr3', 'eTreatment_History.fr3'])
+        fs.copyFileSync(path.join(here, '..', '..', '..', 'files', 'Reports', f), path.join(reports, f));
+      await click('TreatmentHistory', 'btnPRint');
+      await form('FormUrlView').waitFor({ state: 'visible' });
+      const src = await form('FormUrlView').locator('iframe').first().getAttribute('src');
+      assert.ok(src, 'the printed history is shown');
+      const pdf = await page.request.get(new URL(src, server.url).toString());
+      assert.equal(pdf.status(), 200);
+      assert.equal((await pdf.body()).subarray(0, 4).toString('latin1'), '%PDF');
+      conclude(t, ...verdicts);
+    });
+  });
+}
+
+roadIn('en');
+roadIn('ar');
