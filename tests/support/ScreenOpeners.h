@@ -29,6 +29,8 @@
 #include "correspondence/TTreatLookupEdit.h"
 #include "correspondence/TTreatmentHistory.h"
 #include "correspondence/TfrmTreatment_Edit.h"
+#include "correspondence/TDocTreatmentAdmin.h"
+#include "correspondence/TTreatmentCustomizeColumns.h"
 #include "common/TClassSearch.h"
 #include "customdata/TGetObjectList.h"
 #include "customdata/TMainSetup.h"
@@ -164,6 +166,8 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatRelationships"); }},
         {"frmTreatment_Edit", [](int id) { ShowTreatmentEdit({}, 0, 1, id); }},
         {"TreatmentHistory", [](int id) { ShowTreatmentHistory(id); }},
+        {"DocTreatmentAdmin", [](int) { ShowDocTreatmentAdmin(); }},
+        {"TreatmentCustomizeColumns", [](int) { ShowTreatmentCustomizeColumns({}, 0, 0); }},
         {"GeneralTableForm", [](int table) { ShowGeneralTableFormOn(table); }},
         {"ClassGenForm", [](int) { ShowDocSearch(); }},
         {"DocProp",
