@@ -30,6 +30,8 @@
 #include "correspondence/TTreatmentHistory.h"
 #include "correspondence/TTreatmentLate.h"
 #include "correspondence/TfrmTreatment_Edit.h"
+#include "correspondence/TDocTreatmentAdmin.h"
+#include "correspondence/TTreatmentCustomizeColumns.h"
 #include "common/TClassSearch.h"
 #include "customdata/TGetObjectList.h"
 #include "customdata/TMainSetup.h"
@@ -141,7 +143,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"DocCopy",
          [](int doc) {
              const bool ar = platform::web::Session::current().arabic();
-             ShowDocCopy(1, doc, ar ? "رسالة.pdf" : "letter.pdf", "");
+             ShowDocCopy({}, 1, doc, ar ? "رسالة.pdf" : "letter.pdf", "");
          },
          1},
         {"DocHistory", [](int doc) { ShowDocHistory(doc); }, 1},
@@ -165,6 +167,8 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatRelationships"); }},
         {"frmTreatment_Edit", [](int id) { ShowTreatmentEdit({}, 0, 1, id); }},
         {"TreatmentHistory", [](int id) { ShowTreatmentHistory(id); }},
+        {"DocTreatmentAdmin", [](int) { ShowDocTreatmentAdmin(); }},
+        {"TreatmentCustomizeColumns", [](int) { ShowTreatmentCustomizeColumns({}, 0, 0); }},
         {"GeneralTableForm", [](int table) { ShowGeneralTableFormOn(table); }},
         {"ClassGenForm", [](int) { ShowDocSearch(); }},
         {"DocProp",
