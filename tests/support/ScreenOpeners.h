@@ -27,6 +27,7 @@
 #include "archive/workflow/TWorkFlowEdit.h"
 #include "common/TAskForRangeF.h"
 #include "correspondence/TTreatLookupEdit.h"
+#include "correspondence/TDocTreatmentAssigned.h"
 #include "correspondence/TTreatmentHistory.h"
 #include "correspondence/TTreatmentLate.h"
 #include "correspondence/TfrmTreatment_Edit.h"
@@ -195,6 +196,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"DocProp", openDocProp, -1},
         {"AssignmentLisTEdit", [](int) { ShowAssignmentListEdit(); }},
         {"TreatmentLate", [](int) { ShowTreatmentLate(true); }},
+        {"DocTreatmentAssigned", [](int) { ShowDocTreatmentAssigned(); }},
     };
     return table;
 }
