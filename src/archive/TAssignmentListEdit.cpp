@@ -534,7 +534,7 @@ void TAssignmentListEdit::checkOut()
             skipped += "\n" + (d.name.empty() ? std::to_string(id) : d.name) + ": " + why;
     }
     if (ok.size() == 1)
-        archive::Dialogs().ShowDocCopy(ok[0].folderId, ok[0].id, ok[0].name, ok[0].path);
+        archive::Dialogs().ShowDocCopy({}, ok[0].folderId, ok[0].id, ok[0].name, ok[0].path);
     else if (ok.size() > 1) {
         std::string ids, entries, names;
         for (const Doc& d : ok) {
@@ -542,7 +542,7 @@ void TAssignmentListEdit::checkOut()
             entries += (entries.empty() ? "" : "|") + std::to_string(d.id) + ":" + d.name;
             names += (names.empty() ? "" : " | ") + d.name;
         }
-        archive::Dialogs().ShowDocCopyList(ok[0].folderId, ids, entries, "", names);
+        archive::Dialogs().ShowDocCopyList({}, ok[0].folderId, ids, entries, "", names);
     }
     RefreshList(currentId());
     if (!skipped.empty())

@@ -142,7 +142,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"DocCopy",
          [](int doc) {
              const bool ar = platform::web::Session::current().arabic();
-             ShowDocCopy(1, doc, ar ? "رسالة.pdf" : "letter.pdf", "");
+             ShowDocCopy({}, 1, doc, ar ? "رسالة.pdf" : "letter.pdf", "");
          },
          1},
         {"DocHistory", [](int doc) { ShowDocHistory(doc); }, 1},
