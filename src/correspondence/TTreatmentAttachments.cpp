@@ -300,8 +300,7 @@ void TTreatmentAttachments::Run(const std::string& button)
         return;
     case Action::CheckOut:
         if (dialogs.ShowDocCopy)
-            dialogs.ShowDocCopy(d.folderId, d.id, d.name, d.path);
-        Reload();
+            dialogs.ShowDocCopy(reloadOnOk, d.folderId, d.id, d.name, d.path);
         return;
     case Action::CheckIn:
         if (dialogs.ShowDocCheckIn)

@@ -31,6 +31,7 @@
 #include "correspondence/TfrmTreatment_Edit.h"
 #include "correspondence/TDocTreatmentAdmin.h"
 #include "correspondence/TTreatmentCustomizeColumns.h"
+#include "correspondence/TTreatmentRelations.h"
 #include "common/TClassSearch.h"
 #include "customdata/TGetObjectList.h"
 #include "customdata/TMainSetup.h"
@@ -168,6 +169,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"TreatmentHistory", [](int id) { ShowTreatmentHistory(id); }},
         {"DocTreatmentAdmin", [](int) { ShowDocTreatmentAdmin(); }},
         {"TreatmentCustomizeColumns", [](int) { ShowTreatmentCustomizeColumns({}, 0, 0); }},
+        {"GetRelationData", [](int) { ShowGetRelationData({}, 1); }},
         {"GeneralTableForm", [](int table) { ShowGeneralTableFormOn(table); }},
         {"ClassGenForm", [](int) { ShowDocSearch(); }},
         {"DocProp",
