@@ -29,6 +29,7 @@
 #include "correspondence/TTreatLookupEdit.h"
 #include "correspondence/TTreatmentHistory.h"
 #include "correspondence/TfrmTreatment_Edit.h"
+#include "correspondence/TTreatmentMainSearch.h"
 #include "common/TClassSearch.h"
 #include "customdata/TGetObjectList.h"
 #include "customdata/TMainSetup.h"
@@ -163,6 +164,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatRelationships"); }},
         {"frmTreatment_Edit", [](int id) { ShowTreatmentEdit({}, 0, 1, id); }},
         {"TreatmentHistory", [](int id) { ShowTreatmentHistory(id); }},
+        {"ClassGenForm", [](int) { ShowTreatmentSearch(); }},
         {"ClassGenForm", [](int) { ShowDocSearch(); }},
         {"DocProp",
          [](int doc) {
