@@ -70,6 +70,7 @@ const Text NeedFollow{"يحتاج متابعة", "Need follow"};
 const Text MustReply{"تاريخ وجوب الرد", "Must Reply Date"};
 const Text Replied{"تاريخ الرد", "Reply Date"};
 const Text InRange{"من - الى", "From - To"};
+const Text Employee{"الموظف", "Employee"};
 const Text UnderMe{"موظفين تحت ادارتى", "Employee under my manage"};
 const Text Search{"بحث(F3)", "Searh(F3)"};
 const Text Clear{"مسح البحث", "Clear"};
@@ -186,8 +187,13 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
     auto* top = new web::Panel(this, "pnlSearch");
     top->setAlign(web::Align::Top);
     top->setChildLayout(web::ChildLayout::Flow, 6);
-    auto* rows = new kit::FieldRows(top, "pnlFields");
-    rows->setWidth(kit::kWholeLine);
+    // Three columns of criteria, so the results keep most of the window.
+    const auto column = [top](const char* name) {
+        auto* c = new kit::FieldRows(top, name);
+        c->setWidth(322);
+        return c;
+    };
+    kit::FieldRows* rows = column("pnlFields");
     xKeyword = rows->addEdit("xKeyword", txt::Keywords);
     xDocName = rows->addEdit("xDocName", txt::DocName);
     xTreatment_ID = rows->addEdit("xTreatment_ID", txt::TreatmentId, web::EditMode::Digits, 18);
@@ -210,6 +216,8 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
     lbLocked = rows->addCombo("lbLocked", txt::Locked,
                               {txt::Any.pick(ar), txt::IsLocked.pick(ar), txt::UnLocked.pick(ar)});
     lbLocked->setItemIndex(0);
+    ChNeedFollow = rows->addCheck("ChNeedFollow", txt::NeedFollow);
+    rows = column("pnlDates");
     auto dateRow = [&](const Text& caption, const char* check, const char* picker) {
         web::Panel* row = rows->addRow(caption, std::string("lbl") + picker);
         auto* c = new web::CheckBox(row, check, txt::UseDate);
@@ -245,7 +253,6 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
              chFollowMustDate, xFollowMustDateFrom, xFollowMustDateTo);
     rangeRow(txt::Replied, "chFollowReplyDate", "xFollowReplyDateFrom", "xFollowReplyDateTo",
              chFollowReplyDate, xFollowReplyDateFrom, xFollowReplyDateTo);
-    ChNeedFollow = rows->addCheck("ChNeedFollow", txt::NeedFollow);
 
     // The lookups: "all" (-1) first, then "<id>: <name>".
     const auto lookup = [&](const char* name, const Text& caption, const std::string& sql,
@@ -259,6 +266,8 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
                            "Dept_id", "Name_a");
     cmbTreat_type = lookup("cmbTreat_type", txt::Type, "select * from Treat_type ", "Type_ID",
                            "type_Name");
+    kit::FieldRows* const second = rows;
+    rows = column("pnlLookups");
     cmbTreat_Source_type =
         lookup("cmbTreat_Source_type", txt::SourceType, "select * from Treat_Source_type ",
                "Treat_Source_type_ID", "Treat_Source_type_Name");
@@ -296,12 +305,8 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
         }
     }
     {
-        web::Panel* row = rows->addRow(txt::UnderMe, "lblChUnderMyCntr");
-        ChUnderMyCntr = new web::CheckBox(row, "ChUnderMyCntr", Text(""));
-        ChUnderMyCntr->setAlign(web::Align::Left);
-        ChUnderMyCntr->setWidth(32);
-        cmbUnderMyCntr = new web::ComboBox(row, "cmbUnderMyCntr");
-        cmbUnderMyCntr->setAlign(web::Align::Client);
+        ChUnderMyCntr = second->addCheck("ChUnderMyCntr", txt::UnderMe);
+        cmbUnderMyCntr = second->addCombo("cmbUnderMyCntr", txt::Employee);
         FillFilterCombo(cmbUnderMyCntr,
                         "select secUsers.User_id, Employees.Name_a from secUsers inner join "
                         "Employees on (secUsers.Emp_ID = Employees.Emp_ID) where secUsers.User_id "
