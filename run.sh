@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 scripts/setup.sh
 scripts/build.sh --target Quarrimel
 home=${QM_HOME:-$PWD/home}
+# The report templates shipped in files/Reports serve every report the program folder's own
+# files/Reports does not hold (a template placed there, edited locally, wins).
 mkdir -p "$home/files/Reports"
-# The report templates that ship with the program; ones already there (edited locally) stay.
-cp -n files/Reports/*.fr3 "$home/files/Reports/" 2>/dev/null || true
 exec build/Quarrimel --home "$home" "$@"

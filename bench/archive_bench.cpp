@@ -1,5 +1,6 @@
-// The document browser's list of a folder of 100,000 documents, on both engines: opening the
-// folder (the count and the first window of rows, as the grid draws them) and scrolling to
+// The document browser's list of a folder of 100,000 documents, on both engines: the first
+// rows on screen (the first window as the browser sends it, before the folder is counted),
+// opening the folder counted first (the count and the first window) and scrolling to
 // its end a window at a time, beside the bare statement of the same list in the same run: its
 // first rows (LIMIT) and all of its rows (what a list copied whole would read).
 #include "archive/DocListQuery.h"
@@ -118,6 +119,23 @@ void listOpen(benchmark::State& state, Engine engine, const char* sort)
     }
 }
 
+// The browser's first answer: the first window with the rows known so far, no count.
+void firstRowsOnScreen(benchmark::State& state, Engine engine, const char* sort)
+{
+    Connection* c = archiveOn(state, engine);
+    if (!c)
+        return;
+    for (auto _ : state) {
+        QueryRowSource src(*c);
+        prepare(src, *c);
+        src.deferCount(true);
+        if (*sort)
+            src.sortBy(sort, false);
+        benchmark::DoNotOptimize(src.rowCount());
+        benchmark::DoNotOptimize(window(src, 0, platform::web::Grid::kFirstWindow));
+    }
+}
+
 // Scrolling from the first row to the last, a window of 1,000 rows at a time.
 void listScroll(benchmark::State& state, Engine engine)
 {
@@ -158,11 +176,18 @@ void bareAllRows(benchmark::State& state, Engine engine)
 } // namespace
 
 BENCHMARK_CAPTURE(bareFirstRows, SQLite, Engine::SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstRowsOnScreen, SQLite, Engine::SQLite, "")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstRowsOnScreen, SQLiteByName, Engine::SQLite, "Doc_name")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(listOpen, SQLite, Engine::SQLite, "")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(listOpen, SQLiteByName, Engine::SQLite, "Doc_name")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(listScroll, SQLite, Engine::SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bareAllRows, SQLite, Engine::SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bareFirstRows, PostgreSQL, Engine::PostgreSQL)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstRowsOnScreen, PostgreSQL, Engine::PostgreSQL, "")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstRowsOnScreen, PostgreSQLByName, Engine::PostgreSQL, "Doc_name")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(listOpen, PostgreSQL, Engine::PostgreSQL, "")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(listOpen, PostgreSQLByName, Engine::PostgreSQL, "Doc_name")
     ->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@ packages=(
   libqrencode-dev zbar-tools libcurl4-openssl-dev libssl-dev python3-aiosmtpd libldap-dev slapd ldap-utils
   zlib1g-dev libdeflate-dev libsodium-dev chromium cmake g++ pkg-config ccache
   googletest libgtest-dev libgmock-dev libbenchmark-dev openssl clang-14 libclang-rt-14-dev sqlite3
+  libgdk-pixbuf-2.0-dev
 )
 
 # Node.js may come from another source that bundles npm; take Debian's only when absent.

@@ -45,8 +45,18 @@ export class GridControl extends Control {
   update(props) {
     const p = this.props;
     if ('columns' in props || 'checkColumn' in props || 'sortField' in props || 'sortDesc' in props) this.renderHead();
-    if ('total' in props || 'columns' in props || 'sortField' in props || 'sortDesc' in props) this.dropRows();
+    // `counting`: the total is the rows known so far; once the first rows are drawn the grid
+    // asks for the exact one, which then only lengthens the list (the drawn rows stay).
+    const counted = this.counting && 'counting' in props && !p.counting;
+    if ('counting' in props) this.counting = !!p.counting;
+    const reordered = 'columns' in props || 'sortField' in props || 'sortDesc' in props;
+    if (reordered || ('total' in props && !counted)) this.dropRows();
     if ('total' in props) this.setTotal(p.total);
+    if (this.counting && 'counting' in props) {
+      requestAnimationFrame(() => {
+        if (!this.disposed && this.counting) this.app.sendIfHandled(this, 'count');
+      });
+    }
     if ('emptyText' in props) this.showEmpty();
     if ('selected' in props) {
       this.selected = new Set((p.selected || []).map(Number));

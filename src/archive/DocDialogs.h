@@ -23,12 +23,14 @@ struct DocDialogs {
     std::function<void(ResultCallback, int docId, int folderId, TCurrencyId treatmentId,
                        const std::string& docPathAndName)>
         ShowDocCheckIn;
-    // Check-out of one document, of several ("id:name|id:name"), and preview.
-    std::function<void(int folderId, int docId, const std::string& docName,
+    // Check-out of one document, of several ("id:name|id:name"), and preview. The check-outs
+    // answer once the user has confirmed or cancelled.
+    std::function<void(ResultCallback, int folderId, int docId, const std::string& docName,
                        const std::string& docPath)>
         ShowDocCopy;
-    std::function<void(int folderId, const std::string& docIds, const std::string& docList,
-                       const std::string& path, const std::string& namesForView)>
+    std::function<void(ResultCallback, int folderId, const std::string& docIds,
+                       const std::string& docList, const std::string& path,
+                       const std::string& namesForView)>
         ShowDocCopyList;
     std::function<void(int folderId, int docId, const std::string& docName)> ShowDocPreview;
     std::function<void(int docId)> ShowDocHistory;

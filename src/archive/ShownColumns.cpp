@@ -12,14 +12,20 @@ namespace {
 
 constexpr const char* kSection = "Shown Columns";
 
+std::string read(const char* section, const std::string& key, int folderId, int parentId,
+                 const char* def)
+{
+    std::string v = Trim(ReadIniValue(section, key + std::to_string(folderId), ""));
+    if (v.empty())
+        v = Trim(ReadIniValue(section, key + std::to_string(parentId), ""));
+    if (v.empty())
+        v = Trim(ReadIniValue(section, key, def));
+    return v;
+}
+
 std::string read(const std::string& key, int folderId, int parentId, const char* def)
 {
-    std::string v = Trim(ReadIniValue(kSection, key + std::to_string(folderId), ""));
-    if (v.empty())
-        v = Trim(ReadIniValue(kSection, key + std::to_string(parentId), ""));
-    if (v.empty())
-        v = Trim(ReadIniValue(kSection, key, def));
-    return v;
+    return read(kSection, key, folderId, parentId, def);
 }
 
 std::vector<std::string> items(const std::string& list)
@@ -85,13 +91,35 @@ std::vector<CustomColumn> CustomColumnsOf(Tx11AdoConnection& conn, const std::st
 
 void WriteShownColumns(int folderId, const std::string& systemList, const std::string& customList)
 {
+    WriteShownColumnsIn(kSection, folderId, systemList, customList);
+}
+
+std::string ReadSystemColumnsIn(const char* section, int folderId, int parentId)
+{
+    return read(section, "SystemColumns", folderId, parentId, "");
+}
+
+std::string ReadCustomColumnsIn(const char* section, int folderId, int parentId)
+{
+    const std::string v = read(section, "CustomColumns", folderId, parentId, "");
+    return v == "-1" ? std::string() : v;
+}
+
+std::vector<std::string> ListItems(const std::string& list)
+{
+    return items(list);
+}
+
+void WriteShownColumnsIn(const char* section, int folderId, const std::string& systemList,
+                         const std::string& customList)
+{
     if (folderId == 0) {
-        WriteIniValue(kSection, "SystemColumns", systemList);
-        WriteIniValue(kSection, "CustomColumns", customList);
+        WriteIniValue(section, "SystemColumns", systemList);
+        WriteIniValue(section, "CustomColumns", customList);
         return;
     }
-    WriteIniValue(kSection, "SystemColumns" + std::to_string(folderId), systemList);
-    WriteIniValue(kSection, "CustomColumns" + std::to_string(folderId),
+    WriteIniValue(section, "SystemColumns" + std::to_string(folderId), systemList);
+    WriteIniValue(section, "CustomColumns" + std::to_string(folderId),
                   customList.empty() ? std::string("-1") : customList);
 }
 

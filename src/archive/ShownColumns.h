@@ -34,4 +34,13 @@ std::vector<CustomColumn> CustomColumnsOf(Tx11AdoConnection& conn, const std::st
 // Writes the choice of a folder (0: the unnumbered keys, the custom list as it is).
 void WriteShownColumns(int folderId, const std::string& systemList, const std::string& customList);
 
+// The same storage in another section (the correspondence list keeps its own): the raw lists
+// with the same fallbacks ("" when nothing is stored; a custom "-1" reads as ""), the items of
+// a list, and the write.
+std::string ReadSystemColumnsIn(const char* section, int folderId, int parentId);
+std::string ReadCustomColumnsIn(const char* section, int folderId, int parentId);
+std::vector<std::string> ListItems(const std::string& list);
+void WriteShownColumnsIn(const char* section, int folderId, const std::string& systemList,
+                         const std::string& customList);
+
 } // namespace shown

@@ -258,6 +258,11 @@ db::Criteria AssignedDocuments(int userId, int groupId)
     return c;
 }
 
+db::Query AssignedDocumentsQuery(int userId, int groupId)
+{
+    return AssignedDocuments(userId, groupId).where(kListSelect, "Doc_Store.Doc_id");
+}
+
 TAssignmentListEdit::TAssignmentListEdit(web::Session& session) : Form(session, kFormName)
 {
     setCaption(txt::Title);
@@ -325,8 +330,7 @@ TAssignmentListEdit::TAssignmentListEdit(web::Session& session) : Form(session, 
 void TAssignmentListEdit::RefreshList(int keepDoc)
 {
     const TzSecUserInfo& u = CurrentSession().LoginUserInfo;
-    const db::Query q =
-        AssignedDocuments(u.User_id, u.Parent_ID).where(kListSelect, "Doc_Store.Doc_id");
+    const db::Query q = AssignedDocumentsQuery(u.User_id, u.Parent_ID);
     const auto r = CurrentSession().Conn.query(q.sql, q.params);
     rows_->clear();
     docs_.clear();
@@ -530,7 +534,7 @@ void TAssignmentListEdit::checkOut()
             skipped += "\n" + (d.name.empty() ? std::to_string(id) : d.name) + ": " + why;
     }
     if (ok.size() == 1)
-        archive::Dialogs().ShowDocCopy(ok[0].folderId, ok[0].id, ok[0].name, ok[0].path);
+        archive::Dialogs().ShowDocCopy({}, ok[0].folderId, ok[0].id, ok[0].name, ok[0].path);
     else if (ok.size() > 1) {
         std::string ids, entries, names;
         for (const Doc& d : ok) {
@@ -538,7 +542,7 @@ void TAssignmentListEdit::checkOut()
             entries += (entries.empty() ? "" : "|") + std::to_string(d.id) + ":" + d.name;
             names += (names.empty() ? "" : " | ") + d.name;
         }
-        archive::Dialogs().ShowDocCopyList(ok[0].folderId, ids, entries, "", names);
+        archive::Dialogs().ShowDocCopyList({}, ok[0].folderId, ids, entries, "", names);
     }
     RefreshList(currentId());
     if (!skipped.empty())

@@ -29,6 +29,8 @@ inline constexpr const char* kAssignedDocsFrom =
     "Doc_Store Inner Join Doc_Assignent On Doc_Assignent.Assignment_Id = "
     "Doc_Store.Current_Assignment_Id";
 platform::db::Criteria AssignedDocuments(int userId, int groupId);
+// The list's statement: the assigned documents with what the list shows, by Doc_id.
+platform::db::Query AssignedDocumentsQuery(int userId, int groupId);
 
 class TAssignmentListEdit : public platform::web::Form {
 public:

@@ -383,6 +383,9 @@ TDocAdminForm::TDocAdminForm(web::Session& session) : Form(session, kFormName)
     close->onClick = [this] { this->close(); };
 
     Docs = std::make_unique<web::QueryRowSource>(CurrentSession().Conn);
+    // The first rows go out before the folder is counted; the total follows.
+    Docs->deferCount(true);
+    List->onCounted = [this] { ShowTotal(); };
     archive::PrepareDocListSource(*Docs);
     List->setSource(Docs.get());
 
@@ -568,6 +571,9 @@ void TDocAdminForm::RefreshList(int keepDocId)
     List->setColumns(std::move(cols));
 
     int row = -1;
+    // A document kept beyond the first page is looked for among all the rows.
+    if (keepDocId > 0 && oldRow >= web::QueryRowSource::kPage)
+        Docs->countRows();
     const int total = List->rowCount();
     if (keepDocId > 0 && total > 0) {
         // Where the document was, then the windows either side of it.
@@ -583,9 +589,17 @@ void TDocAdminForm::RefreshList(int keepDocId)
     std::string size;
     if (f)
         TModuleStoreContext(CurrentSession()).folders().GetFolderSize(f->id, userId(), size);
-    StatusBar1->setPanelText(0, fx(20) + " " + std::to_string(total));
+    ShowTotal();
     StatusBar1->setPanelText(1, fx(21) + " " + size);
     UpdateActions();
+}
+
+void TDocAdminForm::ShowTotal()
+{
+    // Until the folder is counted the number is left out rather than shown too small.
+    StatusBar1->setPanelText(0, fx(20) + (Docs->countPending()
+                                              ? std::string()
+                                              : " " + std::to_string(List->rowCount())));
 }
 
 std::vector<int> TDocAdminForm::SelectedDocIds()
@@ -943,8 +957,13 @@ void TDocAdminForm::docAdd(bool many)
 void TDocAdminForm::docCheckOut()
 {
     const std::vector<int> ids = SelectedDocIds();
+    // The list shows the new state once the user has confirmed (a cancel changes nothing).
+    auto refresh = [this, docId = doc_.docId](int result) {
+        if (result == web::mrOk)
+            RefreshList(docId);
+    };
     if (ids.size() == 1)
-        Dialogs().ShowDocCopy(doc_.folderId, doc_.docId, doc_.name, doc_.path);
+        Dialogs().ShowDocCopy(refresh, doc_.folderId, doc_.docId, doc_.name, doc_.path);
     else {
         std::string docIds, names, forView;
         for (int id : ids) {
@@ -955,9 +974,8 @@ void TDocAdminForm::docCheckOut()
             names += (names.empty() ? "" : "|") + std::to_string(id) + ":" + d.name;
             forView += (forView.empty() ? "" : " | ") + d.name;
         }
-        Dialogs().ShowDocCopyList(folderId_, docIds, names, "", forView);
+        Dialogs().ShowDocCopyList(refresh, folderId_, docIds, names, "", forView);
     }
-    RefreshList(doc_.docId);
 }
 
 void TDocAdminForm::docDelete()

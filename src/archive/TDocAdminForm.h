@@ -76,6 +76,8 @@ public:
     // The list of the current folder rebuilt; keepDocId stays current when it is still listed,
     // otherwise no row is current.
     void RefreshList(int keepDocId = 0);
+    // The status bar's count of the listed documents.
+    void ShowTotal();
     // Runs an action by its button or menu-only name, checks first.
     void Run(const std::string& action);
     // Enables and shows the buttons and menu items for the rights, the folder and the rows.

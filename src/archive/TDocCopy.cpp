@@ -129,9 +129,18 @@ bool openCopyForm()
     return true;
 }
 
+web::DialogCallback answer(archive::ResultCallback cb)
+{
+    return [cb = std::move(cb)](int result) {
+        if (cb)
+            cb(result);
+    };
+}
+
 } // namespace
 
-void ShowDocCopy(int folderId, int docId, const std::string& docName, const std::string&)
+void ShowDocCopy(archive::ResultCallback callBack, int folderId, int docId,
+                 const std::string& docName, const std::string&)
 {
     if (!openCopyForm())
         return;
@@ -143,11 +152,12 @@ void ShowDocCopy(int folderId, int docId, const std::string& docName, const std:
     f->DocList = std::to_string(docId) + ":" + docName;
     f->FolderId = folderId;
     f->xFilename->setCaption(Text(docName));
-    f->showModal();
+    f->showModal(answer(std::move(callBack)));
 }
 
-void ShowDocCopyList(int folderId, const std::string&, const std::string& docList,
-                     const std::string&, const std::string& namesForView)
+void ShowDocCopyList(archive::ResultCallback callBack, int folderId, const std::string&,
+                     const std::string& docList, const std::string&,
+                     const std::string& namesForView)
 {
     if (!openCopyForm())
         return;
@@ -157,7 +167,7 @@ void ShowDocCopyList(int folderId, const std::string&, const std::string& docLis
     f->DocList = docList;
     f->FolderId = folderId;
     f->xFilename->setCaption(Text(namesForView));
-    f->showModal();
+    f->showModal(answer(std::move(callBack)));
 }
 
 void ShowDocPreview(int folderId, int docId, const std::string& docName)

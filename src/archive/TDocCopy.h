@@ -39,7 +39,10 @@ private:
 };
 
 // Check-out of one document / of several ("id:name|id:name"), and the preview of one.
-void ShowDocCopy(int folderId, int docId, const std::string& docName, const std::string& docPath);
-void ShowDocCopyList(int folderId, const std::string& docIds, const std::string& docList,
-                     const std::string& path, const std::string& namesForView);
+// callBack receives the modal result when the dialog closes (not when it could not open).
+void ShowDocCopy(archive::ResultCallback callBack, int folderId, int docId,
+                 const std::string& docName, const std::string& docPath);
+void ShowDocCopyList(archive::ResultCallback callBack, int folderId, const std::string& docIds,
+                     const std::string& docList, const std::string& path,
+                     const std::string& namesForView);
 void ShowDocPreview(int folderId, int docId, const std::string& docName);

@@ -285,18 +285,24 @@ std::vector<int> TNotificationViewEdit::Recipients() const
     return out;
 }
 
+platform::db::Query TNotificationViewEdit::PageQuery(bool correspondence, bool showAll,
+                                                    const std::vector<int>& to)
+{
+    platform::db::Query q;
+    for (int id : to)
+        q.params.emplace_back(id);
+    q.sql = std::string(kInboxSelect) + "Where i.To_User_ID In (" + placeholders(to.size()) +
+            ") And " + (correspondence ? "i.Treatment_id > 0" : "i.Treatment_id = 0");
+    if (!showAll)
+        q.sql += " And i.Seen = 0 And i.InboxIgnore = 0";
+    q.sql += " Order By i.InboxId";
+    return q;
+}
+
 void TNotificationViewEdit::LoadPage(Page& p)
 {
-    const std::vector<int> to = Recipients();
-    platform::db::Params params;
-    for (int id : to)
-        params.emplace_back(id);
-    std::string where = "Where i.To_User_ID In (" + placeholders(to.size()) + ") And " +
-                        (p.correspondence ? "i.Treatment_id > 0" : "i.Treatment_id = 0");
-    if (!p.showAll->checked())
-        where += " And i.Seen = 0 And i.InboxIgnore = 0";
-    auto r = CurrentSession().Conn.query(std::string(kInboxSelect) + where + " Order By i.InboxId",
-                                         params);
+    const platform::db::Query q = PageQuery(p.correspondence, p.showAll->checked(), Recipients());
+    auto r = CurrentSession().Conn.query(q.sql, q.params);
     const bool ar = session().arabic();
     const std::string yes = txt::Yes.pick(ar), no = txt::No.pick(ar);
     p.rows->clear();

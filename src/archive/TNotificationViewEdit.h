@@ -3,6 +3,7 @@
 // on the other. By default a page lists only rows neither read nor ignored; "Show All" lists
 // every row. A manager may add the rows of the users he manages (one or all of them). The user
 // marks the current row read or ignores it, and may send a notification template at once.
+#include "platform/db/Criteria.h"
 #include "platform/web/Form.h"
 
 #include <string>
@@ -51,6 +52,9 @@ public:
     // The logged-in user, then the managed users asked for (none unless the box is checked).
     std::vector<int> Recipients() const;
     void LoadPage(Page& p);
+    // A page's statement for the recipients, by InboxId.
+    static platform::db::Query PageQuery(bool correspondence, bool showAll,
+                                         const std::vector<int>& to);
     // Sets Seen (read) or InboxIgnore on the page's current row, then reloads the page. On an
     // empty page nothing happens; a failing update is shown and the page stays as it was.
     void Mark(Page& p, bool read);

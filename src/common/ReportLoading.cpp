@@ -5,6 +5,7 @@
 #include "library/IntDates.h"
 #include "library/LibPaths.h"
 #include "library/LibUtils.h"
+#include "platform/ini/SourceTree.h"
 #include "platform/report/Report.h"
 #include "session/SessionContext.h"
 
@@ -82,15 +83,21 @@ bool LoadReport(report::Report& Report, const std::string& Name, int PrinterInde
     SessionContext& m = CurrentSession();
     bool loaded = false;
     if (safeTemplateName(Name)) {
-        const fs::path folder = fs::path(m.DataFolder) / "Reports";
-        fs::path file = folder / (Name + ".fr3");
-        if (!m.LangRTL) {
-            const fs::path english = folder / (Name + "e.fr3");
+        // The data folder's copy wins (a template edited locally); the templates shipped with
+        // the program stand in for any it lacks, so a fresh program folder prints.
+        const fs::path folders[] = {fs::path(m.DataFolder) / "Reports",
+                                    platform::sourceTreePath() / "files" / "Reports"};
+        const auto find = [&](const std::string& fileName) -> fs::path {
             std::error_code ec;
-            if (fs::is_regular_file(english, ec))
-                file = english;
-        }
-        loaded = Report.loadFromFile(file);
+            for (const fs::path& folder : folders)
+                if (fs::is_regular_file(folder / fileName, ec))
+                    return folder / fileName;
+            return {};
+        };
+        fs::path file = m.LangRTL ? fs::path() : find(Name + "e.fr3");
+        if (file.empty())
+            file = find(Name + ".fr3");
+        loaded = !file.empty() && Report.loadFromFile(file);
     }
     if (!loaded) {
         std::string text;

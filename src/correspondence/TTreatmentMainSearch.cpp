@@ -6,6 +6,7 @@
 #include "common/DecorateForm.h"
 #include "common/MainPageScreens.h"
 #include "common/Permissions.h"
+#include "common/ProcRegistry.h"
 #include "common/ScreenKit.h"
 #include "common/TClassGenForm.h"
 #include "common/TClassSearch.h"
@@ -652,6 +653,7 @@ namespace {
 const bool registered = [] {
     web::registerFrameClass<TTreatmentMainSearch>(TTreatmentMainSearch::kClassName);
     RegisterMainPageScreen("ShowTreatmentSearch", ShowTreatmentSearch, "Treatment_search");
+    RegisterProc("ShowTreatmentSearch", ShowTreatmentSearch);
     return true;
 }();
 } // namespace

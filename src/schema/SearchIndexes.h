@@ -4,8 +4,7 @@
 // - SQLite: the FTS5 table Doc_Name_Fts (trigram tokenizer) over Doc_Store.Doc_name, filled
 //   by triggers on Doc_Store;
 // - PostgreSQL: a pg_trgm GIN index on lower(Doc_name). Without the pg_trgm extension on the
-//   server the index is left out (the search then reads every row) and that is logged by the
-//   caller through the returned flag.
+//   server the index is left out and the search reads every row: slower, same results.
 #include <string>
 #include <vector>
 

@@ -4,6 +4,7 @@
 // stored file refused at check-out, and the history with its printed list.
 #include "archive/DocDialogs.h"
 #include "archive/TAddManyDocs.h"
+#include "archive/TDocAdminForm.h"
 #include "archive/TDocAddOne.h"
 #include "archive/TDocCopy.h"
 #include "archive/TDocHistory.h"
@@ -311,7 +312,7 @@ TEST_P(DocDialogs, CheckOutCheckInAndCopyOutRoundTrips)
     const int doc = docOf("plan.bin");
 
     // Check-out: the viewer shows the cached copy, served only to this session.
-    h.run([&] { archive::Dialogs().ShowDocCopy(folder, doc, "plan.bin", ""); });
+    h.run([&] { archive::Dialogs().ShowDocCopy({}, folder, doc, "plan.bin", ""); });
     EXPECT_TRUE(shown("DocCopy"));
     h.driver->click("DocCopy.btnOk");
     EXPECT_TRUE(h.takeDialogs().empty());
@@ -344,7 +345,7 @@ TEST_P(DocDialogs, CheckOutCheckInAndCopyOutRoundTrips)
     ASSERT_EQ(addOne("other.bin", "other"), 1);
     const int other = docOf("other.bin");
     h.run([&] {
-        archive::Dialogs().ShowDocCopyList(folder, "", std::to_string(doc) + ":plan.bin|" +
+        archive::Dialogs().ShowDocCopyList({}, folder, "", std::to_string(doc) + ":plan.bin|" +
                                                            std::to_string(other) + ":other.bin",
                                            "", "plan.bin | other.bin");
     });
@@ -413,7 +414,7 @@ TEST_P(DocDialogs, DamagedStoredFileIsRefusedAtCheckOut)
         f.put('\x5a');
         f.put('\xa5');
     }
-    h.run([&] { archive::Dialogs().ShowDocCopy(folder, doc, "ledger.csv", ""); });
+    h.run([&] { archive::Dialogs().ShowDocCopy({}, folder, doc, "ledger.csv", ""); });
     h.driver->click("DocCopy.btnOk");
     const auto boxes = h.takeDialogs();
     ASSERT_EQ(boxes.size(), 1u);
@@ -492,6 +493,92 @@ TEST_P(DocDialogs, HistoryListsVersionsAndPrintsThem)
         h.driver->click("DocHistory.btnOk");
         EXPECT_FALSE(shown("DocHistory"));
     }
+}
+
+// The browser's loops over several selected documents, on stored files: a delete stops at the
+// first refused document (the ones after it stay, files and all); a move goes on past a
+// refused one and reports it.
+TEST_P(DocDialogs, BrowserDeleteStopsAtARefusalAndMoveGoesOn)
+{
+    int bills = 0, drafts = 0;
+    h.run([&] {
+        TModuleStoreContext mc(CurrentSession());
+        bills = mc.folders().NewFolder(1, "Bills", "", 2);
+        drafts = mc.folders().NewFolder(1, "Drafts", "", 2);
+        auto& u = CurrentSession().LoginUserInfo;
+        u.secFolder.CanAdd = u.secFolder.CanDel = u.secFolder.CanMove = true;
+        u.secDoc.CanDel = u.secDoc.CanMove = u.secDoc.CanEdit = true;
+    });
+    ASSERT_GT(bills, 0);
+    const auto storedFile = [&](int doc) {
+        // Where the document's folder keeps it.
+        const auto r = conn().query(
+            "Select Folders.Map, Doc_Ver.Doc_map From Doc_Store Inner Join Doc_Ver On "
+            "Doc_Ver.Doc_id = Doc_Store.Doc_id Inner Join Folders On Folders.Folder_id = "
+            "Doc_Store.Folder_id Where Doc_Store.Doc_id=?",
+            {doc});
+        return r.rowCount() == 0 ? fs::path()
+                                 : h.home.path() / "files" / "Archive" / r.value(0, 0).toString() /
+                                       r.value(0, 1).toString();
+    };
+    const auto folderOf = [&](int doc) {
+        const auto v = conn().scalar("Select Folder_id From Doc_Store Where Doc_id=?", {doc});
+        return v.isNullOrEmpty() ? 0 : v.toInt();
+    };
+    const std::string B = "DocAdminForm.";
+    const auto chooseAll = [&](const std::string& caption) {
+        h.driver->selectNode(B + "Folders", std::to_string(folder) + ":" + caption);
+        ASSERT_EQ(h.driver->gridTotal(B + "List"), 3);
+        h.driver->selectRows(B + "List", 0, {0, 1, 2});
+    };
+
+    // Delete: the second has lost its version rows, so the store refuses it.
+    for (const char* n : {"a.txt", "b.txt", "c.txt"})
+        ASSERT_EQ(addOne(n, std::string("body of ") + n), 1);
+    int a = docOf("a.txt"), b = docOf("b.txt"), c = docOf("c.txt");
+    const fs::path fileA = storedFile(a), fileC = storedFile(c);
+    ASSERT_TRUE(fs::exists(fileA) && fs::exists(fileC));
+    conn().execute("Delete From Doc_Ver Where Doc_id=?", {b});
+    h.run([] { ShowDocAdminForm(); });
+    chooseAll("Letters");
+    h.driver->click(B + "btnDeleteDoc");
+    ASSERT_TRUE(h.driver->hasDialog());
+    h.driver->answer(platform::web::mrYes);
+    auto boxes = h.takeDialogs();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("(" + std::to_string(b) + ") not found"), std::string::npos);
+    EXPECT_EQ(folderOf(a), 0);
+    EXPECT_FALSE(fs::exists(fileA));
+    EXPECT_EQ(folderOf(b), folder);
+    EXPECT_EQ(folderOf(c), folder);
+    EXPECT_TRUE(fs::exists(fileC));
+    EXPECT_EQ(h.driver->gridTotal(B + "List"), 2);
+
+    // Move: the middle one's stored file is gone; the other two reach the target with files.
+    folder = drafts;
+    for (const char* n : {"d.txt", "e.txt", "f.txt"})
+        ASSERT_EQ(addOne(n, std::string("body of ") + n), 1);
+    const int d = docOf("d.txt"), e = docOf("e.txt"), f = docOf("f.txt");
+    fs::remove(storedFile(e));
+    h.driver->click(B + "btnRefresh");
+    chooseAll("Drafts");
+    h.driver->click(B + "btnDocMove");
+    ASSERT_TRUE(h.driver->hasDialog());
+    h.driver->answer(platform::web::mrYes);
+    ASSERT_TRUE(shown("SelectFolderForm"));
+    h.driver->selectNode("SelectFolderForm.Folders", std::to_string(bills) + ":Bills");
+    h.driver->click("SelectFolderForm.btnOk");
+    boxes = h.takeDialogs();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("missing"), std::string::npos) << boxes[0];
+    EXPECT_EQ(folderOf(d), bills);
+    EXPECT_EQ(folderOf(e), drafts);
+    EXPECT_EQ(folderOf(f), bills);
+    for (int moved : {d, f}) {
+        const fs::path file = storedFile(moved);
+        EXPECT_TRUE(fs::exists(file)) << file;
+    }
+    EXPECT_EQ(h.driver->gridTotal(B + "List"), 1);
 }
 
 } // namespace

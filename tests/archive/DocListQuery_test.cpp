@@ -66,8 +66,9 @@ TEST_P(DocListQueryTest, WindowsFollowEachOtherWithoutGapsOrRepeats)
         {"Doc_SizeStr", "Doc_Ver.Doc_size, Doc_Store.Doc_id", false},
         {"Doc_SizeStr", "Doc_Ver.Doc_size DESC, Doc_Store.Doc_id DESC", true},
     };
+    for (const bool defer : {false, true})
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.field) + (c.desc ? " desc" : ""));
+        SCOPED_TRACE(std::string(c.field) + (c.desc ? " desc" : "") + (defer ? " deferred" : ""));
         const auto whole = dbc->query(
             std::string("Select Doc_Store.Doc_id From Doc_Store Left Join Doc_Ver On "
                         "(Doc_Store.Doc_id = Doc_Ver.Doc_id And Doc_Store.Doc_ver = "
@@ -76,15 +77,24 @@ TEST_P(DocListQueryTest, WindowsFollowEachOtherWithoutGapsOrRepeats)
             c.orderBy);
         QueryRowSource src(*dbc);
         prepare(src);
+        src.deferCount(defer);
         if (*c.field) {
             ASSERT_TRUE(src.sortBy(c.field, c.desc));
+        }
+        if (defer) {
+            // The first page and the one row that says more follow, uncounted.
+            EXPECT_EQ(src.rowCount(), QueryRowSource::kPage + 1);
+            EXPECT_TRUE(src.countPending());
+            EXPECT_EQ(src.statementsRun(), 1);
+            src.countRows();
+            EXPECT_FALSE(src.countPending());
         }
         ASSERT_EQ(src.rowCount(), kDocs + 1);
         ASSERT_EQ(whole.rowCount(), static_cast<std::size_t>(kDocs + 1));
         const int before = src.statementsRun();
         for (int r = 0; r < src.rowCount(); ++r)
             ASSERT_EQ(src.value(r, "Doc_id").toInt(), whole.value(r, 0).toInt()) << "row " << r;
-        EXPECT_EQ(src.statementsRun() - before, 3) << "one statement per window";
+        EXPECT_EQ(src.statementsRun() - before, defer ? 2 : 3) << "one statement per window";
     }
     // A field the screen did not allow is not sorted by.
     QueryRowSource src(*dbc);
@@ -101,6 +111,34 @@ TEST_P(DocListQueryTest, AJumpReadsTheFarWindowAlone)
     EXPECT_EQ(src.value(last, "Doc_id").toInt(), 9001);
     EXPECT_EQ(src.statementsRun() - before, 1);
     EXPECT_EQ(src.value(0, "Doc_id").toInt(), 1);
+}
+
+// Without a count the first page still tells a list that ends within it from a longer one,
+// exactly at the page's edge too.
+TEST_P(DocListQueryTest, DeferredCountKnowsAShortListFromItsFirstPage)
+{
+    const int page = QueryRowSource::kPage;
+    const struct {
+        int keepUpTo; // documents 1..keepUpTo stay, with 9001
+        int rows;
+        bool counted;
+    } cases[] = {{page, page + 1, false}, {page - 1, page, true}, {0, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        dbc->execute("Delete From Doc_Store Where Folder_id = 2 And Doc_id > ? And Doc_id < 9000",
+                     {c.keepUpTo});
+        QueryRowSource src(*dbc);
+        prepare(src);
+        src.deferCount(true);
+        EXPECT_EQ(src.rowCount(), c.rows);
+        EXPECT_EQ(src.countPending(), !c.counted);
+        EXPECT_EQ(src.statementsRun(), 1);
+        src.countRows();
+        EXPECT_EQ(src.rowCount(), c.rows);
+        EXPECT_EQ(src.value(c.rows - 1, "Doc_id").toInt(), 9001);
+        // A longer list: the count, and the row past the first page read with the next page.
+        EXPECT_EQ(src.statementsRun(), c.counted ? 1 : 3);
+    }
 }
 
 } // namespace

@@ -52,8 +52,9 @@ TEST_P(DocBrowser, TreeListAndStatusBarFollowTheChosenFolder)
     onForm([&](TDocAdminForm& f) { statements = f.Docs->statementsRun(); });
     selectFolder("Contracts");
     onForm([&](TDocAdminForm& f) {
-        // One count and one window of rows for a click, not the list twice.
-        EXPECT_EQ(f.Docs->statementsRun() - statements, 2);
+        // One window of rows for a click, not the list twice; a folder shorter than the first
+        // page is not counted apart.
+        EXPECT_EQ(f.Docs->statementsRun() - statements, 1);
     });
     EXPECT_EQ(h.driver->caption(B + "CapDocs"), "الأرشيف :: Contracts");
     EXPECT_TRUE(h.driver->enabled(B + "btnFolderDel"));
@@ -69,6 +70,41 @@ TEST_P(DocBrowser, TreeListAndStatusBarFollowTheChosenFolder)
     EXPECT_FALSE(h.driver->visible(B + "btnLockFolder"));
     EXPECT_TRUE(h.driver->visible(B + "btnUnlockFolder"));
     EXPECT_EQ(h.driver->statusText(B + "StatusBar1", 1), "Total size : 0 KB");
+}
+
+// A folder longer than the first page: its first rows go out uncounted, the grid then asks for
+// the total, which reaches the list and the status bar; an action deep in the list keeps its
+// row.
+TEST_P(DocBrowser, ALongFolderIsCountedAfterItsFirstRows)
+{
+    seed();
+    const int n = web::QueryRowSource::kPage + 5;
+    for (int i = 1; i <= n; ++i)
+        doc(100 + i, 2, "d" + std::to_string(i) + ".txt");
+    open();
+    int statements = 0;
+    onForm([&](TDocAdminForm& f) { statements = f.Docs->statementsRun(); });
+    selectFolder("Contracts");
+    // The click's own answer: the first page and no count yet.
+    bool early = false;
+    for (const auto& op : h.driver->lastOps()) {
+        const auto& o = op.as_object();
+        if (auto* p = o.if_contains("props"); p && p->as_object().contains("counting"))
+            early = early || p->as_object().at("counting").as_bool();
+    }
+    EXPECT_TRUE(early);
+    onForm([&](TDocAdminForm& f) { EXPECT_EQ(f.Docs->statementsRun() - statements, 2); });
+    EXPECT_EQ(h.driver->gridTotal(B + "List"), n);
+    EXPECT_FALSE(h.driver->props(B + "List").at("counting").as_bool());
+    EXPECT_EQ(h.driver->statusText(B + "StatusBar1", 0), "Total documents : " + std::to_string(n));
+    EXPECT_EQ(h.driver->gridRows(B + "List", n - 1, 1).front().front(),
+              "d" + std::to_string(n) + ".txt");
+
+    selectRow(n - 2);
+    h.driver->click(B + "btnRefresh");
+    EXPECT_EQ(h.driver->gridRowIndex(B + "List"), n - 2);
+    EXPECT_EQ(h.driver->gridTotal(B + "List"), n);
+    EXPECT_EQ(h.driver->statusText(B + "StatusBar1", 0), "Total documents : " + std::to_string(n));
 }
 
 TEST_P(DocBrowser, FixedColumnsShowStatusUserAndLockAndSortInTheDatabase)
@@ -249,6 +285,49 @@ TEST_P(DocBrowser, DialogEntriesDecideTheirActions)
     h.driver->click(B + "btnHistory");
     EXPECT_EQ(opened, 10);
     d.ShowDocHistory = saved;
+}
+
+// The list is read again only once the user has confirmed the check-out, not when the
+// dialog opens nor after a cancel.
+TEST_P(DocBrowser, CheckOutRefreshesTheListOnOk)
+{
+    seed();
+    doc(10, 2, "a.txt");
+    doc(11, 2, "b.txt");
+    auto& d = archive::Dialogs();
+    const auto savedOne = d.ShowDocCopy;
+    const auto savedMany = d.ShowDocCopyList;
+    archive::ResultCallback answer;
+    d.ShowDocCopy = [&](archive::ResultCallback cb, int, int, const std::string&,
+                        const std::string&) { answer = std::move(cb); };
+    d.ShowDocCopyList = [&](archive::ResultCallback cb, int, const std::string&,
+                            const std::string&, const std::string&,
+                            const std::string&) { answer = std::move(cb); };
+    open();
+    selectFolder("Contracts");
+    for (const std::vector<int>& rows : {std::vector<int>{0}, std::vector<int>{0, 1}}) {
+        h.driver->selectRows(B + "List", 0, rows);
+        int statements = 0;
+        onForm([&](TDocAdminForm& f) { statements = f.Docs->statementsRun(); });
+        answer = nullptr;
+        h.driver->click(B + "btnCheckOut");
+        ASSERT_TRUE(answer) << rows.size();
+        onForm([&](TDocAdminForm& f) {
+            EXPECT_EQ(f.Docs->statementsRun(), statements);
+            answer(web::mrCancel);
+            EXPECT_EQ(f.Docs->statementsRun(), statements);
+        });
+        dbc->execute("Update Doc_Store Set Status_id=1, User_id=3 Where Doc_id=10");
+        onForm([&](TDocAdminForm& f) {
+            answer(web::mrOk);
+            EXPECT_GT(f.Docs->statementsRun(), statements);
+            EXPECT_EQ(f.Docs->value(0, "Status_id").toInt(), 1);
+        });
+        dbc->execute("Update Doc_Store Set Status_id=0 Where Doc_id=10");
+        h.driver->click(B + "btnRefresh");
+    }
+    d.ShowDocCopy = savedOne;
+    d.ShowDocCopyList = savedMany;
 }
 
 // Every action refuses on the server what its hidden button stands for, in its checks' order.

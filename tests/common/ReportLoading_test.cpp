@@ -222,3 +222,19 @@ TEST(ReportMirror, MirrorsObjectsWithinTheirBandsAndTwiceRestoresThem)
     EXPECT_TRUE(b->rightToLeft());
     EXPECT_DOUBLE_EQ(line->left(), 0);
 }
+
+// A fresh program folder has no templates of its own: the ones shipped with the program stand
+// in, and a copy in the data folder (edited locally) wins over the shipped one.
+TEST_F(ReportLoadingTest, ShippedTemplatesStandInForOnesTheDataFolderLacks)
+{
+    session(false);
+    report::Report r;
+    ASSERT_TRUE(load(r, "UserLog"));
+    EXPECT_NE(r.name(), "Local layout");
+    EXPECT_TRUE(takeDialogs().empty());
+
+    writeFile(reports / "UserLog.fr3", templateText("Local layout"));
+    session(true);
+    ASSERT_TRUE(load(r, "UserLog"));
+    EXPECT_EQ(r.name(), "Local layout");
+}

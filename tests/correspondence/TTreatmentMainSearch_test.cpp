@@ -3,6 +3,7 @@
 // editor and the history (never of a locked record), and the picker hands back the chosen row.
 #include "correspondence/TTreatmentMainSearch.h"
 #include "CorrScreenFixture.h"
+#include "common/ProcRegistry.h"
 
 namespace {
 
@@ -34,9 +35,10 @@ protected:
         std::sort(ids.begin(), ids.end());
         return ids;
     }
+    // By the procedure name the browser's search button calls.
     void open()
     {
-        h.run([] { ShowTreatmentSearch(); });
+        h.run([] { CallProc("ShowTreatmentSearch"); });
         ASSERT_TRUE(h.driver->visible(S + "btnSearch"));
     }
 };

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -295,9 +296,11 @@ TEST_P(UserLogTest, PrintingBeforeASearchPrintsTheHeaderOverNoRows)
     EXPECT_EQ(h.driver->gridTotal(U + "G"), 0);
 }
 
-TEST_P(UserLogTest, MissingTemplateShowsTheLoadErrorAndPrintsNothing)
+// The program folder's own template is taken first; one that cannot be read is an error, not a
+// silent switch to the shipped one.
+TEST_P(UserLogTest, UnreadableTemplateShowsTheLoadErrorAndPrintsNothing)
 {
-    fs::remove(h.module->DataFolder + "Reports/eUserLog.fr3");
+    std::ofstream(h.module->DataFolder + "Reports/eUserLog.fr3", std::ios::binary) << "not a report";
     open(2);
     listed();
     h.driver->click(U + "btnPRint");

@@ -149,7 +149,8 @@ TEST_P(CorrModule, ServicesWithTheSessionsRightsAndLogs)
     EXPECT_FALSE(lockedByStranger);
     EXPECT_EQ(refusal, "You have no premission to do this task");
     EXPECT_TRUE(deleted);
-    EXPECT_EQ(conn().scalar("Select Count(*) From Treatment_RelationShips").toInt(), 1);
+    // The relation 80 -> 81 goes with the deleted record 81.
+    EXPECT_EQ(conn().scalar("Select Count(*) From Treatment_RelationShips").toInt(), 0);
     EXPECT_EQ(conn().scalar("Select Locked From Doc_TreatmentStore Where Treatment_id=80").toInt(),
               0);
     EXPECT_EQ(

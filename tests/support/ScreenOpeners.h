@@ -28,14 +28,18 @@
 #include "common/TAskForRangeF.h"
 #include "correspondence/TTreatLookupEdit.h"
 #include "correspondence/TTreatmentHistory.h"
+#include "correspondence/TTreatmentLate.h"
 #include "correspondence/TfrmTreatment_Edit.h"
 #include "correspondence/TTreatmentMainSearch.h"
+#include "correspondence/TDocTreatmentAdmin.h"
+#include "correspondence/TTreatmentCustomizeColumns.h"
 #include "common/TClassSearch.h"
 #include "customdata/TGetObjectList.h"
 #include "customdata/TMainSetup.h"
 #include "customdata/TMigrateDb.h"
 #include "customdata/TSetupList.h"
 #include "customdata/TTableSearch.h"
+#include "customdata/generic/TGeneralTableForm.h"
 #include "customdata/reports/TBarcodePrint.h"
 #include "customdata/reports/TRepAssignment.h"
 #include "customdata/reports/TRepFolderDocDetails.h"
@@ -140,7 +144,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"DocCopy",
          [](int doc) {
              const bool ar = platform::web::Session::current().arabic();
-             ShowDocCopy(1, doc, ar ? "رسالة.pdf" : "letter.pdf", "");
+             ShowDocCopy({}, 1, doc, ar ? "رسالة.pdf" : "letter.pdf", "");
          },
          1},
         {"DocHistory", [](int doc) { ShowDocHistory(doc); }, 1},
@@ -165,6 +169,9 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"frmTreatment_Edit", [](int id) { ShowTreatmentEdit({}, 0, 1, id); }},
         {"TreatmentHistory", [](int id) { ShowTreatmentHistory(id); }},
         {"ClassGenForm", [](int) { ShowTreatmentSearch(); }},
+        {"DocTreatmentAdmin", [](int) { ShowDocTreatmentAdmin(); }},
+        {"TreatmentCustomizeColumns", [](int) { ShowTreatmentCustomizeColumns({}, 0, 0); }},
+        {"GeneralTableForm", [](int table) { ShowGeneralTableFormOn(table); }},
         {"ClassGenForm", [](int) { ShowDocSearch(); }},
         {"DocProp",
          [](int doc) {
@@ -189,6 +196,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"DocProp", openDocProp, 1},
         {"DocProp", openDocProp, -1},
         {"AssignmentLisTEdit", [](int) { ShowAssignmentListEdit(); }},
+        {"TreatmentLate", [](int) { ShowTreatmentLate(true); }},
     };
     return table;
 }

@@ -206,6 +206,20 @@ bool TCorrStore::DeleteTreatment(int userId, TCurrencyId treatmentId)
                 return false;
             }
             ctx_.Conn.execute("Delete From Doc_TreatmentStore Where Treatment_id=?", {treat});
+            // What is keyed by the record goes with it, so that a later record given the same
+            // id inherits none of it. Treatment_id 0 marks rows of no record: never touched.
+            if (treatmentId > 0) {
+                ctx_.Conn.execute("Delete From Treatment_RelationShips Where Treatment_id=? Or "
+                                  "Rel_Treatment_id=?",
+                                  {treat, treat});
+                ctx_.Conn.execute("Delete From Keywords Where Treatment_id=?", {treat});
+                ctx_.Conn.execute("Delete From QuarrimelInfo Where Treatment_id=?", {treat});
+                ctx_.Conn.execute("Delete From Doc_Assignent_Users Where Assignment_Id In (Select "
+                                  "Assignment_Id From Doc_Assignent Where Treatment_id=?)",
+                                  {treat});
+                ctx_.Conn.execute("Delete From Doc_Assignent Where Treatment_id=?", {treat});
+                ctx_.Conn.execute("Delete From WorkflowInbox Where Treatment_id=?", {treat});
+            }
             tx.commit();
         }
         if (!reasons.empty()) {

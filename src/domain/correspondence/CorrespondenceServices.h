@@ -14,7 +14,9 @@
 // - A record is deleted only when none of its documents is left, and moved only when every one
 //   of its documents is in the new folder; both are decided inside the write transaction that
 //   changes the record. Otherwise the answer is False and LastErrorText names the documents
-//   that were left with the reason each gave.
+//   that were left with the reason each gave. A deleted record takes with it, in the same
+//   transaction, its relations (either side), keywords, custom values, assignments with their
+//   member rows and inbox rows.
 #include "library/CurrencyId.h"
 #include "domain/documents/DocStoreServices.h"
 

@@ -217,6 +217,8 @@ void Grid::describe(json::object& p) const
     }
     p["columns"] = std::move(cols);
     p["total"] = rowCount();
+    // The browser asks for the exact total once the first rows are drawn.
+    p["counting"] = source_ && source_->countPending();
     p["rowIndex"] = rowIndex_;
     if (multiSelect_)
         p["multiSelect"] = true;
@@ -269,6 +271,8 @@ void Grid::listenedEvents(std::vector<std::string_view>& out) const
     if (onSelect)
         out.push_back("select");
     out.push_back("sort");
+    if (source_ && source_->countPending())
+        out.push_back("count");
     if (onDblClickRow)
         out.push_back("dblclick");
     // A check column of its own or check cells a screen listens to.
@@ -330,6 +334,12 @@ void Grid::handleEvent(std::string_view type, const json::object& args)
             selected_.erase(row);
         changed();
         onCheck(*this, row, v->get_bool());
+    } else if (type == "count") {
+        if (!source_ || !source_->countPending())
+            return;
+        source_->countRows();
+        changed();
+        onCounted(*this);
     } else if (type == "sort") {
         auto* f = args.if_contains("field");
         if (!f || !f->is_string() || !source_)

@@ -70,6 +70,7 @@ public:
     NotifyEvent onSelect;                             // the current row changed by the user
     Event<int> onDblClickRow;                         // row
     Event<const std::string&> onSort;                 // after the source sorted
+    NotifyEvent onCounted; // the source's exact total arrived after its first rows
     Event<int, bool> onCheck;                         // row, checked (the check column: selection)
     Event<int, const std::string&, bool> onCellCheck; // row, field, value (a check column kind)
 

@@ -31,7 +31,8 @@ std::string columnOf(const std::string& expression)
 
 std::string QueryRowSource::after(const db::QueryResult& r, db::Params& p) const
 {
-    const std::size_t last = r.rowCount() - 1;
+    // The first page may hold one row beyond the page (the sign that more follow).
+    const std::size_t last = std::min<std::size_t>(r.rowCount(), kPage) - 1;
     const int kc = r.columnIndex(columnOf(key_));
     if (r.rowCount() == 0 || kc < 0 || r.value(last, kc).isNullOrEmpty())
         return {};
@@ -117,6 +118,34 @@ std::string QueryRowSource::orderBy() const
 
 int QueryRowSource::rowCount()
 {
+    if (count_ < 0 && deferCount_ && !from_.empty()) {
+        std::size_t i = 0;
+        page(0, i);
+        const auto first = pages_.find(0);
+        const int known = first == pages_.end() ? 0 : static_cast<int>(first->second.rowCount());
+        if (known <= kPage)
+            count_ = known;
+        else
+            return known;
+    }
+    return countedRows();
+}
+
+bool QueryRowSource::countPending()
+{
+    if (!deferCount_ || from_.empty())
+        return false;
+    rowCount();
+    return count_ < 0;
+}
+
+void QueryRowSource::countRows()
+{
+    countedRows();
+}
+
+int QueryRowSource::countedRows()
+{
     if (count_ < 0) {
         if (from_.empty())
             return 0;
@@ -145,7 +174,7 @@ const db::QueryResult* QueryRowSource::page(int row, std::size_t& index)
         std::string seek;
         db::Params seekParams;
         if (auto prev = pages_.find(number - 1);
-            prev != pages_.end() && prev->second.rowCount() == static_cast<std::size_t>(kPage))
+            prev != pages_.end() && prev->second.rowCount() >= static_cast<std::size_t>(kPage))
             seek = after(prev->second, seekParams);
         if (!seek.empty()) {
             where = where.empty() ? seek : "(" + where + ") AND " + seek;
@@ -155,7 +184,7 @@ const db::QueryResult* QueryRowSource::page(int row, std::size_t& index)
         if (!where.empty())
             sql += " WHERE " + where;
         // The bounds are the program's own numbers, written out so the planner knows them.
-        sql += orderBy() + " LIMIT " + std::to_string(kPage);
+        sql += orderBy() + " LIMIT " + std::to_string(number == 0 && deferCount_ ? kPage + 1 : kPage);
         if (seek.empty() && number > 0)
             sql += " OFFSET " + std::to_string(static_cast<std::int64_t>(number) * kPage);
         ++statements_;
@@ -170,7 +199,7 @@ const db::QueryResult* QueryRowSource::page(int row, std::size_t& index)
         it = pages_.emplace(number, std::move(r)).first;
     }
     index = static_cast<std::size_t>(row - number * kPage);
-    return index < it->second.rowCount() ? &it->second : nullptr;
+    return index < std::min<std::size_t>(it->second.rowCount(), kPage) ? &it->second : nullptr;
 }
 
 void QueryRowSource::ensureFields()
@@ -229,7 +258,7 @@ int QueryRowSource::findLoaded(std::string_view keyField, const db::Variant& key
         const int c = r.columnIndex(keyField);
         if (c < 0)
             continue;
-        for (std::size_t i = 0; i < r.rowCount(); ++i)
+        for (std::size_t i = 0; i < std::min<std::size_t>(r.rowCount(), kPage); ++i)
             if (r.value(i, c).toString() == key.toString())
                 return number * kPage + static_cast<int>(i);
     }

@@ -14,6 +14,11 @@
 //   src.derive("Size", [](const Row& r) { return sizeText(r.value("Doc_size")); });
 //   grid->setSource(&src);
 //
+// With deferCount() the list opens without counting: the first page is read with one row more
+// than it shows, so a short list knows its total at once; a longer one reports the rows it
+// knows (countPending()) until the grid asks for the count (countRows()) after the first rows
+// are on screen.
+//
 // Every text in the statement is the program's own; values go in the bound parameters.
 #include "platform/db/Connection.h"
 #include "platform/db/QueryResult.h"
@@ -59,6 +64,8 @@ public:
     // Drops the count and the pages: the next read asks the database again. The current row
     // is kept when it is still within the rows.
     void reload();
+    // Whether rowCount() may answer before the rows are counted (off by default).
+    void deferCount(bool on) { deferCount_ = on; }
 
     // The value of a field of a row (fetching its page when needed).
     db::Variant value(int row, std::string_view field);
@@ -68,6 +75,8 @@ public:
     int statementsRun() const { return statements_; }
 
     int rowCount() override;
+    bool countPending() override;
+    void countRows() override;
     int fieldCount() override;
     std::string fieldName(int field) override;
     std::string cellText(int row, int field) override;
@@ -78,6 +87,7 @@ public:
 private:
     const db::QueryResult* page(int row, std::size_t& index);
     void ensureFields();
+    int countedRows();
     std::string orderBy() const;
 
     db::Connection& conn_;
@@ -91,6 +101,7 @@ private:
     std::string sortExpr_;
     bool sortDesc_ = false;
     int count_ = -1;
+    bool deferCount_ = false;
     int current_ = -1;
     std::map<int, db::QueryResult> pages_; // page number -> rows
     std::vector<std::string> fields_;      // query columns, then derived fields

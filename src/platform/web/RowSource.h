@@ -17,6 +17,10 @@ public:
     // The record the screen works on (the dataset's current record); -1 when none.
     virtual int currentRow() { return -1; }
     virtual void setCurrentRow(int row) {}
+    // A source that reads from the database may answer rowCount() with the rows it knows of
+    // before it has counted them all; countRows() settles the exact number.
+    virtual bool countPending() { return false; }
+    virtual void countRows() {}
     // Reorders the rows by a field; false when the source cannot sort.
     virtual bool sortBy(std::string_view field, bool descending) { return false; }
 

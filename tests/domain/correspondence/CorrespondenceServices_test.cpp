@@ -180,6 +180,61 @@ TEST_P(CorrStore, DeleteRemovesDocumentsFilesAndEveryRowOfTheRecord)
     EXPECT_EQ(count("Doc_TreatmentStore", "Treatment_id=46"), 0);
 }
 
+TEST_P(CorrStore, DeleteTakesWhatIsKeyedByTheRecordAndNothingElse)
+{
+    // Rows of record 60, of record 61 and of no record (Treatment_id 0); deleting 60 must leave
+    // nothing a later record 60 could inherit, and touch neither 61's rows nor the unowned ones.
+    int folder = newFolder(1, "Letters");
+    addRecord(60, folder);
+    addRecord(61, folder);
+    for (int t : {60, 61, 0}) {
+        const auto id = platform::db::Currency::fromInt(t);
+        conn().execute("Insert Into Keywords (Keyword, Folder_ID, Treatment_id, Doc_id) "
+                       "Values ('k', ?, ?, 0)",
+                       {folder, id});
+        conn().execute("Insert Into QuarrimelInfo (Doc_id, Folder_ID, Treatment_id, Field_id, "
+                       "Dept_ID, Emp_ID, Field_data) Values (0, ?, ?, 1, 0, 0, 'v')",
+                       {folder, id});
+        conn().execute("Insert Into Doc_Assignent (Assignment_Id, Doc_ID, Treatment_id) "
+                       "Values (?, 0, ?)",
+                       {100 + t, id});
+        conn().execute("Insert Into Doc_Assignent_Users (Assignment_Id, User_id) Values (?, 2)",
+                       {100 + t});
+        conn().execute("Insert Into WorkflowInbox (InboxId, Treatment_id) Values (?, ?)",
+                       {200 + t, id});
+    }
+    conn().execute("Update Doc_TreatmentStore Set Current_Assignment_Id=160 Where Treatment_id=60");
+    // Relations either way round.
+    conn().execute("Insert Into Treatment_RelationShips (Treatment_id, Rel_Treatment_id) "
+                   "Values (60, 61)");
+    conn().execute("Insert Into Treatment_RelationShips (Treatment_id, Rel_Treatment_id) "
+                   "Values (61, 60)");
+    conn().execute("Insert Into Treatment_RelationShips (Treatment_id, Rel_Treatment_id) "
+                   "Values (61, 0)");
+
+    ASSERT_TRUE(corr().DeleteTreatment(2, 60)) << s->lastError;
+    struct Expect {
+        const char* table;
+        const char* where;
+        int rows;
+    };
+    for (const Expect& e : std::vector<Expect>{
+             {"Keywords", "Treatment_id=60", 0},
+             {"Keywords", "Treatment_id<>60", 2},
+             {"QuarrimelInfo", "Treatment_id=60", 0},
+             {"QuarrimelInfo", "Treatment_id<>60", 2},
+             {"Doc_Assignent", "Treatment_id=60", 0},
+             {"Doc_Assignent", "Treatment_id<>60", 2},
+             {"Doc_Assignent_Users", "Assignment_Id=160", 0},
+             {"Doc_Assignent_Users", "Assignment_Id<>160", 2},
+             {"WorkflowInbox", "Treatment_id=60", 0},
+             {"WorkflowInbox", "Treatment_id<>60", 2},
+             {"Treatment_RelationShips", "Treatment_id=60 Or Rel_Treatment_id=60", 0},
+             {"Treatment_RelationShips", "Treatment_id=61", 1},
+         })
+        EXPECT_EQ(count(e.table, e.where), e.rows) << e.table << " " << e.where;
+}
+
 TEST_P(CorrStore, DeleteWithADocumentLeftKeepsTheRecord)
 {
     int folder = newFolder(1, "Letters");

@@ -4,7 +4,7 @@
 // Screenshots go to artifacts/customdata-*.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { expectText, launch, screenshot, startProgram, press as pressButton } from './helpers.mjs';
+import { expectText, launch, screenshot, startProgram, press as pressButton, firstInstallation, loginAs } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'custom-admin-pw';
@@ -44,14 +44,7 @@ function row(frame, grid, text) {
   return inFrame(frame, grid).locator('.qm-grid-row', { hasText: text }).first();
 }
 
-async function login() {
-  await press(main('btnLogin'));
-  await form('SecLogin').waitFor({ state: 'visible' });
-  await inForm('SecLogin', 'XUserName').locator('input').fill('Admin');
-  await inForm('SecLogin', 'XPassword').locator('input').fill(PASSWORD);
-  await press(inForm('SecLogin', 'btnOk'));
-  await form('SecLogin').waitFor({ state: 'hidden' });
-}
+const login = () => loginAs(page, 'Admin', PASSWORD);
 
 async function openSetup() {
   await press(main('btnc_Setupdata'));
@@ -177,21 +170,7 @@ after(async () => {
 describe('custom data setup', () => {
   test('a fresh installation with its administrator', async () => {
     await page.goto(program.url);
-    await form('SelectNewConnectionForm').waitFor({ state: 'visible' });
-    await inForm('SelectNewConnectionForm', 'Password1').locator('input').fill(PASSWORD);
-    await inForm('SelectNewConnectionForm', 'Password2').locator('input').fill(PASSWORD);
-    await press(inForm('SelectNewConnectionForm', 'btnNext'));
-    await inForm('SelectNewConnectionForm', 'xNewDBName_A').waitFor({ state: 'visible' });
-    await inForm('SelectNewConnectionForm', 'XDBDesc_A').locator('input').fill('Main archive');
-    await inForm('SelectNewConnectionForm', 'xNewDBName_A').locator('input').fill('Archive');
-    await press(inForm('SelectNewConnectionForm', 'btnFinish'));
-    await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 20000 });
-    await login();
-    const prompt = page.locator('.qm-dialog');
-    await prompt.waitFor({ state: 'visible' });
-    await prompt.locator('input').fill('Main');
-    await prompt.locator('input').press('Enter');
-    await prompt.waitFor({ state: 'detached' });
+    await firstInstallation(page, { password: PASSWORD });
     await main('PF1').waitFor({ state: 'visible' });
   });
 

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { expectText, launch, screenshot, startProgram } from './helpers.mjs';
+import { expectText, launch, screenshot, startProgram, firstInstallation, loginAs } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'search-admin-pw';
@@ -39,14 +39,7 @@ function resultRow(text) {
   return search('G').locator('.qm-grid-row', { hasText: text }).first();
 }
 
-async function login() {
-  await press(main('btnLogin'));
-  await form('SecLogin').waitFor({ state: 'visible' });
-  await inForm('SecLogin', 'XUserName').locator('input').fill('Admin');
-  await inForm('SecLogin', 'XPassword').locator('input').fill(PASSWORD);
-  await press(inForm('SecLogin', 'btnOk'));
-  await form('SecLogin').waitFor({ state: 'hidden' });
-}
+const login = () => loginAs(page, 'Admin', PASSWORD);
 
 function findDatabase(dir) {
   for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
@@ -164,21 +157,7 @@ after(async () => {
 describe('document search and properties', () => {
   test('a fresh installation with its administrator and an archive', async () => {
     await page.goto(program.url);
-    await form('SelectNewConnectionForm').waitFor({ state: 'visible' });
-    await inForm('SelectNewConnectionForm', 'Password1').locator('input').fill(PASSWORD);
-    await inForm('SelectNewConnectionForm', 'Password2').locator('input').fill(PASSWORD);
-    await press(inForm('SelectNewConnectionForm', 'btnNext'));
-    await inForm('SelectNewConnectionForm', 'xNewDBName_A').waitFor({ state: 'visible' });
-    await inForm('SelectNewConnectionForm', 'XDBDesc_A').locator('input').fill('Main archive');
-    await inForm('SelectNewConnectionForm', 'xNewDBName_A').locator('input').fill('Archive');
-    await press(inForm('SelectNewConnectionForm', 'btnFinish'));
-    await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 20000 });
-    await login();
-    const prompt = page.locator('.qm-dialog');
-    await prompt.waitFor({ state: 'visible' });
-    await prompt.locator('input').fill('Main');
-    await prompt.locator('input').press('Enter');
-    await prompt.waitFor({ state: 'detached' });
+    await firstInstallation(page, { password: PASSWORD });
     await main('PF1').waitFor({ state: 'visible' });
     seed();
   });

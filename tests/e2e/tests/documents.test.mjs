@@ -6,7 +6,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { expectText, launch, screenshot, startProgram } from './helpers.mjs';
+import { expectText, launch, screenshot, startProgram, firstInstallation } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const ADMIN_PASSWORD = 'first-admin-pw';
@@ -99,26 +99,7 @@ function documentRoad(lang) {
     });
 
     test('a fresh installation with its root folder', async () => {
-      await form('SelectNewConnectionForm').waitFor({ state: 'visible' });
-      await fill('SelectNewConnectionForm', 'Password1', ADMIN_PASSWORD);
-      await fill('SelectNewConnectionForm', 'Password2', ADMIN_PASSWORD);
-      await click('SelectNewConnectionForm', 'btnNext');
-      await inForm('SelectNewConnectionForm', 'xNewDBName_A').waitFor({ state: 'visible' });
-      await fill('SelectNewConnectionForm', 'XDBDesc_A', 'Archive');
-      await fill('SelectNewConnectionForm', 'xNewDBName_A', 'Archive');
-      await click('SelectNewConnectionForm', 'btnFinish');
-      await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 30000 });
-      await click('MainForm', 'btnLogin');
-      await form('SecLogin').waitFor({ state: 'visible' });
-      await fill('SecLogin', 'XUserName', 'Admin');
-      await fill('SecLogin', 'XPassword', ADMIN_PASSWORD);
-      await click('SecLogin', 'btnOk');
-      await form('SecLogin').waitFor({ state: 'hidden' });
-      const prompt = page.locator('.qm-dialog');
-      await prompt.waitFor({ state: 'visible' });
-      await prompt.locator('input').fill(ROOT);
-      await prompt.locator('input').press('Enter');
-      await prompt.waitFor({ state: 'detached' });
+      await firstInstallation(page, { password: ADMIN_PASSWORD, root: ROOT, description: 'Archive' });
     });
 
     test('add a 5 MB document: listed', async (t) => {

@@ -138,3 +138,37 @@ export async function press(page, holder) {
   await answered;
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }
+
+// Logs `userName` in from the main page's login button.
+export async function loginAs(page, userName, password) {
+  const form = page.locator('[data-kind="form"][data-name="SecLogin"]');
+  const field = (name) => form.locator(`[data-name="${name}"]`);
+  await press(page, page.locator('[data-kind="form"][data-name="MainForm"] [data-name="btnLogin"]'));
+  await form.waitFor({ state: 'visible' });
+  await field('XUserName').locator('input').fill(userName);
+  await field('XPassword').locator('input').fill(password);
+  await press(page, field('btnOk'));
+  await form.waitFor({ state: 'hidden' });
+}
+
+// The first start of a fresh program folder, on its page: the connection wizard makes the
+// administrator and an embedded database, the administrator logs in and names the root folder.
+export async function firstInstallation(page, { password, root = 'Main', description = 'Main archive' }) {
+  const wizard = page.locator('[data-kind="form"][data-name="SelectNewConnectionForm"]');
+  const field = (name) => wizard.locator(`[data-name="${name}"]`);
+  await wizard.waitFor({ state: 'visible' });
+  await field('Password1').locator('input').fill(password);
+  await field('Password2').locator('input').fill(password);
+  await press(page, field('btnNext'));
+  await field('xNewDBName_A').waitFor({ state: 'visible' });
+  await field('XDBDesc_A').locator('input').fill(description);
+  await field('xNewDBName_A').locator('input').fill('Archive');
+  await press(page, field('btnFinish'));
+  await wizard.waitFor({ state: 'hidden', timeout: 30000 });
+  await loginAs(page, 'Admin', password);
+  const prompt = page.locator('.qm-dialog');
+  await prompt.waitFor({ state: 'visible' });
+  await prompt.locator('input').fill(root);
+  await prompt.locator('input').press('Enter');
+  await prompt.waitFor({ state: 'detached' });
+}

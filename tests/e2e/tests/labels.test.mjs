@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, screenshot, startProgram } from './helpers.mjs';
+import { launch, screenshot, startProgram, firstInstallation, loginAs } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -27,14 +27,7 @@ async function press(locator) {
   await locator.locator('button').first().click();
 }
 
-async function login() {
-  await press(main('btnLogin'));
-  await form('SecLogin').waitFor({ state: 'visible' });
-  await inForm('SecLogin', 'XUserName').locator('input').fill('Admin');
-  await inForm('SecLogin', 'XPassword').locator('input').fill(PASSWORD);
-  await press(inForm('SecLogin', 'btnOk'));
-  await form('SecLogin').waitFor({ state: 'hidden' });
-}
+const login = () => loginAs(page, 'Admin', PASSWORD);
 
 // The report window shows a PDF: its frame's address answers with a PDF document.
 async function expectPdf(shot) {
@@ -50,6 +43,10 @@ async function expectPdf(shot) {
   assert.equal(reply.status(), 200);
   const body = await reply.body();
   assert.equal(body.subarray(0, 5).toString('latin1'), '%PDF-');
+  // Kept beside the screenshots: the browser's own viewer is not drawn in headless mode.
+  const artifacts = path.resolve(here, '..', 'artifacts');
+  fs.mkdirSync(artifacts, { recursive: true });
+  fs.writeFileSync(path.join(artifacts, `${shot}.pdf`), body);
   await screenshot(page, shot);
   await press(inForm('FormUrlView', 'btnClose'));
   await form('FormUrlView').waitFor({ state: 'hidden' });
@@ -147,21 +144,7 @@ after(async () => {
 describe('labels and reports', () => {
   test('a fresh installation with its administrator', async () => {
     await page.goto(program.url);
-    await form('SelectNewConnectionForm').waitFor({ state: 'visible' });
-    await inForm('SelectNewConnectionForm', 'Password1').locator('input').fill(PASSWORD);
-    await inForm('SelectNewConnectionForm', 'Password2').locator('input').fill(PASSWORD);
-    await press(inForm('SelectNewConnectionForm', 'btnNext'));
-    await inForm('SelectNewConnectionForm', 'xNewDBName_A').waitFor({ state: 'visible' });
-    await inForm('SelectNewConnectionForm', 'XDBDesc_A').locator('input').fill('Main archive');
-    await inForm('SelectNewConnectionForm', 'xNewDBName_A').locator('input').fill('Archive');
-    await press(inForm('SelectNewConnectionForm', 'btnFinish'));
-    await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 20000 });
-    await login();
-    const prompt = page.locator('.qm-dialog');
-    await prompt.waitFor({ state: 'visible' });
-    await prompt.locator('input').fill('Main');
-    await prompt.locator('input').press('Enter');
-    await prompt.waitFor({ state: 'detached' });
+    await firstInstallation(page, { password: PASSWORD });
     await main('PF1').waitFor({ state: 'visible' });
   });
 

@@ -323,6 +323,7 @@ function screensIn(lang) {
       ['setup-window', 'MainSetup'],
       ['program-lists', 'SetupList'],
       ['table-picker', 'TableSearch'],
+      ['data-entry', 'GeneralTableForm'],
       ['object-list', 'GetObjectList'],
       ['object-table-designer', 'ClassGenForm'],
       ['state-change', 'StateChangeEdit'],

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { expectText, launch, screenshot, startProgram, press } from './helpers.mjs';
+import { expectText, launch, screenshot, startProgram, press, firstInstallation } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'workflow-admin-pw';
@@ -98,25 +98,7 @@ function workflowIn(lang) {
 
     test('a fresh installation, logged in', async () => {
       await page.goto(program.url);
-      await visible('SelectNewConnectionForm');
-      await fill('SelectNewConnectionForm', 'Password1', PASSWORD);
-      await fill('SelectNewConnectionForm', 'Password2', PASSWORD);
-      await click('SelectNewConnectionForm', 'btnNext');
-      await fill('SelectNewConnectionForm', 'XDBDesc_A', 'Archive');
-      await fill('SelectNewConnectionForm', 'xNewDBName_A', 'Archive');
-      await click('SelectNewConnectionForm', 'btnFinish');
-      await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 30000 });
-      await click('MainForm', 'btnLogin');
-      await visible('SecLogin');
-      await fill('SecLogin', 'XUserName', 'Admin');
-      await fill('SecLogin', 'XPassword', PASSWORD);
-      await click('SecLogin', 'btnOk');
-      await hidden('SecLogin');
-      const prompt = page.locator('.qm-dialog');
-      await prompt.waitFor({ state: 'visible' });
-      await prompt.locator('input').fill('Main');
-      await prompt.locator('input').press('Enter');
-      await prompt.waitFor({ state: 'detached' });
+      await firstInstallation(page, { password: PASSWORD, description: 'Archive' });
       addCustomField(program.home, 1, ar ? 'المبلغ' : 'Amount');
     });
 

@@ -10,7 +10,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
-import { launch, startProgram } from './helpers.mjs';
+import { launch, startProgram, firstInstallation } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'workflow-engine-pw';
@@ -150,25 +150,7 @@ function engineIn(lang) {
 
     test('a fresh installation, logged in', async () => {
       await page.goto(program.url);
-      await visible('SelectNewConnectionForm');
-      await fill('SelectNewConnectionForm', 'Password1', PASSWORD);
-      await fill('SelectNewConnectionForm', 'Password2', PASSWORD);
-      await click('SelectNewConnectionForm', 'btnNext');
-      await fill('SelectNewConnectionForm', 'XDBDesc_A', 'Archive');
-      await fill('SelectNewConnectionForm', 'xNewDBName_A', 'Archive');
-      await click('SelectNewConnectionForm', 'btnFinish');
-      await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 30000 });
-      await click('MainForm', 'btnLogin');
-      await visible('SecLogin');
-      await fill('SecLogin', 'XUserName', 'Admin');
-      await fill('SecLogin', 'XPassword', PASSWORD);
-      await click('SecLogin', 'btnOk');
-      await hidden('SecLogin');
-      const prompt = page.locator('.qm-dialog');
-      await prompt.waitFor({ state: 'visible' });
-      await prompt.locator('input').fill('Main');
-      await prompt.locator('input').press('Enter');
-      await prompt.waitFor({ state: 'detached' });
+      await firstInstallation(page, { password: PASSWORD, description: 'Archive' });
       // The users screen is not part of this road: the administrator's address goes in directly.
       sql(program.home, "UPDATE secUsers SET Email = ? WHERE User_name = 'Admin'", [ADMIN_MAIL]);
     });

@@ -499,6 +499,39 @@ void HeadlessDriver::sendRaw(const std::string& id, std::string_view type, json:
     r.clientAddress = client_;
     r.body = json::serialize(body);
     handleReply(transport_->post("/api/event", r), true);
+    followCounts();
+}
+
+// As the browser does once a grid's first rows are drawn: asks each grid whose total is still
+// being counted for the exact one. The answers' ops join the event's.
+void HeadlessDriver::followCounts()
+{
+    if (lastStatus_ != 200)
+        return;
+    std::vector<std::string> counting;
+    for (const auto& [id, n] : nodes_)
+        if (n.kind == "grid" && flag(n.props, "counting", false) && listens(n, "count"))
+            counting.push_back(id);
+    json::array ops = lastOps_;
+    for (const auto& id : counting) {
+        json::object body;
+        body["token"] = token_;
+        body["seq"] = ++seq_;
+        body["id"] = id;
+        body["type"] = "count";
+        body["args"] = json::object();
+        body["changed"] = json::object();
+        Request r;
+        r.sessionId = sid_;
+        r.clientAddress = client_;
+        r.body = json::serialize(body);
+        handleReply(transport_->post("/api/event", r), true);
+        if (lastStatus_ != 200)
+            return;
+        for (auto& op : lastOps_)
+            ops.push_back(op);
+    }
+    lastOps_ = std::move(ops);
 }
 
 void HeadlessDriver::send(std::string_view id, std::string_view type, json::object args)

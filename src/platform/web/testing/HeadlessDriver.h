@@ -154,6 +154,7 @@ private:
     explicit HeadlessDriver(std::unique_ptr<Transport> t);
     void apply(const boost::json::array& ops);
     void removeNode(const std::string& id);
+    void followCounts();
     const Node& node(std::string_view path) const;
     Node& nodeMut(std::string_view path);
     const Node* findIn(const Node& from, std::string_view name) const;

@@ -1,0 +1,210 @@
+// The user's lists and the main page's counters for a user with 1,000 assignments among
+// 1,000,000 (500,000 of documents, 500,000 of correspondence records) and 1,000 inbox rows
+// among 200,000, on both engines, each beside the bare statement answering the same question
+// in the same run.
+#include "archive/TAssignmentListEdit.h"
+#include "archive/TNotificationViewEdit.h"
+#include "domain/correspondence/LateCorrespondence.h"
+#include "platform/db/Transaction.h"
+#include "schema/SchemaInstaller.h"
+#include "support/DbFixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+using namespace platform::db;
+
+namespace {
+
+constexpr int kHalf = 500000;   // document assignments, and correspondence assignments
+constexpr int kInbox = 200000;
+constexpr int kUser = 7, kGroup = 8;
+constexpr int kToday = 20261212;
+
+struct Data {
+    std::unique_ptr<testenv::TestDatabase> db;
+    std::unique_ptr<Connection> conn;
+};
+
+// Numbers 1..n for INSERT ... SELECT on both engines.
+std::string numbers(int n)
+{
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+           std::to_string(n) + ") ";
+}
+
+Connection* dataOn(benchmark::State& state, Engine engine)
+{
+    static std::map<Engine, Data> made;
+    if (auto it = made.find(engine); it != made.end())
+        return it->second.conn.get();
+    Data d;
+    try {
+        d.db = std::make_unique<testenv::TestDatabase>(engine);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return nullptr;
+    }
+    d.conn = d.db->connect();
+    Connection& c = *d.conn;
+    schema::SchemaInstaller::create(c);
+    c.execute("INSERT INTO secUsers (User_id, Parent_id, User_name) VALUES (3, 0, 'Clerk'), "
+              "(7, 8, 'Mona'), (8, 0, 'Clerks')");
+    c.execute("INSERT INTO Folders (Folder_id, Parent_id, Caption, Map) VALUES (2, 0, 'Big', '')");
+    c.execute("INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID) VALUES (8, 2, 0)");
+    Transaction tx(c);
+    // One in 500 assignments names the user (documents) or his group (correspondence).
+    const std::string who = "CASE WHEN i % 500 = 0 THEN 7 ELSE 100 + i % 997 END";
+    c.execute(numbers(kHalf) +
+              "INSERT INTO Doc_Assignent (Assignment_Id, Doc_ID, Treatment_id, Assigned_to_IDS, "
+              "DeadeLine_Date, Completed) SELECT i, i, 0, CAST(" + who +
+              " AS varchar(20)), 0, 0 FROM n");
+    c.execute(numbers(kHalf) +
+              "INSERT INTO Doc_Assignent_Users (Assignment_Id, User_id) SELECT i, " + who +
+              " FROM n");
+    c.execute(numbers(kHalf) +
+              "INSERT INTO Doc_Store (Doc_id, Folder_id, Doc_name, Doc_ver, User_id, "
+              "Owner_USer_ID, Current_Assignment_Id, Status_id, Locked) SELECT i, 2, "
+              "'Document', 1, 3, 3, i, 0, 0 FROM n");
+    c.execute(numbers(kHalf) +
+              "INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Doc_size, User_id) SELECT 2, i, "
+              "1, 1000 + i % 5000, 3 FROM n");
+    const std::string group = "CASE WHEN i % 500 = 0 THEN 8 ELSE 100 + i % 997 END";
+    c.execute(numbers(kHalf) +
+              "INSERT INTO Doc_Assignent (Assignment_Id, Doc_ID, Treatment_id, Assigned_to_IDS, "
+              "DeadeLine_Date, Completed) SELECT " + std::to_string(kHalf) + " + i, 0, i, CAST(" +
+              group + " AS varchar(20)), CASE WHEN i % 4 = 0 THEN 20261201 ELSE 0 END, 0 FROM n");
+    c.execute(numbers(kHalf) +
+              "INSERT INTO Doc_Assignent_Users (Assignment_Id, User_id) SELECT " +
+              std::to_string(kHalf) + " + i, " + group + " FROM n");
+    c.execute(numbers(kHalf) +
+              "INSERT INTO Doc_TreatmentStore (Treatment_id, Dept_id, Emp_id, Treat_type_Id, "
+              "Current_Assignment_Id, NeedFollow, FollowMustReplyDate, FollowReplyDate) SELECT "
+              "i, 0, 0, 0, " + std::to_string(kHalf) +
+              " + i, CASE WHEN i % 3 = 0 THEN 1 ELSE 0 END, 20261210, 0 FROM n");
+    c.execute(numbers(kInbox) +
+              "INSERT INTO WorkflowInbox (InboxId, To_User_ID, From_User_ID, Treatment_id, "
+              "Doc_Id, Seen, InboxIgnore, IssueDate) SELECT i, CASE WHEN i % 200 = 0 THEN 7 "
+              "ELSE 100 + i % 997 END, 3, i % 2, 0, 0, 0, 20261201 FROM n");
+    tx.commit();
+    if (engine == Engine::PostgreSQL)
+        c.execute("VACUUM ANALYZE");
+    else
+        c.execute("ANALYZE");
+    Connection* out = d.conn.get();
+    made.emplace(engine, std::move(d));
+    return out;
+}
+
+template <class F> void run(benchmark::State& state, Engine engine, F f)
+{
+    Connection* c = dataOn(state, engine);
+    if (!c)
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f(*c));
+}
+
+// The assigned documents' list and counter, and the bare join of the member rows.
+void docsList(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        const Query q = AssignedDocumentsQuery(kUser, kGroup);
+        return c.query(q.sql, q.params).rowCount();
+    });
+}
+void docsListBare(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        return c.query("SELECT d.Doc_id, d.Doc_name, d.Doc_ver, d.Status_id, d.Locked, "
+                       "d.Folder_id, d.State, v.Doc_size, u.User_name FROM "
+                       "Doc_Assignent_Users m JOIN Doc_Store d ON d.Current_Assignment_Id = "
+                       "m.Assignment_Id JOIN Doc_Ver v ON v.Doc_id = d.Doc_id AND v.Doc_ver = "
+                       "d.Doc_ver LEFT JOIN secUsers u ON u.User_id = v.User_id WHERE m.User_id "
+                       "IN (7, 8) ORDER BY d.Doc_id")
+            .rowCount();
+    });
+}
+void docsCounter(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        const Criteria k = AssignedDocuments(kUser, kGroup);
+        return c.scalar("SELECT COUNT(*) FROM " + std::string(kAssignedDocsFrom) + " WHERE " +
+                            k.sql(),
+                        k.params())
+            .toInt();
+    });
+}
+void docsCounterBare(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        return c.scalar("SELECT COUNT(*) FROM Doc_Assignent_Users m JOIN Doc_Store d ON "
+                        "d.Current_Assignment_Id = m.Assignment_Id WHERE m.User_id IN (7, 8)")
+            .toInt();
+    });
+}
+// The late correspondence counter (the late list reads the same condition).
+void lateCounter(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        const Criteria k = LateAssignedRecords(kToday, {kUser, kGroup});
+        return c.scalar("SELECT COUNT(*) FROM " + std::string(kLateFrom) + " WHERE " + k.sql(),
+                        k.params())
+            .toInt();
+    });
+}
+void lateCounterBare(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        return c.scalar("SELECT COUNT(*) FROM Doc_Assignent_Users m JOIN Doc_Assignent a ON "
+                        "a.Assignment_Id = m.Assignment_Id JOIN Doc_TreatmentStore t ON "
+                        "t.Current_Assignment_Id = a.Assignment_Id WHERE m.User_id IN (7, 8) "
+                        "AND a.Doc_ID = 0 AND ((t.NeedFollow = 1 AND t.FollowMustReplyDate > 0 "
+                        "AND t.FollowMustReplyDate <= 20261212 AND t.FollowReplyDate = 0) OR "
+                        "(a.DeadeLine_Date > 0 AND a.DeadeLine_Date < 20261212 AND "
+                        "a.Completed = 0))")
+            .toInt();
+    });
+}
+// The inbox's correspondence page (default view) and the notifications counter.
+void inboxPage(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        const Query q = TNotificationViewEdit::PageQuery(true, false, {kUser});
+        return c.query(q.sql, q.params).rowCount();
+    });
+}
+void inboxPageBare(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        return c.query("SELECT * FROM WorkflowInbox WHERE To_User_ID = 7 AND Treatment_id > 0 "
+                       "AND Seen = 0 AND InboxIgnore = 0 ORDER BY InboxId")
+            .rowCount();
+    });
+}
+void inboxCounter(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        return c.scalar("SELECT COUNT(*) FROM WorkflowInbox WHERE To_User_ID = ? And Seen = 0 "
+                        "And InboxIgnore = 0 And Treatment_id >= 0",
+                        {kUser})
+            .toInt();
+    });
+}
+
+} // namespace
+
+#define BOTH(f)                                                                                    \
+    BENCHMARK_CAPTURE(f, SQLite, Engine::SQLite)->Unit(benchmark::kMillisecond);                   \
+    BENCHMARK_CAPTURE(f, PostgreSQL, Engine::PostgreSQL)->Unit(benchmark::kMillisecond)
+BOTH(docsList);
+BOTH(docsListBare);
+BOTH(docsCounter);
+BOTH(docsCounterBare);
+BOTH(lateCounter);
+BOTH(lateCounterBare);
+BOTH(inboxPage);
+BOTH(inboxPageBare);
+BOTH(inboxCounter);

@@ -1,0 +1,200 @@
+// The correspondence browser in Chromium, in English and then in Arabic: log in, open the
+// browser from the main page, add a folder, register a record in the chosen folder, move it to
+// the new folder, and choose the shown columns. The browser, the editor, the folder picker and
+// the column chooser go through the screen check on the way; screenshots are kept.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { expectText, launch, screenshot, startProgram } from './helpers.mjs';
+import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
+
+const PASSWORD = 'corrbrowser-admin-pw';
+
+let program;
+let browser;
+let context;
+let page;
+const errors = [];
+
+const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
+const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`);
+const main = (name) => inForm('MainForm', name);
+const click = (f, name) => inForm(f, name).locator('button').first().click();
+const visible = (locator) => locator.waitFor({ state: 'visible', timeout: 15000 });
+const escape = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+const node = (f, text) =>
+  inForm(f, 'Folders').locator('[role="treeitem"]', { hasText: new RegExp(`:${escape(text)}$`) }).first();
+const B = 'DocTreatmentAdmin';
+const columnTitles = () => inForm(B, 'List').locator('[role="columnheader"]').allInnerTexts();
+
+// The SQLite database the wizard made in the program folder.
+function databaseFile(home) {
+  for (const f of fs.readdirSync(home, { recursive: true })) {
+    const p = path.join(home, String(f));
+    if (!fs.statSync(p).isFile() || fs.statSync(p).size < 100) continue;
+    const head = Buffer.alloc(16);
+    const fd = fs.openSync(p, 'r');
+    fs.readSync(fd, head, 0, 16, 0);
+    fs.closeSync(fd);
+    if (head.toString('latin1') === 'SQLite format 3\0') return p;
+  }
+  throw new Error(`no SQLite database under ${home}`);
+}
+
+// A fresh installation has no department; a record needs one (put in place directly).
+function addDepartment(home, id, name) {
+  execFileSync('/usr/bin/python3', [
+    '-c',
+    'import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); ' +
+      'c.execute("INSERT INTO department (Dept_id, Name_a) VALUES (?, ?)", (int(sys.argv[2]), sys.argv[3])); ' +
+      'c.commit()',
+    databaseFile(home),
+    String(id),
+    name,
+  ]);
+}
+
+async function login() {
+  await click('MainForm', 'btnLogin');
+  await visible(form('SecLogin'));
+  await inForm('SecLogin', 'XUserName').locator('input').fill('Admin');
+  await inForm('SecLogin', 'XPassword').locator('input').fill(PASSWORD);
+  await click('SecLogin', 'btnOk');
+  await form('SecLogin').waitFor({ state: 'hidden' });
+}
+
+async function selectFolder(text) {
+  await node(B, text).click();
+  await expectText(inForm(B, 'CapDocs'), new RegExp(`${escape(text)}$`));
+}
+
+before(async () => {
+  program = await startProgram('QM_BINARY', { prefix: 'qm-e2e-corrbrowser-' });
+  browser = await launch();
+  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' });
+  page = await context.newPage();
+  page.setDefaultTimeout(15000);
+  page.on('pageerror', (e) => errors.push(e.message));
+});
+
+after(async () => {
+  writeFindings('corrbrowser');
+  await context?.close();
+  await browser?.close();
+  if (program) {
+    if (process.exitCode) process.stderr.write(program.log());
+    await program.stop();
+  }
+});
+
+function road(lang) {
+  const ar = lang === 'ar';
+  const names = ar
+    ? { folder: 'صادر', record: 'خطاب التوريد', dept: 'المشتريات', remarks: 'ملحوظه' }
+    : { folder: 'Outbox', record: 'Supply letter', dept: 'Purchasing', remarks: 'Remarks' };
+  return async (t) => {
+    const verdicts = [];
+    await visible(main('PF1'));
+    await click('MainForm', 'btnc_Transactions');
+    await click('MainForm', 'btn_Treatments');
+    await visible(form(B));
+    await selectFolder('Main');
+    verdicts.push(await verifyScreen(page, `corrbrowser-browser`, B, { lang, otherLanguage: ['CapDocs'] }));
+
+    // A folder to move the record into.
+    await click(B, 'btnFolderAdd');
+    await visible(form('FolderEdit'));
+    await inForm('FolderEdit', 'FolderName').locator('input').fill(names.folder);
+    await click('FolderEdit', 'btnOk');
+    await form('FolderEdit').waitFor({ state: 'hidden' });
+    await expectText(inForm(B, 'CapDocs'), new RegExp(`${escape(names.folder)}$`));
+
+    // A record registered in the root folder.
+    await selectFolder('Main');
+    await click(B, 'btnDocAdd');
+    await visible(form('frmTreatment_Edit'));
+    await inForm('frmTreatment_Edit', 'xTreatment_Name').locator('input').fill(names.record);
+    await inForm('frmTreatment_Edit', 'cmbDepartment').locator('select').selectOption({ label: names.dept });
+    await click('frmTreatment_Edit', 'btnSave_DBTr');
+    await page.waitForFunction(() => {
+      const e = document.querySelector('[data-name="frmTreatment_Edit"] [data-name="xTreatment_id_"] input');
+      return e && e.value !== '' && e.value !== '0';
+    });
+    await form('frmTreatment_Edit').locator('.qm-form-close').click();
+    await form('frmTreatment_Edit').waitFor({ state: 'hidden' });
+    await expectText(inForm(B, 'List').locator('[role="row"]', { hasText: names.record }).first(), new RegExp(escape(names.record)));
+    await screenshot(page, `corrbrowser-added-${lang}`);
+
+    // Move it to the new folder through the picker.
+    await inForm(B, 'List').locator('[role="row"]', { hasText: names.record }).first().click();
+    await click(B, 'btnDocMove');
+    const question = page.locator('.qm-dialog');
+    await visible(question);
+    await question.locator('button').first().click();
+    await visible(form('SelectFolderForm'));
+    await node('SelectFolderForm', names.folder).click();
+    await click('SelectFolderForm', 'btnOk');
+    await form('SelectFolderForm').waitFor({ state: 'hidden' });
+    await page.waitForFunction(
+      (n) => !document.querySelector('[data-name="DocTreatmentAdmin"] [data-name="List"]').innerText.includes(n),
+      names.record,
+    );
+    await selectFolder(names.folder);
+    // The record is in the new folder (the rows arrive after the folder's caption).
+    await page.waitForFunction(
+      (n) => document.querySelector('[data-name="DocTreatmentAdmin"] [data-name="List"]').innerText.includes(n),
+      names.record,
+    );
+
+    // The shown columns: without the remarks.
+    assert.ok((await columnTitles()).some((c) => c.includes(names.remarks)), 'every column at first');
+    await click(B, 'btnCustomize');
+    await visible(form('TreatmentCustomizeColumns'));
+    verdicts.push(await verifyScreen(page, 'corrbrowser-columns', 'TreatmentCustomizeColumns', { lang }));
+    await inForm('TreatmentCustomizeColumns', 'chRemarks').locator('input').uncheck();
+    await click('TreatmentCustomizeColumns', 'btnOk');
+    await form('TreatmentCustomizeColumns').waitFor({ state: 'hidden' });
+    assert.ok(!(await columnTitles()).some((c) => c.includes(names.remarks)), 'the remarks are gone');
+    await screenshot(page, `corrbrowser-${lang}`);
+    await inForm(B, 'btnExit').locator('button').click();
+    await form(B).waitFor({ state: 'hidden' });
+    conclude(t, ...verdicts);
+  };
+}
+
+describe('the correspondence browser', () => {
+  test('a fresh installation and its first login', async () => {
+    await page.goto(program.url);
+    await visible(form('SelectNewConnectionForm'));
+    await inForm('SelectNewConnectionForm', 'Password1').locator('input').fill(PASSWORD);
+    await inForm('SelectNewConnectionForm', 'Password2').locator('input').fill(PASSWORD);
+    await click('SelectNewConnectionForm', 'btnNext');
+    await visible(inForm('SelectNewConnectionForm', 'xNewDBName_A'));
+    await inForm('SelectNewConnectionForm', 'XDBDesc_A').locator('input').fill('Archive');
+    await inForm('SelectNewConnectionForm', 'xNewDBName_A').locator('input').fill('Archive');
+    await click('SelectNewConnectionForm', 'btnFinish');
+    await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 30000 });
+    addDepartment(program.home, 1, 'Purchasing');
+    addDepartment(program.home, 2, 'المشتريات');
+    await login();
+    const prompt = page.locator('.qm-dialog');
+    await visible(prompt);
+    await prompt.locator('input').fill('Main');
+    await prompt.locator('input').press('Enter');
+    await prompt.waitFor({ state: 'detached' });
+  });
+
+  test('in English: add a record, move it, choose the columns', road('en'));
+
+  test('in Arabic: the same road', async (t) => {
+    await click('MainForm', 'UniSpeedButton1');
+    await page.waitForFunction(() => document.documentElement.dir === 'rtl', null, { timeout: 10000 });
+    await visible(main('btnLogin'));
+    for (const close of await page.locator('.qm-notice-close').all()) await close.click();
+    await login();
+    await road('ar')(t);
+    assert.deepEqual(errors, [], 'the page reported errors');
+  });
+});

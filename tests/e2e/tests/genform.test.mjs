@@ -1,0 +1,199 @@
+// The data-entry form in the real program, in Chromium, in English and then in Arabic: an
+// object table made in the designer (a class, then the table with a text, a number and a
+// picture field), a row typed into the form with a picture, and a search that finds it.
+// Screenshots go to artifacts/genform-*.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { expectText, launch, screenshot, startProgram } from './helpers.mjs';
+import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
+
+const PASSWORD = 'genform-admin-pw';
+// A 1x1 GIF; the form keeps it as PNG.
+const GIF = Buffer.from('R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==', 'base64');
+
+let program;
+let browser;
+let context;
+let page;
+const errors = [];
+
+const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
+const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`).first();
+const main = (name) => inForm('MainForm', name);
+const inFrame = (frame, name) => inForm('MainSetup', frame).locator(`[data-name="${name}"]`).first();
+
+async function settle() {
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}
+
+async function press(locator) {
+  const answered = page.waitForResponse(
+    (r) => r.url().endsWith('/api/event') && /"type":"click"/.test(r.request().postData() ?? ''),
+  );
+  await locator.locator('button').click();
+  await answered;
+  await settle();
+}
+
+async function answerBox() {
+  const box = page.locator('.qm-dialog').last();
+  await box.waitFor({ state: 'visible' });
+  const text = ((await box.locator('.qm-dialog-text').textContent()) ?? '').trim();
+  await box.locator('button').first().click();
+  await box.waitFor({ state: 'detached' });
+  return text;
+}
+
+async function chooseTab(pageName) {
+  const id = await inForm('MainSetup', pageName).getAttribute('id');
+  await page.locator(`[id="${id}-tab"]`).click();
+  await inForm('MainSetup', pageName).waitFor({ state: 'visible' });
+}
+
+const row = (frame, grid, text) => inFrame(frame, grid).locator('.qm-grid-row', { hasText: text }).first();
+
+async function login() {
+  await press(main('btnLogin'));
+  await form('SecLogin').waitFor({ state: 'visible' });
+  await inForm('SecLogin', 'XUserName').locator('input').fill('Admin');
+  await inForm('SecLogin', 'XPassword').locator('input').fill(PASSWORD);
+  await press(inForm('SecLogin', 'btnOk'));
+  await form('SecLogin').waitFor({ state: 'hidden' });
+}
+
+// A class and an object table made from it with three fields of our own.
+async function makeTable(names) {
+  await press(main('btnc_Setupdata'));
+  await press(main('btn__MainSetup'));
+  await form('MainSetup').waitFor({ state: 'visible' });
+  await chooseTab('Pg1');
+  await chooseTab('Page_3');
+  await press(inFrame('SetupClasses', 'btnAdd_db'));
+  await inFrame('SetupClasses', 'xClass_name').locator('input').fill(names.table);
+  await press(inFrame('SetupClasses', 'btnSave_db'));
+  await row('SetupClasses', 'G', names.table).waitFor();
+  await chooseTab('Page_4');
+  await press(inFrame('MigrateDb', 'xClassID'));
+  await form('ClassSearch').waitFor({ state: 'visible' });
+  await inForm('ClassSearch', 'GValueList').locator('.qm-grid-row', { hasText: names.table }).first().dblclick();
+  await form('ClassSearch').waitFor({ state: 'hidden' });
+  // The type list's entries: 0 text, 1 number, 5 picture.
+  for (const [field, type] of [[names.code, '0'], [names.qty, '1'], [names.photo, '5']]) {
+    await press(inFrame('MigrateDb', 'btnAddRow'));
+    await inFrame('MigrateDb', 'xField_name').locator('input').fill(field);
+    await inFrame('MigrateDb', 'xDataType').locator('select').selectOption(type);
+    await press(inFrame('MigrateDb', 'btnSaveRow'));
+    await row('MigrateDb', 'G', field).waitFor();
+  }
+  await press(inFrame('MigrateDb', 'btnNewTable'));
+  await answerBox();
+  await press(inForm('MainSetup', 'btnExit'));
+  await form('MainSetup').waitFor({ state: 'hidden' });
+}
+
+async function road(lang, t) {
+  const ar = lang === 'ar';
+  const names = ar
+    ? { table: 'البطاقات', code: 'الرمز', qty: 'الكمية', photo: 'الصورة', value: 'بطاقة' }
+    : { table: 'Cards', code: 'Code', qty: 'Qty', photo: 'Photo', value: 'card' };
+  await makeTable(names);
+
+  await press(main('btnc_Transactions'));
+  await press(main('btn_ShowGeneralTableForms'));
+  await form('TableSearch').waitFor({ state: 'visible' });
+  await inForm('TableSearch', 'GValueList').locator('.qm-grid-row', { hasText: names.table }).first().dblclick();
+  await form('TableSearch').waitFor({ state: 'hidden' });
+  const F = 'GeneralTableForm';
+  await form(F).waitFor({ state: 'visible' });
+
+  // Two rows typed in; the first gets a picture.
+  for (const [code, qty] of [[`${names.value}1`, '12'], [`${names.value}2`, '40']]) {
+    await press(inForm(F, 'btnAdd_dbTable'));
+    await inForm(F, `${names.code}_Memo`).locator('textarea, input').first().fill(code);
+    await inForm(F, `${names.qty}_text`).locator('input').fill(qty);
+    await press(inForm(F, 'btnSave_dbTable'));
+    await inForm(F, 'dbgrd1').locator('.qm-grid-row', { hasText: code }).first().waitFor();
+  }
+  await inForm(F, 'dbgrd1').locator('.qm-grid-row', { hasText: `${names.value}1` }).first().click();
+  await settle();
+  await inForm(F, `${names.photo}_btn2`).locator('input[type=file]')
+    .setInputFiles({ name: 'p.gif', mimeType: 'image/gif', buffer: GIF });
+  await inForm(F, `${names.photo}_pnl`).locator('img[src*="/cache/"]').waitFor();
+  await expectText(inForm(F, 'lblRecordCount'), '#(2)');
+  const verdict = await verifyScreen(page, `genform-${lang}`, F, { lang });
+  await screenshot(page, `genform-${lang}-row`);
+
+  // Search: the number field compared as a number.
+  await press(inForm(F, 'btnSearch'));
+  await inForm(F, 'cbFieldName2').locator('select').selectOption({ label: names.qty });
+  await inForm(F, 'cmbOperator').locator('select').selectOption({ label: '>' });
+  await inForm(F, 'xSearchField').locator('input').fill('20');
+  await press(inForm(F, 'btn3'));
+  await expectText(inForm(F, 'lblRecordCount'), ar ? 'الموجود(1)' : 'Found(1)');
+  assert.equal(await inForm(F, 'dbgrd1').locator('.qm-grid-row', { hasText: `${names.value}2` }).count(), 1);
+  await screenshot(page, `genform-${lang}-search`);
+  await press(inForm(F, 'btn5'));
+  await expectText(inForm(F, 'lblRecordCount'), '#(2)');
+  await press(inForm(F, 'btnClose'));
+  await form(F).waitFor({ state: 'hidden' });
+  assert.deepEqual(errors, [], 'the page reported errors');
+  conclude(t, verdict);
+}
+
+before(async () => {
+  program = await startProgram('QM_BINARY', { prefix: 'qm-e2e-genform-' });
+  browser = await launch();
+  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' });
+  page = await context.newPage();
+  page.setDefaultTimeout(15000);
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => {
+    if (m.type() === 'error' && !/Failed to load resource/.test(m.text())) errors.push(m.text());
+  });
+});
+
+after(async () => {
+  writeFindings('genform');
+  await context?.close();
+  await browser?.close();
+  if (program) {
+    if (process.exitCode) process.stderr.write(program.log());
+    await program.stop();
+  }
+});
+
+describe('data entry', () => {
+  test('a fresh installation with its administrator', async () => {
+    await page.goto(program.url);
+    await form('SelectNewConnectionForm').waitFor({ state: 'visible' });
+    await inForm('SelectNewConnectionForm', 'Password1').locator('input').fill(PASSWORD);
+    await inForm('SelectNewConnectionForm', 'Password2').locator('input').fill(PASSWORD);
+    await press(inForm('SelectNewConnectionForm', 'btnNext'));
+    await inForm('SelectNewConnectionForm', 'xNewDBName_A').waitFor({ state: 'visible' });
+    await inForm('SelectNewConnectionForm', 'XDBDesc_A').locator('input').fill('Main archive');
+    await inForm('SelectNewConnectionForm', 'xNewDBName_A').locator('input').fill('Archive');
+    await press(inForm('SelectNewConnectionForm', 'btnFinish'));
+    await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 20000 });
+    await login();
+    const prompt = page.locator('.qm-dialog');
+    await prompt.waitFor({ state: 'visible' });
+    await prompt.locator('input').fill('Main');
+    await prompt.locator('input').press('Enter');
+    await prompt.waitFor({ state: 'detached' });
+    await main('PF1').waitFor({ state: 'visible' });
+  });
+
+  test('English: a table, a row with a picture, a search', async (t) => {
+    await road('en', t);
+  });
+
+  test('Arabic: the same road after the language switch', async (t) => {
+    await press(main('UniSpeedButton1'));
+    await page.waitForFunction(() => document.documentElement.dir === 'rtl', null, { timeout: 10000 });
+    await main('btnLogin').waitFor({ state: 'visible' });
+    for (const close of await page.locator('.qm-notice-close').all()) await close.click();
+    await login();
+    await main('PF1').waitFor({ state: 'visible' });
+    await road('ar', t);
+  });
+});
