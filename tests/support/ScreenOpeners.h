@@ -30,6 +30,7 @@
 #include "correspondence/TTreatmentHistory.h"
 #include "correspondence/TTreatmentLate.h"
 #include "correspondence/TfrmTreatment_Edit.h"
+#include "correspondence/TTreatmentMainSearch.h"
 #include "correspondence/TDocTreatmentAdmin.h"
 #include "correspondence/TTreatmentCustomizeColumns.h"
 #include "correspondence/TTreatmentRelations.h"
@@ -168,6 +169,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatRelationships"); }},
         {"frmTreatment_Edit", [](int id) { ShowTreatmentEdit({}, 0, 1, id); }},
         {"TreatmentHistory", [](int id) { ShowTreatmentHistory(id); }},
+        {"ClassGenForm", [](int) { ShowTreatmentSearch(); }},
         {"DocTreatmentAdmin", [](int) { ShowDocTreatmentAdmin(); }},
         {"TreatmentCustomizeColumns", [](int) { ShowTreatmentCustomizeColumns({}, 0, 0); }},
         {"GetRelationData", [](int) { ShowGetRelationData({}, 1); }},
