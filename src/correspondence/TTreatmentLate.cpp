@@ -5,6 +5,8 @@
 #include "common/DecorateForm.h"
 #include "common/MainPageScreens.h"
 #include "common/Permissions.h"
+#include "common/ReportLoading.h"
+#include "common/TDataFrTools.h"
 #include "common/ScreenKit.h"
 #include "common/detail/SessionAccess.h"
 #include "correspondence/TTreatmentHistory.h"
@@ -15,6 +17,8 @@
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/QueryResult.h"
+#include "platform/report/MemoryRowSource.h"
+#include "platform/report/Report.h"
 #include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
 #include "platform/web/ComboBox.h"
@@ -61,6 +65,8 @@ const Text Clear{"مسح", "Clear"};
 const Text History{"تاريخ المعاملة", "History(F1)"};
 const Text Edit{"تعديل", "Edit(F2)"};
 const Text Close{"إغلاق", "Close"};
+const Text Print{"طباعة", "Print(F10)"};
+const Text ReportTitle{" قائمة المعاملات  المتأخرة", "Late Treatments list Report"};
 const Text Count{"عدد المعاملات :", "Records :"};
 const Text Treatments{"المعاملات المتأخرة", "Late treatments"};
 } // namespace txt
@@ -147,6 +153,8 @@ TTreatmentLate::TTreatmentLate(web::Session& session) : Form(session, kFormName)
     btnSearch = bar->addPrimary("btnSearch", txt::Search);
     btnSearch->setGlyph("search");
     btnSearchClear = bar->add("btnSearchClear", txt::Clear);
+    btnPrint = bar->add("btnPrint", txt::Print);
+    btnPrint->setGlyph("print");
     btn_Edit = bar->add("btn_Edit", txt::Edit);
     btn_Edit->setGlyph("edit");
     btnHistory = bar->add("btnHistory", txt::History);
@@ -154,6 +162,7 @@ TTreatmentLate::TTreatmentLate(web::Session& session) : Form(session, kFormName)
     btn_Close = bar->addCancel("btn_Close", txt::Close);
     btnSearch->onClick = [this] { Search(); };
     btnSearchClear->onClick = [this] { clear(); };
+    btnPrint->onClick = [this] { print(); };
     btn_Edit->onClick = [this] { openCurrent(false); };
     btnHistory->onClick = [this] { openCurrent(true); };
     btn_Close->onClick = [this] { close(); };
@@ -170,7 +179,7 @@ TTreatmentLate::TTreatmentLate(web::Session& session) : Form(session, kFormName)
         c = rows->addCheck(check, caption);
         p = new web::Panel(rows->addLine(), panel);
         p->setWidth(kit::kWholeLine);
-        p->setHeight(40);
+        p->setHeight(52);
         p->setChildLayout(web::ChildLayout::Flow, 8);
         new web::Label(p, std::string("lbl") + from, txt::From);
         f = new web::DatePicker(p, from);
@@ -343,6 +352,35 @@ void TTreatmentLate::Search()
     G->refresh();
     G->setRowIndex(rows_.empty() ? -1 : 0);
     xRecordCount->setCaption(Text(pick(txt::Count) + " " + std::to_string(rows_.size())));
+}
+
+void TTreatmentLate::print()
+{
+    // The list as shown: its columns, dates and late days as the grid has them.
+    std::vector<std::string> fields;
+    for (const auto& [field, caption] : kColumns)
+        fields.push_back(field);
+    platform::report::MemoryRowSource data("db", fields);
+    for (int row = 0; row < source_->rowCount(); ++row) {
+        std::vector<platform::report::Value> values;
+        for (int f = 0; f < static_cast<int>(fields.size()); ++f)
+            values.push_back(platform::report::Value::ofText(source_->cellText(row, f)));
+        data.addRow(std::move(values));
+    }
+    int printer = -1;
+    try {
+        printer = std::stoi(ReadIniValue("GenSetting", "DPrinterIndex", -1));
+    } catch (const std::exception&) {
+    }
+    platform::report::Report rep;
+    // "Treatment_Late.fr3" reads right to left; "eTreatment_Late.fr3" is the English one.
+    if (!LoadReport(rep, ChooseText("", "e") + "Treatment_Late", printer))
+        return;
+    rep.setVariable("RepTitle", "'" + pick(txt::ReportTitle) + "'");
+    data.first();
+    rep.addDataset(data);
+    rep.prepare();
+    DataFrTools().MyFrxShow(rep);
 }
 
 void TTreatmentLate::clear()

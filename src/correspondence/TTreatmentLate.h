@@ -2,7 +2,7 @@
 // The late correspondence of the user, his group and the users he manages: on opening the
 // records whose follow-up is due without a reply or whose current assignment is past its
 // deadline and not complete (what the main page's counter counts); then searches by follow-up
-// dates and expired deadlines. Opens a record in the editor or its history.
+// dates and expired deadlines. Opens a record in the editor or its history; prints the list.
 #include "library/CurrencyId.h"
 #include "platform/db/Criteria.h"
 #include "platform/web/Form.h"
@@ -52,11 +52,13 @@ public:
     platform::web::ComboBox* cmbUnderMyCntr = nullptr;
     platform::web::Label* xRecordCount = nullptr;
     platform::web::Grid* G = nullptr;
-    platform::web::Button *btnSearch = nullptr, *btnSearchClear = nullptr, *btnHistory = nullptr,
+    platform::web::Button *btnSearch = nullptr, *btnSearchClear = nullptr, *btnPrint = nullptr,
+                          *btnHistory = nullptr,
                           *btn_Edit = nullptr, *btn_Close = nullptr;
 
 private:
     void clear();
+    void print();
     void openCurrent(bool history);
     void syncEnabled();
     std::vector<std::int64_t> assignedIds() const;

@@ -17,12 +17,13 @@ namespace corrtest {
 
 inline const std::string NoRight = "You do not have permission to do this task";
 
-// The program folder holds the shipped history templates.
+// The program folder holds the shipped history and late-list templates.
 inline void copyReports(const std::filesystem::path& home)
 {
     const auto reports = home / "files" / "Reports";
     std::filesystem::create_directories(reports);
-    for (const char* name : {"Treatment_History.fr3", "eTreatment_History.fr3"})
+    for (const char* name : {"Treatment_History.fr3", "eTreatment_History.fr3",
+                             "Treatment_Late.fr3", "eTreatment_Late.fr3"})
         std::filesystem::copy_file(platform::sourceTreePath() / "files" / "Reports" / name,
                                    reports / name);
 }

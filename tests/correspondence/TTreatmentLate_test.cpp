@@ -6,6 +6,7 @@
 #include "CorrScreenFixture.h"
 #include "domain/workflow/WorkflowEngine.h"
 #include "library/IntDates.h"
+#include "platform/report/ReportTestSupport.h"
 
 namespace {
 
@@ -166,6 +167,36 @@ TEST_P(TreatmentLateTest, RightsLocksAndOpening)
     h.driver->dblClickRow(L + "G", 1);
     ASSERT_TRUE(shown("frmTreatment_Edit"));
     EXPECT_EQ(h.driver->text("frmTreatment_Edit.xTreatment_Name"), "Letter 106");
+}
+
+TEST_P(TreatmentLateTest, PrintsTheListInBothLanguages)
+{
+    const struct {
+        bool arabic;
+        V shown;
+    } cases[] = {
+        {false, {"Late Treatments list Report", "Letter 109", dashed(dayOffset(-3))}},
+        {true, {"قائمة المعاملات المتأخرة", "Letter 109", dashed(dayOffset(-3))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arabic ? "Arabic" : "English");
+        for (const auto& f : pdfs())
+            std::filesystem::remove(f);
+        login({}, true, c.arabic);
+        h.run([] { ShowTreatmentLate(true); });
+        h.driver->click(L + "btnPrint");
+        EXPECT_EQ(h.takeDialogs(), V{});
+        const auto files = pdfs();
+        ASSERT_EQ(files.size(), 1u);
+        std::string text = reporttest::pdfText(files[0]);
+        for (const char* mark : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E"})
+            for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+                text.erase(at, std::string(mark).size());
+        for (const std::string& s : c.shown)
+            EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        EXPECT_EQ(text.find("Letter 112"), std::string::npos) << "not his";
+        h.driver->closeBox("TreatmentLate");
+    }
 }
 
 TEST_P(TreatmentLateTest, ArabicTexts)

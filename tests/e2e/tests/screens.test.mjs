@@ -274,6 +274,8 @@ function screensIn(lang) {
       ['assigned-report', 'btn_Reports', 'btn_AssignedDocumenttouser', 'RepAssignmentDocuments'],
       ['late-report', 'btn_Reports', 'btn_LateDocument', 'RepLateDocument'],
       ['performance-report', 'btn_Reports', 'btn_UserPerformance', 'RepUserPerformance'],
+      ['late-correspondence', 'btnc_Transactions', 'btn_Treatmentslate', 'TreatmentLate'],
+      ['assigned-correspondence', 'btnc_Transactions', 'btnc_TreatmentAssigned', 'DocTreatmentAssigned'],
     ]) {
       test(id, async (t) => {
         await click('MainForm', box);
