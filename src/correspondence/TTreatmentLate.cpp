@@ -146,7 +146,7 @@ TTreatmentLate::TTreatmentLate(web::Session& session) : Form(session, kFormName)
 {
     setCaption(txt::Title);
     setWidth(1100);
-    setHeight(640);
+    setHeight(740);
     new kit::CaptionFrame(this, "pnlCaption", txt::Title, txt::Description);
 
     auto* bar = new kit::ButtonBar(this);
@@ -168,7 +168,9 @@ TTreatmentLate::TTreatmentLate(web::Session& session) : Form(session, kFormName)
     btn_Close->onClick = [this] { close(); };
 
     web::GroupBox* group = kit::AddGroup(this, "grpCriteria", txt::Criteria);
-    group->setAlign(web::Align::Top);
+    // Beside the list, so the list keeps the window's height.
+    group->setAlign(web::Align::Left);
+    group->setWidth(400);
     auto* rows = new kit::FieldRows(group, "rows");
     rows->setWidth(kit::kWholeLine);
     ChNeedFollow = rows->addCheck("ChNeedFollow", txt::NeedFollow);
@@ -179,7 +181,7 @@ TTreatmentLate::TTreatmentLate(web::Session& session) : Form(session, kFormName)
         c = rows->addCheck(check, caption);
         p = new web::Panel(rows->addLine(), panel);
         p->setWidth(kit::kWholeLine);
-        p->setHeight(52);
+        p->setHeight(92); // "From" and "To" each on a line of their own
         p->setChildLayout(web::ChildLayout::Flow, 8);
         new web::Label(p, std::string("lbl") + from, txt::From);
         f = new web::DatePicker(p, from);
