@@ -170,7 +170,7 @@ TTreatmentLate::TTreatmentLate(web::Session& session) : Form(session, kFormName)
     web::GroupBox* group = kit::AddGroup(this, "grpCriteria", txt::Criteria);
     // Beside the list, so the list keeps the window's height.
     group->setAlign(web::Align::Left);
-    group->setWidth(400);
+    group->setWidth(470);
     auto* rows = new kit::FieldRows(group, "rows");
     rows->setWidth(kit::kWholeLine);
     ChNeedFollow = rows->addCheck("ChNeedFollow", txt::NeedFollow);
