@@ -1,0 +1,224 @@
+// The object tables' reports on both engines: the default card of a row rendered to PDF in
+// both languages, templates kept with their CRC, a broken template refused, and report names
+// that cannot leave their folder.
+#include "GenericTableFixture.h"
+#include "../reports/ReportsFixture.h"
+
+#include "customdata/generic/GenericReports.h"
+#include "customdata/generic/PictureCodec.h"
+#include "platform/report/Report.h"
+
+#include <filesystem>
+#include <sstream>
+
+using namespace customdatatest;
+using namespace generictest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!"
+                       "\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01"
+                       "\x00\x00\x02\x02" "D\x01\x00;",
+                       43);
+
+class GenericReportsTest : public CustomDataTest {
+protected:
+    fs::path out_ = fs::temp_directory_path() / ("genrep-" + std::to_string(::getpid()));
+    void TearDown() override
+    {
+        fs::remove_all(out_);
+        CustomDataTest::TearDown();
+    }
+    int tableId(const std::string& name)
+    {
+        return dbc->scalar("SELECT Table_id FROM Table_List WHERE Table_Name = ?", {name}).toInt();
+    }
+    // Renders the one row of Cards through text; the PDF's text.
+    std::string render(const std::string& text, const std::string& pdfName, int* images = nullptr)
+    {
+        fs::create_directories(out_);
+        const fs::path pdf = out_ / pdfName;
+        h.run([&] {
+            SessionContext& m = CurrentSession();
+            generic::GenericTable t(m.Conn, "Cards", generic::LoadRegisteredFields(m.Conn, "Cards"));
+            const generic::Values row =
+                t.Read(m.Conn.scalar("SELECT " + t.keyExpression() + " FROM " + t.quotedTable()));
+            ASSERT_FALSE(row.empty());
+            platform::report::Report r;
+            std::string error;
+            ASSERT_TRUE(generic::LoadRowReport(r, text, t, row, "Cards", error)) << error;
+            ASSERT_TRUE(r.prepare()) << r.lastError();
+            ASSERT_TRUE(r.exportPdf(pdf)) << r.lastError();
+        });
+        if (images) {
+            // pdfimages -list: one line per picture and per transparency mask.
+            std::istringstream list(
+                reporttest::run("pdfimages -list " + reporttest::quoteArg(pdf)));
+            *images = 0;
+            for (std::string line; std::getline(list, line);) {
+                std::istringstream words(line);
+                std::string page, num, type;
+                words >> page >> num >> type;
+                *images += type == "image";
+            }
+        }
+        return reportstest::readText(pdf);
+    }
+    std::string card(bool arabic)
+    {
+        std::string s;
+        h.run([&] {
+            SessionContext& m = CurrentSession();
+            generic::GenericTable t(m.Conn, "Cards", generic::LoadRegisteredFields(m.Conn, "Cards"));
+            s = generic::CardTemplate(t, arabic);
+        });
+        return s;
+    }
+    void cardsWithARow()
+    {
+        std::vector<Design> d = Cards();
+        d.push_back({"Name", TTable_Operation::ctText});
+        CreateTable(h, "Cards", d);
+        h.run([] {
+            SessionContext& m = CurrentSession();
+            generic::GenericTable t(m.Conn, "Cards", generic::LoadRegisteredFields(m.Conn, "Cards"));
+            generic::Values v;
+            v["AutoNo"] = platform::db::Variant(1);
+            v["Code"] = platform::db::Variant("A1");
+            v["Name"] = platform::db::Variant("O'Brien [x]");
+            v["Qty"] = t.Typed(*t.field("Qty"), "42");
+            v["Born"] = t.Typed(*t.field("Born"), "2024-05-01");
+            v["At"] = t.Typed(*t.field("At"), "09:05");
+            v["Photo"] = platform::db::Variant(generic::ToPng(kGif));
+            try {
+                t.Save(v, {});
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+        });
+    }
+};
+
+} // namespace
+
+TEST_P(GenericReportsTest, TheDefaultCardPrintsEveryFieldInBothLanguages)
+{
+    cardsWithARow();
+    h.run([] {
+        auto& s = CurrentSession().AppSettings;
+        s.DateFormat = "yyyy/mm/dd";
+        s.DateSeparator = "-";
+        s.UseHijri = false;
+        s.TimeAM_PM = false;
+    });
+    int images = 0;
+    const std::string en = render(card(false), "en.pdf", &images);
+    for (const char* s : {"Cards", "Code", "A1", "Qty", "42", "Born", "2024-05-01", "At",
+                          "9:05", "Name", "O'Brien [x]", "Photo", "Page 1 of 1"})
+        EXPECT_NE(en.find(s), std::string::npos) << s << "\n" << en;
+    EXPECT_EQ(images, 1) << "the picture field is drawn";
+
+    const std::string ar = render(card(true), "ar.pdf", &images);
+    for (const char* s : {"Cards", "Code", "A1", "42", "2024-05-01", "9:05", "O'Brien",
+                          "صفحة", "تاريخ الطباعة"})
+        EXPECT_NE(ar.find(s), std::string::npos) << s << "\n" << ar;
+    EXPECT_EQ(images, 1);
+    // Mirrored: the caption column sits on the right.
+    const std::string bbox = reporttest::run("pdftotext -bbox " +
+                                             reporttest::quoteArg(out_ / "ar.pdf") + " -");
+    const auto xOf = [&](const std::string& word) {
+        const auto at = bbox.find(">" + word + "<");
+        const auto x = bbox.rfind("xMin=\"", at);
+        return std::stod(bbox.substr(x + 6));
+    };
+    EXPECT_GT(xOf("Code"), xOf("A1"));
+}
+
+TEST_P(GenericReportsTest, StoredTemplatesKeepTheirCrcAndTheDefault)
+{
+    cardsWithARow();
+    const int id = tableId("Cards");
+    const std::string text = card(false);
+    h.run([&] {
+        SessionContext& m = CurrentSession();
+        EXPECT_FALSE(generic::DefaultReport(generic::LoadReports(m.Conn, id)));
+        EXPECT_EQ(generic::SaveReportTemplate(m.Conn, id, 0, "Card", text), 1);
+        EXPECT_EQ(generic::SaveReportTemplate(m.Conn, id, 0, "Other", text + " "), 2);
+        const auto reports = generic::LoadReports(m.Conn, id);
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(reports[0].text, text);
+        EXPECT_EQ(reports[0].crc, generic::TemplateCrc(text));
+        EXPECT_EQ(reports[1].crc, generic::TemplateCrc(text + " "));
+        EXPECT_EQ(generic::DefaultReport(reports)->repId, 1);
+    });
+    // Without a marked default the first is taken.
+    dbc->execute("UPDATE Table_Reports SET ISDefualtRep = 0");
+    dbc->execute("UPDATE Table_Reports SET ISDefualtRep = 1 WHERE Rep_ID = 2");
+    h.run([&] {
+        EXPECT_EQ(generic::DefaultReport(generic::LoadReports(CurrentSession().Conn, id))->repId,
+                  2);
+    });
+    dbc->execute("UPDATE Table_Reports SET ISDefualtRep = 0");
+    h.run([&] {
+        EXPECT_EQ(generic::DefaultReport(generic::LoadReports(CurrentSession().Conn, id))->repId,
+                  1);
+    });
+    // A known CRC value (zlib's check value of "123456789").
+    EXPECT_EQ(static_cast<std::uint32_t>(generic::TemplateCrc("123456789")), 0xCBF43926u);
+    EXPECT_NE(render(generic::LoadReports(*dbc, id)[0].text, "stored.pdf").find("A1"),
+              std::string::npos);
+}
+
+TEST_P(GenericReportsTest, ABrokenTemplateIsRefusedAndNothingIsWritten)
+{
+    cardsWithARow();
+    const int id = tableId("Cards");
+    const std::string good = card(false);
+    h.run([&] { generic::SaveReportTemplate(CurrentSession().Conn, id, 0, "Card", good); });
+    for (const std::string& broken :
+         {std::string("<report version=\"1\"><page><memo lefty=\"1\"/></page></report>"),
+          std::string("not a report"), good.substr(0, good.size() / 2)}) {
+        h.run([&] {
+            EXPECT_FALSE(generic::CheckTemplate(broken).empty());
+            try {
+                generic::SaveReportTemplate(CurrentSession().Conn, id, 1, "Card", broken);
+                ADD_FAILURE() << "saved: " << broken;
+            } catch (const platform::UserError& e) {
+                EXPECT_NE(std::string(e.what()).find("Can't load report file."), std::string::npos)
+                    << e.what();
+            }
+        });
+    }
+    EXPECT_EQ(generic::LoadReports(*dbc, id).at(0).text, good);
+    EXPECT_EQ(dbc->scalar("SELECT COUNT(*) FROM Table_Reports").toInt(), 1);
+}
+
+TEST_P(GenericReportsTest, ReportNamesAreReducedToABaseName)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Card", "Card"},
+        {"../../etc/passwd", "passwd"},
+        {"..\\..\\Windows\\win.ini", "win.ini"},
+        {"C:evil.fr3", "evil.fr3"},
+        {"..", ""},
+        {"a/..", ""},
+        {"  .hidden", "hidden"},
+        {"bad<name>|?*", "badname"},
+        {"بطاقة", "بطاقة"},
+    };
+    for (const auto& [in, want] : cases)
+        EXPECT_EQ(generic::SafeReportName(in), want) << in;
+    CreateTable(h, "Cards", Cards());
+    const int id = tableId("Cards");
+    const std::string text = card(false);
+    h.run([&] {
+        SessionContext& m = CurrentSession();
+        generic::SaveReportTemplate(m.Conn, id, 0, "../../x/Card", text);
+        EXPECT_EQ(generic::LoadReports(m.Conn, id).at(0).name, "Card");
+        EXPECT_THROW(generic::SaveReportTemplate(m.Conn, id, 0, "../..", text),
+                     platform::UserError);
+    });
+}
+
+QM_DB_TEST_SUITE(GenericReportsTest);
