@@ -330,6 +330,9 @@ function screensIn(lang) {
       ['assignment-editor', 'DocAssignUserEdit'],
       ['correspondence-editor', 'frmTreatment_Edit'],
       ['correspondence-history', 'TreatmentHistory'],
+      ['correspondence-browser', 'DocTreatmentAdmin'],
+      ['correspondence-columns', 'TreatmentCustomizeColumns'],
+      ['correspondence-relation', 'GetRelationData'],
       ['notification-inbox', 'NotificationViewEdit'],
       ['assigned-documents', 'AssignmentLisTEdit'],
     ];
