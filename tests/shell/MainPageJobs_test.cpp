@@ -9,7 +9,9 @@
 #include "library/DateTimeUtils.h"
 #include "platform/web/Application.h"
 #include "platform/web/Session.h"
+#include "correspondence/TTreatmentLate.h"
 #include "domain/correspondence/LateCorrespondence.h"
+#include "library/IntDates.h"
 #include "domain/workflow/WorkflowEngine.h"
 #include "shell/MainPageJobs.h"
 #include "shell/TMainForm.h"
@@ -383,7 +385,8 @@ TEST_P(MainPageJobsTest, CountersForTheUserHisGroupAndHisManagedUsers)
 // manager of department 5 and so of users 3 and 4), and the counter counts exactly those.
 TEST_P(MainPageJobsTest, LateRecordsAndTheirCounterAgree)
 {
-    const int today = 20261212, yesterday = 20261211;
+    // Today's date: the late list opened below reads the server's clock.
+    const int today = DateToInt(Date()), yesterday = DateToInt(Date() - 1);
     conn().execute("insert into department (Dept_id, Parent_id) values (5, 0)");
     conn().execute("update Employees set IsManager = 1, Manage_Dept_ID = 5 where Emp_id = 50");
     const struct {
@@ -429,6 +432,18 @@ TEST_P(MainPageJobsTest, LateRecordsAndTheirCounterAgree)
     TMainPageCounters c;
     run(*d, [&](TestMainForm&) { c = TMainPageJobs().Counters(today); });
     EXPECT_EQ(c.TreatmentLate, static_cast<int>(want.size()));
+
+    // The late list opened by the counter's button shows exactly those records.
+    std::vector<std::string> listed;
+    run(*d, [&](TestMainForm&) {
+        ShowTreatmentLate(true);
+        auto* f = dynamic_cast<TTreatmentLate*>(
+            platform::web::Session::current().findForm(TTreatmentLate::kFormName));
+        ASSERT_NE(f, nullptr);
+        for (const TTreatmentLate::Row& r : f->Rows())
+            listed.push_back(std::to_string(r.id));
+    });
+    EXPECT_EQ(listed, want);
 }
 
 QM_DB_TEST_SUITE(MainPageJobsTest);

@@ -28,6 +28,7 @@
 #include "common/TAskForRangeF.h"
 #include "correspondence/TTreatLookupEdit.h"
 #include "correspondence/TTreatmentHistory.h"
+#include "correspondence/TTreatmentLate.h"
 #include "correspondence/TfrmTreatment_Edit.h"
 #include "correspondence/TDocTreatmentAdmin.h"
 #include "correspondence/TTreatmentCustomizeColumns.h"
@@ -193,6 +194,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"DocProp", openDocProp, 1},
         {"DocProp", openDocProp, -1},
         {"AssignmentLisTEdit", [](int) { ShowAssignmentListEdit(); }},
+        {"TreatmentLate", [](int) { ShowTreatmentLate(true); }},
     };
     return table;
 }
