@@ -73,7 +73,7 @@ const Text Browse{"استعراض", "Browse"};
 const Text Clear{"مسح", "Clear"};
 const Text ClearImage{"مسح الصورة ", "Clear Image"};
 const Text Print{"طباعة", "Print"};
-const Text Design{"تصميم التقرير", "Design"};
+const Text Design{"تصميم", "Design"};
 const Text SaveReport{"حفظ التقرير", "Save report"};
 const Text ReportSaved{"تم حفظ التقرير", "The report was saved"};
 const Text ChooseRow{"اختر سجلاً من الجدول أولاً", "Choose a row in the grid first"};
@@ -178,7 +178,7 @@ const bool registered = [] {
 TGeneralTableForm::TGeneralTableForm(web::Session& session) : Form(session, kFormName)
 {
     setCaption(txt::Caption);
-    setWidth(1040);
+    setWidth(1160);
     setHeight(720);
     PFFormCap = new kit::CaptionFrame(this, "PFFormCap", txt::Caption, txt::Purpose);
 
@@ -202,7 +202,7 @@ TGeneralTableForm::TGeneralTableForm(web::Session& session) : Form(session, kFor
     btnDesign = button(PformToolbar, "btnDesign", txt::Design);
     btnClose = button(PformToolbar, "btnClose", kit::texts::Close);
     lblRecordCount = new web::Label(PformToolbar, "lblRecordCount", Text("#(0)"));
-    lblRecordCount->setWidth(120);
+    lblRecordCount->setWidth(100);
     btnAdd_dbTable->onClick = [this] { btnAddClick(); };
     btnSave_dbTable->onClick = [this] { btnSaveClick(); };
     btnCancel_dbTable->onClick = [this] { btnCancelClick(); };
