@@ -208,6 +208,8 @@ TMainForm::TMainForm(Session& s) : Form(s, "MainForm")
                     "ShowTreatmentLate", "Treatment_Late", "warning");
     addScreenButton(scr3, "btn_Treatments", "Treatments", "المعاملات", "ShowDocTreatmentAdmin",
                     "Doc_Treatment_Admin", "mail");
+    addScreenButton(scr3, "btn_TreatmentSearch", "Treatment search", "البحث عن معاملة",
+                    "ShowTreatmentSearch", "Treatment_search", "search");
     addScreenButton(scr3, "btn_ShowGeneralTableForms", "Objects Data Entry", "ادخال بيانات عامة",
                     "ShowGeneralTableForms", "", "edit");
     addScreenButton(scr3, "btnc_TreatmentAssigned", "Treatment Assigned", "المعاملات الموجة لى ",

@@ -27,11 +27,14 @@
 #include "archive/workflow/TWorkFlowEdit.h"
 #include "common/TAskForRangeF.h"
 #include "correspondence/TTreatLookupEdit.h"
+#include "correspondence/TDocTreatmentAssigned.h"
 #include "correspondence/TTreatmentHistory.h"
 #include "correspondence/TTreatmentLate.h"
 #include "correspondence/TfrmTreatment_Edit.h"
+#include "correspondence/TTreatmentMainSearch.h"
 #include "correspondence/TDocTreatmentAdmin.h"
 #include "correspondence/TTreatmentCustomizeColumns.h"
+#include "correspondence/TTreatmentRelations.h"
 #include "common/TClassSearch.h"
 #include "customdata/TGetObjectList.h"
 #include "customdata/TMainSetup.h"
@@ -167,8 +170,10 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatRelationships"); }},
         {"frmTreatment_Edit", [](int id) { ShowTreatmentEdit({}, 0, 1, id); }},
         {"TreatmentHistory", [](int id) { ShowTreatmentHistory(id); }},
+        {"ClassGenForm", [](int) { ShowTreatmentSearch(); }},
         {"DocTreatmentAdmin", [](int) { ShowDocTreatmentAdmin(); }},
         {"TreatmentCustomizeColumns", [](int) { ShowTreatmentCustomizeColumns({}, 0, 0); }},
+        {"GetRelationData", [](int) { ShowGetRelationData({}, 1); }},
         {"GeneralTableForm", [](int table) { ShowGeneralTableFormOn(table); }},
         {"ClassGenForm", [](int) { ShowDocSearch(); }},
         {"DocProp",
@@ -195,6 +200,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"DocProp", openDocProp, -1},
         {"AssignmentLisTEdit", [](int) { ShowAssignmentListEdit(); }},
         {"TreatmentLate", [](int) { ShowTreatmentLate(true); }},
+        {"DocTreatmentAssigned", [](int) { ShowDocTreatmentAssigned(); }},
     };
     return table;
 }

@@ -1,10 +1,12 @@
 // The administrator's road in Chromium, in English and in Arabic, each on a fresh installation:
-// the first administrator makes a group and a user in it who may open only the employee list;
-// that user logs in and finds every other screen's button disabled with the refusal in its
-// hint, and the employee list open to them. Screenshots go to artifacts/.
+// the first administrator makes a group and a user in it who may open only the employee list
+// and the archive, and a folder whose members leave that group out; that user logs in and
+// finds every other screen's button disabled with the refusal in its hint, the employee list
+// open to them, and in the archive the folder shown but the folder editor and the
+// multi-document upload refused. Screenshots go to artifacts/.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { expectText, launch, screenshot, startProgram } from './helpers.mjs';
+import { expectText, launch, press, screenshot, startProgram } from './helpers.mjs';
 
 // Polls a condition for up to five seconds.
 async function until(condition, what) {
@@ -19,8 +21,18 @@ const ADMIN_PASSWORD = 'first-admin-pw';
 const CLERK_PASSWORD = 'a clerk passphrase longer than fifteen';
 
 const TEXTS = {
-  en: { employees: 'Employees List', noRight: 'You do not have permission to do this task' },
-  ar: { employees: 'قوائم الموظفين', noRight: 'ليس لديك الصلاحية لعمل هذه الوظيفة' },
+  en: {
+    employees: 'Employees List',
+    archive: 'View All Document',
+    noRight: 'You do not have permission to do this task',
+    folder: 'Contracts',
+  },
+  ar: {
+    employees: 'قوائم الموظفين',
+    archive: 'اظهار كل الملفات',
+    noRight: 'ليس لديك الصلاحية لعمل هذه الوظيفة',
+    folder: 'عقود',
+  },
 };
 
 let browser;
@@ -95,7 +107,7 @@ function adminRoad(lang) {
       await main('PF1').waitFor({ state: 'visible' });
     });
 
-    test('the administrator makes a group and a user who may open only the employee list', async () => {
+    test('the administrator makes a group and a user who may open only the employee list and the archive', async () => {
       await click('MainForm', 'btnc_Setupdata');
       await click('MainForm', 'btncUsers');
       await form('GroupsUsersSec').waitFor({ state: 'visible' });
@@ -118,7 +130,7 @@ function adminRoad(lang) {
       await fill('UserDetails', 'xpass', CLERK_PASSWORD);
       await shot('user-account');
 
-      // No screen at all, then the employee list alone.
+      // No screen at all, then the employee list and the archive alone.
       await inForm('UserDetails', 'Pages').locator('[role="tab"]').nth(1).click();
       const operateAll = inForm('UserDetails', 'cbOperateAll').locator('input');
       const grid = inForm('UserDetails', 'G');
@@ -129,17 +141,22 @@ function adminRoad(lang) {
       await until(async () => (await ticked.count()) > 0, 'every screen ticked');
       await operateAll.uncheck();
       await until(async () => (await ticked.count()) === 0, 'every screen unticked');
-      const row = grid.locator('[role="row"]', { hasText: TEXTS[lang].employees });
       // Only the rows in view are drawn: scroll until the row is there.
-      for (let i = 0; i < 40 && (await row.count()) === 0; i++) {
-        await grid.locator('.qm-grid-scroll').evaluate((el) => { el.scrollTop += 150; });
-        await page.waitForTimeout(100);
+      async function allow(screen) {
+        const row = grid.locator('[role="row"]', { hasText: screen });
+        await grid.locator('.qm-grid-scroll').evaluate((el) => { el.scrollTop = 0; });
+        for (let i = 0; i < 40 && (await row.count()) === 0; i++) {
+          await grid.locator('.qm-grid-scroll').evaluate((el) => { el.scrollTop += 150; });
+          await page.waitForTimeout(100);
+        }
+        const operate = row.first().locator('input[data-field="CanOperate"]');
+        await operate.check();
+        await until(async () => !(await page.evaluate(() =>
+          document.documentElement.classList.contains('qm-is-busy'))), 'the tick answered');
+        assert.equal(await operate.isChecked(), true, screen);
       }
-      const operate = row.first().locator('input[data-field="CanOperate"]');
-      await operate.check();
-      await until(async () => !(await page.evaluate(() =>
-        document.documentElement.classList.contains('qm-is-busy'))), 'the tick answered');
-      assert.equal(await operate.isChecked(), true);
+      await allow(TEXTS[lang].employees);
+      await allow(TEXTS[lang].archive);
       await shot('user-screens');
       await click('UserDetails', 'btnSave');
       await form('UserDetails').waitFor({ state: 'hidden' });
@@ -147,6 +164,24 @@ function adminRoad(lang) {
       await shot('accounts');
       await form('GroupsUsersSec').locator('.qm-form-close').click();
       await form('GroupsUsersSec').waitFor({ state: 'hidden' });
+    });
+
+    test('the administrator makes a folder whose members leave the clerks out', async () => {
+      await click('MainForm', 'btnc_Transactions');
+      await click('MainForm', 'btnc_Archive');
+      await form('DocAdminForm').waitFor({ state: 'visible' });
+      await click('DocAdminForm', 'btnFolderAdd');
+      await form('FolderEdit').waitFor({ state: 'visible' });
+      // The member panel is there for the administrator, and a new folder starts with nobody.
+      await inForm('FolderEdit', 'P1').waitFor({ state: 'visible' });
+      assert.equal(await inForm('FolderEdit', 'cbSelected').locator('input[type="checkbox"]').count(), 0);
+      await fill('FolderEdit', 'FolderName', TEXTS[lang].folder);
+      await shot('folder');
+      await click('FolderEdit', 'btnOk');
+      await form('FolderEdit').waitFor({ state: 'hidden' });
+      await expectText(inForm('DocAdminForm', 'CapDocs'), new RegExp(`${TEXTS[lang].folder}$`));
+      await click('DocAdminForm', 'btnExit');
+      await form('DocAdminForm').waitFor({ state: 'hidden' });
     });
 
     test('the new user sees only what the rights allow', async () => {
@@ -169,6 +204,33 @@ function adminRoad(lang) {
       await shot('limited-employees');
       await form('EmpList').locator('.qm-form-close').click();
       await form('EmpList').waitFor({ state: 'hidden' });
+
+      // The archive opens and shows the folder: no rights row of his on it means his own masks
+      // apply, and a new account's masks grant the folder and document actions. The folder
+      // editor and the multi-document upload are screens of their own, which he was not given:
+      // their buttons are refused with the screen refusal and nothing is made.
+      await click('MainForm', 'btnc_Transactions');
+      await click('MainForm', 'btnc_Archive');
+      await form('DocAdminForm').waitFor({ state: 'visible' });
+      await treeItem('DocAdminForm', 'Folders', TEXTS[lang].folder).click();
+      await expectText(inForm('DocAdminForm', 'CapDocs'), new RegExp(`${TEXTS[lang].folder}$`));
+      const folders = inForm('DocAdminForm', 'Folders').locator('[role="treeitem"]');
+      assert.equal(await folders.count(), 2);
+      const dialog = page.locator('.qm-dialog');
+      for (const refused of ['btnFolderAdd', 'btnFolderEdit', 'btnAddMultipleDoc']) {
+        await press(page, inForm('DocAdminForm', refused));
+        await expectText(dialog, new RegExp(TEXTS[lang].noRight));
+        if (refused === 'btnFolderAdd') await shot('limited-archive-refused');
+        await dialog.locator('button').first().click();
+        await dialog.waitFor({ state: 'detached' });
+        assert.equal(await form('FolderEdit').count(), 0, refused);
+        assert.equal(await form('AddManyDocs').count(), 0, refused);
+      }
+      assert.equal(await folders.count(), 2, 'no folder was made');
+      await expectText(inForm('DocAdminForm', 'CapDocs'), new RegExp(`${TEXTS[lang].folder}$`));
+      await shot('limited-archive');
+      await click('DocAdminForm', 'btnExit');
+      await form('DocAdminForm').waitFor({ state: 'hidden' });
       assert.deepEqual(errors, [], 'the page reported errors');
     });
   });

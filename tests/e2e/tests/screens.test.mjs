@@ -269,6 +269,7 @@ function screensIn(lang) {
     for (const [id, box, button, name] of [
       ['doc-label', 'btnc_Transactions', 'btn_Barcodeprinting', 'DocBarcodePrint'],
       ['treatment-label', 'btnc_Transactions', 'btn_TreatmentBarcodePrinting', 'TreatmentBarcodePrint'],
+      ['treatment-search', 'btnc_Transactions', 'btn_TreatmentSearch', 'ClassGenForm'],
       ['folder-report', 'btn_Reports', 'btn_Folderdetails', 'RepFolderDocDetails'],
       ['assigned-report', 'btn_Reports', 'btn_AssignedDocumenttouser', 'RepAssignmentDocuments'],
       ['late-report', 'btn_Reports', 'btn_LateDocument', 'RepLateDocument'],
@@ -329,6 +330,9 @@ function screensIn(lang) {
       ['assignment-editor', 'DocAssignUserEdit'],
       ['correspondence-editor', 'frmTreatment_Edit'],
       ['correspondence-history', 'TreatmentHistory'],
+      ['correspondence-browser', 'DocTreatmentAdmin'],
+      ['correspondence-columns', 'TreatmentCustomizeColumns'],
+      ['correspondence-relation', 'GetRelationData'],
       ['notification-inbox', 'NotificationViewEdit'],
       ['assigned-documents', 'AssignmentLisTEdit'],
     ];

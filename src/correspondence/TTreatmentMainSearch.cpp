@@ -1,0 +1,659 @@
+#include "correspondence/TTreatmentMainSearch.h"
+
+#include "common/AppTexts.h"
+#include "common/AssignmentFilters.h"
+#include "common/CustomFieldEditors.h"
+#include "common/DecorateForm.h"
+#include "common/MainPageScreens.h"
+#include "common/Permissions.h"
+#include "common/ProcRegistry.h"
+#include "common/ScreenKit.h"
+#include "common/TClassGenForm.h"
+#include "common/TClassSearch.h"
+#include "common/TFolderSearch.h"
+#include "common/TextUtils.h"
+#include "common/TreesAndCombos.h"
+#include "correspondence/TTreatmentHistory.h"
+#include "correspondence/TfrmTreatment_Edit.h"
+#include "domain/correspondence/CorrRecord.h"
+#include "library/LibUtils.h"
+#include "library/Tx11AdoConnection.h"
+#include "platform/base/Error.h"
+#include "platform/web/Button.h"
+#include "platform/web/CheckBox.h"
+#include "platform/web/ComboBox.h"
+#include "platform/web/DatePicker.h"
+#include "platform/web/Edit.h"
+#include "platform/web/FrameRegistry.h"
+#include "platform/web/Grid.h"
+#include "platform/web/Label.h"
+#include "platform/web/Panel.h"
+#include "platform/web/QueryRowSource.h"
+#include "platform/web/Session.h"
+#include "platform/web/TimePicker.h"
+#include "session/SessionContext.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace web = platform::web;
+using web::Text;
+
+namespace {
+
+namespace txt {
+const Text Caption{"البحث عن معاملة", "Treatment search"};
+const Text Description{"اكتب ما تعرفه عن المعاملة ثم اضغط بحث. النجمة * تطابق أي نص.",
+                       "Fill in what you know of the treatment, then press Search. A star * "
+                       "matches any text."};
+const Text Keywords{"مفاتيح البحث", "Keywords"};
+const Text Folder{"اسم المجلد", "Folder Name"};
+const Text DocName{"المستند", "Name"};
+const Text Class{"الفئة", "Class"};
+const Text Choose{"اختيار...", "Choose..."};
+const Text Status{"الحالة", "Status"};
+const Text Locked{"مغلق", "Locked"};
+const Text LastModify{"تاريخ اخر تعديل", "Last modification date"};
+const Text CheckIn{"تاريخ دخول الارشيف", "Check in date"};
+const Text UseDate{"بهذا التاريخ", "On this day"};
+const Text Department{"القسم / الادارة", "Department"};
+const Text Type{"النوع", "Type"};
+const Text SourceType{"نوع المصدر", "Source type"};
+const Text InitEntity{"جهة المصدر", "Init Entity"};
+const Text ReceiptEntity{"جهة الاستلام", "Receipt Entity"};
+const Text FromEntity{"من جهة", "From Entity"};
+const Text ToEntity{"الى جهة", "To Entity"};
+const Text Priority{"الأولوية", "Priority"};
+const Text Direction{"الاتجاه", "Direction"};
+const Text SaveFile{"ملف الحفظ", "Save File"};
+const Text TreatmentId{"رقم المعاملة :", "Treatment id :"};
+const Text NeedFollow{"يحتاج متابعة", "Need follow"};
+const Text MustReply{"تاريخ وجوب الرد", "Must Reply Date"};
+const Text Replied{"تاريخ الرد", "Reply Date"};
+const Text InRange{"من - الى", "From - To"};
+const Text Employee{"الموظف", "Employee"};
+const Text UnderMe{"موظفين تحت ادارتى", "Employee under my manage"};
+const Text Search{"بحث(F3)", "Searh(F3)"};
+const Text Clear{"مسح البحث", "Clear"};
+const Text History{"تاريخ المعاملة(F1)", "History(F1)"};
+const Text Edit{"تعديل(F2)", "Edit(F2)"};
+const Text Found{"عدد المعاملات: ", "Treatments found: "};
+const Text Any{"الكل", "Any"};
+const Text Archived{"فى الأرشيف", "Archived"};
+const Text CheckedOut{"خارج الأرشيف", "Checked out"};
+const Text IsLocked{"مغلق", "Locked"};
+const Text UnLocked{"غير مغلق", "UnLocked"};
+const Text Yes{"نعم", "Yes"};
+const Text No{"لا", "No"};
+const Text NoResults{"لا توجد معاملات", "No treatments"};
+const Text TreatLocked{"هذه المعاملة مغلقة", "This treatment is locked"};
+const Text NoRight{"ليس لديك الصلاحية لعمل هذه الوظيفة",
+                   "You do not have permission to do this task"};
+} // namespace txt
+
+struct Col {
+    const char* field;
+    Text title;
+    int width;
+};
+const Col kCols[] = {
+    {"type_Name", Text("النوع", "Type"), 90},
+    {"File_OF_Saved_Name", Text("ملف الحفظ", "Saved File"), 90},
+    {"Treat_Direction_Name", Text("الاتجاه", "Direction"), 80},
+    {"Treat_Source_type_Name", Text("نوع المصدر", "Source type"), 90},
+    {"Treatment_id", Text("رقم المعاملة", "Treat  id"), 80},
+    {"treatment_Serial", Text("الرقم المسلسل", "Serial"), 90},
+    {"Treatment_Name", Text("اسم المعاملة", "Treatment  name"), 180},
+    {"priority_level_Name", Text("الأولوية", "Priority"), 80},
+    {"Caption", Text("المجلد", "Folder "), 110},
+    {"bLocked", Text("مغلق", "Locked"), 60},
+    {"FlowName", Text("اسم الإجراء", "Flow Name"), 100},
+    {"State", Text("الحالة", "State"), 100},
+    {"Status_datestr", Text("تاريخ الحالة", "Status date"), 90},
+    {"TreatmentClassName", Text("الفئة", "Class name"), 100},
+    {"Init_EntityName", Text("جهة المصدر", "Init Entity"), 100},
+    {"Receipt_EntityName", Text("جهة الاستلام", "Receipt Entity"), 100},
+    {"From_EntityName", Text("من جهة", "From Entity"), 100},
+    {"To_EntityName", Text("الى جهة", "To Entity"), 100},
+    {"DepartmentA", Text("القسم / الادارة", "Department"), 110},
+    {"Remarks", Text("ملاحظات", "Remarks"), 160},
+};
+
+enum FieldType { ftText = 0, ftNumber, ftDate, ftTime, ftCheck, ftList, ftAuto };
+
+bool arabic()
+{
+    return web::Session::current().arabic();
+}
+
+std::string pick(const Text& t)
+{
+    return t.pick(arabic());
+}
+
+std::string two(int v)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d", v);
+    return b;
+}
+
+int intOf(const platform::db::Variant& v)
+{
+    return v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt64());
+}
+
+std::string textOf(const platform::db::Variant& v)
+{
+    return v.isNullOrEmpty() ? std::string() : v.toString();
+}
+
+// A whole number as typed; false for anything else.
+bool parseId(const std::string& text, long long& v)
+{
+    const std::string t = Trim(text);
+    if (t.empty())
+        return false;
+    try {
+        std::size_t used = 0;
+        v = std::stoll(t, &used);
+        return used == t.size();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The chosen lookup id: none when nothing or "all" (-1) is chosen.
+std::optional<int> lookupId(const web::ComboBox* c)
+{
+    if (c->itemIndex() < 0)
+        return std::nullopt;
+    std::string id;
+    GetIdComboValue(c, id);
+    long long v = 0;
+    if (!parseId(id, v) || v == -1)
+        return std::nullopt;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string name)
+    : Frame(parent, std::move(name))
+{
+    setWidth(1000);
+    setHeight(700);
+    new kit::CaptionFrame(this, "pnlCaption", txt::Caption, txt::Description);
+
+    auto* top = new web::Panel(this, "pnlSearch");
+    top->setAlign(web::Align::Top);
+    top->setChildLayout(web::ChildLayout::Flow, 6);
+    // Three columns of criteria, so the results keep most of the window.
+    const auto column = [top](const char* name) {
+        auto* c = new kit::FieldRows(top, name);
+        c->setWidth(322);
+        return c;
+    };
+    kit::FieldRows* rows = column("pnlFields");
+    xKeyword = rows->addEdit("xKeyword", txt::Keywords);
+    xDocName = rows->addEdit("xDocName", txt::DocName);
+    xTreatment_ID = rows->addEdit("xTreatment_ID", txt::TreatmentId, web::EditMode::Digits, 18);
+    auto pickerRow = [&](const Text& caption, const char* edit, const char* button) {
+        web::Panel* row = rows->addRow(caption, std::string("lbl") + edit);
+        auto* b = new web::Button(row, button, txt::Choose);
+        b->setAlign(web::Align::Right);
+        b->setWidth(kit::TextWidth(txt::Choose) + 24);
+        auto* e = new web::Edit(row, edit);
+        e->setAlign(web::Align::Client);
+        e->setReadOnly(true);
+        return std::pair{e, b};
+    };
+    std::tie(xFolderName, xFolderName_) = pickerRow(txt::Folder, "xFolderName", "xFolderName_");
+    std::tie(xClassName, xClassName_) = pickerRow(txt::Class, "xClassName", "xClassName_");
+    const bool ar = arabic();
+    lbStatus = rows->addCombo("lbStatus", txt::Status,
+                              {txt::Any.pick(ar), txt::Archived.pick(ar), txt::CheckedOut.pick(ar)});
+    lbStatus->setItemIndex(0);
+    lbLocked = rows->addCombo("lbLocked", txt::Locked,
+                              {txt::Any.pick(ar), txt::IsLocked.pick(ar), txt::UnLocked.pick(ar)});
+    lbLocked->setItemIndex(0);
+    ChNeedFollow = rows->addCheck("ChNeedFollow", txt::NeedFollow);
+    rows = column("pnlDates");
+    auto dateRow = [&](const Text& caption, const char* check, const char* picker) {
+        web::Panel* row = rows->addRow(caption, std::string("lbl") + picker);
+        auto* c = new web::CheckBox(row, check, txt::UseDate);
+        c->setAlign(web::Align::Left);
+        c->setWidth(kit::TextWidth(txt::UseDate) + 32);
+        auto* p = new web::DatePicker(row, picker);
+        p->setAlign(web::Align::Client);
+        p->setEnabled(false);
+        c->onChange = [c, p] { p->setEnabled(c->checked()); };
+        return std::pair{c, p};
+    };
+    std::tie(cbLastModify, xLastModify) = dateRow(txt::LastModify, "cbLastModify", "xLastModify");
+    std::tie(cbCheckIn, xCheckindate) = dateRow(txt::CheckIn, "cbCheckIn", "xCheckindate");
+    auto rangeRow = [&](const Text& caption, const char* check, const char* from, const char* to,
+                        web::CheckBox*& c, web::DatePicker*& f, web::DatePicker*& t) {
+        web::Panel* row = rows->addRow(caption, std::string("lbl") + check);
+        c = new web::CheckBox(row, check, txt::InRange);
+        c->setAlign(web::Align::Left);
+        c->setWidth(kit::TextWidth(txt::InRange) + 32);
+        t = new web::DatePicker(row, to);
+        t->setAlign(web::Align::Right);
+        t->setWidth(140);
+        f = new web::DatePicker(row, from);
+        f->setAlign(web::Align::Client);
+        f->setEnabled(false);
+        t->setEnabled(false);
+        c->onChange = [c, f, t] {
+            f->setEnabled(c->checked());
+            t->setEnabled(c->checked());
+        };
+    };
+    rangeRow(txt::MustReply, "chFollowMustDate", "xFollowMustDateFrom", "xFollowMustDateTo",
+             chFollowMustDate, xFollowMustDateFrom, xFollowMustDateTo);
+    rangeRow(txt::Replied, "chFollowReplyDate", "xFollowReplyDateFrom", "xFollowReplyDateTo",
+             chFollowReplyDate, xFollowReplyDateFrom, xFollowReplyDateTo);
+
+    // The lookups: "all" (-1) first, then "<id>: <name>".
+    const auto lookup = [&](const char* name, const Text& caption, const std::string& sql,
+                            const char* idField, const char* nameField) {
+        auto* c = rows->addCombo(name, caption);
+        FillFilterCombo(c, sql, idField, nameField, nameField, false, true, "-1");
+        c->setItemIndex(0);
+        return c;
+    };
+    cmbDepartment = lookup("cmbDepartment", txt::Department, "select * from department ",
+                           "Dept_id", "Name_a");
+    cmbTreat_type = lookup("cmbTreat_type", txt::Type, "select * from Treat_type ", "Type_ID",
+                           "type_Name");
+    kit::FieldRows* const second = rows;
+    rows = column("pnlLookups");
+    cmbTreat_Source_type =
+        lookup("cmbTreat_Source_type", txt::SourceType, "select * from Treat_Source_type ",
+               "Treat_Source_type_ID", "Treat_Source_type_Name");
+    const char* entities = "select * from Treat_Entity ";
+    cmbInit_Entity =
+        lookup("cmbInit_Entity", txt::InitEntity, entities, "Entity_ID", "Entity_Name");
+    cmbReceipt_Entity =
+        lookup("cmbReceipt_Entity", txt::ReceiptEntity, entities, "Entity_ID", "Entity_Name");
+    cmbFrom_Entity =
+        lookup("cmbFrom_Entity", txt::FromEntity, entities, "Entity_ID", "Entity_Name");
+    cmbTo_Entity = lookup("cmbTo_Entity", txt::ToEntity, entities, "Entity_ID", "Entity_Name");
+    cmbTreat_priority_level =
+        lookup("cmbTreat_priority_level", txt::Priority, "select * from Treat_priority_level ",
+               "priority_level_ID", "priority_level_Name");
+    cmbTreat_Direction =
+        lookup("cmbTreat_Direction", txt::Direction, "select * from Treat_Direction ",
+               "Treat_Direction_ID", "Treat_Direction_Name");
+    cmbTreat_File_OF_Saved =
+        lookup("cmbTreat_File_OF_Saved", txt::SaveFile, "select * from Treat_File_OF_Saved ",
+               "File_OF_Saved_ID", "File_OF_Saved_Name");
+
+    // The users the searcher manages (ids of our own, read back as numbers).
+    SessionContext& m = CurrentSession();
+    std::string ids;
+    GetManagedUserIds(m.LoginUserInfo.User_id, ids);
+    std::string clean;
+    {
+        std::istringstream in(ids);
+        for (std::string part; std::getline(in, part, ',');) {
+            long long v = 0;
+            if (parseId(part, v) && v > 0) {
+                managed_.push_back(static_cast<int>(v));
+                clean += (clean.empty() ? "" : ",") + std::to_string(v);
+            }
+        }
+    }
+    {
+        ChUnderMyCntr = second->addCheck("ChUnderMyCntr", txt::UnderMe);
+        cmbUnderMyCntr = second->addCombo("cmbUnderMyCntr", txt::Employee);
+        FillFilterCombo(cmbUnderMyCntr,
+                        "select secUsers.User_id, Employees.Name_a from secUsers inner join "
+                        "Employees on (secUsers.Emp_ID = Employees.Emp_ID) where secUsers.User_id "
+                        "in (" + (clean.empty() ? std::string("0") : clean) + ") ",
+                        "User_id", "Name_a", "Name_a", false, true, "-1");
+        cmbUnderMyCntr->setItemIndex(0);
+        cmbUnderMyCntr->setEnabled(false);
+        ChUnderMyCntr->onChange = [this] { cmbUnderMyCntr->setEnabled(ChUnderMyCntr->checked()); };
+    }
+
+    ScrollBox1 = new web::Panel(top, "ScrollBox1");
+    ScrollBox1->setWidth(kit::kWholeLine);
+    ScrollBox1->setChildLayout(web::ChildLayout::Flow, 4);
+    ScrollBox1->setVisible(false);
+
+    auto* actions = new web::Panel(top, "pnlActions");
+    actions->setWidth(kit::kWholeLine);
+    actions->setChildLayout(web::ChildLayout::Flow, 6);
+    auto button = [&](const char* n, const Text& caption) {
+        auto* b = new web::Button(actions, n, caption);
+        b->setWidth(kit::TextWidth(caption) + 24);
+        return b;
+    };
+    btnSearch = button("btnSearch", txt::Search);
+    btnSearchClear = button("btnSearchClear", txt::Clear);
+    btnHistory = button("btnHistory", txt::History);
+    btn_Edit = button("btn_Edit", txt::Edit);
+    xRecordCount = new web::Label(actions, "xRecordCount");
+    xRecordCount->setWidth(200);
+
+    G = new web::Grid(this, "G");
+    G->setAlign(web::Align::Client);
+    for (const Col& c : kCols)
+        G->addColumn(c.field, c.title, std::max(c.width, kit::TextWidth(c.title) + 16));
+    G->setEmptyText(txt::NoResults);
+
+    btnSearch->onClick = [this] { Search(); };
+    btnSearchClear->onClick = [this] { SearchClear(); };
+    btnHistory->onClick = [this] { btnHistoryClick(); };
+    btn_Edit->onClick = [this] { btn_EditClick(); };
+    G->onDblClickRow = [this](int) { btn_EditClick(); };
+    xClassName_->onClick = [this] {
+        ShowClassSearch([this](TClassSearch& f, int result) {
+            if (result == web::mrOk && f.ClassId != 0)
+                SetClass(f.ClassId, f.ClassName);
+        });
+    };
+    xFolderName_->onClick = [this] {
+        static thread_local int id = 0;
+        static thread_local std::string nm;
+        ShowFolderSearch(
+            [this](TFolderSearch& f, int result) {
+                if (result == web::mrOk && f.SelectedFolderId != 0)
+                    SetFolder(f.SelectedFolderId, f.SelectedFolderName);
+            },
+            id, nm);
+    };
+    DecorateFrame(this);
+}
+
+TTreatmentMainSearch::~TTreatmentMainSearch()
+{
+    // The grid reads the rows until it goes.
+    if (G)
+        G->setSource(static_cast<web::RowSource*>(nullptr));
+}
+
+void TTreatmentMainSearch::SetFolder(int folderId, const std::string& name)
+{
+    FolderId = folderId;
+    xFolderName->setText(name);
+}
+
+void TTreatmentMainSearch::SetClass(int classId, const std::string& name)
+{
+    while (!ScrollBox1->children().empty())
+        delete ScrollBox1->children().front();
+    fields_.clear();
+    ClassId = classId;
+    xClassName->setText(name);
+    ScrollBox1->setVisible(classId != 0);
+    if (classId == 0)
+        return;
+    SessionContext& m = CurrentSession();
+    ICustomFieldData* data = dynamic_cast<ICustomFieldData*>(&m);
+    const auto r = m.Conn.query(
+        "Select cf.Field_id, cf.Field_name, cf.Data_type, cf.List_id From ClassFields c "
+        "Inner Join CustomFields cf On cf.Field_id = c.Field_id Where c.Class_id = ? "
+        "Order By cf.Field_id",
+        {classId});
+    fieldRows_ = new kit::FieldRows(ScrollBox1, "pnlClassFields");
+    fieldRows_->setWidth(kit::kWholeLine);
+    const bool ar = arabic();
+    for (std::size_t i = 0; i < r.rowCount(); ++i) {
+        const int id = intOf(r.value(i, 0));
+        const std::string caption = textOf(r.value(i, 1));
+        const int type = intOf(r.value(i, 2));
+        const std::string n = "xField" + std::to_string(id);
+        web::Control* editor = nullptr;
+        switch (type) {
+        case ftDate:
+        case ftTime: {
+            web::Panel* row = fieldRows_->addRow(Text(caption), "lbl" + n);
+            web::Control* p = type == ftDate ? static_cast<web::Control*>(new web::DatePicker(row, n))
+                                             : new web::TimePicker(row, n);
+            p->setAlign(web::Align::Client);
+            editor = p;
+            break;
+        }
+        case ftCheck:
+            editor = fieldRows_->addCombo(n, Text(caption),
+                                          {txt::Any.pick(ar), txt::Yes.pick(ar), txt::No.pick(ar)});
+            static_cast<web::ComboBox*>(editor)->setItemIndex(0);
+            break;
+        case ftList: {
+            auto* c = fieldRows_->addCombo(n, Text(caption), {}, web::ComboStyle::Edit);
+            std::string items;
+            if (data && !r.value(i, 3).isNullOrEmpty() &&
+                data->GetValueListItems(intOf(r.value(i, 3)), items))
+                AddListItemsToCombo(c, items);
+            editor = c;
+            break;
+        }
+        default:
+            editor = fieldRows_->addEdit(n, Text(caption));
+        }
+        fields_.push_back({id, type, editor});
+    }
+}
+
+web::Control* TTreatmentMainSearch::FieldEditor(int fieldId) const
+{
+    for (const Field& f : fields_)
+        if (f.id == fieldId)
+            return f.editor;
+    return nullptr;
+}
+
+corr::TCorrSearchCriteria TTreatmentMainSearch::Criteria() const
+{
+    corr::TCorrSearchCriteria c;
+    c.keywords = xKeyword->text();
+    c.folderId = FolderId;
+    c.name = xDocName->text();
+    c.classId = ClassId;
+    for (const Field& f : fields_) {
+        std::string v;
+        if (auto* d = dynamic_cast<web::DatePicker*>(f.editor)) {
+            if (!d->isEmpty())
+                v = two(d->date() % 100) + "/" + two(d->date() / 100 % 100) + "/" +
+                    std::to_string(d->date() / 10000);
+        } else if (auto* t = dynamic_cast<web::TimePicker*>(f.editor)) {
+            if (!t->isEmpty() && t->time() != 0)
+                v = two(t->time() / 100) + ":" + two(t->time() % 100);
+        } else if (auto* cb = dynamic_cast<web::ComboBox*>(f.editor); cb && f.type == ftCheck) {
+            v = cb->itemIndex() == 1 ? "True" : cb->itemIndex() == 2 ? "False" : "";
+        } else if (auto* cb = dynamic_cast<web::ComboBox*>(f.editor)) {
+            v = cb->text();
+        } else if (auto* e = dynamic_cast<web::Edit*>(f.editor)) {
+            v = e->text();
+        }
+        if (!Trim(v).empty())
+            c.customValues.emplace_back(f.id, v);
+    }
+    if (cbLastModify->checked() && !xLastModify->isEmpty())
+        c.lastModified = xLastModify->date();
+    if (cbCheckIn->checked() && !xCheckindate->isEmpty())
+        c.checkedIn = xCheckindate->date();
+    if (lbStatus->itemIndex() > 0)
+        c.statusId = lbStatus->itemIndex() == 1 ? 0 : 1;
+    if (lbLocked->itemIndex() > 0)
+        c.locked = lbLocked->itemIndex() == 1 ? 1 : 0;
+    c.deptId = lookupId(cmbDepartment);
+    c.typeId = lookupId(cmbTreat_type);
+    c.sourceType = lookupId(cmbTreat_Source_type);
+    c.initEntity = lookupId(cmbInit_Entity);
+    c.receiptEntity = lookupId(cmbReceipt_Entity);
+    c.fromEntity = lookupId(cmbFrom_Entity);
+    c.toEntity = lookupId(cmbTo_Entity);
+    c.priority = lookupId(cmbTreat_priority_level);
+    c.direction = lookupId(cmbTreat_Direction);
+    c.savedFile = lookupId(cmbTreat_File_OF_Saved);
+    long long id = 0;
+    if (parseId(xTreatment_ID->text(), id))
+        c.treatmentId = id;
+    c.needFollow = ChNeedFollow->checked();
+    const auto range = [](web::CheckBox* on, web::DatePicker* f, web::DatePicker* t)
+        -> std::optional<std::pair<int, int>> {
+        if (!on->checked() || f->isEmpty() || t->isEmpty())
+            return std::nullopt;
+        return std::pair{f->date(), t->date()};
+    };
+    c.mustReply = range(chFollowMustDate, xFollowMustDateFrom, xFollowMustDateTo);
+    c.replied = range(chFollowReplyDate, xFollowReplyDateFrom, xFollowReplyDateTo);
+    return c;
+}
+
+std::vector<int> TTreatmentMainSearch::ManagedIds() const
+{
+    if (!ChUnderMyCntr->checked())
+        return {};
+    const std::optional<int> one = lookupId(cmbUnderMyCntr);
+    if (!one)
+        return managed_;
+    // Only a user the searcher manages: a forged choice adds nobody.
+    for (int id : managed_)
+        if (id == *one)
+            return {id};
+    return {};
+}
+
+void TTreatmentMainSearch::Search()
+{
+    SessionContext& m = CurrentSession();
+    const corr::TCorrSearchSql q = corr::BuildCorrSearch(
+        Criteria(), m.LoginUserInfo.User_id, m.LoginUserInfo.Parent_ID, ManagedIds());
+    if (!rows_) {
+        rows_ = std::make_unique<web::QueryRowSource>(m.Conn);
+        rows_->derive("bLocked", [](const web::QueryRowSource::Row& r) {
+            return intOf(r.value("Locked")) != 0 ? std::string("√") : std::string("X");
+        });
+        rows_->derive("Status_datestr", [](const web::QueryRowSource::Row& r) {
+            std::string s;
+            if (const int d = intOf(r.value("Status_date")); d > 0)
+                FormatIntDate(d, s);
+            return s;
+        });
+    }
+    // RecordListSelect is "Select <columns> From <joins>"; the where starts " Where ".
+    const std::string& sel = corr::RecordListSelect();
+    const std::size_t from = sel.find(" From Doc_TreatmentStore ");
+    rows_->setQuery(sel.substr(7, from - 7), sel.substr(from + 6), q.where.substr(7), q.params,
+                    "Doc_TreatmentStore.Treatment_id", {}, "Doc_TreatmentStore");
+    for (const char* f : {"Treatment_Name", "treatment_Serial", "Remarks"})
+        rows_->allowSort(f, std::string("Doc_TreatmentStore.") + f);
+    rows_->allowSort("Caption", "Folders.Caption");
+    G->setSource(rows_.get());
+    G->refresh();
+    const int n = rows_->rowCount();
+    xRecordCount->setCaption(Text(txt::Found.ar + std::to_string(n),
+                                  txt::Found.en + std::to_string(n)));
+    if (n > 0)
+        G->setRowIndex(0);
+}
+
+void TTreatmentMainSearch::SearchClear()
+{
+    if (rows_) {
+        G->setSource(static_cast<web::RowSource*>(nullptr));
+        rows_.reset();
+        G->refresh();
+    }
+    xKeyword->setText("");
+    xDocName->setText("");
+    xTreatment_ID->setText("");
+    SetFolder(0, "");
+    SetClass(0, "");
+    for (web::ComboBox* c :
+         {lbStatus, lbLocked, cmbDepartment, cmbTreat_type, cmbTreat_Source_type, cmbInit_Entity,
+          cmbReceipt_Entity, cmbFrom_Entity, cmbTo_Entity, cmbTreat_priority_level,
+          cmbTreat_Direction, cmbTreat_File_OF_Saved, cmbUnderMyCntr})
+        c->setItemIndex(0);
+    xRecordCount->setCaption(Text(""));
+    xDocName->setFocus();
+}
+
+bool TTreatmentMainSearch::CurrentRecord(Current& out)
+{
+    if (!rows_)
+        return false;
+    const int row = G->rowIndex();
+    if (row < 0 || row >= rows_->rowCount())
+        return false;
+    const auto id = rows_->value(row, "Treatment_id");
+    out.id = id.isNullOrEmpty() ? 0 : id.toInt64();
+    out.serial = textOf(rows_->value(row, "treatment_Serial"));
+    out.name = textOf(rows_->value(row, "Treatment_Name"));
+    out.locked = intOf(rows_->value(row, "Locked"));
+    out.folderId = intOf(rows_->value(row, "Folder_id"));
+    return true;
+}
+
+void TTreatmentMainSearch::btnHistoryClick()
+{
+    Current r;
+    if (!CurrentRecord(r))
+        return;
+    if (r.locked != 0)
+        throw platform::UserError(txt::TreatLocked.ar, txt::TreatLocked.en);
+    ShowTreatmentHistory(r.id);
+}
+
+void TTreatmentMainSearch::btn_EditClick()
+{
+    Current r;
+    if (!CurrentRecord(r))
+        return;
+    if (r.locked != 0)
+        throw platform::UserError(txt::TreatLocked.ar, txt::TreatLocked.en);
+    ShowTreatmentEdit(
+        [this](int result) {
+            // A saved change may move the record in or out of the results.
+            if (result == web::mrOk && rows_) {
+                rows_->reload();
+                G->refresh();
+            }
+        },
+        r.locked, r.folderId, r.id);
+}
+
+namespace {
+
+void showHost(TClassGenCallback callBack)
+{
+    ShowClassGenForm(std::move(callBack), TTreatmentMainSearch::kClassName);
+    if (auto* host = web::Session::current().findForm(TClassGenForm::kFormName))
+        host->setCaption(txt::Caption);
+}
+
+} // namespace
+
+void ShowTreatmentSearch()
+{
+    if (!GetScreenPermission("Treatment_search", "Open"))
+        RaiseErrorMsg(pick(txt::NoRight));
+    showHost({});
+}
+
+void ShowTreatmentPicker(
+    std::function<void(int, TCurrencyId, const std::string&, const std::string&)> callBack)
+{
+    showHost([cb = std::move(callBack)](TClassGenForm& host, int result) {
+        auto* frame = dynamic_cast<TTreatmentMainSearch*>(host.Frame);
+        TTreatmentMainSearch::Current r;
+        if (!frame || !frame->CurrentRecord(r))
+            r = {};
+        if (cb)
+            cb(result, r.id, r.serial, r.name);
+    });
+}
+
+namespace {
+const bool registered = [] {
+    web::registerFrameClass<TTreatmentMainSearch>(TTreatmentMainSearch::kClassName);
+    RegisterMainPageScreen("ShowTreatmentSearch", ShowTreatmentSearch, "Treatment_search");
+    RegisterProc("ShowTreatmentSearch", ShowTreatmentSearch);
+    return true;
+}();
+} // namespace

@@ -1,0 +1,101 @@
+#pragma once
+// The correspondence search: records found by keywords, folder, the start of their name,
+// class and its custom values, dates, the lookups, follow-up and the users the searcher
+// manages, always only those the user may see. The results come a page at a time with their
+// total; from them the user edits a record or opens its history. The frame lives in the frame
+// host (ShowClassGenForm); as a picker the host's OK hands the current row to the caller.
+#include "domain/correspondence/CorrSearch.h"
+#include "library/CurrencyId.h"
+#include "platform/web/Frame.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::web {
+class Button;
+class ComboBox;
+class CheckBox;
+class Control;
+class DatePicker;
+class Edit;
+class Grid;
+class Label;
+class Panel;
+class QueryRowSource;
+} // namespace platform::web
+namespace kit {
+class FieldRows;
+}
+
+class TTreatmentMainSearch : public platform::web::Frame {
+public:
+    static constexpr const char* kClassName = "TTreatmentMainSearch";
+    TTreatmentMainSearch(platform::web::Control* parent, std::string name);
+    ~TTreatmentMainSearch() override;
+
+    platform::web::Edit *xKeyword = nullptr, *xDocName = nullptr, *xFolderName = nullptr,
+                        *xClassName = nullptr, *xTreatment_ID = nullptr;
+    platform::web::Button *xFolderName_ = nullptr, *xClassName_ = nullptr;
+    platform::web::Panel* ScrollBox1 = nullptr; // the chosen class's custom fields
+    platform::web::ComboBox *lbStatus = nullptr, *lbLocked = nullptr;
+    platform::web::ComboBox *cmbDepartment = nullptr, *cmbTreat_type = nullptr,
+                            *cmbTreat_Source_type = nullptr, *cmbInit_Entity = nullptr,
+                            *cmbReceipt_Entity = nullptr, *cmbFrom_Entity = nullptr,
+                            *cmbTo_Entity = nullptr, *cmbTreat_priority_level = nullptr,
+                            *cmbTreat_Direction = nullptr, *cmbTreat_File_OF_Saved = nullptr,
+                            *cmbUnderMyCntr = nullptr;
+    platform::web::CheckBox *cbLastModify = nullptr, *cbCheckIn = nullptr,
+                            *ChNeedFollow = nullptr, *chFollowMustDate = nullptr,
+                            *chFollowReplyDate = nullptr, *ChUnderMyCntr = nullptr;
+    platform::web::DatePicker *xLastModify = nullptr, *xCheckindate = nullptr,
+                              *xFollowMustDateFrom = nullptr, *xFollowMustDateTo = nullptr,
+                              *xFollowReplyDateFrom = nullptr, *xFollowReplyDateTo = nullptr;
+    platform::web::Button *btnSearch = nullptr, *btnSearchClear = nullptr, *btnHistory = nullptr,
+                          *btn_Edit = nullptr;
+    platform::web::Label* xRecordCount = nullptr;
+    platform::web::Grid* G = nullptr;
+
+    int FolderId = 0; // xFolder_ID
+    int ClassId = 0;  // xClassID
+
+    corr::TCorrSearchCriteria Criteria() const;
+    // The users whose records the search adds (the managed box), empty when unchecked.
+    std::vector<int> ManagedIds() const;
+    void Search();
+    void SearchClear();
+    void SetClass(int classId, const std::string& name);
+    void SetFolder(int folderId, const std::string& name);
+    platform::web::Control* FieldEditor(int fieldId) const;
+
+    // The current result row; false when there is none.
+    struct Current {
+        TCurrencyId id = 0;
+        std::string serial, name;
+        int locked = 0, folderId = 0;
+    };
+    bool CurrentRecord(Current& out);
+
+    void btnHistoryClick();
+    void btn_EditClick();
+
+private:
+    struct Field {
+        int id;
+        int type;
+        platform::web::Control* editor;
+    };
+    std::unique_ptr<platform::web::QueryRowSource> rows_;
+    kit::FieldRows* fieldRows_ = nullptr;
+    std::vector<Field> fields_;
+    std::vector<int> managed_; // every user the searcher manages
+};
+
+// The search screen: screen right "Treatment_search".
+void ShowTreatmentSearch();
+// The search as a picker (no right of its own); callBack gets the host's modal result and the
+// current row's Treatment_id, treatment_Serial and Treatment_Name (id 0 when there is none).
+void ShowTreatmentPicker(std::function<void(int modalResult, TCurrencyId treatmentId,
+                                            const std::string& serial, const std::string& name)>
+                             callBack);

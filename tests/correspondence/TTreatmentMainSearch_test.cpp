@@ -1,0 +1,132 @@
+// The correspondence search screen on both engines: what the user types and chooses finds
+// exactly the records he may see, a lookup left on "all" adds nothing, the results lead to the
+// editor and the history (never of a locked record), and the picker hands back the chosen row.
+#include "correspondence/TTreatmentMainSearch.h"
+#include "CorrScreenFixture.h"
+#include "common/ProcRegistry.h"
+
+namespace {
+
+using corrtest::NoRight;
+const std::string S = "ClassGenForm.TreatmentMainSearch.";
+
+class TreatmentSearchTest : public corrtest::CorrScreenTest {
+protected:
+    void SetUp() override
+    {
+        CorrScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        dbc->execute("Insert Into department (Dept_id, Name_a) Values (5, 'Sales'), (6, 'Legal')");
+        dbc->execute("Insert Into Folders (Folder_id, Parent_id, Caption) Values "
+                     "(1, 0, 'Inbox'), (2, 0, 'Board')");
+        // The user's group holds rights on folder 1; folder 2 belongs to user 7 alone.
+        dbc->execute("Insert Into SecFolderDoc (User_id, Folder_ID, Doc_ID) Values (1, 1, 0), "
+                     "(7, 2, 0)");
+        dbc->execute("Insert Into Doc_TreatmentStore (Treatment_id, Dept_id, Treatment_Name, "
+                     "treatment_Serial, Folder_id, Treatment_Date, State_ID, Locked) Values "
+                     "(7, 5, 'Contract renewal', 'S-7', 1, 20240305, 0, 0), "
+                     "(8, 6, 'Contract 50% off', 'S-8', 1, 20240306, 0, 1), "
+                     "(9, 5, 'Contract secret', 'S-9', 2, 20240307, 0, 0)");
+    }
+    std::vector<std::string> found()
+    {
+        auto ids = column(S + "G", 4);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    // By the procedure name the browser's search button calls.
+    void open()
+    {
+        h.run([] { CallProc("ShowTreatmentSearch"); });
+        ASSERT_TRUE(h.driver->visible(S + "btnSearch"));
+    }
+};
+
+TEST_P(TreatmentSearchTest, CriteriaFindWhatTheUserMaySee)
+{
+    using V = std::vector<std::string>;
+    open();
+    // Nothing entered: every record of a folder he has rights on, not the whole archive.
+    h.driver->click(S + "btnSearch");
+    EXPECT_EQ(found(), (V{"7", "8"}));
+    EXPECT_EQ(h.driver->text(S + "xRecordCount"), "Treatments found: 2");
+
+    struct Case {
+        const char* name;
+        int dept; // combo index: 0 "all", then the departments in id order
+        V ids;
+    };
+    for (const Case& c : {Case{"Contract", 0, V{"7", "8"}}, Case{"Contract", 1, V{"7"}},
+                          Case{"Contract", 2, V{"8"}}, Case{"*50%", 0, V{"8"}},
+                          Case{"*' Or 1=1 --", 0, V{}}, Case{"contract*renewal", 0, V{"7"}}}) {
+        SCOPED_TRACE(std::string(c.name) + " / " + std::to_string(c.dept));
+        h.driver->type(S + "xDocName", c.name);
+        h.driver->select(S + "cmbDepartment", c.dept);
+        h.driver->click(S + "btnSearch");
+        EXPECT_EQ(found(), c.ids);
+    }
+
+    // The id of a record in a folder of someone else finds nothing.
+    h.driver->click(S + "btnSearchClear");
+    EXPECT_EQ(h.driver->text(S + "xRecordCount"), "");
+    h.driver->type(S + "xTreatment_ID", "9");
+    h.driver->click(S + "btnSearch");
+    EXPECT_EQ(found(), V{});
+    h.driver->type(S + "xTreatment_ID", "7");
+    h.driver->click(S + "btnSearch");
+    EXPECT_EQ(found(), V{"7"});
+}
+
+TEST_P(TreatmentSearchTest, ResultsOpenTheEditorAndHistoryButNotOfALockedRecord)
+{
+    open();
+    h.driver->type(S + "xDocName", "Contract");
+    h.driver->click(S + "btnSearch");
+    selectRowWith(S + "G", "S-8");
+    EXPECT_EQ(clickForBoxes(S + "btnHistory"), std::vector<std::string>{"This treatment is locked"});
+    EXPECT_EQ(clickForBoxes(S + "btn_Edit"), std::vector<std::string>{"This treatment is locked"});
+    EXPECT_FALSE(shown("TreatmentHistory"));
+    EXPECT_FALSE(shown("frmTreatment_Edit"));
+
+    selectRowWith(S + "G", "S-7");
+    h.driver->click(S + "btnHistory");
+    EXPECT_TRUE(shown("TreatmentHistory"));
+    EXPECT_EQ(h.driver->text("TreatmentHistory.xName"), "Contract renewal");
+    h.driver->click(S + "btn_Edit");
+    EXPECT_TRUE(shown("frmTreatment_Edit"));
+    EXPECT_EQ(h.driver->text("frmTreatment_Edit.xTreatment_Name"), "Contract renewal");
+}
+
+TEST_P(TreatmentSearchTest, TheScreenNeedsItsRightThePickerDoesNot)
+{
+    login(only("Treatment_search", false, false, false, false));
+    h.run([] { ShowTreatmentSearch(); });
+    EXPECT_EQ(h.takeDialogs(), std::vector<std::string>{NoRight});
+    EXPECT_FALSE(shown("ClassGenForm"));
+
+    TCurrencyId id = -1;
+    std::string serial, name;
+    h.run([&] {
+        ShowTreatmentPicker([&](int result, TCurrencyId i, const std::string& s,
+                                const std::string& n) {
+            if (result == platform::web::mrOk) {
+                id = i;
+                serial = s;
+                name = n;
+            }
+        });
+    });
+    ASSERT_TRUE(shown("ClassGenForm"));
+    h.driver->type(S + "xDocName", "contract r");
+    h.driver->click(S + "btnSearch");
+    h.driver->selectRow(S + "G", 0);
+    h.driver->click("ClassGenForm.btnOk");
+    EXPECT_EQ(id, 7);
+    EXPECT_EQ(serial, "S-7");
+    EXPECT_EQ(name, "Contract renewal");
+}
+
+QM_DB_TEST_SUITE(TreatmentSearchTest);
+
+} // namespace
