@@ -6,7 +6,9 @@
 #include "common/ScreenKit.h"
 #include "common/TClassSearch.h"
 #include "correspondence/CorrRecordSave.h"
+#include "correspondence/TTreatmentAttachments.h"
 #include "correspondence/TTreatmentHistory.h"
+#include "correspondence/TTreatmentRelations.h"
 #include "domain/customdata/CustomFieldServices.h"
 #include "domain/documents/DocStoreServices.h"
 #include "library/Tx11AdoConnection.h"
@@ -71,6 +73,7 @@ const Text MustReply{"تاريخ وجوب الرد", "Must Reply  Date"};
 const Text ReplyDate{"تاريخ  الرد", "Reply  Date"};
 const Text LateDays{"عدد ايام التأخير :", "Late days :"};
 const Text Docs{"الوثائق المرفقة", "Attached Document "};
+const Text Relations{"العلاقات", "RelationShips"};
 const Text SearchData{"بيانات للبحث", "Search Data"};
 const Text Class{"الفئة", "Class"};
 const Text Remarks{"ملاحظات", "Remarks"};
@@ -209,11 +212,13 @@ TfrmTreatment_Edit::TfrmTreatment_Edit(web::Session& session) : Form(session, kF
 
     // Its documents.
     auto* docs = Pages->addPage("tabDocs", txt::Docs);
-    GDocs = wflists::MakeList(docs, "GDocs",
-                              {{"Doc_id", txt::DocId, 110}, {"Doc_name", txt::DocName, 420},
-                               {"State", txt::DocState, 200}});
-    GDocs->setAlign(web::Align::Client);
-    GDocs->setEmptyText(txt::NoDocs);
+    Attachments = new TTreatmentAttachments(docs, "Attachments");
+    GDocs = Attachments->g;
+    // A document action saves the record first; a refused save stops it.
+    Attachments->BeforeAction = [this] { return btnSave_DBTrClick(); };
+    Attachments->AfterAdd = [this] { btnSave_DBTrClick(); };
+    Relations = new TTreatmentRelations(Pages->addPage("tabRelations", txt::Relations), "Relations");
+    Relations->BeforeAction = [this] { return btnSave_DBTrClick(); };
 
     // Search data: the remarks are the description, shown a second time.
     auto* search = Pages->addPage("tabSearch", txt::SearchData);
@@ -418,16 +423,8 @@ void TfrmTreatment_Edit::showLateDays()
 
 void TfrmTreatment_Edit::loadDocs()
 {
-    wflists::ClearRows(GDocs);
-    if (Record.Treatment_id != 0) {
-        const auto r = CurrentSession().Conn.query(
-            "Select Doc_id, Doc_name, State From Doc_Store Where Treatment_id = ? Order By Doc_id",
-            {db::Currency::fromInt(Record.Treatment_id)});
-        for (std::size_t i = 0; i < r.rowCount(); ++i)
-            wflists::Rows(GDocs).addRow(
-                {r.value(i, 0).toString(), r.value(i, 1).toString(), r.value(i, 2).toString()});
-    }
-    GDocs->refresh();
+    Attachments->SetRecord(Record.Treatment_id, FolderId, Locked);
+    Relations->SetRecord(Record.Treatment_id, FolderId);
 }
 
 void TfrmTreatment_Edit::pickClass()

@@ -58,6 +58,8 @@ public:
                           *btnCancel = nullptr;
     platform::web::Panel* ClassData = nullptr;
     platform::web::Grid* GDocs = nullptr;
+    class TTreatmentAttachments* Attachments = nullptr;
+    class TTreatmentRelations* Relations = nullptr;
 
     // The record shown (its Treatment_id is 0 until the first save).
     corr::TCorrRecord Record;

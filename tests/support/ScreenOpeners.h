@@ -23,6 +23,7 @@
 #include "archive/workflow/TFlowStateList.h"
 #include "archive/workflow/TNotificationEdit.h"
 #include "archive/workflow/TStateAssignUserEdit.h"
+#include "archive/workflow/TStatePropertyEdit.h"
 #include "archive/workflow/TStateEdit.h"
 #include "archive/workflow/TWorkFlowEdit.h"
 #include "common/TAskForRangeF.h"
@@ -160,6 +161,7 @@ inline const std::vector<ScreenOpener>& ScreenOpeners()
         {"FilterEdit", [](int id) { ShowFilterEdit({}, id); }},
         {"StateAssignUserEdit", [](int) { ShowStateAssignUserEdit({}, "1,2"); }},
         {"NotificationEdit", [](int id) { ShowNotificationEdit({}, id); }},
+        {"StatePropertyEdit", [](int) { ShowStatePropertyEdit(0, 0); }},
         // The correspondence lookup tables: one frame under seven class names.
         {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatEntityEdit"); }},
         {"ClassGenForm", [](int) { ShowTreatLookupEdit("TTreatFileOFSavededit"); }},

@@ -3,6 +3,7 @@
 #include "archive/workflow/TFilterEdit.h"
 #include "archive/workflow/TNotificationEdit.h"
 #include "archive/workflow/TStateAssignUserEdit.h"
+#include "archive/workflow/TStatePropertyEdit.h"
 #include "archive/workflow/WorkflowLists.h"
 #include "common/DecorateForm.h"
 #include "common/ScreenKit.h"
@@ -52,6 +53,8 @@ const Text ExpireNotify{"ارسال تنبيه عند الانتهاء", "Expire
 const Text NotDefined{"غير معرف", "Not defined"};
 const Text NoState{"لم تختر حالة بعد", "No state chosen yet"};
 const Text StateColumn{"الحالة", " State"};
+const Text StateProperties{"خصائص الحالة", "State properties"};
+const Text SaveFirst{"من فضلك احفظ الحالة أولاً.", "Please save the state first."};
 } // namespace txt
 
 web::Text conditionText(int id)
@@ -110,6 +113,12 @@ TFlowStateList::TFlowStateList(web::Session& session) : Form(session, kFormName)
     xstatename->setAlign(web::Align::Client);
     xflow_ID = rows->addEdit("xflow_ID", txt::FlowCode);
     xflow_ID->setReadOnly(true);
+    auto* propertiesLine = new web::Panel(general, "pnlProperties");
+    propertiesLine->setWidth(kit::kWholeLine);
+    propertiesLine->setChildLayout(web::ChildLayout::Flow, 8);
+    btnProperties = new web::Button(propertiesLine, "btnProperties", txt::StateProperties);
+    btnProperties->setWidth(std::max(96, kit::TextWidth(txt::StateProperties) + 32));
+    btnProperties->onClick = [this] { btnPropertiesClick(); };
 
     // A flag, its "Define" and what is defined now, on one line.
     const auto defineLine = [](web::Control* parent, const std::string& check, const Text& caption,
@@ -363,6 +372,14 @@ void TFlowStateList::btnOkClick()
 {
     btnSaveClick();
     close(web::mrOk);
+}
+
+void TFlowStateList::btnPropertiesClick()
+{
+    // The properties belong to the stored state row, which a new state does not have yet.
+    if (StateId == 0)
+        wflists::Refuse(txt::SaveFirst);
+    ShowStatePropertyEdit(FlowId, StateId);
 }
 
 void ShowFlowStateList(TFlowStateListCallback callBack, int flowId, int stateId)

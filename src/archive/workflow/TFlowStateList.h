@@ -46,6 +46,8 @@ public:
                          *lblAssignUsers = nullptr, *lblNotify = nullptr,
                          *lblExpireUsers = nullptr, *lblExpireNotify = nullptr;
     platform::web::Button *btnSave = nullptr, *btnOk = nullptr, *btnCancel = nullptr;
+    // The custom fields the saved state carries.
+    platform::web::Button* btnProperties = nullptr;
 
     void xStateID_OnButtonClick();
     void btnPreconditionClick();
@@ -56,6 +58,7 @@ public:
     void x11dbSpeedButton4Click();
     void btnSaveClick();
     void btnOkClick();
+    void btnPropertiesClick();
 
 private:
     void updateEnabling();

@@ -319,6 +319,39 @@ void WorkflowStore::deleteConditionTest(int filterId, int propertyId)
     tx.commit();
 }
 
+void WorkflowStore::addStateProperty(int flowId, int stateId, int propertyId)
+{
+    requireCanAssign();
+    if (propertyId <= 0)
+        refuse("من فضلك اختر الخاصية أولاً.", "Please choose the property first.");
+    db::Transaction tx(conn_, db::TransactionMode::Immediate);
+    if (count(conn_, "Select Count(*) From workflowStates Where flow_ID = ? And StateID = ?",
+              {flowId, stateId}) == 0)
+        refuse("هذه الحالة لم تعد موجودة في خريطة التدفق.",
+               "This state is no longer in the workflow.");
+    if (count(conn_, "Select Count(*) From CustomFields Where Field_id = ?", {propertyId}) == 0)
+        refuse("هذه الخاصية لم تعد موجودة.", "This property no longer exists.");
+    if (count(conn_,
+              "Select Count(*) From workflowStates_Properties Where flow_ID = ? And StateID = ? "
+              "And Property_ID = ?",
+              {flowId, stateId, propertyId}) > 0)
+        refuse("هذه الخاصية مضافة بالفعل لهذه الحالة.", "This state already has that property.");
+    conn_.execute("Insert Into workflowStates_Properties (flow_ID, StateID, Property_ID) Values "
+                  "(?, ?, ?)",
+                  {flowId, stateId, propertyId});
+    tx.commit();
+}
+
+void WorkflowStore::deleteStateProperty(int flowId, int stateId, int propertyId)
+{
+    requireCanAssign();
+    db::Transaction tx(conn_, db::TransactionMode::Immediate);
+    conn_.execute("Delete From workflowStates_Properties Where flow_ID = ? And StateID = ? And "
+                  "Property_ID = ?",
+                  {flowId, stateId, propertyId});
+    tx.commit();
+}
+
 int WorkflowStore::saveNotification(const Notification& n)
 {
     requireCanAssign();

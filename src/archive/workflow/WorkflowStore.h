@@ -8,8 +8,8 @@
 //
 // Rights: workflows and their states' removal need the "WorkFlow_Edit" screen right (Add, Edit,
 // Delete); a state's settings need "Flow_State_List" (Add, Edit) and the folder right
-// CanAssign; the state list needs "State_Edit" and CanAssign; conditions and templates need
-// CanAssign.
+// CanAssign; the state list needs "State_Edit" and CanAssign; conditions, templates and a
+// state's properties need CanAssign.
 #include <string>
 #include <vector>
 
@@ -88,6 +88,11 @@ public:
     // is 0; answers the condition's id. Refused for a field the condition already tests.
     int addConditionTest(int filterId, const std::string& name, const ConditionTest& t);
     void deleteConditionTest(int filterId, int propertyId);
+
+    // The custom fields a state carries: one row per field, refused for a field the state
+    // already has, a field that is gone, or a state the workflow no longer holds.
+    void addStateProperty(int flowId, int stateId, int propertyId);
+    void deleteStateProperty(int flowId, int stateId, int propertyId);
 
     // A template (a new one for notifyId 0); refused without a subject. Answers its id.
     int saveNotification(const Notification& n);

@@ -8,6 +8,8 @@
 #include "common/ScreenKit.h"
 #include "common/detail/SessionAccess.h"
 #include "customdata/TTableSearch.h"
+#include "common/TDataFrTools.h"
+#include "customdata/generic/GenericReports.h"
 #include "customdata/generic/PictureCodec.h"
 #include "domain/documents/DocStoreServices.h"
 #include "domain/customdata/TTable_Operation.h"
@@ -29,6 +31,7 @@
 #include "platform/web/ScrollBox.h"
 #include "platform/web/Session.h"
 #include "platform/web/TimePicker.h"
+#include "platform/report/Report.h"
 #include "session/SessionContext.h"
 
 #include <algorithm>
@@ -69,6 +72,12 @@ const Text Picture{"صورة", "Picture"};
 const Text Browse{"استعراض", "Browse"};
 const Text Clear{"مسح", "Clear"};
 const Text ClearImage{"مسح الصورة ", "Clear Image"};
+const Text Print{"طباعة", "Print"};
+const Text Design{"تصميم", "Design"};
+const Text SaveReport{"حفظ التقرير", "Save report"};
+const Text ReportSaved{"تم حفظ التقرير", "The report was saved"};
+const Text ChooseRow{"اختر سجلاً من الجدول أولاً", "Choose a row in the grid first"};
+const Text CantLoad{"لم يمكن تحميل ملف التقرير.", "Can't load report file."};
 const Text NoRight{"ليس لديك الصلاحية لعمل هذه الوظيفة",
                    "You do not have permission to do this task"};
 } // namespace txt
@@ -169,7 +178,7 @@ const bool registered = [] {
 TGeneralTableForm::TGeneralTableForm(web::Session& session) : Form(session, kFormName)
 {
     setCaption(txt::Caption);
-    setWidth(1040);
+    setWidth(1160);
     setHeight(720);
     PFFormCap = new kit::CaptionFrame(this, "PFFormCap", txt::Caption, txt::Purpose);
 
@@ -189,9 +198,11 @@ TGeneralTableForm::TGeneralTableForm(web::Session& session) : Form(session, kFor
     btnEdit_dbTable = button(PformToolbar, "btnEdit_dbTable", txt::Edit);
     btnSearch = button(PformToolbar, "btnSearch", txt::Search);
     btn5 = button(PformToolbar, "btn5", txt::Reset);
+    btnPrint = button(PformToolbar, "btnPrint", txt::Print);
+    btnDesign = button(PformToolbar, "btnDesign", txt::Design);
     btnClose = button(PformToolbar, "btnClose", kit::texts::Close);
     lblRecordCount = new web::Label(PformToolbar, "lblRecordCount", Text("#(0)"));
-    lblRecordCount->setWidth(120);
+    lblRecordCount->setWidth(100);
     btnAdd_dbTable->onClick = [this] { btnAddClick(); };
     btnSave_dbTable->onClick = [this] { btnSaveClick(); };
     btnCancel_dbTable->onClick = [this] { btnCancelClick(); };
@@ -203,6 +214,8 @@ TGeneralTableForm::TGeneralTableForm(web::Session& session) : Form(session, kFor
     };
     btnSearch->onClick = [this] { btnSearchClick(); };
     btn5->onClick = [this] { btn5Click(); };
+    btnPrint->onClick = [this] { btnPrintClick(); };
+    btnDesign->onClick = [this] { btnDesignClick(); };
     btnClose->onClick = [this] { close(); };
 
     // Search.
@@ -244,6 +257,20 @@ TGeneralTableForm::TGeneralTableForm(web::Session& session) : Form(session, kFor
     btnUpdate->onClick = [this] { btnUpdateClick(); };
     btn7->onClick = [this] { pnlEdit->setVisible(false); };
     pnlEdit->setVisible(false);
+
+    // Report design: the template's text, checked by the report engine before it is stored.
+    pnlDesign = new web::Panel(this, "pnlDesign");
+    pnlDesign->setAlign(web::Align::Top);
+    pnlDesign->setChildLayout(web::ChildLayout::Flow, 6);
+    pnlDesign->setHeight(300);
+    xTemplate = new web::Edit(pnlDesign, "xTemplate", web::EditMode::Memo);
+    xTemplate->setWidth(860);
+    xTemplate->setHeight(288);
+    btnSaveRep = button(pnlDesign, "btnSaveRep", txt::SaveReport);
+    btnCloseRep = button(pnlDesign, "btnCloseRep", kit::texts::Close);
+    btnSaveRep->onClick = [this] { btnSaveRepClick(); };
+    btnCloseRep->onClick = [this] { pnlDesign->setVisible(false); };
+    pnlDesign->setVisible(false);
 
     ScrollBox1 = new web::ScrollBox(this, "ScrollBox1");
     ScrollBox1->setAlign(web::Align::Top);
@@ -685,6 +712,53 @@ void TGeneralTableForm::setEditing(bool on)
     btnEdit_dbTable->setEnabled(open);
     btnSearch->setEnabled(open);
     btn5->setEnabled(open);
+    btnPrint->setEnabled(open && rowCount() > 0);
+    btnDesign->setEnabled(open);
+}
+
+void TGeneralTableForm::btnPrintClick()
+{
+    requireRight("Open");
+    const db::Variant key = currentKey();
+    if (key.isNullOrEmpty())
+        throw platform::UserError(txt::ChooseRow.ar, txt::ChooseRow.en);
+    const generic::Values row = table_->Read(key);
+    if (row.empty())
+        throw generic::RowGone();
+    SessionContext& m = CurrentSession();
+    const auto stored = generic::DefaultReport(generic::LoadReports(m.Conn, tableId_));
+    const std::string text =
+        stored ? stored->text : generic::CardTemplate(*table_, web::Session::current().arabic());
+    platform::report::Report report;
+    std::string error;
+    if (!generic::LoadRowReport(report, text, *table_, row, tableName_, error))
+        throw platform::UserError(txt::CantLoad.ar + "\r\n" + error,
+                                  txt::CantLoad.en + "\r\n" + error);
+    const std::string title = generic::SafeReportName(stored ? stored->name : tableName_);
+    report.setName(title.empty() ? "Card" : title);
+    DataFrTools().MyFrxShow(report);
+}
+
+void TGeneralTableForm::btnDesignClick()
+{
+    requireRight("Edit");
+    const auto stored = generic::DefaultReport(generic::LoadReports(CurrentSession().Conn, tableId_));
+    designRepId_ = stored ? stored->repId : 0;
+    designName_ = stored ? stored->name : tableName_;
+    xTemplate->setText(stored ? stored->text
+                              : generic::CardTemplate(*table_, web::Session::current().arabic()));
+    Pform1->setVisible(false);
+    pnlEdit->setVisible(false);
+    pnlDesign->setVisible(true);
+}
+
+void TGeneralTableForm::btnSaveRepClick()
+{
+    requireRight("Edit");
+    designRepId_ = generic::SaveReportTemplate(CurrentSession().Conn, tableId_, designRepId_,
+                                               designName_, xTemplate->text());
+    pnlDesign->setVisible(false);
+    web::showInfo(web::Session::current().arabic() ? txt::ReportSaved.ar : txt::ReportSaved.en);
 }
 
 void TGeneralTableForm::btnAddClick()

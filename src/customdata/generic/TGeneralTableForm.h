@@ -63,6 +63,11 @@ public:
     platform::web::ComboBox* cbFieldName3 = nullptr;
     platform::web::Edit* xEdit = nullptr;
     platform::web::Button *btnUpdate = nullptr, *btn7 = nullptr;
+    // Reports: the current row as a PDF, and the table's template edited as text.
+    platform::web::Button *btnPrint = nullptr, *btnDesign = nullptr;
+    platform::web::Panel* pnlDesign = nullptr;
+    platform::web::Edit* xTemplate = nullptr;
+    platform::web::Button *btnSaveRep = nullptr, *btnCloseRep = nullptr;
 
     platform::web::ScrollBox* ScrollBox1 = nullptr;
     platform::web::Grid* dbgrd1 = nullptr;
@@ -76,6 +81,12 @@ public:
     void btn3Click(); // searches
     void btn5Click(); // reset
     void btnUpdateClick();
+    // The current row through the table's default template (its card when it has none).
+    void btnPrintClick();
+    // Shows the default template's text (the card's for a table without templates).
+    void btnDesignClick();
+    // Stores the edited text once the report engine loads it; a broken one is refused.
+    void btnSaveRepClick();
     // Pictures of the current row: shown from the row (bytes) or from the store (a file).
     void LoadRowImages();
     void UploadPicture(const std::string& field,
@@ -109,6 +120,8 @@ private:
     void requireRight(const char* action) const;
 
     int tableId_ = 0;
+    int designRepId_ = 0; // the template being designed; 0 for a new one
+    std::string designName_;
     std::string tableName_, schemaFile_, parentField_, loadedName_;
     std::vector<std::string> shown_;
     std::unique_ptr<generic::GenericTable> table_;

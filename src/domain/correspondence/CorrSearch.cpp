@@ -1,6 +1,5 @@
 #include "domain/correspondence/CorrSearch.h"
 
-#include "common/AssignmentFilters.h"
 #include "common/TextUtils.h"
 #include "domain/correspondence/CorrRecord.h"
 #include "platform/db/Currency.h"
@@ -127,20 +126,26 @@ TCorrSearchSql BuildCorrSearch(const TCorrSearchCriteria& c, int userId, int gro
     std::vector<int> who{userId};
     if (groupId > 0)
         who.push_back(groupId);
-    std::string extra;
     for (int m : managedUserIds)
-        if (m > 0 && m != userId && m != groupId) {
+        if (m > 0 && m != userId && m != groupId)
             who.push_back(m);
-            extra += (extra.empty() ? "" : ",") + std::to_string(m);
-        }
     db::Params rp;
     for (int id : who)
         rp.push_back(id);
-    // Both halves are uncorrelated sets, read once per search rather than once per record.
+    for (int id : who)
+        rp.push_back(id);
+    // Both halves are small uncorrelated sets read once per search: the folders the users hold
+    // rights on, and the assignments naming them, matched on the record's own current
+    // assignment (a set that joined the records back in would read all of them first).
     w.add("Doc_TreatmentStore.Folder_id In (Select SecFolderDoc.Folder_ID From SecFolderDoc "
           "Where SecFolderDoc.User_id In (" +
-              marks(who.size()) + ")) Or " +
-              AssignedToFilter("Doc_TreatmentStore", userId, groupId > 0 ? groupId : -1, extra),
+              marks(who.size()) +
+              ")) Or Doc_TreatmentStore.Current_Assignment_Id In (Select "
+              "Doc_Assignent.Assignment_Id From Doc_Assignent_Users Inner Join Doc_Assignent On "
+              "Doc_Assignent.Assignment_Id = Doc_Assignent_Users.Assignment_Id Where "
+              "Doc_Assignent_Users.User_id In (" +
+              marks(who.size()) +
+              ") And Doc_Assignent.Treatment_id > 0 And Doc_Assignent.Doc_ID = 0)",
           std::move(rp));
     return {" Where " + w.text, std::move(w.params)};
 }

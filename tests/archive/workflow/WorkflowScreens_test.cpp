@@ -7,6 +7,7 @@
 #include "archive/workflow/TFlowStateList.h"
 #include "archive/workflow/TStateAssignUserEdit.h"
 #include "archive/workflow/TStateEdit.h"
+#include "archive/workflow/TStatePropertyEdit.h"
 #include "archive/workflow/TWorkFlowEdit.h"
 #include "common/Permissions.h"
 #include "common/SessionHarness.h"
@@ -25,6 +26,7 @@ const std::string S = "FlowStateList.";
 const std::string F = "FilterEdit.";
 const std::string U = "StateAssignUserEdit.";
 const std::string N = "NotificationEdit.";
+const std::string P = "StatePropertyEdit.";
 const std::string NoRight = "You do not have permission to do this task";
 const std::string Tricky = "O'Brien; drop table workflow --";
 
@@ -544,6 +546,74 @@ TEST_P(WorkflowScreensTest, SavesAreRefusedOnTheServerWhenTheRightIsGone)
     h.run([] { ShowStateEdit(); });
     EXPECT_EQ(h.takeDialogs(), std::vector<std::string>{NoRight});
     EXPECT_FALSE(shown("ClassGenForm"));
+}
+
+TEST_P(WorkflowScreensTest, AStatesPropertiesAreAddedRemovedAndKeptThroughReopening)
+{
+    seedWorkflow(5, 3); // the state carries Amount (7)
+    openState(5, 0);
+    EXPECT_EQ(clickForBoxes(S + "btnProperties"),
+              std::vector<std::string>{"Please save the state first."});
+    EXPECT_FALSE(shown("StatePropertyEdit"));
+    h.driver->click(S + "btnCancel");
+
+    openState(5, 3);
+    h.driver->click(S + "btnProperties");
+    ASSERT_TRUE(shown("StatePropertyEdit"));
+    EXPECT_EQ(h.driver->gridRows(P + "x60DBGrid1", 0, 5),
+              (std::vector<std::vector<std::string>>{{"7", "Amount"}}));
+    h.driver->selectText(P + "cmbProperty", "Kind");
+    EXPECT_EQ(clickForBoxes(P + "btn_add_db"), std::vector<std::string>{});
+    h.driver->selectText(P + "cmbProperty", "Kind");
+    EXPECT_EQ(clickForBoxes(P + "btn_add_db"),
+              std::vector<std::string>{"This state already has that property."});
+    selectRowWith(P + "x60DBGrid1", "Amount");
+    EXPECT_EQ(clickAndConfirm(P + "btn_del_db"), std::vector<std::string>{});
+    h.driver->click(P + "btnOk");
+    EXPECT_FALSE(shown("StatePropertyEdit"));
+    EXPECT_EQ(count("workflowStates_Properties", "flow_ID = 5 And StateID = 3"), 1);
+
+    // Reopened: as stored. Emptied, Ok is refused; Cancel keeps what was stored.
+    h.driver->click(S + "btnProperties");
+    EXPECT_EQ(h.driver->gridRows(P + "x60DBGrid1", 0, 5),
+              (std::vector<std::vector<std::string>>{{"8", "Kind"}}));
+    EXPECT_EQ(clickAndConfirm(P + "btn_del_db"), std::vector<std::string>{});
+    EXPECT_EQ(clickForBoxes(P + "btnOk"), std::vector<std::string>{"Filter is empty"});
+    EXPECT_TRUE(shown("StatePropertyEdit"));
+    h.driver->click(P + "btnCancel");
+    EXPECT_FALSE(shown("StatePropertyEdit"));
+    EXPECT_EQ(count("workflowStates_Properties"), 0);
+    h.driver->click(S + "btnCancel");
+
+    // Properties only for a state the workflow holds.
+    h.run([] { ShowStatePropertyEdit(5, 9); });
+    h.driver->selectText(P + "cmbProperty", "Kind");
+    EXPECT_EQ(clickForBoxes(P + "btn_add_db"),
+              std::vector<std::string>{"This state is no longer in the workflow."});
+    h.driver->click(P + "btnCancel");
+
+    // Without the folder right to assign, the writes are hidden and a forged click is refused.
+    for (const bool arabic : {false, true}) {
+        login({}, false, arabic);
+        h.run([] { ShowStatePropertyEdit(5, 3); });
+        ASSERT_TRUE(shown("StatePropertyEdit"));
+        h.run([&] {
+            auto* f = platform::web::Session::current().findForm("StatePropertyEdit");
+            EXPECT_TRUE(testenv::textsInTheWrongLanguage(*f, arabic).empty()) << arabic;
+        });
+        EXPECT_FALSE(h.driver->visible(P + "btn_add_db"));
+        EXPECT_FALSE(h.driver->visible(P + "btnOk"));
+        h.driver->selectText(P + "cmbProperty", "Kind");
+        h.driver->send(h.driver->idOf(P + "btn_add_db"), "click");
+        h.takeDialogs();
+        h.driver->click(P + "btnCancel");
+    }
+    login({}, true);
+    h.run([] { ShowStatePropertyEdit(5, 3); });
+    h.driver->selectText(P + "cmbProperty", "Kind");
+    login({}, false); // the right went while the dialog was open
+    EXPECT_EQ(clickForBoxes(P + "btn_add_db"), std::vector<std::string>{NoRight});
+    EXPECT_EQ(count("workflowStates_Properties"), 0);
 }
 
 QM_DB_TEST_SUITE(WorkflowScreensTest);

@@ -6,6 +6,8 @@
 
 #include "customdata/generic/GenericReports.h"
 #include "customdata/generic/PictureCodec.h"
+#include "customdata/generic/TGeneralTableForm.h"
+#include "platform/web/Edit.h"
 #include "platform/report/Report.h"
 
 #include <filesystem>
@@ -219,6 +221,65 @@ TEST_P(GenericReportsTest, ReportNamesAreReducedToABaseName)
         EXPECT_THROW(generic::SaveReportTemplate(m.Conn, id, 0, "../..", text),
                      platform::UserError);
     });
+}
+
+TEST_P(GenericReportsTest, PrintAndDesignOnTheForm)
+{
+    const std::string F = "GeneralTableForm.";
+    cardsWithARow();
+    const int id = tableId("Cards");
+    h.run([id] { ShowGeneralTableFormOn(id); });
+    ASSERT_TRUE(shown("GeneralTableForm")) << testing::PrintToString(h.takeDialogs());
+    const fs::path cache = h.module->CacheFolder();
+    const auto lastPdf = [&] {
+        fs::path last;
+        if (fs::exists(cache))
+            for (const auto& e : fs::directory_iterator(cache))
+                if (e.path().extension() == ".pdf" &&
+                    (last.empty() || fs::last_write_time(e) >= fs::last_write_time(last)))
+                    last = e.path();
+        return last;
+    };
+
+    // No stored template: the card of the chosen row.
+    h.driver->selectRow(F + "dbgrd1", 0);
+    EXPECT_EQ(click(F + "btnPrint"), "");
+    ASSERT_FALSE(lastPdf().empty());
+    EXPECT_NE(reportstest::readText(lastPdf()).find("O'Brien [x]"), std::string::npos);
+    fs::remove(lastPdf());
+
+    // Design starts from the card; a broken text is refused with the engine's message.
+    EXPECT_EQ(click(F + "btnDesign"), "");
+    EXPECT_TRUE(h.driver->visible(F + "pnlDesign"));
+    std::string text = h.driver->text(F + "xTemplate");
+    ASSERT_NE(text.find("<report"), std::string::npos);
+    h.driver->type(F + "xTemplate", "<report version=\"1\"><page><memo lefty=\"1\"/>");
+    EXPECT_NE(click(F + "btnSaveRep").find("Can't load report file."), std::string::npos);
+    EXPECT_EQ(count("Table_Reports"), 0);
+
+    // A sound one is stored with its CRC and printed from then on.
+    text.replace(text.find("[TableName]"), 11, "Member card [TableName]");
+    h.driver->type(F + "xTemplate", text);
+    EXPECT_EQ(click(F + "btnSaveRep"), "The report was saved");
+    const auto stored = generic::LoadReports(*dbc, id);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].text, text);
+    EXPECT_EQ(stored[0].crc, generic::TemplateCrc(text));
+    EXPECT_EQ(stored[0].name, "Cards");
+    EXPECT_EQ(click(F + "btnPrint"), "");
+    EXPECT_NE(reportstest::readText(lastPdf()).find("Member card Cards"), std::string::npos);
+
+    // A second design edits the same template; without the edit right the server refuses.
+    EXPECT_EQ(click(F + "btnDesign"), "");
+    EXPECT_EQ(h.driver->text(F + "xTemplate"), text);
+    TzSecUsersFormPreviliges right;
+    right.ScreenKey = TGeneralTableForm::kScreenKey;
+    right.CanOperate = right.CanAdd = true;
+    right.CanEdit = right.CanDel = false;
+    login({right});
+    EXPECT_EQ(click(F + "btnSaveRep"), "You do not have permission to do this task");
+    EXPECT_EQ(click(F + "btnDesign"), "You do not have permission to do this task");
+    EXPECT_EQ(generic::LoadReports(*dbc, id).size(), 1u);
 }
 
 QM_DB_TEST_SUITE(GenericReportsTest);

@@ -1,6 +1,7 @@
 // The data-entry form in the real program, in Chromium, in English and then in Arabic: an
 // object table made in the designer (a class, then the table with a text, a number and a
-// picture field), a row typed into the form with a picture, and a search that finds it.
+// picture field), a row typed into the form with a picture, a search that finds it, and the
+// row's card printed as a PDF.
 // Screenshots go to artifacts/genform-*.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -134,6 +135,19 @@ async function road(lang, t) {
   await screenshot(page, `genform-${lang}-search`);
   await press(inForm(F, 'btn5'));
   await expectText(inForm(F, 'lblRecordCount'), '#(2)');
+
+  // Print: the chosen row's card, shown as a PDF.
+  await inForm(F, 'dbgrd1').locator('.qm-grid-row', { hasText: `${names.value}1` }).first().click();
+  await settle();
+  await press(inForm(F, 'btnPrint'));
+  await form('FormUrlView').waitFor({ state: 'visible' });
+  const src = await form('FormUrlView').locator('iframe').first().getAttribute('src');
+  assert.ok(src, 'the card is shown');
+  const pdf = await page.request.get(new URL(src, program.url).toString());
+  assert.equal(pdf.status(), 200);
+  assert.equal((await pdf.body()).subarray(0, 4).toString('latin1'), '%PDF');
+  await press(inForm('FormUrlView', 'btnClose'));
+  await form('FormUrlView').waitFor({ state: 'hidden' });
   await press(inForm(F, 'btnClose'));
   await form(F).waitFor({ state: 'hidden' });
   assert.deepEqual(errors, [], 'the page reported errors');

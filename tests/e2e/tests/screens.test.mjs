@@ -320,6 +320,7 @@ function screensIn(lang) {
       ['workflow-state', 'FlowStateList'],
       ['workflow-condition', 'FilterEdit'],
       ['workflow-state-users', 'StateAssignUserEdit'],
+      ['workflow-state-properties', 'StatePropertyEdit'],
       ['workflow-notification', 'NotificationEdit'],
       ['class-picker', 'ClassSearch'],
       ['setup-window', 'MainSetup'],

@@ -1,0 +1,156 @@
+#include "archive/workflow/TStatePropertyEdit.h"
+
+#include "archive/workflow/WorkflowLists.h"
+#include "archive/workflow/WorkflowStore.h"
+#include "common/DecorateForm.h"
+#include "common/ScreenKit.h"
+#include "platform/web/Button.h"
+#include "platform/web/ComboBox.h"
+#include "platform/web/GroupBox.h"
+#include "platform/web/Grid.h"
+#include "platform/web/Panel.h"
+#include "platform/web/Session.h"
+#include "platform/web/VectorRowSource.h"
+#include "library/Tx11AdoConnection.h"
+#include "session/SessionContext.h"
+
+#include <algorithm>
+
+namespace web = platform::web;
+using web::Text;
+
+namespace {
+namespace txt {
+const Text Caption{"تعريف فلتر", "Define Filter"};
+const Text Purpose{"حدد الخصائص التي تضبط عند تغيير الحالة",
+                   "Spcify properities that are set when state changed "};
+const Text Properties{"الخصائص", "Properties "};
+const Text PropertyId{"رقم الخاصية", "Property_ID"};
+const Text Property{"الخاصية", "Property "};
+const Text Add{"إضافة", "Add"};
+const Text Delete{"حذف", "Delete"};
+const Text Empty{"لا يوجد بيانات ", "Filter is empty"};
+const Text NoProperty{"من فضلك اختر الخاصية أولاً.", "Please choose the property first."};
+} // namespace txt
+} // namespace
+
+TStatePropertyEdit::TStatePropertyEdit(web::Session& session) : Form(session, kFormName)
+{
+    setCaption(txt::Caption);
+    setWidth(560);
+    setHeight(560);
+    new kit::CaptionFrame(this, "FormCap", txt::Caption, txt::Purpose);
+    const kit::OkCancel bar = kit::AddOkCancel(this);
+    btnOk = bar.ok;
+    btnCancel = bar.cancel;
+    btnOk->onClick = [this] { btnOkClick(); };
+    btnCancel->onClick = [this] { btnCancelClick(); };
+
+    auto* content = kit::AddContent(this, "pnlContent");
+    auto* group = kit::AddGroup(content, "gbProperties", txt::Properties);
+    x60DBGrid1 = wflists::MakeList(group, "x60DBGrid1",
+                                   {{"Property_ID", txt::PropertyId, 110},
+                                    {"Property", txt::Property, 260}});
+    x60DBGrid1->setWidth(kit::kWholeLine);
+    x60DBGrid1->setHeight(200);
+    auto* rows = new kit::FieldRows(group, "rowsProperty");
+    cmbProperty = rows->addCombo("cmbProperty", txt::Property);
+    auto* line = new web::Panel(group, "pnlPropertyButtons");
+    line->setWidth(kit::kWholeLine);
+    line->setChildLayout(web::ChildLayout::Flow, 8);
+    btn_add_db = new web::Button(line, "btn_add_db", txt::Add);
+    btn_del_db = new web::Button(line, "btn_del_db", txt::Delete);
+    for (web::Button* b : {btn_add_db, btn_del_db})
+        b->setWidth(std::max(96, kit::TextWidth(b->captionText()) + 32));
+    btn_add_db->onClick = [this] { btn_add_dbClick(); };
+    btn_del_db->onClick = [this] { btn_del_dbClick(); };
+
+    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
+    SessionContext& m = CurrentSession();
+    if (m.LoginUserInfo.User_id == 0) {
+        close();
+        return;
+    }
+    // Every change here is a save; a user who may not assign reads the fields only.
+    const bool canAssign = m.LoginUserInfo.secFolder.CanAssign;
+    for (web::Button* b : {btnOk, btn_add_db, btn_del_db})
+        b->setVisible(canAssign);
+
+    const auto fields =
+        m.Conn.query("Select Field_id, Field_name From CustomFields Order By Field_name");
+    std::vector<std::string> names;
+    for (std::size_t r = 0; r < fields.rowCount(); ++r) {
+        fieldIds_.push_back(fields.value(r, 0).toInt());
+        names.push_back(fields.value(r, 1).toString());
+    }
+    cmbProperty->setItems(std::move(names));
+}
+
+void TStatePropertyEdit::Load(int flowId, int stateId)
+{
+    FlowId = flowId;
+    StateId = stateId;
+    loadRows();
+}
+
+void TStatePropertyEdit::loadRows()
+{
+    wflists::ClearRows(x60DBGrid1);
+    const auto r = CurrentSession().Conn.query(
+        "Select p.Property_ID, c.Field_name From workflowStates_Properties p Left Join "
+        "CustomFields c On c.Field_id = p.Property_ID Where p.flow_ID = ? And p.StateID = ? "
+        "Order By p.Property_ID",
+        {FlowId, StateId});
+    for (std::size_t i = 0; i < r.rowCount(); ++i)
+        wflists::Rows(x60DBGrid1).addRow({r.value(i, 0).toString(), r.value(i, 1).toString()});
+    x60DBGrid1->refresh();
+    x60DBGrid1->setRowIndex(x60DBGrid1->rowCount() > 0 ? 0 : -1);
+}
+
+void TStatePropertyEdit::btn_add_dbClick()
+{
+    const int at = cmbProperty->itemIndex();
+    if (at < 0 || at >= static_cast<int>(fieldIds_.size()))
+        wflists::Refuse(txt::NoProperty);
+    const int propertyId = fieldIds_[at];
+    wfstore::WorkflowStore(CurrentSession().Conn).addStateProperty(FlowId, StateId, propertyId);
+    loadRows();
+    wflists::SelectId(x60DBGrid1, "Property_ID", propertyId);
+}
+
+void TStatePropertyEdit::btn_del_dbClick()
+{
+    const int propertyId = wflists::CurrentId(x60DBGrid1, "Property_ID");
+    if (propertyId == 0)
+        return;
+    web::confirm(wflists::Say(kit::texts::ConfirmDelete), [this, propertyId](int answer) {
+        if (answer != web::mrYes || closed())
+            return;
+        wfstore::WorkflowStore(CurrentSession().Conn)
+            .deleteStateProperty(FlowId, StateId, propertyId);
+        loadRows();
+    });
+}
+
+void TStatePropertyEdit::btnOkClick()
+{
+    if (x60DBGrid1->rowCount() == 0)
+        wflists::Refuse(txt::Empty);
+    close(web::mrOk);
+}
+
+void TStatePropertyEdit::btnCancelClick()
+{
+    FlowId = 0;
+    close(web::mrCancel);
+}
+
+bool ShowStatePropertyEdit(int flowId, int stateId)
+{
+    auto* f = web::Session::current().create<TStatePropertyEdit>();
+    if (f->closed())
+        return false;
+    f->Load(flowId, stateId);
+    f->showModal([](int) {});
+    return true;
+}
