@@ -1,9 +1,12 @@
 // The user's lists and the main page's counters for a user with 1,000 assignments among
 // 1,000,000 (500,000 of documents, 500,000 of correspondence records) and 1,000 inbox rows
 // among 200,000, on both engines, each beside the bare statement answering the same question
-// in the same run.
+// in the same run. The bare statements go from the member rows of the two ids straight to
+// the rows asked for and leave out the folder rights test (every folder has rights here).
 #include "archive/TAssignmentListEdit.h"
 #include "archive/TNotificationViewEdit.h"
+#include "correspondence/TDocTreatmentAssigned.h"
+#include "correspondence/TTreatmentLate.h"
 #include "domain/correspondence/LateCorrespondence.h"
 #include "platform/db/Transaction.h"
 #include "schema/SchemaInstaller.h"
@@ -121,9 +124,10 @@ void docsListBare(benchmark::State& s, Engine e)
         return c.query("SELECT d.Doc_id, d.Doc_name, d.Doc_ver, d.Status_id, d.Locked, "
                        "d.Folder_id, d.State, v.Doc_size, u.User_name FROM "
                        "Doc_Assignent_Users m JOIN Doc_Store d ON d.Current_Assignment_Id = "
-                       "m.Assignment_Id JOIN Doc_Ver v ON v.Doc_id = d.Doc_id AND v.Doc_ver = "
-                       "d.Doc_ver LEFT JOIN secUsers u ON u.User_id = v.User_id WHERE m.User_id "
-                       "IN (7, 8) ORDER BY d.Doc_id")
+                       "m.Assignment_Id JOIN Doc_Assignent a ON a.Assignment_Id = "
+                       "d.Current_Assignment_Id JOIN Doc_Ver v ON v.Doc_id = d.Doc_id AND "
+                       "v.Doc_ver = d.Doc_ver LEFT JOIN secUsers u ON u.User_id = v.User_id WHERE "
+                       "m.User_id IN (7, 8) AND a.Completed = 0 ORDER BY d.Doc_id")
             .rowCount();
     });
 }
@@ -141,8 +145,70 @@ void docsCounterBare(benchmark::State& s, Engine e)
 {
     run(s, e, [](Connection& c) {
         return c.scalar("SELECT COUNT(*) FROM Doc_Assignent_Users m JOIN Doc_Store d ON "
-                        "d.Current_Assignment_Id = m.Assignment_Id WHERE m.User_id IN (7, 8)")
+                        "d.Current_Assignment_Id = m.Assignment_Id JOIN Doc_Assignent a ON "
+                        "a.Assignment_Id = d.Current_Assignment_Id WHERE m.User_id IN (7, 8) AND "
+                        "a.Completed = 0")
             .toInt();
+    });
+}
+// The correspondence assigned to the user or his group: the list and the counter.
+void corrList(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        const Query q = AssignedRecordsQuery(kUser, kGroup);
+        return c.query(q.sql, q.params).rowCount();
+    });
+}
+void corrListBare(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        return c.query("SELECT t.Treatment_id, t.treatment_Serial, t.Treatment_Date, "
+                       "t.Treatment_Name, t.State, t.Folder_id, t.Locked, t.Status_id FROM "
+                       "Doc_Assignent_Users m JOIN Doc_Assignent a ON a.Assignment_Id = "
+                       "m.Assignment_Id JOIN Doc_TreatmentStore t ON t.Current_Assignment_Id = "
+                       "a.Assignment_Id WHERE m.User_id IN (7, 8) AND a.Doc_ID = 0 ORDER BY "
+                       "t.Treatment_id")
+            .rowCount();
+    });
+}
+void corrCounter(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        const Criteria k = AssignedRecords({kUser, kGroup});
+        return c.scalar("SELECT COUNT(*) FROM " + std::string(kLateFrom) + " WHERE " + k.sql(),
+                        k.params())
+            .toInt();
+    });
+}
+void corrCounterBare(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        return c.scalar("SELECT COUNT(*) FROM Doc_Assignent_Users m JOIN Doc_Assignent a ON "
+                        "a.Assignment_Id = m.Assignment_Id JOIN Doc_TreatmentStore t ON "
+                        "t.Current_Assignment_Id = a.Assignment_Id WHERE m.User_id IN (7, 8) "
+                        "AND a.Doc_ID = 0")
+            .toInt();
+    });
+}
+// The late list as it opens: every column and looked-up name of the late records.
+void lateList(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        const Query q = LateListQuery(LateAssignedRecords(kToday, {kUser, kGroup}));
+        return c.query(q.sql, q.params).rowCount();
+    });
+}
+void lateListBare(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        return c.query("SELECT t.* FROM Doc_Assignent_Users m JOIN Doc_Assignent a ON "
+                       "a.Assignment_Id = m.Assignment_Id JOIN Doc_TreatmentStore t ON "
+                       "t.Current_Assignment_Id = a.Assignment_Id WHERE m.User_id IN (7, 8) "
+                       "AND a.Doc_ID = 0 AND ((t.NeedFollow = 1 AND t.FollowMustReplyDate > 0 "
+                       "AND t.FollowMustReplyDate <= 20261212 AND t.FollowReplyDate = 0) OR "
+                       "(a.DeadeLine_Date > 0 AND a.DeadeLine_Date < 20261212 AND "
+                       "a.Completed = 0)) ORDER BY t.Treatment_id")
+            .rowCount();
     });
 }
 // The late correspondence counter (the late list reads the same condition).
@@ -184,6 +250,22 @@ void inboxPageBare(benchmark::State& s, Engine e)
             .rowCount();
     });
 }
+void inboxGeneralPage(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        const Query q = TNotificationViewEdit::PageQuery(false, false, {kUser});
+        return c.query(q.sql, q.params).rowCount();
+    });
+}
+void inboxGeneralPageBare(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        return c.query("SELECT * FROM WorkflowInbox WHERE To_User_ID = 7 AND Treatment_id = 0 "
+                       "AND Seen = 0 AND InboxIgnore = 0 ORDER BY InboxId")
+            .rowCount();
+    });
+}
+// The counter's statement is itself the bare one.
 void inboxCounter(benchmark::State& s, Engine e)
 {
     run(s, e, [](Connection& c) {
@@ -203,8 +285,16 @@ BOTH(docsList);
 BOTH(docsListBare);
 BOTH(docsCounter);
 BOTH(docsCounterBare);
+BOTH(corrList);
+BOTH(corrListBare);
+BOTH(corrCounter);
+BOTH(corrCounterBare);
+BOTH(lateList);
+BOTH(lateListBare);
 BOTH(lateCounter);
 BOTH(lateCounterBare);
 BOTH(inboxPage);
 BOTH(inboxPageBare);
+BOTH(inboxGeneralPage);
+BOTH(inboxGeneralPageBare);
 BOTH(inboxCounter);
