@@ -2,7 +2,8 @@
 // 1,000,000 (500,000 of documents, 500,000 of correspondence records) and 1,000 inbox rows
 // among 200,000, on both engines, each beside the bare statement answering the same question
 // in the same run. The bare statements go from the member rows of the two ids straight to
-// the rows asked for and leave out the folder rights test (every folder has rights here).
+// the rows asked for and leave out the folder rights test (every folder has rights here);
+// CROSS JOIN keeps SQLite in that order, PostgreSQL orders it as it likes.
 #include "archive/TAssignmentListEdit.h"
 #include "archive/TNotificationViewEdit.h"
 #include "correspondence/TDocTreatmentAssigned.h"
@@ -90,7 +91,7 @@ Connection* dataOn(benchmark::State& state, Engine engine)
     c.execute(numbers(kInbox) +
               "INSERT INTO WorkflowInbox (InboxId, To_User_ID, From_User_ID, Treatment_id, "
               "Doc_Id, Seen, InboxIgnore, IssueDate) SELECT i, CASE WHEN i % 200 = 0 THEN 7 "
-              "ELSE 100 + i % 997 END, 3, i % 2, 0, 0, 0, 20261201 FROM n");
+              "ELSE 100 + i % 997 END, 3, (i / 200) % 2, 0, 0, 0, 20261201 FROM n");
     tx.commit();
     if (engine == Engine::PostgreSQL)
         c.execute("VACUUM ANALYZE");
@@ -164,10 +165,10 @@ void corrListBare(benchmark::State& s, Engine e)
     run(s, e, [](Connection& c) {
         return c.query("SELECT t.Treatment_id, t.treatment_Serial, t.Treatment_Date, "
                        "t.Treatment_Name, t.State, t.Folder_id, t.Locked, t.Status_id FROM "
-                       "Doc_Assignent_Users m JOIN Doc_Assignent a ON a.Assignment_Id = "
-                       "m.Assignment_Id JOIN Doc_TreatmentStore t ON t.Current_Assignment_Id = "
-                       "a.Assignment_Id WHERE m.User_id IN (7, 8) AND a.Doc_ID = 0 ORDER BY "
-                       "t.Treatment_id")
+                       "Doc_Assignent_Users m CROSS JOIN Doc_Assignent a CROSS JOIN "
+                       "Doc_TreatmentStore t WHERE a.Assignment_Id = m.Assignment_Id AND "
+                       "t.Current_Assignment_Id = a.Assignment_Id AND m.User_id IN (7, 8) AND "
+                       "a.Doc_ID = 0 ORDER BY t.Treatment_id")
             .rowCount();
     });
 }
@@ -183,9 +184,9 @@ void corrCounter(benchmark::State& s, Engine e)
 void corrCounterBare(benchmark::State& s, Engine e)
 {
     run(s, e, [](Connection& c) {
-        return c.scalar("SELECT COUNT(*) FROM Doc_Assignent_Users m JOIN Doc_Assignent a ON "
-                        "a.Assignment_Id = m.Assignment_Id JOIN Doc_TreatmentStore t ON "
-                        "t.Current_Assignment_Id = a.Assignment_Id WHERE m.User_id IN (7, 8) "
+        return c.scalar("SELECT COUNT(*) FROM Doc_Assignent_Users m CROSS JOIN Doc_Assignent a "
+                        "CROSS JOIN Doc_TreatmentStore t WHERE a.Assignment_Id = m.Assignment_Id "
+                        "AND t.Current_Assignment_Id = a.Assignment_Id AND m.User_id IN (7, 8) "
                         "AND a.Doc_ID = 0")
             .toInt();
     });
@@ -201,9 +202,9 @@ void lateList(benchmark::State& s, Engine e)
 void lateListBare(benchmark::State& s, Engine e)
 {
     run(s, e, [](Connection& c) {
-        return c.query("SELECT t.* FROM Doc_Assignent_Users m JOIN Doc_Assignent a ON "
-                       "a.Assignment_Id = m.Assignment_Id JOIN Doc_TreatmentStore t ON "
-                       "t.Current_Assignment_Id = a.Assignment_Id WHERE m.User_id IN (7, 8) "
+        return c.query("SELECT t.* FROM Doc_Assignent_Users m CROSS JOIN Doc_Assignent a CROSS "
+                       "JOIN Doc_TreatmentStore t WHERE a.Assignment_Id = m.Assignment_Id AND "
+                       "t.Current_Assignment_Id = a.Assignment_Id AND m.User_id IN (7, 8) "
                        "AND a.Doc_ID = 0 AND ((t.NeedFollow = 1 AND t.FollowMustReplyDate > 0 "
                        "AND t.FollowMustReplyDate <= 20261212 AND t.FollowReplyDate = 0) OR "
                        "(a.DeadeLine_Date > 0 AND a.DeadeLine_Date < 20261212 AND "
@@ -224,9 +225,9 @@ void lateCounter(benchmark::State& s, Engine e)
 void lateCounterBare(benchmark::State& s, Engine e)
 {
     run(s, e, [](Connection& c) {
-        return c.scalar("SELECT COUNT(*) FROM Doc_Assignent_Users m JOIN Doc_Assignent a ON "
-                        "a.Assignment_Id = m.Assignment_Id JOIN Doc_TreatmentStore t ON "
-                        "t.Current_Assignment_Id = a.Assignment_Id WHERE m.User_id IN (7, 8) "
+        return c.scalar("SELECT COUNT(*) FROM Doc_Assignent_Users m CROSS JOIN Doc_Assignent a "
+                        "CROSS JOIN Doc_TreatmentStore t WHERE a.Assignment_Id = m.Assignment_Id "
+                        "AND t.Current_Assignment_Id = a.Assignment_Id AND m.User_id IN (7, 8) "
                         "AND a.Doc_ID = 0 AND ((t.NeedFollow = 1 AND t.FollowMustReplyDate > 0 "
                         "AND t.FollowMustReplyDate <= 20261212 AND t.FollowReplyDate = 0) OR "
                         "(a.DeadeLine_Date > 0 AND a.DeadeLine_Date < 20261212 AND "
@@ -234,7 +235,8 @@ void lateCounterBare(benchmark::State& s, Engine e)
             .toInt();
     });
 }
-// The inbox's correspondence page (default view) and the notifications counter.
+// The inbox's pages (default view) and the notifications counter; the bare pages look up only
+// the record, the document and the notification's text.
 void inboxPage(benchmark::State& s, Engine e)
 {
     run(s, e, [](Connection& c) {
@@ -245,8 +247,13 @@ void inboxPage(benchmark::State& s, Engine e)
 void inboxPageBare(benchmark::State& s, Engine e)
 {
     run(s, e, [](Connection& c) {
-        return c.query("SELECT * FROM WorkflowInbox WHERE To_User_ID = 7 AND Treatment_id > 0 "
-                       "AND Seen = 0 AND InboxIgnore = 0 ORDER BY InboxId")
+        return c.query("SELECT i.*, t.Treatment_Name, t.treatment_Serial, d.Doc_name, "
+                       "n.Notify_Subject, n.Notify_Message FROM WorkflowInbox i LEFT JOIN "
+                       "Doc_TreatmentStore t ON t.Treatment_id = i.Treatment_id LEFT JOIN "
+                       "Doc_Store d ON d.Doc_id = i.Doc_Id LEFT JOIN Notification n ON "
+                       "n.Notify_ID = i.Action_Notify_ID WHERE i.To_User_ID = 7 AND "
+                       "i.Treatment_id > 0 AND i.Seen = 0 AND i.InboxIgnore = 0 ORDER BY "
+                       "i.InboxId")
             .rowCount();
     });
 }
@@ -260,8 +267,13 @@ void inboxGeneralPage(benchmark::State& s, Engine e)
 void inboxGeneralPageBare(benchmark::State& s, Engine e)
 {
     run(s, e, [](Connection& c) {
-        return c.query("SELECT * FROM WorkflowInbox WHERE To_User_ID = 7 AND Treatment_id = 0 "
-                       "AND Seen = 0 AND InboxIgnore = 0 ORDER BY InboxId")
+        return c.query("SELECT i.*, t.Treatment_Name, t.treatment_Serial, d.Doc_name, "
+                       "n.Notify_Subject, n.Notify_Message FROM WorkflowInbox i LEFT JOIN "
+                       "Doc_TreatmentStore t ON t.Treatment_id = i.Treatment_id LEFT JOIN "
+                       "Doc_Store d ON d.Doc_id = i.Doc_Id LEFT JOIN Notification n ON "
+                       "n.Notify_ID = i.Action_Notify_ID WHERE i.To_User_ID = 7 AND "
+                       "i.Treatment_id = 0 AND i.Seen = 0 AND i.InboxIgnore = 0 ORDER BY "
+                       "i.InboxId")
             .rowCount();
     });
 }
