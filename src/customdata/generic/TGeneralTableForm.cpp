@@ -88,6 +88,7 @@ const Text Copy{"نسخ", "Copy"};
 const Text Paste{"لصق", "Paste"};
 const Text ParentValues{"القيم", "Values"};
 const Text SaveReport{"حفظ التقرير", "Save report"};
+const Text TemplateText{"نص قالب التقرير", "The report's template"};
 const Text ReportSaved{"تم حفظ التقرير", "The report was saved"};
 const Text ChooseRow{"اختر سجلاً من الجدول أولاً", "Choose a row in the grid first"};
 const Text CantLoad{"لم يمكن تحميل ملف التقرير.", "Can't load report file."};
@@ -307,6 +308,8 @@ TGeneralTableForm::TGeneralTableForm(web::Session& session) : Form(session, kFor
     xTemplate = new web::Edit(pnlDesign, "xTemplate", web::EditMode::Memo);
     xTemplate->setWidth(820);
     xTemplate->setHeight(250);
+    xTemplate->setHint(txt::TemplateText);
+    xTemplate->setRightToLeft(false); // the template's markup reads left to right in any language
     btnSaveRep = button(pnlDesign, "btnSaveRep", txt::SaveReport);
     btnCloseRep = button(pnlDesign, "btnCloseRep", kit::texts::Close);
     btnSaveRep->onClick = [this] { btnSaveRepClick(); };

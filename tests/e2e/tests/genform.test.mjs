@@ -6,12 +6,25 @@
 // Screenshots go to artifacts/genform-*.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { expectText, launch, screenshot, startProgram } from './helpers.mjs';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { artifacts, expectText, launch, screenshot, startProgram } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'genform-admin-pw';
 // A 1x1 GIF; the form keeps it as PNG.
 const GIF = Buffer.from('R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==', 'base64');
+
+// The PDF's text, or null without pdftotext.
+function pdfText(file) {
+  try {
+    return execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
+  } catch (e) {
+    if (e.code === 'ENOENT') return null;
+    throw e;
+  }
+}
 
 let program;
 let browser;
@@ -168,6 +181,8 @@ async function road(lang, t) {
   const area = inForm(F, 'xTemplate').locator('textarea');
   const card = await area.inputValue();
   assert.match(card, /<report/);
+  const designVerdict = await verifyScreen(page, `genform-${lang}-design`, F, { lang });
+  await screenshot(page, `genform-${lang}-design`);
   await area.fill(card.replace('</masterData>',
     `  <qrcode name="QR" left="600" top="0" description="${names.code}|${names.qty}" hint="-"/>\n    </masterData>`));
   await press(inForm(F, 'btnSaveRep'));
@@ -181,14 +196,20 @@ async function road(lang, t) {
   await form('FormUrlView').waitFor({ state: 'visible' });
   const src2 = await form('FormUrlView').locator('iframe').first().getAttribute('src');
   const pdf2 = await page.request.get(new URL(src2, program.url).toString());
-  assert.equal((await pdf2.body()).subarray(0, 4).toString('latin1'), '%PDF');
+  const body2 = await pdf2.body();
+  assert.equal(body2.subarray(0, 4).toString('latin1'), '%PDF');
+  // The printed card carries the row's values (poppler's pdftotext, when the machine has it).
+  const pdfFile = path.join(artifacts, `genform-${lang}-card.pdf`);
+  fs.writeFileSync(pdfFile, body2);
+  const words = pdfText(pdfFile);
+  if (words !== null) assert.ok(words.includes('40') && (ar || words.includes('card2')), words);
   await screenshot(page, `genform-${lang}-card`);
   await press(inForm('FormUrlView', 'btnClose'));
   await form('FormUrlView').waitFor({ state: 'hidden' });
   await press(inForm(F, 'btnClose'));
   await form(F).waitFor({ state: 'hidden' });
   assert.deepEqual(errors, [], 'the page reported errors');
-  conclude(t, verdict, listVerdict);
+  conclude(t, verdict, designVerdict, listVerdict);
 }
 
 before(async () => {
