@@ -88,6 +88,7 @@ const Text Folders{"المجلدات", "Folders"};
 const Text Records{"المعاملات", "Treatments"};
 const Text Close{"إغلاق", "Close"};
 const Text NotAvailable{"غير متاح في هذا الإصدار", "Not available in this version"};
+const Text AreYouSure{"هل أنت متأكد؟", "Are you sure?"};
 const Text ChooseRow{"من فضلك اختر المعاملة أولا", "Please select a treatment first"};
 } // namespace txt
 
@@ -845,11 +846,14 @@ void TDocTreatmentAdmin::recordDelete()
             return;
         if (r.currentAssignmentId == 0)
             return remove();
-        // Assigned work goes with the record: the user is asked once more.
-        web::confirm(fx(25), [remove](int again) {
-            if (again == web::mrYes)
-                remove();
-        });
+        // Assigned work goes with the record: the user is asked once more, No being the default.
+        web::confirm(
+            fx(25) + " " + pick(txt::AreYouSure),
+            [remove](int again) {
+                if (again == web::mrYes)
+                    remove();
+            },
+            web::Buttons::YesNo, web::mrNo);
     });
 }
 

@@ -354,7 +354,8 @@ TEST_P(CorrBrowser, DeleteOfAnAssignedRecordAsksTwiceAndTakesItsRows)
               "This Treatment will be deleted and all attachement belong to it");
     h.driver->answer(web::mrYes);
     ASSERT_TRUE(h.driver->hasDialog());
-    EXPECT_EQ(h.driver->dialog().text, "Treatment has been assigned to user ");
+    EXPECT_EQ(h.driver->dialog().text, "Treatment has been assigned to user  Are you sure?");
+    EXPECT_EQ(h.driver->dialog().defaultResult, web::mrNo);
     h.driver->answer(web::mrNo);
     EXPECT_EQ(count("Doc_TreatmentStore", "Treatment_id=10"), 1) << "No keeps it";
 
