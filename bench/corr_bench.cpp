@@ -5,7 +5,8 @@
 //   same question;
 // - saving new records (numbers, 10 custom values, the documents' archive flag; one write
 //   transaction each) from 1 and from 16 connections at once: records per second.
-// PostgreSQL cases need QM_TEST_PG (scripts/services.sh start_postgres).
+// PostgreSQL cases need QM_TEST_PG (scripts/services.sh start_postgres). QM_BENCH_EXPLAIN=1
+// prints each search's plans (first page and count, and the bare SQL's) once, to stderr.
 #include "domain/correspondence/CorrRecord.h"
 #include "domain/correspondence/CorrSearch.h"
 #include "library/TAppSetupDataRec.h"
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -113,6 +115,23 @@ const char* bareWhere(int which)
     return w[which];
 }
 
+// The plan of a statement as the engine runs it (PostgreSQL: with the time of each step).
+void explain(Tx11AdoConnection& c, Engine e, const std::string& what, const std::string& sql,
+             const platform::db::Params& p = {})
+{
+    const auto r = c.query((e == Engine::PostgreSQL ? "Explain (Analyze, Buffers Off) "
+                                                    : "Explain Query Plan ") +
+                               sql,
+                           p);
+    std::string out = "--- " + what + "\n" + sql + "\n";
+    for (std::size_t i = 0; i < r.rowCount(); ++i) {
+        for (std::size_t col = 0; col < r.columns.size(); ++col)
+            out += r.value(i, static_cast<int>(col)).toString() + " ";
+        out += "\n";
+    }
+    std::fputs(out.c_str(), stderr);
+}
+
 void BM_CorrSearch(benchmark::State& state)
 {
     const Engine e = static_cast<Engine>(state.range(0));
@@ -122,15 +141,26 @@ void BM_CorrSearch(benchmark::State& state)
     const int which = static_cast<int>(state.range(1));
     const bool program = state.range(2) == 0;
     long long count = 0;
+    const std::string from = " From Doc_TreatmentStore t Inner Join SecFolderDoc r On "
+                             "r.Folder_ID = t.Folder_id And r.User_id = 17";
+    if (std::getenv("QM_BENCH_EXPLAIN")) {
+        if (program) {
+            const auto s = corr::BuildCorrSearch(e, criteria(which), kUser, kGroup);
+            explain(c, e, "first page", corr::PageCorrSearchSql(s), corr::PageCorrSearchParams(s, 0, 50));
+            explain(c, e, "count", "Select Count(*) From Doc_TreatmentStore" + s.where, s.params);
+        } else {
+            explain(c, e, "bare first page",
+                    "Select t.*" + from + bareWhere(which) +
+                        " Order By t.Treatment_id Desc Limit 50");
+            explain(c, e, "bare count", "Select Count(*)" + from + bareWhere(which));
+        }
+    }
     for (auto _ : state) {
         if (program) {
-            const auto s = corr::BuildCorrSearch(criteria(which), kUser, kGroup);
+            const auto s = corr::BuildCorrSearch(e, criteria(which), kUser, kGroup);
             benchmark::DoNotOptimize(corr::PageCorrSearch(c, s, 0, 50));
             count = corr::CountCorrSearch(c, s);
         } else {
-            const std::string from =
-                " From Doc_TreatmentStore t Inner Join SecFolderDoc r On r.Folder_ID = "
-                "t.Folder_id And r.User_id = 17";
             benchmark::DoNotOptimize(c.query("Select t.*" + from + bareWhere(which) +
                                              " Order By t.Treatment_id Desc Limit 50"));
             count = c.scalar("Select Count(*)" + from + bareWhere(which)).toInt64();

@@ -1,6 +1,7 @@
 #include "correspondence/TTreatmentAttachments.h"
 
 #include "archive/DocDialogs.h"
+#include "archive/TDocAddOne.h"
 #include "archive/workflow/WorkflowLists.h"
 #include "common/AppTexts.h"
 #include "common/ScreenKit.h"
@@ -287,16 +288,19 @@ void TTreatmentAttachments::Run(const std::string& button)
     };
     switch (b->action) {
     case Action::Add:
-        if (dialogs.ShowDocAddOneInFolder)
-            dialogs.ShowDocAddOneInFolder(
-                [this](int result) {
-                    if (result != web::mrOk)
-                        return;
-                    Reload();
-                    if (AfterAdd)
-                        AfterAdd();
-                },
-                folderId_);
+        // Stored for the record; the editor then gives it the record's class and assignment.
+        ShowDocAddOne(
+            [this](int result) {
+                if (result != web::mrOk)
+                    return;
+                auto* f = dynamic_cast<TDocAddOne*>(
+                    web::Session::current().findForm(TDocAddOne::kFormName));
+                const int docId = f ? f->DocId : 0;
+                if (AfterAdd)
+                    AfterAdd(docId);
+                Reload();
+            },
+            folderId_, "", treatment);
         return;
     case Action::CheckOut:
         if (dialogs.ShowDocCopy)

@@ -57,8 +57,9 @@ public:
     void Run(const std::string& button);
     // Asked before a document action: the editor saves its record first; false stops it.
     std::function<bool()> BeforeAction;
-    // After a document was added: the editor saves the record again (its after-save steps).
-    std::function<void()> AfterAdd;
+    // After a document was added (its id; 0 when unknown): the editor links it to the record
+    // and saves the record again (its after-save steps).
+    std::function<void(int docId)> AfterAdd;
 
 private:
     void updateButtons();

@@ -7,6 +7,9 @@
 #include "common/MainPageScreens.h"
 #include "common/Permissions.h"
 #include "common/ProcRegistry.h"
+#include "common/ReportFormat.h"
+#include "common/ReportLoading.h"
+#include "common/TDataFrTools.h"
 #include "common/ScreenKit.h"
 #include "common/TClassGenForm.h"
 #include "common/TClassSearch.h"
@@ -17,6 +20,7 @@
 #include "correspondence/TfrmTreatment_Edit.h"
 #include "domain/correspondence/CorrRecord.h"
 #include "library/LibUtils.h"
+#include "library/ReportDataset.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/base/Error.h"
 #include "platform/web/Button.h"
@@ -30,6 +34,8 @@
 #include "platform/web/Panel.h"
 #include "platform/web/QueryRowSource.h"
 #include "platform/web/Session.h"
+#include "platform/report/MemoryRowSource.h"
+#include "platform/report/Report.h"
 #include "platform/web/TimePicker.h"
 #include "session/SessionContext.h"
 
@@ -75,6 +81,8 @@ const Text Employee{"الموظف", "Employee"};
 const Text UnderMe{"موظفين تحت ادارتى", "Employee under my manage"};
 const Text Search{"بحث(F3)", "Searh(F3)"};
 const Text Clear{"مسح البحث", "Clear"};
+const Text Print{"طباعة(F10)", "Print(F10)"};
+const Text ReportTitle{"قائمة المعاملات", "Treatment list Report"};
 const Text History{"تاريخ المعاملة(F1)", "History(F1)"};
 const Text Edit{"تعديل(F2)", "Edit(F2)"};
 const Text Found{"عدد المعاملات: ", "Treatments found: "};
@@ -333,6 +341,7 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
     };
     btnSearch = button("btnSearch", txt::Search);
     btnSearchClear = button("btnSearchClear", txt::Clear);
+    btnPrint = button("btnPrint", txt::Print);
     btnHistory = button("btnHistory", txt::History);
     btn_Edit = button("btn_Edit", txt::Edit);
     xRecordCount = new web::Label(actions, "xRecordCount");
@@ -346,6 +355,7 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
 
     btnSearch->onClick = [this] { Search(); };
     btnSearchClear->onClick = [this] { SearchClear(); };
+    btnPrint->onClick = [this] { btnPrintClick(); };
     btnHistory->onClick = [this] { btnHistoryClick(); };
     btn_Edit->onClick = [this] { btn_EditClick(); };
     G->onDblClickRow = [this](int) { btn_EditClick(); };
@@ -522,8 +532,9 @@ std::vector<int> TTreatmentMainSearch::ManagedIds() const
 void TTreatmentMainSearch::Search()
 {
     SessionContext& m = CurrentSession();
-    const corr::TCorrSearchSql q = corr::BuildCorrSearch(
-        Criteria(), m.LoginUserInfo.User_id, m.LoginUserInfo.Parent_ID, ManagedIds());
+    const corr::TCorrSearchSql q =
+        corr::BuildCorrSearch(m.Conn.engine(), Criteria(), m.LoginUserInfo.User_id,
+                              m.LoginUserInfo.Parent_ID, ManagedIds());
     if (!rows_) {
         rows_ = std::make_unique<web::QueryRowSource>(m.Conn);
         rows_->derive("bLocked", [](const web::QueryRowSource::Row& r) {
@@ -544,6 +555,7 @@ void TTreatmentMainSearch::Search()
     for (const char* f : {"Treatment_Name", "treatment_Serial", "Remarks"})
         rows_->allowSort(f, std::string("Doc_TreatmentStore.") + f);
     rows_->allowSort("Caption", "Folders.Caption");
+    last_ = q;
     G->setSource(rows_.get());
     G->refresh();
     const int n = rows_->rowCount();
@@ -560,6 +572,7 @@ void TTreatmentMainSearch::SearchClear()
         rows_.reset();
         G->refresh();
     }
+    last_.reset();
     xKeyword->setText("");
     xDocName->setText("");
     xTreatment_ID->setText("");
@@ -616,6 +629,40 @@ void TTreatmentMainSearch::btn_EditClick()
             }
         },
         r.locked, r.folderId, r.id);
+}
+
+void TTreatmentMainSearch::btnPrintClick()
+{
+    if (!last_)
+        return;
+    // Every record found, in the order the list shows them (not only the page on screen).
+    const platform::db::QueryResult r = CurrentSession().Conn.query(
+        corr::RecordListSelect() + last_->where + " Order By Doc_TreatmentStore.Treatment_id Desc",
+        last_->params);
+    std::vector<std::string> fields;
+    for (const auto& c : r.columns)
+        fields.push_back(c.name);
+    platform::report::MemoryRowSource data("searchDb", fields);
+    for (std::size_t i = 0; i < r.rowCount(); ++i) {
+        std::vector<platform::report::Value> row;
+        for (std::size_t c = 0; c < r.columns.size(); ++c)
+            row.push_back(ReportDataset::toReportValue(r.value(i, static_cast<int>(c))));
+        data.addRow(std::move(row));
+    }
+    int printer = -1;
+    try {
+        printer = std::stoi(ReadIniValue("GenSetting", "DPrinterIndex", -1));
+    } catch (const std::exception&) {
+    }
+    platform::report::Report rep;
+    // "Treatment_Search.fr3" reads right to left; "eTreatment_Search.fr3" is the English one.
+    if (!LoadReport(rep, ChooseText("", "e") + "Treatment_Search", printer))
+        return;
+    rep.setVariable("RepTitle", ReportTextValue(pick(txt::ReportTitle)));
+    data.first();
+    rep.addDataset(data);
+    rep.prepare();
+    DataFrTools().MyFrxShow(rep);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "correspondence/TfrmTreatment_Edit.h"
 
+#include "archive/workflow/TDocAssignUserEdit.h"
 #include "archive/workflow/WorkflowLists.h"
 #include "common/CustomFieldEditors.h"
 #include "common/Permissions.h"
@@ -11,9 +12,11 @@
 #include "correspondence/TTreatmentRelations.h"
 #include "domain/customdata/CustomFieldServices.h"
 #include "domain/documents/DocStoreServices.h"
+#include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/base/Error.h"
 #include "platform/db/Currency.h"
+#include "platform/db/Transaction.h"
 #include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
 #include "platform/web/ComboBox.h"
@@ -27,6 +30,7 @@
 #include "platform/web/Session.h"
 #include "platform/web/TabSheet.h"
 #include "platform/web/VectorRowSource.h"
+#include "security/TDepSelect.h"
 #include "session/SessionContext.h"
 
 #include <algorithm>
@@ -65,6 +69,8 @@ const Text Direction{"الاتجاه", "Direction"};
 const Text Source{"نوع المصدر", "Source type"};
 const Text Workflow{"خريطة التدفق ", "Workflow"};
 const Text State{"الحالة", "State"};
+const Text UserAssignment{"تحديد مستخدم", "User Assignment"};
+const Text Choose{"اختيار...", "Choose..."};
 const Text Description{"الوصف", "Description"};
 const Text NeedFollow{"يحتاج متابعة", "Need Follow"};
 const Text FollowData{"بيانات المتابعة", "Follow data"};
@@ -184,7 +190,22 @@ TfrmTreatment_Edit::TfrmTreatment_Edit(web::Session& session) : Form(session, kF
     const auto combo = [&](Lookup& l, const char* name, const Text& caption) {
         l.box = rows->addCombo(name, caption);
     };
-    combo(cmbDepartment, "cmbDepartment", txt::Department);
+    {
+        // The department: from the list, or from the department tree.
+        web::Panel* row = rows->addRow(txt::Department, "lblcmbDepartment");
+        xDept_id = new web::Button(row, "xDept_id", txt::Choose);
+        xDept_id->setAlign(web::Align::Right);
+        xDept_id->setWidth(kit::TextWidth(txt::Choose) + 24);
+        cmbDepartment.box = new web::ComboBox(row, "cmbDepartment");
+        cmbDepartment.box->setCaption(row->children().front()->captionText());
+        cmbDepartment.box->setAlign(web::Align::Client);
+        xDept_id->onClick = [this] {
+            ShowDepSelect([this](int result, TDepSelect& f) {
+                if (result == web::mrOk)
+                    SetDepartment(toInt(f.SelectedDeptId));
+            });
+        };
+    }
     combo(cmbTreat_type, "cmbTreat_type", txt::Type);
     combo(cmbInit_Entity, "cmbInit_Entity", txt::InitEntity);
     combo(cmbReceipt_Entity, "cmbReceipt_Entity", txt::ReceiptEntity);
@@ -197,6 +218,9 @@ TfrmTreatment_Edit::TfrmTreatment_Edit(web::Session& session) : Form(session, kF
     combo(xFlowwork2, "xFlowwork2", txt::Workflow);
     combo(xStateID2, "xStateID2", txt::State);
     xFlowwork2.box->onChange = [this] { fillStates(xFlowwork2.id()); };
+    btnUserAssignment = new web::Button(rows->addLine(), "btnUserAssignment", txt::UserAssignment);
+    btnUserAssignment->setWidth(kit::TextWidth(txt::UserAssignment) + 32);
+    btnUserAssignment->onClick = [this] { btnUserAssignmentClick(); };
     // No length cap in the browser: the server refuses a remark that is too long, saying so.
     xRemarks = rows->addEdit("xRemarks", txt::Description, web::EditMode::Memo);
     xNeedFollow = rows->addCheck("xNeedFollow", txt::NeedFollow);
@@ -216,7 +240,7 @@ TfrmTreatment_Edit::TfrmTreatment_Edit(web::Session& session) : Form(session, kF
     GDocs = Attachments->g;
     // A document action saves the record first; a refused save stops it.
     Attachments->BeforeAction = [this] { return btnSave_DBTrClick(); };
-    Attachments->AfterAdd = [this] { btnSave_DBTrClick(); };
+    Attachments->AfterAdd = [this](int docId) { DocumentAdded(docId); };
     Relations = new TTreatmentRelations(Pages->addPage("tabRelations", txt::Relations), "Relations");
     Relations->BeforeAction = [this] { return btnSave_DBTrClick(); };
 
@@ -480,6 +504,61 @@ void TfrmTreatment_Edit::btnOkClick()
     // A refused state change leaves the record saved: the box says why, the editor stays open.
     if (btnSave_DBTrClick())
         close(web::mrOk);
+}
+
+void TfrmTreatment_Edit::SetDepartment(int deptId)
+{
+    if (deptId == 0)
+        return;
+    // A department missing from the list (added since it was filled) is read in again.
+    if (std::find(cmbDepartment.ids.begin(), cmbDepartment.ids.end(), deptId) ==
+        cmbDepartment.ids.end())
+        fill(cmbDepartment, "Select Dept_id, Name_a From department Order By Dept_id");
+    cmbDepartment.select(deptId);
+}
+
+void TfrmTreatment_Edit::btnUserAssignmentClick()
+{
+    // The assignment belongs to the stored record: a new or edited one is saved first.
+    if (!btnSave_DBTrClick())
+        return;
+    SessionContext& m = CurrentSession();
+    ShowDocAssignUserEdit(
+        [this](TDocAssignUserEdit& f, int result) {
+            if (result == web::mrOk && !Trim(f.AssignedIds).empty())
+                SetAssignment(f.AssignmentId);
+        },
+        Record.Current_Assignment_Id, FolderId, 0, Record.Treatment_Name, Record.Treatment_id,
+        m.LoginUserInfo.Emp_Id, m.LoginUserInfo.Dept_ID);
+}
+
+void TfrmTreatment_Edit::SetAssignment(int assignmentId)
+{
+    if (Record.Treatment_id == 0)
+        return;
+    db::Connection& c = CurrentSession().Conn;
+    {
+        db::Transaction tx(c, db::TransactionMode::Immediate);
+        const db::Params p{assignmentId, db::Currency::fromInt(Record.Treatment_id)};
+        c.execute("Update Doc_TreatmentStore Set Current_Assignment_Id = ? Where Treatment_id = ?",
+                  p);
+        c.execute("Update Doc_Store Set Current_Assignment_Id = ? Where Treatment_id = ?", p);
+        tx.commit();
+    }
+    Record.Current_Assignment_Id = assignmentId;
+    btnSave_DBTrClick();
+}
+
+void TfrmTreatment_Edit::DocumentAdded(int docId)
+{
+    if (docId != 0 && Record.Treatment_id != 0)
+        CurrentSession().Conn.execute(
+            "Update Doc_Store Set Treatment_id = ?, Class_id = ?, Current_Assignment_Id = ?, "
+            "Parent_Class_ID = Coalesce((Select Max(Parent_Class_ID) From Doc_TreatmentStore "
+            "Where Treatment_id = ?), 0) Where Doc_id = ?",
+            {db::Currency::fromInt(Record.Treatment_id), Record.Class_id,
+             Record.Current_Assignment_Id, db::Currency::fromInt(Record.Treatment_id), docId});
+    btnSave_DBTrClick();
 }
 
 void ShowTreatmentEdit(web::DialogCallback callBack, int locked, int folderId,

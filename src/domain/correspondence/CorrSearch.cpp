@@ -47,8 +47,8 @@ std::string LikePattern(const std::string& typed)
     return out;
 }
 
-TCorrSearchSql BuildCorrSearch(const TCorrSearchCriteria& c, int userId, int groupId,
-                               const std::vector<int>& managedUserIds)
+TCorrSearchSql BuildCorrSearch(db::Engine engine, const TCorrSearchCriteria& c, int userId,
+                               int groupId, const std::vector<int>& managedUserIds)
 {
     Where w;
     // Keywords: any of the typed words, as they are stored (normalised).
@@ -134,18 +134,24 @@ TCorrSearchSql BuildCorrSearch(const TCorrSearchCriteria& c, int userId, int gro
         rp.push_back(id);
     for (int id : who)
         rp.push_back(id);
-    // Both halves are small uncorrelated sets read once per search: the folders the users hold
-    // rights on, and the assignments naming them, matched on the record's own current
-    // assignment (a set that joined the records back in would read all of them first).
-    w.add("Doc_TreatmentStore.Folder_id In (Select SecFolderDoc.Folder_ID From SecFolderDoc "
-          "Where SecFolderDoc.User_id In (" +
-              marks(who.size()) +
-              ")) Or Doc_TreatmentStore.Current_Assignment_Id In (Select "
-              "Doc_Assignent.Assignment_Id From Doc_Assignent_Users Inner Join Doc_Assignent On "
-              "Doc_Assignent.Assignment_Id = Doc_Assignent_Users.Assignment_Id Where "
-              "Doc_Assignent_Users.User_id In (" +
-              marks(who.size()) +
-              ") And Doc_Assignent.Treatment_id > 0 And Doc_Assignent.Doc_ID = 0)",
+    // Both halves are small sets read once per search: the folders the users hold rights on,
+    // and the assignments naming them, matched on the record's folder and current assignment
+    // through their indexes. PostgreSQL does not look a set "In (Select ...)" up in an index
+    // under an Or (it tests every record against it), but it does with an array of the set.
+    const bool pg = engine == db::Engine::PostgreSQL;
+    const auto inSet = [pg](const std::string& column, const std::string& select) {
+        return pg ? column + " = Any(Array(" + select + "))" : column + " In (" + select + ")";
+    };
+    w.add(inSet("Doc_TreatmentStore.Folder_id",
+                "Select SecFolderDoc.Folder_ID From SecFolderDoc Where SecFolderDoc.User_id In (" +
+                    marks(who.size()) + ")") +
+              " Or " +
+              inSet("Doc_TreatmentStore.Current_Assignment_Id",
+                    "Select Doc_Assignent.Assignment_Id From Doc_Assignent_Users Inner Join "
+                    "Doc_Assignent On Doc_Assignent.Assignment_Id = "
+                    "Doc_Assignent_Users.Assignment_Id Where Doc_Assignent_Users.User_id In (" +
+                        marks(who.size()) +
+                        ") And Doc_Assignent.Treatment_id > 0 And Doc_Assignent.Doc_ID = 0"),
           std::move(rp));
     return {" Where " + w.text, std::move(w.params)};
 }
@@ -155,17 +161,26 @@ long long CountCorrSearch(db::Connection& conn, const TCorrSearchSql& s)
     return conn.scalar("Select Count(*) From Doc_TreatmentStore" + s.where, s.params).toInt64();
 }
 
-db::QueryResult PageCorrSearch(db::Connection& conn, const TCorrSearchSql& s, int offset,
-                               int limit)
+std::string PageCorrSearchSql(const TCorrSearchSql& s)
+{
+    // The matching records are found first and then ordered: ordering by walking the id index
+    // would visit every record to find the few a narrow search matches.
+    return RecordListSelect() + s.where +
+           " Order By Doc_TreatmentStore.Treatment_id + 0 Desc Limit ? Offset ?";
+}
+
+db::Params PageCorrSearchParams(const TCorrSearchSql& s, int offset, int limit)
 {
     db::Params p = s.params;
     p.push_back(limit);
     p.push_back(offset);
-    // The matching records are found first and then ordered: ordering by walking the id index
-    // would visit every record to find the few a narrow search matches.
-    return conn.query(RecordListSelect() + s.where +
-                          " Order By Doc_TreatmentStore.Treatment_id + 0 Desc Limit ? Offset ?",
-                      p);
+    return p;
+}
+
+db::QueryResult PageCorrSearch(db::Connection& conn, const TCorrSearchSql& s, int offset,
+                               int limit)
+{
+    return conn.query(PageCorrSearchSql(s), PageCorrSearchParams(s, offset, limit));
 }
 
 } // namespace corr

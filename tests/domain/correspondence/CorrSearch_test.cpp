@@ -50,7 +50,7 @@ protected:
     Ids found(const corr::TCorrSearchCriteria& c, int user = 2, int group = 1,
               std::vector<int> managed = {})
     {
-        const auto s = corr::BuildCorrSearch(c, user, group, managed);
+        const auto s = corr::BuildCorrSearch(dbc->engine(), c, user, group, managed);
         const auto r = corr::PageCorrSearch(*dbc, s, 0, 100);
         Ids ids;
         for (std::size_t i = 0; i < r.rowCount(); ++i)
