@@ -33,6 +33,7 @@
 #include "platform/web/Label.h"
 #include "platform/web/Panel.h"
 #include "platform/web/QueryRowSource.h"
+#include "platform/web/ScrollBox.h"
 #include "platform/web/Session.h"
 #include "platform/report/MemoryRowSource.h"
 #include "platform/report/Report.h"
@@ -193,8 +194,10 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
     setHeight(700);
     new kit::CaptionFrame(this, "pnlCaption", txt::Caption, txt::Description);
 
-    auto* top = new web::Panel(this, "pnlSearch");
+    // The criteria scroll in a band of their own, so the results always keep room below.
+    auto* top = new web::ScrollBox(this, "pnlSearch");
     top->setAlign(web::Align::Top);
+    top->setHeight(330);
     top->setChildLayout(web::ChildLayout::Flow, 6);
     // Three columns of criteria, so the results keep most of the window.
     const auto column = [top](const char* name) {
@@ -244,12 +247,13 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
                         web::CheckBox*& c, web::DatePicker*& f, web::DatePicker*& t) {
         web::Panel* row = rows->addRow(caption, std::string("lbl") + check);
         c = new web::CheckBox(row, check, txt::InRange);
-        c->setAlign(web::Align::Left);
-        c->setWidth(kit::TextWidth(txt::InRange) + 32);
-        t = new web::DatePicker(row, to);
+        c->setAlign(web::Align::Client);
+        // The two dates on a line of their own: beside the caption they would not fit.
+        web::Panel* dates = rows->addLine();
+        t = new web::DatePicker(dates, to);
         t->setAlign(web::Align::Right);
-        t->setWidth(140);
-        f = new web::DatePicker(row, from);
+        t->setWidth(156);
+        f = new web::DatePicker(dates, from);
         f->setAlign(web::Align::Client);
         f->setEnabled(false);
         t->setEnabled(false);
@@ -331,8 +335,9 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
     ScrollBox1->setChildLayout(web::ChildLayout::Flow, 4);
     ScrollBox1->setVisible(false);
 
-    auto* actions = new web::Panel(top, "pnlActions");
-    actions->setWidth(kit::kWholeLine);
+    auto* actions = new web::Panel(this, "pnlActions");
+    actions->setAlign(web::Align::Top);
+    actions->setHeight(44);
     actions->setChildLayout(web::ChildLayout::Flow, 6);
     auto button = [&](const char* n, const Text& caption) {
         auto* b = new web::Button(actions, n, caption);
@@ -533,7 +538,7 @@ void TTreatmentMainSearch::Search()
 {
     SessionContext& m = CurrentSession();
     const corr::TCorrSearchSql q =
-        corr::BuildCorrSearch(m.Conn.engine(), Criteria(), m.LoginUserInfo.User_id,
+        corr::BuildCorrSearch(m.Conn, Criteria(), m.LoginUserInfo.User_id,
                               m.LoginUserInfo.Parent_ID, ManagedIds());
     if (!rows_) {
         rows_ = std::make_unique<web::QueryRowSource>(m.Conn);

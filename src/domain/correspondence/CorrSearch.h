@@ -38,9 +38,10 @@ struct TCorrSearchSql {
     platform::db::Params params;
 };
 
-// The WHERE of the search on the engine for user userId of group groupId, who also sees what
-// managedUserIds see (an empty list: only himself and his group). A group id 0 is no group.
-TCorrSearchSql BuildCorrSearch(platform::db::Engine engine, const TCorrSearchCriteria& c,
+// The WHERE of the search for user userId of group groupId, who also sees what managedUserIds
+// see (an empty list: only himself and his group). A group id 0 is no group. The folders and
+// assignments that let them see records are read from conn now, and the WHERE names them.
+TCorrSearchSql BuildCorrSearch(platform::db::Connection& conn, const TCorrSearchCriteria& c,
                                int userId, int groupId,
                                const std::vector<int>& managedUserIds = {});
 

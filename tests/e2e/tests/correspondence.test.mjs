@@ -160,8 +160,7 @@ function roadIn(lang) {
       verdicts.push(await verify('search', S));
       await printed(S, 'btnPrint');
 
-      // Its history, from the search, printed.
-      await row.click();
+      // Its history, from the search (which puts the cursor on the first record found), printed.
       await click(S, 'btnHistory');
       await form('TreatmentHistory').waitFor({ state: 'visible' });
       assert.equal(await inForm('TreatmentHistory', 'xName').locator('input').inputValue(), name);
