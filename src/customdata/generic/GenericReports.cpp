@@ -1,5 +1,6 @@
 #include "customdata/generic/GenericReports.h"
 
+#include "common/AppLog.h"
 #include "common/ReportFormat.h"
 #include "domain/customdata/TTable_Operation.h"
 #include "library/DateTimeUtils.h"
@@ -10,6 +11,8 @@
 #include "platform/report/Report.h"
 
 #include <zlib.h>
+
+#include <algorithm>
 
 namespace db = platform::db;
 namespace rep = platform::report;
@@ -89,6 +92,13 @@ rep::Value fieldValue(const GenField& f, const db::Variant& v)
     return rep::Value::ofText(v.toString());
 }
 
+std::string bytesOf(const db::Variant& v)
+{
+    if (v.kind() == db::VariantKind::Blob)
+        return std::string(v.asBlob().begin(), v.asBlob().end());
+    return v.isNullOrEmpty() ? std::string() : v.toString();
+}
+
 // The memo text that prints field f of the row.
 std::string valueExpression(const GenField& f)
 {
@@ -133,8 +143,9 @@ std::string SafeReportName(const std::string& name)
 std::vector<StoredReport> LoadReports(db::Connection& conn, int tableId)
 {
     const db::QueryResult r =
-        conn.query("SELECT Rep_ID, Report_Name, Report, Report_CRC, ISDefualtRep FROM Table_Reports "
-                   "WHERE Table_id = ? ORDER BY Rep_ID",
+        conn.query("SELECT Rep_ID, Report_Name, Report, Report_CRC, ISDefualtRep, Logo_Pict, "
+                   "Footer_Page1, Footer_Page2 FROM Table_Reports WHERE Table_id = ? "
+                   "ORDER BY Rep_ID",
                    {tableId});
     std::vector<StoredReport> out;
     for (std::size_t i = 0; i < r.rowCount(); ++i) {
@@ -148,6 +159,9 @@ std::vector<StoredReport> LoadReports(db::Connection& conn, int tableId)
             s.text = t.toString();
         s.crc = r.value(i, 3).isNullOrEmpty() ? 0 : r.value(i, 3).toInt64();
         s.isDefault = !r.value(i, 4).isNullOrEmpty() && r.value(i, 4).toInt() == 1;
+        s.logo = bytesOf(r.value(i, 5));
+        s.footer1 = bytesOf(r.value(i, 6));
+        s.footer2 = bytesOf(r.value(i, 7));
         out.push_back(std::move(s));
     }
     return out;
@@ -178,7 +192,7 @@ std::string CardTemplate(const GenericTable& table, bool arabic)
                 "\" width=\"" + std::to_string(kCaptionWidth) + "\" height=\"" +
                 std::to_string(kLine) + "\" style=\"bold\" fill=\"#DDE4EE\" frame=\"all\"" + rtl +
                 ">" + xmlEscaped(f.name) + "</memo>\n";
-        if (f.image && !f.pictureFile) {
+        if (f.image) {
             body += "      <picture name=\"Value" + id + "\" left=\"" +
                     std::to_string(left(valueLeft, valueWidth)) + "\" top=\"" +
                     std::to_string(top) + "\" width=\"" + std::to_string(valueWidth) +
@@ -263,24 +277,119 @@ int SaveReportTemplate(db::Connection& conn, int tableId, int repId, const std::
     return repId;
 }
 
-bool LoadRowReport(rep::Report& report, const std::string& text, const GenericTable& table,
-                   const Values& row, const std::string& title, std::string& error)
+ReportPictures PicturesOf(const StoredReport& report)
 {
+    ReportPictures p;
+    p.logo = report.logo;
+    p.footer1 = report.footer1;
+    p.footer2 = report.footer2;
+    return p;
+}
+
+void DeleteReportTemplate(db::Connection& conn, int tableId, int repId)
+{
+    db::Transaction tx(conn, db::TransactionMode::Immediate);
+    const db::Variant wasDefault = conn.scalar(
+        "SELECT ISDefualtRep FROM Table_Reports WHERE Table_id = ? AND Rep_ID = ?",
+        {tableId, repId});
+    if (conn.execute("DELETE FROM Table_Reports WHERE Table_id = ? AND Rep_ID = ?",
+                     {tableId, repId}) == 0)
+        throw RowGone();
+    if (!wasDefault.isNullOrEmpty() && wasDefault.toInt() == 1) {
+        const db::Variant first =
+            conn.scalar("SELECT MIN(Rep_ID) FROM Table_Reports WHERE Table_id = ?", {tableId});
+        if (!first.isNullOrEmpty())
+            conn.execute("UPDATE Table_Reports SET ISDefualtRep = 1 WHERE Table_id = ? AND "
+                         "Rep_ID = ?",
+                         {tableId, first.toInt()});
+    }
+    tx.commit();
+}
+
+bool LoadRowsReport(rep::Report& report, const std::string& text, const GenericTable& table,
+                    const std::vector<Values>& rows, const std::string& title,
+                    const ReportPictures& pictures, std::string& error)
+{
+    report.onBeforePrint = nullptr;
+    report.clearDatasets();
     report.clear();
     if (!report.loadFromString(text)) {
         error = report.lastError();
         return false;
     }
     std::vector<std::string> names;
-    std::vector<rep::Value> values;
-    for (const GenField& f : table.fields()) {
+    for (const GenField& f : table.fields())
         names.push_back(f.name);
-        const auto it = row.find(f.name);
-        values.push_back(it == row.end() ? rep::Value::null() : fieldValue(f, it->second));
-    }
     auto source = std::make_unique<rep::MemoryRowSource>(kDataset, names);
-    source->addRow(std::move(values));
+    for (const Values& row : rows) {
+        std::vector<rep::Value> values;
+        for (const GenField& f : table.fields()) {
+            const auto it = row.find(f.name);
+            if (it == row.end()) {
+                values.push_back(rep::Value::null());
+            } else if (f.pictureFile) {
+                // The row holds the store's name for the picture; the report draws its bytes.
+                std::string bytes;
+                if (pictures.storedPicture && !it->second.isNullOrEmpty()) {
+                    try {
+                        bytes = pictures.storedPicture(f, row, it->second.toString());
+                    } catch (const std::exception& e) {
+                        AppendLogLine(std::string("LaodRepImages:") + e.what());
+                    }
+                }
+                values.push_back(bytes.empty() ? rep::Value::null()
+                                               : rep::Value::ofBlob(std::move(bytes)));
+            } else {
+                values.push_back(fieldValue(f, it->second));
+            }
+        }
+        source->addRow(std::move(values));
+    }
+    const rep::RowSource* data = source.get();
     report.addDataset(std::move(source));
+    std::vector<std::string> pictureFields;
+    for (const GenField& f : table.fields())
+        if (f.image)
+            pictureFields.push_back(f.name);
+    report.onBeforePrint = [data, pictureFields, logo = pictures.logo,
+                            footer1 = pictures.footer1,
+                            footer2 = pictures.footer2](rep::ReportComponent& c) {
+        try {
+            if (auto* qr = c.as<rep::QrCodeView>()) {
+                // A description that names no field of the row leaves the text as it is.
+                if (!qr->description().empty())
+                    qr->fillFromFields(*data);
+                return;
+            }
+            auto* pic = c.as<rep::PictureView>();
+            if (!pic)
+                return;
+            const std::string& d = pic->description();
+            const std::string* own = d == "Logo"           ? &logo
+                                     : d == "Footer_Page1" ? &footer1
+                                     : d == "Footer_Page2" ? &footer2
+                                                           : nullptr;
+            if (own) {
+                if (own->empty())
+                    pic->clearPicture();
+                else
+                    pic->setPicture(*own);
+                return;
+            }
+            const bool isPicture =
+                std::any_of(pictureFields.begin(), pictureFields.end(),
+                            [&](const std::string& n) { return TO::CompareText(n, d); });
+            if (!isPicture)
+                return;
+            const rep::Value v = data->value(data->fieldIndex(d));
+            if (v.kind == rep::Value::Kind::Blob && !v.text.empty())
+                pic->setPicture(v.text);
+            else
+                pic->clearPicture();
+        } catch (const std::exception& e) {
+            AppendLogLine(std::string("LaodRepImages:") + e.what());
+        }
+    };
     report.setVariable("TableName", ReportTextValue(title));
     ReportDateStyle style;
     try {
@@ -291,6 +400,12 @@ bool LoadRowReport(rep::Report& report, const std::string& text, const GenericTa
     const TDateTime now = Now();
     SetReportFormatting(report, style, DateToInt(now), TimeToInt(now));
     return true;
+}
+
+bool LoadRowReport(rep::Report& report, const std::string& text, const GenericTable& table,
+                   const Values& row, const std::string& title, std::string& error)
+{
+    return LoadRowsReport(report, text, table, {row}, title, {}, error);
 }
 
 } // namespace generic

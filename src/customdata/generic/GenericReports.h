@@ -8,6 +8,7 @@
 #include "customdata/generic/GenericTable.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +25,18 @@ struct StoredReport {
     std::string text;     // the template
     std::int64_t crc = 0; // Report_CRC as stored
     bool isDefault = false;
+    // The template's own pictures (Logo_Pict, Footer_Page1, Footer_Page2) as bytes.
+    std::string logo, footer1, footer2;
 };
+
+// What a row report draws besides the row's values: picture objects described "Logo",
+// "Footer_Page1" or "Footer_Page2" show the template's pictures; a picture kept as a file is
+// read through storedPicture (field, the row, stored name; "" when the store has none).
+struct ReportPictures {
+    std::string logo, footer1, footer2;
+    std::function<std::string(const GenField&, const Values&, const std::string&)> storedPicture;
+};
+ReportPictures PicturesOf(const StoredReport& report);
 
 // CRC-32 (as zlib) of a template's bytes, as kept in Report_CRC (a signed 32-bit integer).
 std::int32_t TemplateCrc(const std::string& text);
@@ -53,10 +65,20 @@ std::string CheckTemplate(const std::string& text);
 int SaveReportTemplate(platform::db::Connection& conn, int tableId, int repId,
                        const std::string& name, const std::string& text);
 
-// Loads text into report and gives it the row as dataset "frxDBDataset1": dates as yyyymmdd
+// Deletes template repId of the table; when it was the default, the first one left becomes
+// the default. RowGone when it is no longer there.
+void DeleteReportTemplate(platform::db::Connection& conn, int tableId, int repId);
+
+// Loads text into report and gives it the rows as dataset "frxDBDataset1": dates as yyyymmdd
 // numbers and times as hhmm (for DateText/TimeText), pictures as bytes, title in variable
-// "TableName" (a value, never an expression). False with error when the template does not
-// load.
+// "TableName" (a value, never an expression). While the report prints, a QR object whose
+// description lists fields ("Code|Name") takes their values joined by its hint, and a picture
+// object whose description names a picture field (or "Logo", "Footer_Page1", "Footer_Page2")
+// shows that picture. False with error when the template does not load.
+bool LoadRowsReport(platform::report::Report& report, const std::string& text,
+                    const GenericTable& table, const std::vector<Values>& rows,
+                    const std::string& title, const ReportPictures& pictures,
+                    std::string& error);
 bool LoadRowReport(platform::report::Report& report, const std::string& text,
                    const GenericTable& table, const Values& row, const std::string& title,
                    std::string& error);

@@ -27,6 +27,7 @@
 #include "platform/web/Image.h"
 #include "platform/web/Label.h"
 #include "platform/web/Panel.h"
+#include "platform/web/PopupMenu.h"
 #include "platform/web/QueryRowSource.h"
 #include "platform/web/ScrollBox.h"
 #include "platform/web/Session.h"
@@ -38,6 +39,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 
 namespace web = platform::web;
@@ -74,7 +76,19 @@ const Text Clear{"مسح", "Clear"};
 const Text ClearImage{"مسح الصورة ", "Clear Image"};
 const Text Print{"طباعة", "Print"};
 const Text Design{"تصميم", "Design"};
+const Text Preview{"معاينة", "Preview"};
+const Text SelectRep{"اختيار التقرير", "Select Rep"};
+const Text RepName{"الاسم", "Name"};
+const Text Ok{"موافق", "Ok"};
+const Text NewReport{"تقرير جديد", "New report"};
+const Text DeleteReport{"حذف التقرير", "Delete report"};
+const Text ReportWillBeDeleted{"سيتم حذف هذا التقرير", "The report will be deleted"};
+const Text ChooseReport{"اختر تقريراً من القائمة أولاً", "Choose a report in the list first"};
+const Text Copy{"نسخ", "Copy"};
+const Text Paste{"لصق", "Paste"};
+const Text ParentValues{"القيم", "Values"};
 const Text SaveReport{"حفظ التقرير", "Save report"};
+const Text TemplateText{"نص قالب التقرير", "The report's template"};
 const Text ReportSaved{"تم حفظ التقرير", "The report was saved"};
 const Text ChooseRow{"اختر سجلاً من الجدول أولاً", "Choose a row in the grid first"};
 const Text CantLoad{"لم يمكن تحميل ملف التقرير.", "Can't load report file."};
@@ -198,6 +212,7 @@ TGeneralTableForm::TGeneralTableForm(web::Session& session) : Form(session, kFor
     btnEdit_dbTable = button(PformToolbar, "btnEdit_dbTable", txt::Edit);
     btnSearch = button(PformToolbar, "btnSearch", txt::Search);
     btn5 = button(PformToolbar, "btn5", txt::Reset);
+    btnPrev = button(PformToolbar, "btnPrev", txt::Preview);
     btnPrint = button(PformToolbar, "btnPrint", txt::Print);
     btnDesign = button(PformToolbar, "btnDesign", txt::Design);
     btnClose = button(PformToolbar, "btnClose", kit::texts::Close);
@@ -214,6 +229,7 @@ TGeneralTableForm::TGeneralTableForm(web::Session& session) : Form(session, kFor
     };
     btnSearch->onClick = [this] { btnSearchClick(); };
     btn5->onClick = [this] { btn5Click(); };
+    btnPrev->onClick = [this] { btnPrevClick(); };
     btnPrint->onClick = [this] { btnPrintClick(); };
     btnDesign->onClick = [this] { btnDesignClick(); };
     btnClose->onClick = [this] { close(); };
@@ -258,19 +274,56 @@ TGeneralTableForm::TGeneralTableForm(web::Session& session) : Form(session, kFor
     btn7->onClick = [this] { pnlEdit->setVisible(false); };
     pnlEdit->setVisible(false);
 
+    // The table's templates, to print with or to design.
+    pnl4 = new web::Panel(this, "pnl4");
+    pnl4->setAlign(web::Align::Top);
+    pnl4->setChildLayout(web::ChildLayout::Flow, 6);
+    pnl4->setHeight(150);
+    auto* repCaption = new web::Label(pnl4, "lblSelectRep", txt::SelectRep);
+    repCaption->setWidth(kit::TextWidth(txt::SelectRep) + 12);
+    GValueList = new web::Grid(pnl4, "GValueList");
+    GValueList->setBounds(0, 0, 420, 138);
+    GValueList->setReadOnly(true);
+    GValueList->setEmptyText(kit::texts::NoRecords);
+    GValueList->setColumns({{"Rep_ID", Text("#"), 60}, {"Report_Name", txt::RepName, 330}});
+    GValueList->onDblClickRow = [this](int) { btnOkClick(); };
+    btnOk = button(pnl4, "btnOk", txt::Ok);
+    btnNewRep = button(pnl4, "btnNewRep", txt::NewReport);
+    btnDelRep = button(pnl4, "btnDelRep", txt::DeleteReport);
+    btn4 = button(pnl4, "btn4", txt::Cancel);
+    btnOk->onClick = [this] { btnOkClick(); };
+    btnNewRep->onClick = [this] { btnNewRepClick(); };
+    btnDelRep->onClick = [this] { btnDelRepClick(); };
+    btn4->onClick = [this] { pnl4->setVisible(false); };
+    pnl4->setVisible(false);
+
     // Report design: the template's text, checked by the report engine before it is stored.
     pnlDesign = new web::Panel(this, "pnlDesign");
     pnlDesign->setAlign(web::Align::Top);
     pnlDesign->setChildLayout(web::ChildLayout::Flow, 6);
     pnlDesign->setHeight(300);
+    auto* dRows = new kit::FieldRows(pnlDesign, "rowsDesign");
+    dRows->setWidth(300);
+    xRepName = dRows->addEdit("xRepName", txt::RepName, web::EditMode::Text, 50);
     xTemplate = new web::Edit(pnlDesign, "xTemplate", web::EditMode::Memo);
-    xTemplate->setWidth(860);
-    xTemplate->setHeight(288);
+    xTemplate->setWidth(820);
+    xTemplate->setHeight(250);
+    xTemplate->setHint(txt::TemplateText);
+    xTemplate->setRightToLeft(false); // the template's markup reads left to right in any language
     btnSaveRep = button(pnlDesign, "btnSaveRep", txt::SaveReport);
     btnCloseRep = button(pnlDesign, "btnCloseRep", kit::texts::Close);
     btnSaveRep->onClick = [this] { btnSaveRepClick(); };
     btnCloseRep->onClick = [this] { pnlDesign->setVisible(false); };
     pnlDesign->setVisible(false);
+
+    G1 = new web::Grid(this, "G1");
+    G1->setAlign(web::Align::Left);
+    G1->setWidth(220);
+    G1->setReadOnly(true);
+    G1->setEmptyText(kit::texts::NoRecords);
+    G1->setColumns({{"Row_data", txt::ParentValues, 200}});
+    G1->onSelect = [this] { DBGAfterScroll(); };
+    G1->setVisible(false);
 
     ScrollBox1 = new web::ScrollBox(this, "ScrollBox1");
     ScrollBox1->setAlign(web::Align::Top);
@@ -338,6 +391,8 @@ void TGeneralTableForm::OpenTable()
     filtered_ = false;
     inserting_ = editing_ = false;
     loadedName_.clear();
+    pnl4->setVisible(false);
+    pnlDesign->setVisible(false);
     PFFormCap->setText(Text(tableName_));
     SessionContext& m = CurrentSession();
     shown_ = generic::ShownColumns(
@@ -345,7 +400,44 @@ void TGeneralTableForm::OpenTable()
     auto fields = generic::LoadFields(m.Conn, tableName_, schemaFile_);
     table_ = std::make_unique<generic::GenericTable>(m.Conn, tableName_, std::move(fields));
     loadedName_ = table_->name();
+    // List mode: the design's parent field (the registration's name for it first) and the
+    // value list its rows are grouped by.
+    listMode_ = false;
+    parentListId_ = 0;
+    parentName_.clear();
+    parentValue_.clear();
+    for (const generic::GenField& f : table_->fields())
+        if (f.parent && (parentName_.empty() || TO::CompareText(f.name, parentField_))) {
+            listMode_ = true;
+            parentName_ = f.name;
+            parentListId_ = f.listId;
+        }
     buildEditors();
+    G1->setSource(nullptr);
+    parentRows_.reset();
+    G1->setVisible(listMode_);
+    if (listMode_) {
+        parentRows_ = std::make_unique<web::QueryRowSource>(m.Conn);
+        parentRows_->setQuery("Row_ID, Row_data", "ValueListsD", "List_id = ?", {parentListId_},
+                              "Row_ID");
+        G1->setSource(parentRows_.get());
+        G1->refresh();
+        if (parentRows_->rowCount() > 0) {
+            G1->setRowIndex(0);
+            const db::Variant v = parentRows_->value(0, "Row_data");
+            parentValue_ = v.isNullOrEmpty() ? std::string() : v.toString();
+        }
+    }
+    loadRows();
+}
+
+void TGeneralTableForm::DBGAfterScroll()
+{
+    if (!listMode_ || !parentRows_ || G1->rowIndex() < 0)
+        return;
+    const db::Variant v = parentRows_->value(G1->rowIndex(), "Row_data");
+    parentValue_ = v.isNullOrEmpty() ? std::string() : v.toString();
+    inserting_ = editing_ = false;
     loadRows();
 }
 
@@ -353,6 +445,10 @@ void TGeneralTableForm::buildEditors()
 {
     for (web::Control* c : std::vector<web::Control*>(ScrollBox1->children()))
         delete c;
+    for (web::PopupMenu* m : pictureMenus_)
+        delete m;
+    pictureMenus_.clear();
+    copied_.clear();
     editors_.clear();
     const bool rtl = web::Session::current().arabic();
     const int boxWidth = ScrollBox1->width() > 0 ? ScrollBox1->width() : width() - 20;
@@ -394,6 +490,16 @@ void TGeneralTableForm::buildEditors()
             auto* clear = new web::Button(ScrollBox1, base + "_btn4", txt::Clear);
             clear->setBounds(p.labelLeft, p.top + 30, 120, 25);
             clear->onClick = [this, name] { ClearPicture(name); };
+            // Copy and Paste from the picture's own menu (the right button on it).
+            auto* menu = new web::PopupMenu(this, base + "_pm1");
+            menu->add("mCopy1", txt::Copy)->onClick = [this, name](web::MenuItem&) {
+                CopyPicture(name);
+            };
+            menu->add("mPaste1", txt::Paste)->onClick = [this, name](web::MenuItem&) {
+                PastePicture(name);
+            };
+            img->setPopupMenu(menu);
+            pictureMenus_.push_back(menu);
         } else if (f.code == TO::ctText) {
             auto* ed = new web::Edit(ScrollBox1, base + "_Memo", web::EditMode::Memo);
             ed->setBounds(p.editorLeft, p.top, 120, 25);
@@ -436,6 +542,7 @@ void TGeneralTableForm::buildEditors()
         }
         editors_.push_back(e);
     }
+    updatePictureMenus();
     ScrollBox1->setHeight(std::min(std::max(bottom + 10, 40), 300));
     cbFieldName2->setItems(names);
     cbFieldName3->setItems(names);
@@ -449,7 +556,14 @@ void TGeneralTableForm::loadRows()
     auto src = std::make_unique<web::QueryRowSource>(m.Conn);
     std::string where;
     db::Params params;
-    table_->Where(criteria_, where, params);
+    if (listMode_ && parentValue_.empty()) {
+        where = "1 = 0"; // no value of the list chosen: no rows
+    } else {
+        std::vector<generic::Criterion> all = criteria_;
+        if (listMode_)
+            all.push_back({parentName_, "=", parentValue_});
+        table_->Where(all, where, params);
+    }
     src->setQuery(table_->gridColumns(), table_->gridFrom(), where, params, table_->keyName());
     std::vector<web::GridColumn> cols;
     if (TO::CompareText(table_->keyName(), "AutoNo"))
@@ -521,6 +635,25 @@ void TGeneralTableForm::rowToEditors()
     LoadRowImages();
 }
 
+std::string TGeneralTableForm::pictureBytes(const generic::GenField& f,
+                                            const db::Variant& value, int autoNo)
+{
+    if (value.isNullOrEmpty())
+        return {};
+    if (!f.pictureFile) {
+        const db::Blob b = value.toBlob();
+        return std::string(b.begin(), b.end());
+    }
+    // The stored file's name is only a key for the store, never a path of ours.
+    TModuleStoreContext store(CurrentSession());
+    auto in = store.docs().TableFileCopyOutForPreview(
+        autoNo, common::detail::loggedInUserId(session()), table_->name(), f.name,
+        value.toString());
+    if (!in)
+        return {}; // the store did not return it: no picture
+    return std::string(std::istreambuf_iterator<char>(*in), {});
+}
+
 void TGeneralTableForm::LoadRowImages()
 {
     const db::Variant key = inserting_ ? db::Variant() : currentKey();
@@ -533,30 +666,46 @@ void TGeneralTableForm::LoadRowImages()
         if (key.isNullOrEmpty())
             continue;
         try {
-            const db::Variant v = table_->Picture(key, f.name);
-            if (v.isNullOrEmpty())
-                continue;
-            std::string bytes;
-            if (!f.pictureFile) {
-                const db::Blob b = v.toBlob();
-                bytes.assign(b.begin(), b.end());
-            } else {
-                // The stored file's name is only a key for the store, never a path of ours.
-                TModuleStoreContext store(CurrentSession());
-                auto in = store.docs().TableFileCopyOutForPreview(
-                    currentAutoNo(),
-                    common::detail::loggedInUserId(session()), table_->name(), f.name,
-                    v.toString());
-                if (!in)
-                    continue; // the store did not return it: the picture stays empty
-                bytes.assign(std::istreambuf_iterator<char>(*in), {});
-            }
+            const std::string bytes = pictureBytes(f, table_->Picture(key, f.name), currentAutoNo());
             if (!bytes.empty())
                 img->setUrl(session().cacheFile(bytes, f.name + ".png"));
         } catch (const std::exception& ex) {
             AppendLogLine(std::string("LoadImages:") + ex.what());
         }
     }
+}
+
+void TGeneralTableForm::updatePictureMenus()
+{
+    for (web::PopupMenu* m : pictureMenus_) {
+        if (auto* c = m->findItem("mCopy1"))
+            c->setEnabled(copied_.empty());
+        if (auto* p = m->findItem("mPaste1"))
+            p->setEnabled(!copied_.empty());
+    }
+}
+
+void TGeneralTableForm::CopyPicture(const std::string& field)
+{
+    requireRight("Open");
+    copied_.clear();
+    const generic::GenField* f = table_->field(field);
+    const db::Variant key = inserting_ ? db::Variant() : currentKey();
+    if (f && f->image && !key.isNullOrEmpty())
+        copied_ = pictureBytes(*f, table_->Picture(key, f->name), currentAutoNo());
+    updatePictureMenus();
+}
+
+void TGeneralTableForm::PastePicture(const std::string& field)
+{
+    requireRight(inserting_ ? "Add" : "Edit");
+    const generic::GenField* f = table_->field(field);
+    if (!f || !f->image || copied_.empty())
+        return;
+    const db::Blob png = generic::ToPng(copied_);
+    storePicture(*f, std::string(png.begin(), png.end()));
+    copied_.clear();
+    updatePictureMenus();
 }
 
 int TGeneralTableForm::currentAutoNo() const
@@ -592,6 +741,13 @@ void TGeneralTableForm::UploadPicture(const std::string& field,
     std::ifstream in(up.path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     const db::Blob png = generic::ToPng(bytes);
+    storePicture(*f, std::string(png.begin(), png.end()));
+}
+
+void TGeneralTableForm::storePicture(const generic::GenField& field, const std::string& bytes)
+{
+    const generic::GenField* f = &field;
+    const db::Blob png(bytes.begin(), bytes.end());
     // A new row is saved first, so that the picture has a row (and a number) to belong to.
     if (inserting_)
         btnSaveClick();
@@ -712,26 +868,89 @@ void TGeneralTableForm::setEditing(bool on)
     btnEdit_dbTable->setEnabled(open);
     btnSearch->setEnabled(open);
     btn5->setEnabled(open);
+    btnPrev->setEnabled(open && rowCount() > 0);
     btnPrint->setEnabled(open && rowCount() > 0);
     btnDesign->setEnabled(open);
 }
 
-void TGeneralTableForm::btnPrintClick()
+std::function<std::string(const generic::GenField&, const generic::Values&, const std::string&)>
+TGeneralTableForm::storedPictureReader()
+{
+    return [this](const generic::GenField& f, const generic::Values& row,
+                  const std::string& stored) {
+        int autoNo = 0;
+        for (const auto& [k, v] : row)
+            if (TO::CompareText(k, "AutoNo") && !v.isNullOrEmpty())
+                autoNo = static_cast<int>(v.toInt64());
+        return pictureBytes(f, db::Variant(stored), autoNo);
+    };
+}
+
+std::vector<db::Variant> TGeneralTableForm::chosenKeys() const
+{
+    // Several rows chosen in the grid: each of them; else the current row.
+    std::vector<db::Variant> keys;
+    if (rows_ && dbgrd1->selectedRows().size() >= 2) {
+        for (int r : dbgrd1->selectedRows())
+            keys.push_back(rows_->value(r, table_->keyName()));
+    } else if (db::Variant key = currentKey(); !key.isNullOrEmpty()) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+void TGeneralTableForm::printRows(const std::string& text, const generic::ReportPictures& pics,
+                                  const std::string& name)
+{
+    const std::vector<db::Variant> keys = chosenKeys();
+    if (keys.empty())
+        throw platform::UserError(txt::ChooseRow.ar, txt::ChooseRow.en);
+    std::vector<generic::Values> rows;
+    for (const db::Variant& key : keys) {
+        generic::Values row = table_->Read(key);
+        if (row.empty())
+            throw generic::RowGone();
+        rows.push_back(std::move(row));
+    }
+    generic::ReportPictures pictures = pics;
+    pictures.storedPicture = storedPictureReader();
+    platform::report::Report report;
+    std::string error;
+    if (!generic::LoadRowsReport(report, text, *table_, rows, tableName_, pictures, error))
+        throw platform::UserError(txt::CantLoad.ar + "\r\n" + error,
+                                  txt::CantLoad.en + "\r\n" + error);
+    const std::string title = generic::SafeReportName(name);
+    report.setName(title.empty() ? "Card" : title);
+    // The browser prints the PDF; the user log counts the rows given to print.
+    DataFrTools().MyFrxShow(report);
+    const int user = common::detail::loggedInUserId(session());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        try {
+            WriteSecLog(&CurrentSession().Conn, user, 0, 0, 0, tableName_);
+        } catch (const std::exception& e) {
+            AppendLogLine(std::string("print:") + e.what());
+        }
+    }
+}
+
+void TGeneralTableForm::btnPrevClick()
 {
     requireRight("Open");
-    const db::Variant key = currentKey();
-    if (key.isNullOrEmpty())
+    if (currentKey().isNullOrEmpty())
         throw platform::UserError(txt::ChooseRow.ar, txt::ChooseRow.en);
+    const auto stored = generic::DefaultReport(generic::LoadReports(CurrentSession().Conn, tableId_));
+    const db::Variant key = currentKey();
     const generic::Values row = table_->Read(key);
     if (row.empty())
         throw generic::RowGone();
-    SessionContext& m = CurrentSession();
-    const auto stored = generic::DefaultReport(generic::LoadReports(m.Conn, tableId_));
-    const std::string text =
-        stored ? stored->text : generic::CardTemplate(*table_, web::Session::current().arabic());
+    generic::ReportPictures pictures = stored ? generic::PicturesOf(*stored)
+                                              : generic::ReportPictures{};
+    pictures.storedPicture = storedPictureReader();
     platform::report::Report report;
     std::string error;
-    if (!generic::LoadRowReport(report, text, *table_, row, tableName_, error))
+    const std::string text =
+        stored ? stored->text : generic::CardTemplate(*table_, web::Session::current().arabic());
+    if (!generic::LoadRowsReport(report, text, *table_, {row}, tableName_, pictures, error))
         throw platform::UserError(txt::CantLoad.ar + "\r\n" + error,
                                   txt::CantLoad.en + "\r\n" + error);
     const std::string title = generic::SafeReportName(stored ? stored->name : tableName_);
@@ -739,16 +958,99 @@ void TGeneralTableForm::btnPrintClick()
     DataFrTools().MyFrxShow(report);
 }
 
+void TGeneralTableForm::showReportList(const std::string& use)
+{
+    reportUse_ = use;
+    GValueList->setSource(nullptr);
+    reports_ = std::make_unique<web::QueryRowSource>(CurrentSession().Conn);
+    reports_->setQuery("Rep_ID, Report_Name", "Table_Reports", "Table_id = ?", {tableId_},
+                       "Rep_ID");
+    GValueList->setSource(reports_.get());
+    GValueList->refresh();
+    GValueList->setRowIndex(reports_->rowCount() > 0 ? 0 : -1);
+    btnNewRep->setVisible(use == "design");
+    btnDelRep->setVisible(use == "design");
+    btnDelRep->setEnabled(reports_->rowCount() > 0);
+    btnOk->setEnabled(reports_->rowCount() > 0);
+    Pform1->setVisible(false);
+    pnlEdit->setVisible(false);
+    pnlDesign->setVisible(false);
+    pnl4->setVisible(true);
+}
+
+void TGeneralTableForm::btnPrintClick()
+{
+    requireRight("Open");
+    if (chosenKeys().empty())
+        throw platform::UserError(txt::ChooseRow.ar, txt::ChooseRow.en);
+    // A table without templates prints its card at once.
+    if (generic::LoadReports(CurrentSession().Conn, tableId_).empty()) {
+        printRows(generic::CardTemplate(*table_, web::Session::current().arabic()), {},
+                  tableName_);
+        return;
+    }
+    showReportList("print");
+}
+
 void TGeneralTableForm::btnDesignClick()
 {
     requireRight("Edit");
-    const auto stored = generic::DefaultReport(generic::LoadReports(CurrentSession().Conn, tableId_));
-    designRepId_ = stored ? stored->repId : 0;
-    designName_ = stored ? stored->name : tableName_;
-    xTemplate->setText(stored ? stored->text
-                              : generic::CardTemplate(*table_, web::Session::current().arabic()));
+    if (generic::LoadReports(CurrentSession().Conn, tableId_).empty()) {
+        btnNewRepClick();
+        return;
+    }
+    showReportList("design");
+}
+
+void TGeneralTableForm::btnOkClick()
+{
+    const bool design = reportUse_ == "design";
+    requireRight(design ? "Edit" : "Open");
+    if (!reports_ || GValueList->rowIndex() < 0 || GValueList->rowIndex() >= reports_->rowCount())
+        throw platform::UserError(txt::ChooseReport.ar, txt::ChooseReport.en);
+    const int repId = reports_->value(GValueList->rowIndex(), "Rep_ID").toInt();
+    std::optional<generic::StoredReport> chosen;
+    for (generic::StoredReport& r : generic::LoadReports(CurrentSession().Conn, tableId_))
+        if (r.repId == repId)
+            chosen = std::move(r);
+    if (!chosen)
+        throw generic::RowGone();
+    pnl4->setVisible(false);
+    if (design)
+        openDesign(chosen->repId, chosen->name, chosen->text);
+    else
+        printRows(chosen->text, generic::PicturesOf(*chosen), chosen->name);
+}
+
+void TGeneralTableForm::btnNewRepClick()
+{
+    requireRight("Edit");
+    pnl4->setVisible(false);
+    openDesign(0, tableName_, generic::CardTemplate(*table_, web::Session::current().arabic()));
+}
+
+void TGeneralTableForm::btnDelRepClick()
+{
+    requireRight("Delete");
+    if (!reports_ || GValueList->rowIndex() < 0 || GValueList->rowIndex() >= reports_->rowCount())
+        throw platform::UserError(txt::ChooseReport.ar, txt::ChooseReport.en);
+    const int repId = reports_->value(GValueList->rowIndex(), "Rep_ID").toInt();
+    web::confirm(pick(txt::ReportWillBeDeleted), [this, repId](int answer) {
+        if (answer != web::mrYes || !table_)
+            return;
+        generic::DeleteReportTemplate(CurrentSession().Conn, tableId_, repId);
+        showReportList("design");
+    });
+}
+
+void TGeneralTableForm::openDesign(int repId, const std::string& name, const std::string& text)
+{
+    designRepId_ = repId;
+    xRepName->setText(name);
+    xTemplate->setText(text);
     Pform1->setVisible(false);
     pnlEdit->setVisible(false);
+    pnl4->setVisible(false);
     pnlDesign->setVisible(true);
 }
 
@@ -756,7 +1058,7 @@ void TGeneralTableForm::btnSaveRepClick()
 {
     requireRight("Edit");
     designRepId_ = generic::SaveReportTemplate(CurrentSession().Conn, tableId_, designRepId_,
-                                               designName_, xTemplate->text());
+                                               xRepName->text(), xTemplate->text());
     pnlDesign->setVisible(false);
     web::showInfo(web::Session::current().arabic() ? txt::ReportSaved.ar : txt::ReportSaved.en);
 }
@@ -766,8 +1068,11 @@ void TGeneralTableForm::btnAddClick()
     requireRight("Add");
     if (filtered_)
         throw platform::UserError(txt::ClearHistoryFirst.ar, txt::ClearHistoryFirst.en);
-    const generic::Values defaults = table_->NewRowDefaults(
+    generic::Values defaults = table_->NewRowDefaults(
         common::detail::loggedInUserId(web::Session::current()));
+    // In list mode a new row belongs to the value chosen in the list.
+    if (listMode_ && !parentValue_.empty())
+        defaults[parentName_] = table_->Typed(*table_->field(parentName_), parentValue_);
     inserting_ = true;
     dbgrd1->setRowIndex(-1);
     valuesToEditors(defaults);
@@ -782,9 +1087,12 @@ void TGeneralTableForm::btnSaveClick()
     generic::Values v = editorsToValues();
     db::Variant key;
     if (inserting_) {
-        for (const auto& [k, val] : newRow_)
-            if (!table_->field(k))
-                v[k] = val; // User_Id, AutoNo
+        // User_Id, AutoNo and the defaults of fields that have no editor here.
+        for (const auto& [k, val] : newRow_) {
+            const generic::GenField* f = table_->field(k);
+            if (!f || !editorOf(f->name))
+                v[f ? f->name : k] = val;
+        }
     } else {
         key = currentKey();
         if (key.isNullOrEmpty())

@@ -3,6 +3,7 @@
 // laid out in three columns, a grid of the rows (read a window at a time), a search, and a
 // bulk update of one field over the chosen rows. One instance per session; choosing another
 // table closes the first one's rows and loads the new one.
+#include "customdata/generic/GenericReports.h"
 #include "customdata/generic/GenericTable.h"
 #include "platform/web/Form.h"
 
@@ -21,6 +22,7 @@ class Edit;
 class Grid;
 class Label;
 class Panel;
+class PopupMenu;
 class QueryRowSource;
 class ScrollBox;
 class TimePicker;
@@ -63,11 +65,18 @@ public:
     platform::web::ComboBox* cbFieldName3 = nullptr;
     platform::web::Edit* xEdit = nullptr;
     platform::web::Button *btnUpdate = nullptr, *btn7 = nullptr;
-    // Reports: the current row as a PDF, and the table's template edited as text.
-    platform::web::Button *btnPrint = nullptr, *btnDesign = nullptr;
+    // Reports: the current row as a PDF, the table's templates listed for printing or design,
+    // and a template edited as text.
+    platform::web::Button *btnPrev = nullptr, *btnPrint = nullptr, *btnDesign = nullptr;
+    platform::web::Panel* pnl4 = nullptr;
+    platform::web::Grid* GValueList = nullptr;
+    platform::web::Button *btnOk = nullptr, *btnNewRep = nullptr, *btnDelRep = nullptr,
+                          *btn4 = nullptr;
     platform::web::Panel* pnlDesign = nullptr;
-    platform::web::Edit* xTemplate = nullptr;
+    platform::web::Edit *xRepName = nullptr, *xTemplate = nullptr;
     platform::web::Button *btnSaveRep = nullptr, *btnCloseRep = nullptr;
+    // List mode: the values of the parent field's list; the rows shown are those of the chosen one.
+    platform::web::Grid* G1 = nullptr;
 
     platform::web::ScrollBox* ScrollBox1 = nullptr;
     platform::web::Grid* dbgrd1 = nullptr;
@@ -82,16 +91,30 @@ public:
     void btn5Click(); // reset
     void btnUpdateClick();
     // The current row through the table's default template (its card when it has none).
+    void btnPrevClick();
+    // The table's templates to print the chosen rows with (the card at once when it has none).
     void btnPrintClick();
-    // Shows the default template's text (the card's for a table without templates).
+    // The table's templates to edit (a new one from the card when it has none).
     void btnDesignClick();
+    // The chosen template of the list: printed or opened for design, by the list's use.
+    void btnOkClick();
+    void btnNewRepClick();
+    void btnDelRepClick();
     // Stores the edited text once the report engine loads it; a broken one is refused.
     void btnSaveRepClick();
+    // A value of the parent list chosen: its rows are shown.
+    void DBGAfterScroll();
     // Pictures of the current row: shown from the row (bytes) or from the store (a file).
     void LoadRowImages();
     void UploadPicture(const std::string& field,
                        const std::vector<platform::web::UploadedFile>& files);
     void ClearPicture(const std::string& field);
+    // The picture of a field of the current row kept for "Paste" (nothing for an empty one).
+    void CopyPicture(const std::string& field);
+    // The kept picture stored into a field of the current row, then forgotten.
+    void PastePicture(const std::string& field);
+    bool hasCopiedPicture() const { return !copied_.empty(); }
+    bool listMode() const { return listMode_; }
 
     // For tests.
     const generic::GenericTable* table() const { return table_.get(); }
@@ -118,14 +141,31 @@ private:
     void setEditing(bool on);
     void updateCount(bool found);
     void requireRight(const char* action) const;
+    void showReportList(const std::string& use);
+    void printRows(const std::string& text, const generic::ReportPictures& pictures,
+                   const std::string& name);
+    void openDesign(int repId, const std::string& name, const std::string& text);
+    std::vector<platform::db::Variant> chosenKeys() const;
+    // The bytes of a picture field's value in the row numbered autoNo.
+    std::string pictureBytes(const generic::GenField& f, const platform::db::Variant& value,
+                             int autoNo);
+    void storePicture(const generic::GenField& f, const std::string& png);
+    std::function<std::string(const generic::GenField&, const generic::Values&, const std::string&)>
+    storedPictureReader();
+    void updatePictureMenus();
 
     int tableId_ = 0;
     int designRepId_ = 0; // the template being designed; 0 for a new one
-    std::string designName_;
     std::string tableName_, schemaFile_, parentField_, loadedName_;
     std::vector<std::string> shown_;
     std::unique_ptr<generic::GenericTable> table_;
-    std::unique_ptr<platform::web::QueryRowSource> rows_;
+    std::unique_ptr<platform::web::QueryRowSource> rows_, reports_, parentRows_;
+    std::string reportUse_; // "print" or "design" while the report list is shown
+    bool listMode_ = false;
+    int parentListId_ = 0;
+    std::string parentName_, parentValue_;
+    std::string copied_; // the picture kept by "Copy", as PNG
+    std::vector<platform::web::PopupMenu*> pictureMenus_;
     std::vector<Editor> editors_;
     std::vector<generic::Criterion> criteria_;
     generic::Values newRow_; // the defaults of the row being added

@@ -137,6 +137,71 @@ TEST_P(GenericReportsTest, TheDefaultCardPrintsEveryFieldInBothLanguages)
     EXPECT_GT(xOf("Code"), xOf("A1"));
 }
 
+TEST_P(GenericReportsTest, QrCodesAndPicturesAreFilledFromEachRow)
+{
+    cardsWithARow();
+    dbc->execute("INSERT INTO Cards (AutoNo, Code, Qty) VALUES (2, 'B2', 7)");
+    // The QR objects take their text from the row's fields (joined by the hint); a picture
+    // object described by a picture field shows that field, one described "Logo" the
+    // template's logo; the fixed QR and a footer without a picture stay as they are.
+    const std::string text = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report version="1" name="Badge">
+  <data><dataset name="frxDBDataset1"/></data>
+  <page name="Page1" width="210" height="297" margins="10 10 10 10">
+    <masterData name="M" height="200" dataset="frxDBDataset1">
+      <memo name="N" left="0" top="0" width="300" height="22">[frxDBDataset1."Code"]</memo>
+      <qrcode name="Q" left="0" top="30" description="Code|Qty" hint="-" pixelSize="4"/>
+      <qrcode name="Fixed" left="250" top="30" text="fixed [TableName]" pixelSize="4"/>
+      <picture name="P" left="450" top="30" width="100" height="100" description="Photo"/>
+      <picture name="L" left="560" top="30" width="100" height="100" description="Logo"/>
+      <picture name="F1" left="560" top="140" width="100" height="40" description="Footer_Page1"/>
+    </masterData>
+  </page>
+</report>)";
+    fs::create_directories(out_);
+    const auto renderRows = [&](int rows, const fs::path& pdf) {
+        h.run([&] {
+            SessionContext& m = CurrentSession();
+            generic::GenericTable t(m.Conn, "Cards", generic::LoadRegisteredFields(m.Conn, "Cards"));
+            std::vector<generic::Values> values;
+            for (int i = 1; i <= rows; ++i)
+                values.push_back(t.Read(platform::db::Variant(i)));
+            generic::ReportPictures pictures;
+            const platform::db::Blob logo = generic::ToPng(kGif);
+            pictures.logo.assign(logo.begin(), logo.end());
+            platform::report::Report r;
+            std::string error;
+            ASSERT_TRUE(generic::LoadRowsReport(r, text, t, values, "O'Brien's \"cards\"",
+                                                pictures, error))
+                << error;
+            ASSERT_TRUE(r.prepare()) << r.lastError();
+            ASSERT_TRUE(r.exportPdf(pdf)) << r.lastError();
+        });
+    };
+    renderRows(1, out_ / "one.pdf");
+    const std::string symbols = reporttest::decodeSymbols(out_ / "one.pdf");
+    EXPECT_NE(symbols.find("QR-Code:A1-42"), std::string::npos) << symbols;
+    // The title is a value: its quotes print as typed.
+    EXPECT_NE(symbols.find("QR-Code:fixed O'Brien's \"cards\""), std::string::npos) << symbols;
+    std::istringstream list(reporttest::run("pdfimages -list " + reporttest::quoteArg(out_ / "one.pdf")));
+    int images = 0;
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream words(line);
+        std::string page, num, type;
+        words >> page >> num >> type;
+        images += type == "image";
+    }
+    EXPECT_EQ(images, 2) << "the row's photo and the logo";
+
+    // Two rows: each row's band has its own QR text.
+    renderRows(2, out_ / "two.pdf");
+    const std::string both = reporttest::decodeSymbols(out_ / "two.pdf");
+    EXPECT_NE(both.find("QR-Code:A1-42"), std::string::npos) << both;
+    EXPECT_NE(both.find("QR-Code:B2-7"), std::string::npos) << both;
+    const std::string words = reportstest::readText(out_ / "two.pdf");
+    EXPECT_NE(words.find("B2"), std::string::npos) << words;
+}
+
 TEST_P(GenericReportsTest, StoredTemplatesKeepTheirCrcAndTheDefault)
 {
     cardsWithARow();
@@ -266,11 +331,56 @@ TEST_P(GenericReportsTest, PrintAndDesignOnTheForm)
     EXPECT_EQ(stored[0].text, text);
     EXPECT_EQ(stored[0].crc, generic::TemplateCrc(text));
     EXPECT_EQ(stored[0].name, "Cards");
+    // With templates, Print lists them; the chosen one prints the row.
     EXPECT_EQ(click(F + "btnPrint"), "");
+    EXPECT_TRUE(h.driver->visible(F + "pnl4"));
+    EXPECT_FALSE(h.driver->visible(F + "btnNewRep"));
+    EXPECT_EQ(h.driver->gridRows(F + "GValueList", 0, 10).size(), 1u);
+    EXPECT_EQ(click(F + "btnOk"), "");
+    EXPECT_FALSE(h.driver->visible(F + "pnl4"));
     EXPECT_NE(reportstest::readText(lastPdf()).find("Member card Cards"), std::string::npos);
+    fs::remove(lastPdf());
+    // Preview: the default template, at once.
+    EXPECT_EQ(click(F + "btnPrev"), "");
+    EXPECT_NE(reportstest::readText(lastPdf()).find("Member card Cards"), std::string::npos);
+    fs::remove(lastPdf());
 
-    // A second design edits the same template; without the edit right the server refuses.
+    // Several rows chosen: one PDF with each of them, and a user-log row for each.
+    dbc->execute("INSERT INTO Cards (AutoNo, Code, Name) VALUES (2, 'B2', 'Second row')");
+    EXPECT_EQ(click(F + "btn5"), "");
+    const int logged = count("secLog");
+    h.driver->selectRows(F + "dbgrd1", 0, {0, 1});
+    EXPECT_EQ(click(F + "btnPrint"), "");
+    EXPECT_EQ(click(F + "btnOk"), "");
+    const std::string two = reportstest::readText(lastPdf());
+    EXPECT_NE(two.find("O'Brien [x]"), std::string::npos) << two;
+    EXPECT_NE(two.find("Second row"), std::string::npos) << two;
+    EXPECT_EQ(count("secLog"), logged + 2);
+    h.driver->selectRow(F + "dbgrd1", 0);
+
+    // New and Delete from the design list; the default passes to the one left.
     EXPECT_EQ(click(F + "btnDesign"), "");
+    EXPECT_TRUE(h.driver->visible(F + "btnNewRep"));
+    EXPECT_EQ(click(F + "btnNewRep"), "");
+    EXPECT_TRUE(h.driver->visible(F + "pnlDesign"));
+    h.driver->type(F + "xRepName", "../Second");
+    EXPECT_EQ(click(F + "btnSaveRep"), "The report was saved");
+    ASSERT_EQ(generic::LoadReports(*dbc, id).size(), 2u);
+    EXPECT_EQ(generic::LoadReports(*dbc, id)[1].name, "Second");
+    EXPECT_EQ(click(F + "btnDesign"), "");
+    h.driver->selectRow(F + "GValueList", 0);
+    h.driver->click(F + "btnDelRep");
+    ASSERT_TRUE(h.driver->hasDialog());
+    h.driver->answer(6);
+    const auto left = generic::LoadReports(*dbc, id);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].name, "Second");
+    EXPECT_TRUE(left[0].isDefault);
+    generic::SaveReportTemplate(*dbc, id, left[0].repId, "Second", text);
+
+    // A second design edits the chosen template; without the edit right the server refuses.
+    EXPECT_EQ(click(F + "btnDesign"), "");
+    EXPECT_EQ(click(F + "btnOk"), "");
     EXPECT_EQ(h.driver->text(F + "xTemplate"), text);
     TzSecUsersFormPreviliges right;
     right.ScreenKey = TGeneralTableForm::kScreenKey;

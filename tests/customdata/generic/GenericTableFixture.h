@@ -22,6 +22,8 @@ struct Design {
     bool required = false;
     int size = 0;         // a text column's length
     bool picture = false; // marked as a picture in the design
+    bool parent = false;  // the field the table's rows are grouped by (list mode)
+    int listId = 0;       // its value list
 };
 
 // Creates and registers an object table through the table services.
@@ -43,8 +45,8 @@ inline void CreateTable(sessiontest::SessionHarness& h, const std::string& table
             d["AllowNull"].setAsBoolean(!r.required);
             d["ISIMAge"].setAsBoolean(r.code == TO::ctImage || r.picture);
             d["ISList"].setAsBoolean(r.code == TO::ctList);
-            d["List_ID"].setAsInteger(0);
-            d["IsParentF"].setAsBoolean(false);
+            d["List_ID"].setAsInteger(r.listId);
+            d["IsParentF"].setAsBoolean(r.parent);
             if (r.code == TO::ctText)
                 d["FSize"].setAsInteger(r.size ? r.size : 100);
             d.post();

@@ -220,6 +220,73 @@ TEST_P(GeneralTableFormTest, PicturesInTheRowAndInTheStore)
     h.driver->selectRow(F + "dbgrd1", 0);
     EXPECT_FALSE(h.driver->props(F + "Pic_pnl").at("url").as_string().empty())
         << testing::PrintToString(h.appLog);
+
+    // Copy on one row, Paste on another: the second row gets its own stored copy; the menu
+    // offers Paste only while a picture is kept.
+    dbc->execute("INSERT INTO Gallery (AutoNo, Title) VALUES (2, 'g2')");
+    EXPECT_EQ(click(F + "btn5"), "");
+    ASSERT_EQ(gridRows(), 2u);
+    h.driver->selectRow(F + "dbgrd1", 0);
+    h.driver->menu(F + "Pic_pm1", "mCopy1");
+    EXPECT_EQ(h.takeDialogs(), std::vector<std::string>{});
+    withForm([](TGeneralTableForm& f) { EXPECT_TRUE(f.hasCopiedPicture()); });
+    h.driver->selectRow(F + "dbgrd1", 1);
+    EXPECT_TRUE(h.driver->props(F + "Pic_pnl").at("url").as_string().empty());
+    h.driver->menu(F + "Pic_pm1", "mPaste1");
+    EXPECT_EQ(h.takeDialogs(), std::vector<std::string>{});
+    withForm([](TGeneralTableForm& f) { EXPECT_FALSE(f.hasCopiedPicture()); });
+    const std::string second = dbc->scalar("SELECT Pic FROM Gallery WHERE AutoNo = 2").toString();
+    EXPECT_EQ(second.size(), 32u) << second;
+    EXPECT_NE(second, stored);
+    EXPECT_FALSE(h.driver->props(F + "Pic_pnl").at("url").as_string().empty());
+    // Nothing kept: Paste is not offered and nothing changes.
+    h.driver->selectRow(F + "dbgrd1", 0);
+    EXPECT_ANY_THROW(h.driver->menu(F + "Pic_pm1", "mPaste1"));
+    EXPECT_EQ(dbc->scalar("SELECT Pic FROM Gallery WHERE AutoNo = 1").toString(), stored);
+}
+
+TEST_P(GeneralTableFormTest, ListModeShowsTheRowsOfTheChosenValue)
+{
+    dbc->execute("INSERT INTO ValueListsD (List_id, Row_id, Row_data) VALUES (7, 1, 'North')");
+    dbc->execute("INSERT INTO ValueListsD (List_id, Row_id, Row_data) VALUES (7, 2, 'O''Hara')");
+    CreateTable(h, "Shops", {{"AutoNo", TO::ctAutoNumber},
+                             {"Region", TO::ctText, false, false, 100, false, true, 7},
+                             {"Title", TO::ctText},
+                             {"Qty", TO::ctNumber}});
+    int n = 0;
+    for (const char* region : {"North", "O'Hara", "North", "South"})
+        dbc->execute("INSERT INTO Shops (AutoNo, Region, Title, Qty) VALUES (?, ?, ?, ?)",
+                     {++n, region, "t" + std::to_string(n), n * 10});
+    openOn("Shops");
+    withForm([](TGeneralTableForm& f) { EXPECT_TRUE(f.listMode()); });
+    EXPECT_TRUE(h.driver->visible(F + "G1"));
+    EXPECT_EQ(h.driver->gridRows(F + "G1", 0, 10).size(), 2u);
+    EXPECT_EQ(gridRows(), 2u); // the first value's rows
+    // A value with a quote is bound, not spliced into the statement.
+    h.driver->selectRow(F + "G1", 1);
+    EXPECT_EQ(gridRows(), 1u);
+    // A search stays within the chosen value.
+    h.driver->selectRow(F + "G1", 0);
+    EXPECT_EQ(click(F + "btnSearch"), "");
+    h.driver->selectText(F + "cbFieldName2", "Qty");
+    h.driver->selectText(F + "cmbOperator", ">");
+    h.driver->type(F + "xSearchField", "15");
+    EXPECT_EQ(click(F + "btn3"), "");
+    EXPECT_EQ(gridRows(), 1u);
+    EXPECT_EQ(click(F + "btn5"), "");
+    // A new row belongs to the chosen value.
+    h.driver->selectRow(F + "G1", 1);
+    EXPECT_EQ(click(F + "btnAdd_dbTable"), "");
+    EXPECT_EQ(h.driver->text(F + "Region_Memo"), "O'Hara");
+    h.driver->type(F + "Title_Memo", "new");
+    EXPECT_EQ(click(F + "btnSave_dbTable"), "");
+    EXPECT_EQ(count("Shops", "Region = 'O''Hara'"), 2);
+    EXPECT_EQ(gridRows(), 2u);
+
+    // A table without a parent field has no list.
+    CreateTable(h, "Notes", {{"Title", TTable_Operation::ctText}});
+    openOn("Notes");
+    EXPECT_FALSE(h.driver->visible(F + "G1"));
 }
 
 TEST_P(GeneralTableFormTest, TextsInBothLanguages)

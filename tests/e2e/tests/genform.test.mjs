@@ -1,16 +1,30 @@
 // The data-entry form in the real program, in Chromium, in English and then in Arabic: an
 // object table made in the designer (a class, then the table with a text, a number and a
 // picture field), a row typed into the form with a picture, a search that finds it, and the
-// row's card printed as a PDF.
+// row's card printed as a PDF, its picture copied to another row, the card designed with a QR
+// code of the row and printed from the table's report list.
 // Screenshots go to artifacts/genform-*.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { expectText, launch, screenshot, startProgram } from './helpers.mjs';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { artifacts, expectText, launch, screenshot, startProgram } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'genform-admin-pw';
 // A 1x1 GIF; the form keeps it as PNG.
 const GIF = Buffer.from('R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==', 'base64');
+
+// The PDF's text, or null without pdftotext.
+function pdfText(file) {
+  try {
+    return execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
+  } catch (e) {
+    if (e.code === 'ENOENT') return null;
+    throw e;
+  }
+}
 
 let program;
 let browser;
@@ -148,10 +162,54 @@ async function road(lang, t) {
   assert.equal((await pdf.body()).subarray(0, 4).toString('latin1'), '%PDF');
   await press(inForm('FormUrlView', 'btnClose'));
   await form('FormUrlView').waitFor({ state: 'hidden' });
+
+  // Copy the first row's picture from its menu (right button) and paste it on the second row.
+  await inForm(F, `${names.photo}_pnl`).click({ button: 'right' });
+  await page.getByRole('menuitem', { name: ar ? 'نسخ' : 'Copy', exact: true }).click();
+  await settle();
+  await inForm(F, 'dbgrd1').locator('.qm-grid-row', { hasText: `${names.value}2` }).first().click();
+  await settle();
+  await inForm(F, `${names.photo}_pnl`).locator('img[src*="/cache/"]').waitFor({ state: 'detached' });
+  await inForm(F, `${names.photo}_pnl`).click({ button: 'right' });
+  await page.getByRole('menuitem', { name: ar ? 'لصق' : 'Paste', exact: true }).click();
+  await inForm(F, `${names.photo}_pnl`).locator('img[src*="/cache/"]').waitFor();
+
+  // Design: the card's text edited in the browser, a QR code of the row's code added, stored
+  // once the report engine reads it; Print then lists the table's templates.
+  await press(inForm(F, 'btnDesign'));
+  await inForm(F, 'pnlDesign').waitFor({ state: 'visible' });
+  const area = inForm(F, 'xTemplate').locator('textarea');
+  const card = await area.inputValue();
+  assert.match(card, /<report/);
+  const designVerdict = await verifyScreen(page, `genform-${lang}-design`, F, { lang });
+  await screenshot(page, `genform-${lang}-design`);
+  await area.fill(card.replace('</masterData>',
+    `  <qrcode name="QR" left="600" top="0" description="${names.code}|${names.qty}" hint="-"/>\n    </masterData>`));
+  await press(inForm(F, 'btnSaveRep'));
+  assert.match(await answerBox(), ar ? /تم حفظ التقرير/ : /The report was saved/);
+  await press(inForm(F, 'btnPrint'));
+  await inForm(F, 'pnl4').waitFor({ state: 'visible' });
+  await inForm(F, 'GValueList').locator('.qm-grid-row', { hasText: names.table }).first().waitFor();
+  const listVerdict = await verifyScreen(page, `genform-${lang}-reports`, F, { lang });
+  await screenshot(page, `genform-${lang}-reports`);
+  await press(inForm(F, 'btnOk'));
+  await form('FormUrlView').waitFor({ state: 'visible' });
+  const src2 = await form('FormUrlView').locator('iframe').first().getAttribute('src');
+  const pdf2 = await page.request.get(new URL(src2, program.url).toString());
+  const body2 = await pdf2.body();
+  assert.equal(body2.subarray(0, 4).toString('latin1'), '%PDF');
+  // The printed card carries the row's values (poppler's pdftotext, when the machine has it).
+  const pdfFile = path.join(artifacts, `genform-${lang}-card.pdf`);
+  fs.writeFileSync(pdfFile, body2);
+  const words = pdfText(pdfFile);
+  if (words !== null) assert.ok(words.includes('40') && (ar || words.includes('card2')), words);
+  await screenshot(page, `genform-${lang}-card`);
+  await press(inForm('FormUrlView', 'btnClose'));
+  await form('FormUrlView').waitFor({ state: 'hidden' });
   await press(inForm(F, 'btnClose'));
   await form(F).waitFor({ state: 'hidden' });
   assert.deepEqual(errors, [], 'the page reported errors');
-  conclude(t, verdict);
+  conclude(t, verdict, designVerdict, listVerdict);
 }
 
 before(async () => {
