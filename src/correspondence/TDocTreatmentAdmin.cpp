@@ -88,6 +88,7 @@ const Text Folders{"المجلدات", "Folders"};
 const Text Records{"المعاملات", "Treatments"};
 const Text Close{"إغلاق", "Close"};
 const Text NotAvailable{"غير متاح في هذا الإصدار", "Not available in this version"};
+const Text AreYouSure{"هل أنت متأكد؟", "Are you sure?"};
 const Text ChooseRow{"من فضلك اختر المعاملة أولا", "Please select a treatment first"};
 } // namespace txt
 
@@ -327,6 +328,9 @@ TDocTreatmentAdmin::TDocTreatmentAdmin(web::Session& session) : Form(session, kF
     close->onClick = [this] { this->close(); };
 
     Rows = std::make_unique<web::QueryRowSource>(CurrentSession().Conn);
+    // The first rows go out before the folder is counted; the total follows.
+    Rows->deferCount(true);
+    List->onCounted = [this] { ShowTotal(); };
     corrlist::PrepareListSource(*Rows);
     List->setSource(Rows.get());
 
@@ -503,7 +507,6 @@ void TDocTreatmentAdmin::RefreshList(TCurrencyId keep)
     }
     List->setColumns(std::move(cols));
 
-    const int total = List->rowCount();
     // After an action the row shown is the record acted on, or none: never a neighbour.
     if (!LocateTreatment(keep))
         List->setRowIndex(-1);
@@ -511,13 +514,24 @@ void TDocTreatmentAdmin::RefreshList(TCurrencyId keep)
     std::string size;
     if (f)
         TModuleStoreContext(m).folders().GetFolderSize(f->id, userId(), size);
-    StatusBar1->setPanelText(0, fx(20) + " " + std::to_string(total));
+    ShowTotal();
     StatusBar1->setPanelText(1, fx(21) + " " + size);
     UpdateActions();
 }
 
+void TDocTreatmentAdmin::ShowTotal()
+{
+    // Until the folder is counted the number is left out rather than shown too small.
+    StatusBar1->setPanelText(0, fx(20) + (Rows->countPending()
+                                              ? std::string()
+                                              : " " + std::to_string(List->rowCount())));
+}
+
 bool TDocTreatmentAdmin::LocateTreatment(TCurrencyId id)
 {
+    // A record beyond the first rows is looked for among all of them.
+    if (id > 0)
+        Rows->countRows();
     const int total = List->rowCount();
     int row = -1;
     if (id > 0)
@@ -845,11 +859,14 @@ void TDocTreatmentAdmin::recordDelete()
             return;
         if (r.currentAssignmentId == 0)
             return remove();
-        // Assigned work goes with the record: the user is asked once more.
-        web::confirm(fx(25), [remove](int again) {
-            if (again == web::mrYes)
-                remove();
-        });
+        // Assigned work goes with the record: the user is asked once more, No being the default.
+        web::confirm(
+            fx(25) + " " + pick(txt::AreYouSure),
+            [remove](int again) {
+                if (again == web::mrYes)
+                    remove();
+            },
+            web::Buttons::YesNo, web::mrNo);
     });
 }
 

@@ -74,6 +74,8 @@ public:
     // Runs an action by its button or menu item name, checks first.
     void Run(const std::string& action);
     void UpdateActions();
+    // The status bar's number of records (left out while the folder is being counted).
+    void ShowTotal();
 
     const FolderRow* CurrentFolder() const;
     int CurrentFolderId() const { return folderId_; }

@@ -90,9 +90,10 @@ void SetListQuery(web::QueryRowSource& source, const Filter& f)
     if (f.folderId <= 0)
         where.condition("1=0");
     where.equals("Doc_TreatmentStore.Folder_id", f.folderId);
-    // A folder nobody holds a rights row on shows nothing.
-    where.condition("EXISTS (SELECT 1 FROM SecFolderDoc WHERE SecFolderDoc.Folder_Id = "
-                    "Doc_TreatmentStore.Folder_id)");
+    // A folder nobody holds a rights row on shows nothing. Every listed row is of this one
+    // folder, so the test is asked once, not once per record.
+    where.condition("EXISTS (SELECT 1 FROM SecFolderDoc WHERE SecFolderDoc.Folder_Id = ?)",
+                    {f.folderId});
     const db::Criteria ids =
         AssignedToIds("Doc_Assignent.Assigned_to_IDS", {f.userId, f.groupId});
     db::Criteria assigned;

@@ -2,21 +2,26 @@
 
 #include "archive/DocDialogs.h"
 #include "archive/TDocAddOne.h"
+#include "archive/workflow/TDocAssignUserEdit.h"
 #include "archive/workflow/WorkflowLists.h"
 #include "common/AppTexts.h"
+#include "common/LabelOpeners.h"
 #include "common/ScreenKit.h"
 #include "domain/documents/DocStoreServices.h"
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/Currency.h"
 #include "platform/db/QueryResult.h"
+#include "platform/db/Transaction.h"
 #include "platform/web/Button.h"
 #include "platform/web/Dialogs.h"
 #include "platform/web/Grid.h"
-#include "platform/web/VectorRowSource.h"
 #include "platform/web/Session.h"
 #include "platform/web/ToolBar.h"
+#include "platform/web/VectorRowSource.h"
 #include "session/SessionContext.h"
+
+#include <memory>
 
 namespace web = platform::web;
 namespace db = platform::db;
@@ -25,7 +30,8 @@ using web::Text;
 namespace txt {
 const Text NoRight{" عفوا ليس لديك الصلاحية ", "You don't have the permission to access this task"};
 const Text FolderLocked{"المجلد مغلق بواسطة مستخدم اخر .", "Folder locked by another user."};
-const Text DocLocked{"هذا المستند مغلق بواسطة مستخدم آخر.", "This Document is locked by another user."};
+const Text DocLocked{"هذا المستند مغلق بواسطة مستخدم آخر.",
+                     "This Document is locked by another user."};
 const Text AskDelete{"سيتم حذف هذه الوثيقة", "This document will be deleted"};
 const Text AskUndo{"سيقوم البرنامج باعادة الملف الى حلته السابقة والغاء حالة الخروج من الأرشيف",
                    "The system will undo check out for this document"};
@@ -40,6 +46,14 @@ const Text Status{"الحالة", "Status"};
 const Text ClassName{"الفئة", "Class name"};
 const Text Remarks{"ملاحظات", "Remarks"};
 const Text NoDocs{"لا توجد وثائق مرفقة", "No attached documents"};
+const Text DocBarcode{"باركود المستند", "Document barcode"};
+const Text DocBarcodeHint{"طباعة باركود المستند المختار",
+                          "Print the chosen document's barcode label"};
+const Text RecordBarcode{"باركود المعاملة", "Treatment barcode"};
+const Text RecordBarcodeHint{"طباعة باركود المعاملة", "Print the treatment's barcode label"};
+const Text UserAssignment{"توجيه للمستخدمين", "User Assignment"};
+const Text NoLabels{"طباعة الباركود غير متاحة في هذا الإصدار",
+                    "Barcode labels are not available in this version"};
 } // namespace txt
 
 namespace corrdocs {
@@ -77,7 +91,8 @@ Verdict Decide(Action a, const State& s)
         if ((a == Action::Lock) == (s.docLocked != 0))
             return Verdict::Nothing;
         return Verdict::Go;
-    default: break;
+    default:
+        break;
     }
     return s.docLocked != 0 ? Verdict::DocLocked : Verdict::Go;
 }
@@ -101,7 +116,10 @@ const std::vector<Button>& Buttons()
         {"btnDocAdd", Action::Add, "add", {"اضافة وثيقة جديدة", "Add new document"}},
         {"btnCheckOut", Action::CheckOut, "download", {"اخراج مستند", "Document check out"}},
         {"btnCheckIn", Action::CheckIn, "upload", {"اعادة مستند", "Document check in"}},
-        {"btnUndoCheckOut", Action::UndoCheckOut, "back", {"اعادة حالة المستند الاصلية", "Undo Check out"}},
+        {"btnUndoCheckOut",
+         Action::UndoCheckOut,
+         "back",
+         {"اعادة حالة المستند الاصلية", "Undo Check out"}},
         {"btnDeleteDoc", Action::Delete, "delete", {"حذف مستند", "Delete document"}},
         {"btnHistory", Action::History, "calendar", {"تاريخ مستند", "Document history"}},
         {"btndocProperity", Action::Properties, "info", {"خصائص المستند", "Document properity"}},
@@ -117,16 +135,23 @@ bool holds(Action a)
 {
     const TzSecDocPreviliges& d = CurrentSession().LoginUserInfo.secDoc;
     switch (a) {
-    case Action::Add: return d.CanAdd;
+    case Action::Add:
+        return d.CanAdd;
     case Action::CheckOut:
     case Action::CheckIn:
-    case Action::Preview: return d.CanCheck;
-    case Action::UndoCheckOut: return d.CanUndo;
-    case Action::Delete: return d.CanDel;
-    case Action::Properties: return d.CanEdit;
+    case Action::Preview:
+        return d.CanCheck;
+    case Action::UndoCheckOut:
+        return d.CanUndo;
+    case Action::Delete:
+        return d.CanDel;
+    case Action::Properties:
+        return d.CanEdit;
     case Action::Lock:
-    case Action::Unlock: return d.CanLock;
-    default: return true;
+    case Action::Unlock:
+        return d.CanLock;
+    default:
+        return true;
     }
 }
 
@@ -154,9 +179,36 @@ bool readDoc(int id, TCurrencyId treatment, Doc& d)
         {id, db::Currency::fromInt(treatment)});
     if (r.rowCount() == 0)
         return false;
-    d = Doc{intOf(r.value(0, 0)), intOf(r.value(0, 1)), intOf(r.value(0, 2)),
+    d = Doc{intOf(r.value(0, 0)), intOf(r.value(0, 1)),           intOf(r.value(0, 2)),
             intOf(r.value(0, 3)), Trim(r.value(0, 4).toString()), r.value(0, 5).toString()};
     return true;
+}
+
+// The record's values the labels, the assignment and a new document take, as stored now (the
+// editor saved it before).
+struct Record {
+    bool found = false;
+    int date = 0, classId = 0, parentClassId = 0, assignmentId = 0;
+    std::string serial, name;
+};
+
+Record readRecord(TCurrencyId treatment)
+{
+    const auto r = CurrentSession().Conn.query(
+        "Select Treatment_Date, treatment_Serial, Treatment_Name, Class_id, Parent_Class_ID, "
+        "Current_Assignment_Id From Doc_TreatmentStore Where Treatment_id=?",
+        {db::Currency::fromInt(treatment)});
+    Record out;
+    if (r.rowCount() == 0)
+        return out;
+    out.found = true;
+    out.date = intOf(r.value(0, 0));
+    out.serial = Trim(r.value(0, 1).toString());
+    out.name = Trim(r.value(0, 2).toString());
+    out.classId = intOf(r.value(0, 3));
+    out.parentClassId = intOf(r.value(0, 4));
+    out.assignmentId = intOf(r.value(0, 5));
+    return out;
 }
 
 template <class F> bool store(F&& f)
@@ -181,6 +233,22 @@ TTreatmentAttachments::TTreatmentAttachments(web::Control* parent, std::string n
         button->onClick = [this, n] { Run(n); };
         buttons_[n] = button;
     }
+    const auto extra = [this](const char* name, const Text& caption, const Text& hint,
+                              const char* glyph) {
+        auto* b = new web::Button(tbDocs, name, caption);
+        b->setGlyph(glyph);
+        b->setHint(hint);
+        b->setWidth(kit::TextWidth(caption) + 48);
+        return b;
+    };
+    x60SpeedButton1_ = extra("x60SpeedButton1", txt::DocBarcode, txt::DocBarcodeHint, "print");
+    x60SpeedButton1_->onClick = [this] { x60SpeedButton1Click(); };
+    btnBarcodePrint_ =
+        extra("btnBarcodePrint", txt::RecordBarcode, txt::RecordBarcodeHint, "print");
+    btnBarcodePrint_->onClick = [this] { btnBarcodePrintClick(); };
+    btnUserAssignment_ =
+        extra("btnUserAssignment", txt::UserAssignment, txt::UserAssignment, "user");
+    btnUserAssignment_->onClick = [this] { btnUserAssignmentClick(); };
     g = wflists::MakeList(this, "g",
                           {{"Doc_id", txt::DocId, 90},
                            {"Doc_name", txt::DocName, 260},
@@ -196,14 +264,11 @@ TTreatmentAttachments::TTreatmentAttachments(web::Control* parent, std::string n
     updateButtons();
 }
 
-void TTreatmentAttachments::SetRecord(TCurrencyId treatmentId, int folderId, int editorLocked,
-                                      int treatmentDate, const std::string& serial)
+void TTreatmentAttachments::SetRecord(TCurrencyId treatmentId, int folderId, int editorLocked)
 {
     treatmentId_ = treatmentId;
     folderId_ = folderId;
     editorLocked_ = editorLocked;
-    treatmentDate_ = treatmentDate;
-    serial_ = serial;
     Reload();
 }
 
@@ -226,8 +291,9 @@ void TTreatmentAttachments::Reload()
             wflists::Rows(g).addRow(
                 {r.value(i, 0).toString(), Trim(r.value(i, 1).toString()), r.value(i, 2).toString(),
                  intOf(r.value(i, 3)) != 0 ? txt::Yes.pick(ar) : std::string(),
-                 status == 0 ? txt::Archived.pick(ar)
-                             : status == 1 ? txt::CheckedOut.pick(ar) : std::string(),
+                 status == 0   ? txt::Archived.pick(ar)
+                 : status == 1 ? txt::CheckedOut.pick(ar)
+                               : std::string(),
                  Trim(r.value(i, 5).toString()), Trim(r.value(i, 6).toString())});
         }
     }
@@ -249,6 +315,93 @@ void TTreatmentAttachments::updateButtons()
     for (const Button& b : Buttons())
         if (auto it = buttons_.find(b.name); it != buttons_.end())
             it->second->setEnabled(treatmentId_ != 0 && holds(b.action));
+    const bool record = treatmentId_ != 0;
+    const TLabelOpeners& labels = LabelOpeners();
+    x60SpeedButton1_->setEnabled(record && currentDocId() > 0 &&
+                                 static_cast<bool>(labels.ShowDocBarcodePrintFor));
+    btnBarcodePrint_->setEnabled(record && static_cast<bool>(labels.ShowTreatmentBarcodePrintFor));
+    if (!labels.ShowDocBarcodePrintFor)
+        x60SpeedButton1_->setHint(txt::NoLabels);
+    if (!labels.ShowTreatmentBarcodePrintFor)
+        btnBarcodePrint_->setHint(txt::NoLabels);
+    btnUserAssignment_->setEnabled(record);
+}
+
+void TTreatmentAttachments::x60SpeedButton1Click()
+{
+    const auto& open = LabelOpeners().ShowDocBarcodePrintFor;
+    Doc d;
+    const int id = currentDocId();
+    if (treatmentId_ == 0 || !open || id <= 0)
+        return;
+    if (!readDoc(id, treatmentId_, d)) {
+        Reload(); // gone since the list
+        return;
+    }
+    // The document's own id is its serial; the record's date; no attachments.
+    open(readRecord(treatmentId_).date, 0, static_cast<double>(d.id));
+}
+
+void TTreatmentAttachments::btnBarcodePrintClick()
+{
+    const auto& open = LabelOpeners().ShowTreatmentBarcodePrintFor;
+    if (treatmentId_ == 0 || !open)
+        return;
+    const Record r = readRecord(treatmentId_);
+    if (!r.found)
+        return;
+    open(r.date, g->rowCount(), r.serial, static_cast<double>(treatmentId_));
+}
+
+void TTreatmentAttachments::btnUserAssignmentClick()
+{
+    if (treatmentId_ == 0)
+        return;
+    if (BeforeAction && !BeforeAction())
+        return;
+    const Record r = readRecord(treatmentId_);
+    if (!r.found)
+        return;
+    const SessionContext& m = CurrentSession();
+    ShowDocAssignUserEdit(
+        [this](TDocAssignUserEdit& f, int result) {
+            if (result == web::mrOk)
+                Assigned(f.AssignmentId, f.AssignedIds);
+        },
+        r.assignmentId, folderId_, 0, r.name, treatmentId_, m.LoginUserInfo.Emp_Id,
+        m.LoginUserInfo.Dept_ID);
+}
+
+void TTreatmentAttachments::Assigned(int assignmentId, const std::string& userIds)
+{
+    if (treatmentId_ == 0 || IsBlank(userIds))
+        return;
+    db::Connection& c = CurrentSession().Conn;
+    const db::Currency treatment = db::Currency::fromInt(treatmentId_);
+    {
+        // The record and its documents never disagree on the current assignment.
+        db::Transaction tx(c, db::TransactionMode::Immediate);
+        c.execute("Update Doc_TreatmentStore Set Current_Assignment_Id=? Where Treatment_id=?",
+                  {assignmentId, treatment});
+        c.execute("Update Doc_Store Set Current_Assignment_Id=? Where Treatment_id=?",
+                  {assignmentId, treatment});
+        tx.commit();
+    }
+    Reload();
+    if (AfterAdd)
+        AfterAdd();
+}
+
+void TTreatmentAttachments::documentAdded(int docId)
+{
+    if (docId <= 0 || treatmentId_ == 0)
+        return;
+    // The new document takes the record's class and current assignment (0 where it has none).
+    const Record r = readRecord(treatmentId_);
+    CurrentSession().Conn.execute(
+        "Update Doc_Store Set Treatment_id=?, Class_id=?, Parent_Class_ID=?, "
+        "Current_Assignment_Id=? Where Doc_id=?",
+        {db::Currency::fromInt(treatmentId_), r.classId, r.parentClassId, r.assignmentId, docId});
 }
 
 void TTreatmentAttachments::Run(const std::string& button)
@@ -266,7 +419,8 @@ void TTreatmentAttachments::Run(const std::string& button)
     const bool row = id > 0 && readDoc(id, treatmentId_, d);
     corrdocs::State s{holds(b->action), editorLocked_, row, d.status, d.locked};
     switch (corrdocs::Decide(b->action, s)) {
-    case corrdocs::Verdict::NoRight: RaiseErrorMsg(pick(txt::NoRight));
+    case corrdocs::Verdict::NoRight:
+        RaiseErrorMsg(pick(txt::NoRight));
     case corrdocs::Verdict::FolderLocked:
         ShowMainErrorMsg(pick(txt::FolderLocked));
         return;
@@ -277,7 +431,8 @@ void TTreatmentAttachments::Run(const std::string& button)
         if (id > 0 && !row)
             Reload(); // gone since the list: show the list as it is now
         return;
-    case corrdocs::Verdict::Go: break;
+    case corrdocs::Verdict::Go:
+        break;
     }
     const int user = CurrentSession().LoginUserInfo.User_id;
     const TCurrencyId treatment = treatmentId_;
@@ -287,21 +442,23 @@ void TTreatmentAttachments::Run(const std::string& button)
             Reload();
     };
     switch (b->action) {
-    case Action::Add:
-        // Stored for the record; the editor then gives it the record's class and assignment.
+    case Action::Add: {
+        // The dialog is the session's own and outlives its closing: its new document is read
+        // from it when it answers.
+        auto added = std::make_shared<TDocAddOne*>(nullptr);
         ShowDocAddOne(
-            [this](int result) {
-                if (result != web::mrOk)
+            [this, added](int result) {
+                if (result != web::mrOk || !*added)
                     return;
-                auto* f = dynamic_cast<TDocAddOne*>(
-                    web::Session::current().findForm(TDocAddOne::kFormName));
-                const int docId = f ? f->DocId : 0;
-                if (AfterAdd)
-                    AfterAdd(docId);
+                documentAdded((*added)->DocId);
                 Reload();
+                if (AfterAdd)
+                    AfterAdd();
             },
             folderId_, "", treatment);
+        *added = dynamic_cast<TDocAddOne*>(web::Session::current().findForm(TDocAddOne::kFormName));
         return;
+    }
     case Action::CheckOut:
         if (dialogs.ShowDocCopy)
             dialogs.ShowDocCopy(reloadOnOk, d.folderId, d.id, d.name, d.path);
@@ -350,6 +507,8 @@ void TTreatmentAttachments::Run(const std::string& button)
         Reload();
         return;
     }
-    case Action::Refresh: Reload(); return;
+    case Action::Refresh:
+        Reload();
+        return;
     }
 }

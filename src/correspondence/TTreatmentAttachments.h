@@ -3,7 +3,8 @@
 // and the actions on them (add, check out and in, undo check-out, delete, history, properties,
 // preview, lock, unlock, refresh). Which action may go on is one decision over the user's
 // right, the editor's lock flag, the current row and the document's status and lock, used both
-// for the buttons and for an action sent anyway.
+// for the buttons and for an action sent anyway. Beside them: the label of the current document,
+// the record's label, and the record's user assignment, which its documents share.
 #include "library/CurrencyId.h"
 #include "platform/web/Frame.h"
 
@@ -19,8 +20,19 @@ class ToolBar;
 
 namespace corrdocs {
 
-enum class Action { Add, CheckOut, CheckIn, UndoCheckOut, Delete, History, Properties, Preview,
-                    Lock, Unlock, Refresh };
+enum class Action {
+    Add,
+    CheckOut,
+    CheckIn,
+    UndoCheckOut,
+    Delete,
+    History,
+    Properties,
+    Preview,
+    Lock,
+    Unlock,
+    Refresh
+};
 
 struct State {
     bool right = true;    // the user's document right the action needs
@@ -50,23 +62,31 @@ public:
     platform::web::Grid* g = nullptr;
 
     // The record shown (0: none, every action does nothing), its folder and the editor's lock.
-    void SetRecord(TCurrencyId treatmentId, int folderId, int editorLocked, int treatmentDate = 0,
-                   const std::string& serial = {});
+    void SetRecord(TCurrencyId treatmentId, int folderId, int editorLocked);
     void Reload();
     // Runs an action by its button name, checks first; the server's own test of every button.
     void Run(const std::string& button);
+    // The label of the current document, the record's label, the record's user assignment.
+    void x60SpeedButton1Click();
+    void btnBarcodePrintClick();
+    void btnUserAssignmentClick();
+    // The users chosen for the record: the assignment becomes current for the record and for
+    // every one of its documents at once; an empty user list changes nothing.
+    void Assigned(int assignmentId, const std::string& userIds);
     // Asked before a document action: the editor saves its record first; false stops it.
     std::function<bool()> BeforeAction;
-    // After a document was added (its id; 0 when unknown): the editor links it to the record
-    // and saves the record again (its after-save steps).
-    std::function<void(int docId)> AfterAdd;
+    // After a document was added or users assigned: the editor saves the record again (its
+    // after-save steps).
+    std::function<void()> AfterAdd;
 
 private:
     void updateButtons();
     int currentDocId();
+    void documentAdded(int docId);
 
     TCurrencyId treatmentId_ = 0;
-    int folderId_ = 0, editorLocked_ = 0, treatmentDate_ = 0;
-    std::string serial_;
+    int folderId_ = 0, editorLocked_ = 0;
     std::map<std::string, platform::web::Button*> buttons_;
+    platform::web::Button *x60SpeedButton1_ = nullptr, *btnBarcodePrint_ = nullptr,
+                          *btnUserAssignment_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "common/detail/SessionAccess.h"
 #include "common/detail/SessionDialog.h"
 #include "correspondence/TDocTreatmentAdmin.h"
+#include "correspondence/TTreatmentMainSearch.h"
 #include "correspondence/TfrmTreatment_Edit.h"
 #include "domain/customdata/RelationServices.h"
 #include "library/LibUtils.h"
@@ -75,12 +76,6 @@ int intOf(const db::Variant& v)
 
 } // namespace
 
-std::function<void(TreatmentPicked)>& TreatmentPicker()
-{
-    static std::function<void(TreatmentPicked)> picker;
-    return picker;
-}
-
 // --- the dialog -----------------------------------------------------------------------------
 
 TGetRelationData::TGetRelationData(web::Session& session) : Form(session, kFormName)
@@ -100,13 +95,13 @@ TGetRelationData::TGetRelationData(web::Session& session) : Form(session, kFormN
     Button1->setHint(txt::Pick);
     Button1->setAlign(web::Align::Right);
     Button1->setWidth(48);
+    // The correspondence search as a picker: its current row on Ok.
     Button1->onClick = [this] {
-        if (!TreatmentPicker())
-            return;
-        TreatmentPicker()([this](TCurrencyId id, const std::string& serial, const std::string& name) {
-            if (id != 0 && !closed())
-                Pick(id, serial, name);
-        });
+        ShowTreatmentPicker(
+            [this](int result, TCurrencyId id, const std::string& serial, const std::string& name) {
+                if (result == web::mrOk && id != 0 && !closed())
+                    Pick(id, serial, name);
+            });
     };
     xTreatSerial = new web::Label(line, "xTreatSerial");
     xTreatSerial->setAlign(web::Align::Client);
@@ -124,7 +119,6 @@ void TGetRelationData::FillTypes()
     } catch (const std::exception& e) {
         web::showException(e);
     }
-    Button1->setEnabled(static_cast<bool>(TreatmentPicker()));
 }
 
 void TGetRelationData::Pick(TCurrencyId id, const std::string& serial, const std::string& name)
@@ -316,15 +310,16 @@ void TTreatmentRelations::Run(const std::string& button)
             SessionContext& s = CurrentSession();
             TModuleStoreContext c(s);
             if (!TRelationStore(c.context())
-                     .DeleteTreatmentRelation(folderId_, s.LoginUserInfo.User_id, treatmentId_, rel))
+                     .DeleteTreatmentRelation(folderId_, s.LoginUserInfo.User_id, treatmentId_,
+                                              rel))
                 ShowMainErrorMsg(s.LastErrorText);
             Reload();
         });
         return;
     }
-    const auto r = m.Conn.query(
-        "Select Locked, Folder_id From Doc_TreatmentStore Where Treatment_id=?",
-        {db::Currency::fromInt(rel)});
+    const auto r =
+        m.Conn.query("Select Locked, Folder_id From Doc_TreatmentStore Where Treatment_id=?",
+                     {db::Currency::fromInt(rel)});
     if (r.rowCount() == 0) {
         Reload(); // the related record is gone
         return;

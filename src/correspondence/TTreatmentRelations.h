@@ -20,12 +20,6 @@ class Label;
 class ToolBar;
 } // namespace platform::web
 
-// Picks a correspondence record: the callback receives its id (0: none), serial and name. Set
-// by the correspondence search when it is part of the program; empty: nothing can be picked.
-using TreatmentPicked = std::function<void(TCurrencyId id, const std::string& serial,
-                                           const std::string& name)>;
-std::function<void(TreatmentPicked)>& TreatmentPicker();
-
 class TGetRelationData : public platform::web::Form {
 public:
     static constexpr const char* kFormName = "GetRelationData";

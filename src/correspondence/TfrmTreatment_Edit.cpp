@@ -1,6 +1,5 @@
 #include "correspondence/TfrmTreatment_Edit.h"
 
-#include "archive/workflow/TDocAssignUserEdit.h"
 #include "archive/workflow/WorkflowLists.h"
 #include "common/CustomFieldEditors.h"
 #include "common/Permissions.h"
@@ -12,11 +11,9 @@
 #include "correspondence/TTreatmentRelations.h"
 #include "domain/customdata/CustomFieldServices.h"
 #include "domain/documents/DocStoreServices.h"
-#include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/base/Error.h"
 #include "platform/db/Currency.h"
-#include "platform/db/Transaction.h"
 #include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
 #include "platform/web/ComboBox.h"
@@ -69,7 +66,6 @@ const Text Direction{"الاتجاه", "Direction"};
 const Text Source{"نوع المصدر", "Source type"};
 const Text Workflow{"خريطة التدفق ", "Workflow"};
 const Text State{"الحالة", "State"};
-const Text UserAssignment{"تحديد مستخدم", "User Assignment"};
 const Text Choose{"اختيار...", "Choose..."};
 const Text Description{"الوصف", "Description"};
 const Text NeedFollow{"يحتاج متابعة", "Need Follow"};
@@ -218,9 +214,6 @@ TfrmTreatment_Edit::TfrmTreatment_Edit(web::Session& session) : Form(session, kF
     combo(xFlowwork2, "xFlowwork2", txt::Workflow);
     combo(xStateID2, "xStateID2", txt::State);
     xFlowwork2.box->onChange = [this] { fillStates(xFlowwork2.id()); };
-    btnUserAssignment = new web::Button(rows->addLine(), "btnUserAssignment", txt::UserAssignment);
-    btnUserAssignment->setWidth(kit::TextWidth(txt::UserAssignment) + 32);
-    btnUserAssignment->onClick = [this] { btnUserAssignmentClick(); };
     // No length cap in the browser: the server refuses a remark that is too long, saying so.
     xRemarks = rows->addEdit("xRemarks", txt::Description, web::EditMode::Memo);
     xNeedFollow = rows->addCheck("xNeedFollow", txt::NeedFollow);
@@ -240,7 +233,7 @@ TfrmTreatment_Edit::TfrmTreatment_Edit(web::Session& session) : Form(session, kF
     GDocs = Attachments->g;
     // A document action saves the record first; a refused save stops it.
     Attachments->BeforeAction = [this] { return btnSave_DBTrClick(); };
-    Attachments->AfterAdd = [this](int docId) { DocumentAdded(docId); };
+    Attachments->AfterAdd = [this] { btnSave_DBTrClick(); };
     Relations = new TTreatmentRelations(Pages->addPage("tabRelations", txt::Relations), "Relations");
     Relations->BeforeAction = [this] { return btnSave_DBTrClick(); };
 
@@ -515,50 +508,6 @@ void TfrmTreatment_Edit::SetDepartment(int deptId)
         cmbDepartment.ids.end())
         fill(cmbDepartment, "Select Dept_id, Name_a From department Order By Dept_id");
     cmbDepartment.select(deptId);
-}
-
-void TfrmTreatment_Edit::btnUserAssignmentClick()
-{
-    // The assignment belongs to the stored record: a new or edited one is saved first.
-    if (!btnSave_DBTrClick())
-        return;
-    SessionContext& m = CurrentSession();
-    ShowDocAssignUserEdit(
-        [this](TDocAssignUserEdit& f, int result) {
-            if (result == web::mrOk && !Trim(f.AssignedIds).empty())
-                SetAssignment(f.AssignmentId);
-        },
-        Record.Current_Assignment_Id, FolderId, 0, Record.Treatment_Name, Record.Treatment_id,
-        m.LoginUserInfo.Emp_Id, m.LoginUserInfo.Dept_ID);
-}
-
-void TfrmTreatment_Edit::SetAssignment(int assignmentId)
-{
-    if (Record.Treatment_id == 0)
-        return;
-    db::Connection& c = CurrentSession().Conn;
-    {
-        db::Transaction tx(c, db::TransactionMode::Immediate);
-        const db::Params p{assignmentId, db::Currency::fromInt(Record.Treatment_id)};
-        c.execute("Update Doc_TreatmentStore Set Current_Assignment_Id = ? Where Treatment_id = ?",
-                  p);
-        c.execute("Update Doc_Store Set Current_Assignment_Id = ? Where Treatment_id = ?", p);
-        tx.commit();
-    }
-    Record.Current_Assignment_Id = assignmentId;
-    btnSave_DBTrClick();
-}
-
-void TfrmTreatment_Edit::DocumentAdded(int docId)
-{
-    if (docId != 0 && Record.Treatment_id != 0)
-        CurrentSession().Conn.execute(
-            "Update Doc_Store Set Treatment_id = ?, Class_id = ?, Current_Assignment_Id = ?, "
-            "Parent_Class_ID = Coalesce((Select Max(Parent_Class_ID) From Doc_TreatmentStore "
-            "Where Treatment_id = ?), 0) Where Doc_id = ?",
-            {db::Currency::fromInt(Record.Treatment_id), Record.Class_id,
-             Record.Current_Assignment_Id, db::Currency::fromInt(Record.Treatment_id), docId});
-    btnSave_DBTrClick();
 }
 
 void ShowTreatmentEdit(web::DialogCallback callBack, int locked, int folderId,

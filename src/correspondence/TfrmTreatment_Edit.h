@@ -56,7 +56,7 @@ public:
                           *btnCancel_DBTr = nullptr, *btnRefresh = nullptr, *btnPRint = nullptr,
                           *btnOk = nullptr,
                           *btnCancel = nullptr;
-    platform::web::Button *xDept_id = nullptr, *btnUserAssignment = nullptr;
+    platform::web::Button* xDept_id = nullptr;
     platform::web::Panel* ClassData = nullptr;
     platform::web::Grid* GDocs = nullptr;
     class TTreatmentAttachments* Attachments = nullptr;
@@ -76,12 +76,6 @@ public:
     void btnOkClick();
     // The department chosen in the department tree (0: none, nothing changes).
     void SetDepartment(int deptId);
-    // Users assigned to the record: the saved record and all its documents get the assignment.
-    void btnUserAssignmentClick();
-    void SetAssignment(int assignmentId);
-    // A document just added to the record: it joins the record with the record's class and
-    // current assignment (0 where the record has none), then the record is saved again.
-    void DocumentAdded(int docId);
 
 private:
     void fillLookups();

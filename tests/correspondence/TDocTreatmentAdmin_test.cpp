@@ -6,6 +6,7 @@
 #include "correspondence/TDocTreatmentAdmin.h"
 #include "domain/workflow/WorkflowEngine.h"
 #include "platform/db/Currency.h"
+#include "platform/db/Transaction.h"
 #include "platform/web/QueryRowSource.h"
 
 #include <set>
@@ -155,7 +156,8 @@ TEST_P(CorrBrowser, TreeListColumnsAndStatusBarFollowTheChosenFolder)
     onBrowser([&](TDocTreatmentAdmin& b) { before = b.Rows->statementsRun(); });
     pickFolder("Inbox");
     onBrowser([&](TDocTreatmentAdmin& b) {
-        EXPECT_EQ(b.Rows->statementsRun() - before, 2) << "one count, one window per selection";
+        EXPECT_EQ(b.Rows->statementsRun() - before, 1)
+            << "one window per selection, which counts a short folder too";
     });
     EXPECT_EQ(h.driver->caption(T + "CapDocs"), "Root :: Inbox");
     EXPECT_EQ(listed(), (std::vector<std::string>{"Invoice", "Reply"}));
@@ -179,6 +181,25 @@ TEST_P(CorrBrowser, TreeListColumnsAndStatusBarFollowTheChosenFolder)
     EXPECT_EQ(menuItem("mFolder", "mnuFolderDel"), "");
     EXPECT_EQ(menuItem("mFolder", "mnuLockFolder"), "");
     EXPECT_EQ(menuItem("mFolder", "mnuFolderAdd"), "on");
+}
+
+// A folder longer than the first rows: they go out first, the total follows; a record far down
+// the list is still found.
+TEST_P(CorrBrowser, ALongFolderIsCountedAfterItsFirstRows)
+{
+    seed();
+    {
+        platform::db::Transaction tx(*dbc);
+        for (int id = 1; id <= 250; ++id)
+            record(id, 2, "R" + std::to_string(1000 + id));
+        tx.commit();
+    }
+    openBrowser();
+    pickFolder("Inbox");
+    EXPECT_EQ(h.driver->gridTotal(T + "List"), 250);
+    EXPECT_EQ(h.driver->statusText(T + "StatusBar1", 0), "Total documents : 250");
+    onBrowser([](TDocTreatmentAdmin& b) { EXPECT_TRUE(b.LocateTreatment(250)); });
+    EXPECT_EQ(h.driver->gridRowIndex(T + "List"), 249);
 }
 
 // User 12 of group 4: assigned when his id is a whole item of the current assignment's list.
@@ -354,7 +375,8 @@ TEST_P(CorrBrowser, DeleteOfAnAssignedRecordAsksTwiceAndTakesItsRows)
               "This Treatment will be deleted and all attachement belong to it");
     h.driver->answer(web::mrYes);
     ASSERT_TRUE(h.driver->hasDialog());
-    EXPECT_EQ(h.driver->dialog().text, "Treatment has been assigned to user ");
+    EXPECT_EQ(h.driver->dialog().text, "Treatment has been assigned to user  Are you sure?");
+    EXPECT_EQ(h.driver->dialog().defaultResult, web::mrNo);
     h.driver->answer(web::mrNo);
     EXPECT_EQ(count("Doc_TreatmentStore", "Treatment_id=10"), 1) << "No keeps it";
 

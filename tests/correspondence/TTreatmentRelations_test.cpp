@@ -104,6 +104,36 @@ TEST_P(CorrRelations, TheDialogRefusesItselfNothingPickedAndNoType)
     EXPECT_EQ(relatedNames(), std::vector<std::string>{"R11"});
 }
 
+// "..." opens the correspondence search as a picker; its current row on Ok is the related record,
+// and a picker closed with Cancel changes nothing.
+TEST_P(CorrRelations, TheRelatedRecordIsPickedInTheSearch)
+{
+    const std::string S = "ClassGenForm.TreatmentMainSearch.";
+    h.run([] { CurrentSession().ScreenRights.clear(); });
+    show(10);
+    h.driver->click("RelHost.Rel.btnAddRel");
+    ASSERT_TRUE(shown("GetRelationData"));
+    h.driver->click("GetRelationData.Button1");
+    ASSERT_TRUE(shown("ClassGenForm"));
+    h.driver->type(S + "xDocName", "R11");
+    h.driver->click(S + "btnSearch");
+    ASSERT_EQ(h.driver->gridTotal(S + "G"), 1);
+    h.driver->selectRow(S + "G", 0);
+    h.driver->click("ClassGenForm.btnCancel");
+    EXPECT_EQ(h.driver->caption("GetRelationData.xTreatSerial"), "");
+    h.driver->click("GetRelationData.Button1");
+    h.driver->type(S + "xDocName", "R11");
+    h.driver->click(S + "btnSearch");
+    h.driver->selectRow(S + "G", 0);
+    h.driver->click("ClassGenForm.btnOk");
+    EXPECT_FALSE(shown("ClassGenForm"));
+    EXPECT_EQ(h.driver->caption("GetRelationData.xTreatSerial"), "(S11)R11");
+    h.driver->select("GetRelationData.cmbRelType", 1);
+    h.driver->click("GetRelationData.btnOk");
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(relatedNames(), std::vector<std::string>{"R11"});
+}
+
 TEST_P(CorrRelations, DuplicatesAreRefusedAndRelationsGoOneWay)
 {
     show(10);

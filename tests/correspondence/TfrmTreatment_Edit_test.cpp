@@ -3,7 +3,7 @@
 // "Add" starting empty; the workflow change run once after a save (the record with its
 // notification, its documents without) and a refused change written back; the whole save
 // undone when a part of it fails; the late-days label; the rights behind the buttons; the
-// department tree, the user assignment and a document added to the record.
+// department chosen from the department tree.
 #include "correspondence/TfrmTreatment_Edit.h"
 #include "CorrScreenFixture.h"
 
@@ -222,58 +222,22 @@ TEST_P(TreatmentEditTest, RightsAreTestedOnOpeningAndBehindTheButtons)
     EXPECT_EQ(count("Select Count(*) From Doc_TreatmentStore"), 0);
 }
 
-TEST_P(TreatmentEditTest, DepartmentTreeUserAssignmentAndAnAddedDocument)
+TEST_P(TreatmentEditTest, TheDepartmentTreeChoosesTheDepartment)
 {
-    using V = std::vector<std::string>;
     openNew();
-    fillRequired("Assigned");
+    fillRequired("From the tree");
     dbc->execute("Update department Set Name_e = Name_a, Parent_id = 0");
+    // Cancelled: nothing changes.
     h.driver->click(E + "xDept_id");
     ASSERT_TRUE(shown("DepSelect"));
+    h.driver->click("DepSelect.btn_Cancel");
+    EXPECT_EQ(h.driver->text(E + "cmbDepartment"), "Sales");
+    h.driver->click(E + "xDept_id");
     h.driver->selectNode("DepSelect.Firms", "6:Legal");
     h.driver->click("DepSelect.btn_Ok");
     EXPECT_EQ(h.driver->text(E + "cmbDepartment"), "Legal");
-
-    // The assignment belongs to the stored record: it is saved first.
-    h.driver->click(E + "btnUserAssignment");
-    ASSERT_TRUE(shown("DocAssignUserEdit"));
+    EXPECT_EQ(clickForBoxes(E + "btnSave_DBTr"), std::vector<std::string>{});
     EXPECT_EQ(value("Select Dept_id From Doc_TreatmentStore").toCurrency().roundToInt(), 6);
-    addDoc(101, 1);
-    addDoc(102, 1);
-    h.driver->click("DocAssignUserEdit.btn_add_db2");
-    h.driver->type("DocAssignUserEdit.xName_title", "Answer it");
-    h.driver->click("DocAssignUserEdit.btnAddUser");
-    ASSERT_TRUE(shown("UniFormSelectUser"));
-    selectRowWith("UniFormSelectUser.G", "boss");
-    h.driver->click("UniFormSelectUser.btnOk");
-    h.driver->click("DocAssignUserEdit.btnOk");
-    EXPECT_EQ(h.takeDialogs(), V{});
-    const int assignment = count("Select Max(Assignment_Id) From Doc_Assignent");
-    ASSERT_GT(assignment, 0);
-    EXPECT_EQ(count("Select Current_Assignment_Id From Doc_TreatmentStore"), assignment);
-    EXPECT_EQ(count("Select Count(*) From Doc_Store Where Current_Assignment_Id = " +
-                    std::to_string(assignment)),
-              2)
-        << "every document of the record";
-
-    // A document just added joins the record with its class and assignment; what the record
-    // lacks (no parent class) is written as 0, and nothing fails.
-    dbc->execute("Update Doc_TreatmentStore Set Parent_Class_ID = Null");
-    dbc->execute("Insert Into Doc_Store (Doc_id, Treatment_id, Folder_id, Doc_name, Class_id, "
-                 "Parent_Class_ID) Values (103, 0, 1, 'new.pdf', 4, 4)");
-    h.run([] {
-        dynamic_cast<TfrmTreatment_Edit*>(
-            platform::web::Session::current().findForm(TfrmTreatment_Edit::kFormName))
-            ->DocumentAdded(103);
-    });
-    EXPECT_EQ(h.takeDialogs(), V{});
-    auto r = dbc->query("Select Treatment_id, Class_id, Parent_Class_ID, Current_Assignment_Id "
-                        "From Doc_Store Where Doc_id = 103");
-    ASSERT_EQ(r.rowCount(), 1u);
-    EXPECT_EQ(r.value(0, 0).toCurrency().roundToInt(), 1);
-    EXPECT_EQ(r.value(0, 1).toInt64(), 0);
-    EXPECT_EQ(r.value(0, 2).toInt64(), 0);
-    EXPECT_EQ(r.value(0, 3).toInt64(), assignment);
 }
 
 QM_DB_TEST_SUITE(TreatmentEditTest);

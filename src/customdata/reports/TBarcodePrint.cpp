@@ -4,6 +4,7 @@
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/FileNames.h"
+#include "common/LabelOpeners.h"
 #include "common/MainPageScreens.h"
 #include "common/ProcRegistry.h"
 #include "common/ReportFormat.h"
@@ -77,6 +78,8 @@ const bool registered = [] {
                            TDocBarcodePrint::kScreenKey);
     RegisterMainPageScreen("ShowTreatmentBarcodePrint", ShowTreatmentBarcodePrint,
                            TTreatmentBarcodePrint::kScreenKey);
+    LabelOpeners().ShowDocBarcodePrintFor = ShowDocBarcodePrintFor;
+    LabelOpeners().ShowTreatmentBarcodePrintFor = ShowTreatmentBarcodePrintFor;
     return true;
 }();
 

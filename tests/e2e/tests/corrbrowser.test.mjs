@@ -1,7 +1,9 @@
 // The correspondence browser in Chromium, in English and then in Arabic: log in, open the
-// browser from the main page, add a folder, register a record in the chosen folder, move it to
-// the new folder, and choose the shown columns. The browser, the editor, the folder picker and
-// the column chooser go through the screen check on the way; screenshots are kept.
+// browser from the main page, add a folder, register a record in the chosen folder with an
+// attached document, register a second one related to it (picked through the correspondence
+// search), move the first to the new folder, and choose the shown columns. The browser, the
+// relation dialog and the column chooser go through the screen check on the way; screenshots
+// are kept.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -27,6 +29,9 @@ const escape = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 const node = (f, text) =>
   inForm(f, 'Folders').locator('[role="treeitem"]', { hasText: new RegExp(`:${escape(text)}$`) }).first();
 const B = 'DocTreatmentAdmin';
+const E = 'frmTreatment_Edit';
+const rowWith = (f, grid, text) => inForm(f, grid).locator('.qm-grid-row', { hasText: text }).first();
+const editorTab = (n) => inForm(E, 'Pages').locator('[role="tab"]').nth(n).click();
 const columnTitles = () => inForm(B, 'List').locator('[role="columnheader"]').allInnerTexts();
 
 // The SQLite database the wizard made in the program folder.
@@ -65,6 +70,25 @@ async function login() {
   await form('SecLogin').waitFor({ state: 'hidden' });
 }
 
+// A record registered in the browser's folder; the editor stays open on it.
+async function newRecord(name, dept) {
+  await click(B, 'btnDocAdd');
+  await visible(form(E));
+  await inForm(E, 'xTreatment_Name').locator('input').fill(name);
+  await inForm(E, 'cmbDepartment').locator('select').selectOption({ label: dept });
+  await click(E, 'btnSave_DBTr');
+  await page.waitForFunction((n) => {
+    const id = document.querySelector('[data-name="frmTreatment_Edit"] [data-name="xTreatment_id_"] input');
+    const name = document.querySelector('[data-name="frmTreatment_Edit"] [data-name="xTreatment_Name"] input');
+    return id && id.value !== '' && id.value !== '0' && name && name.value === n;
+  }, name);
+}
+
+async function closeEditor() {
+  await form(E).locator('.qm-form-close').click();
+  await form(E).waitFor({ state: 'hidden' });
+}
+
 async function selectFolder(text) {
   await node(B, text).click();
   await expectText(inForm(B, 'CapDocs'), new RegExp(`${escape(text)}$`));
@@ -92,8 +116,10 @@ after(async () => {
 function road(lang) {
   const ar = lang === 'ar';
   const names = ar
-    ? { folder: 'صادر', record: 'خطاب التوريد', dept: 'المشتريات', remarks: 'ملحوظه' }
-    : { folder: 'Outbox', record: 'Supply letter', dept: 'Purchasing', remarks: 'Remarks' };
+    ? { folder: 'صادر', record: 'خطاب التوريد', reply: 'الرد على المورد', dept: 'المشتريات',
+        remarks: 'ملحوظه', file: 'خطاب.txt', remark: 'رد مكتوب' }
+    : { folder: 'Outbox', record: 'Supply letter', reply: 'Reply to the supplier',
+        dept: 'Purchasing', remarks: 'Remarks', file: 'letter.txt', remark: 'A written reply' };
   return async (t) => {
     const verdicts = [];
     await visible(main('PF1'));
@@ -111,21 +137,57 @@ function road(lang) {
     await form('FolderEdit').waitFor({ state: 'hidden' });
     await expectText(inForm(B, 'CapDocs'), new RegExp(`${escape(names.folder)}$`));
 
-    // A record registered in the root folder.
+    // A record registered in the root folder, with a document attached in its editor.
     await selectFolder('Main');
-    await click(B, 'btnDocAdd');
-    await visible(form('frmTreatment_Edit'));
-    await inForm('frmTreatment_Edit', 'xTreatment_Name').locator('input').fill(names.record);
-    await inForm('frmTreatment_Edit', 'cmbDepartment').locator('select').selectOption({ label: names.dept });
-    await click('frmTreatment_Edit', 'btnSave_DBTr');
-    await page.waitForFunction(() => {
-      const e = document.querySelector('[data-name="frmTreatment_Edit"] [data-name="xTreatment_id_"] input');
-      return e && e.value !== '' && e.value !== '0';
+    await newRecord(names.record, names.dept);
+    await editorTab(1);
+    await click(E, 'btnDocAdd');
+    await visible(form('DocAddOne'));
+    await inForm('DocAddOne', 'UniFileUpload1').locator('input[type="file"]').setInputFiles({
+      name: names.file,
+      mimeType: 'text/plain',
+      buffer: Buffer.from(`the supply letter, ${lang}`),
     });
-    await form('frmTreatment_Edit').locator('.qm-form-close').click();
-    await form('frmTreatment_Edit').waitFor({ state: 'hidden' });
+    await page.waitForFunction(
+      () => document.querySelector('[data-name="DocAddOne"] [data-name="xDocName"] input')?.value !== '');
+    await click('DocAddOne', 'btnOk');
+    await form('DocAddOne').waitFor({ state: 'hidden' });
+    await rowWith(E, 'g', names.file).waitFor();
+    assert.ok(await inForm(E, 'btnBarcodePrint').locator('button').first().isEnabled(), 'the record label');
+    await screenshot(page, `corrbrowser-attached-${lang}`);
+    await closeEditor();
     await expectText(inForm(B, 'List').locator('[role="row"]', { hasText: names.record }).first(), new RegExp(escape(names.record)));
     await screenshot(page, `corrbrowser-added-${lang}`);
+
+    // A reply related to it: the related record is picked in the correspondence search.
+    await newRecord(names.reply, names.dept);
+    await editorTab(2);
+    await click(E, 'btnAddRel');
+    await visible(form('GetRelationData'));
+    await inForm('GetRelationData', 'cmbRelType').locator('select').selectOption({ index: 2 });
+    await click('GetRelationData', 'Button1');
+    await visible(form('ClassGenForm'));
+    await inForm('ClassGenForm', 'xDocName').locator('input').fill(names.record);
+    await click('ClassGenForm', 'btnSearch');
+    // The one record found is the current row: Ok takes it.
+    await page.waitForFunction((n) => {
+      const row = document.querySelector('[data-kind="form"][data-name="ClassGenForm"] [data-name="G"] .qm-grid-row.qm-current');
+      return row && row.innerText.includes(n);
+    }, names.record);
+    await screenshot(page, `corrbrowser-picker-${lang}`);
+    await click('ClassGenForm', 'btnOk');
+    await form('ClassGenForm').waitFor({ state: 'hidden' });
+    await expectText(inForm('GetRelationData', 'xTreatSerial'), new RegExp(escape(names.record)));
+    await inForm('GetRelationData', 'xRemark').locator('textarea').fill(names.remark);
+    verdicts.push(await verifyScreen(page, 'corrbrowser-relation', 'GetRelationData', {
+      lang,
+      otherLanguage: ['xTreatSerial'],
+    }));
+    await click('GetRelationData', 'btnOk');
+    await form('GetRelationData').waitFor({ state: 'hidden' });
+    await rowWith(E, 'x11dbGrid1', names.record).waitFor();
+    await screenshot(page, `corrbrowser-related-${lang}`);
+    await closeEditor();
 
     // Move it to the new folder through the picker.
     await inForm(B, 'List').locator('[role="row"]', { hasText: names.record }).first().click();
@@ -186,7 +248,7 @@ describe('the correspondence browser', () => {
     await prompt.waitFor({ state: 'detached' });
   });
 
-  test('in English: add a record, move it, choose the columns', road('en'));
+  test('in English: add a record with a document, relate one to it, move it, choose the columns', road('en'));
 
   test('in Arabic: the same road', async (t) => {
     await click('MainForm', 'UniSpeedButton1');

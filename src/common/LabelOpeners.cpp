@@ -1,0 +1,7 @@
+#include "common/LabelOpeners.h"
+
+TLabelOpeners& LabelOpeners()
+{
+    static TLabelOpeners openers;
+    return openers;
+}
