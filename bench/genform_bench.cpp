@@ -1,7 +1,7 @@
 // The data-entry form over an object table of 100,000 rows, on both engines: opening the table
 // (its design read from its registration, the count and the first window of rows, as the grid
-// draws them) and searching the open table (a number criterion and a text one), beside the bare statements
-// of the same rows in the same run.
+// draws them), the same rows of a table already open, and searching the open table (a number
+// criterion and a text one), beside the bare statements of the same rows in the same run.
 #include "customdata/generic/GenericTable.h"
 #include "domain/customdata/RowsetXml.h"
 #include "domain/customdata/TTable_Operation.h"
@@ -110,14 +110,15 @@ std::size_t firstWindow(QueryRowSource& src)
     return bytes;
 }
 
-void formOpen(benchmark::State& state, Engine engine, std::vector<generic::Criterion> criteria)
+void formRun(benchmark::State& state, Engine engine, std::vector<generic::Criterion> criteria,
+             bool designRead)
 {
     Connection* c = tableOn(state, engine);
     if (!c)
         return;
     // A search runs on the open form: the design is read when the table is opened only.
     std::unique_ptr<generic::GenericTable> open;
-    if (!criteria.empty())
+    if (!criteria.empty() || !designRead)
         open = std::make_unique<generic::GenericTable>(*c, "Stock",
                                                        generic::LoadFields(*c, "Stock", ""));
     for (auto _ : state) {
@@ -134,6 +135,18 @@ void formOpen(benchmark::State& state, Engine engine, std::vector<generic::Crite
         benchmark::DoNotOptimize(src.rowCount());
         benchmark::DoNotOptimize(firstWindow(src));
     }
+}
+
+void formOpen(benchmark::State& state, Engine engine, std::vector<generic::Criterion> criteria)
+{
+    formRun(state, engine, std::move(criteria), true);
+}
+
+// The rows alone (count and first window) of a table whose design is already read: what the
+// grid costs beside the bare statements, without the design's one-off reading.
+void formRows(benchmark::State& state, Engine engine)
+{
+    formRun(state, engine, {}, false);
 }
 
 void bare(benchmark::State& state, Engine engine, const char* where, Variant value)
@@ -190,6 +203,8 @@ BENCHMARK_CAPTURE(bare, PostgreSQLByCode, Engine::PostgreSQL, "WHERE Code LIKE ?
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(formOpen, PostgreSQLSearchCode, Engine::PostgreSQL, kByCode)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(formRows, SQLite, Engine::SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(formRows, PostgreSQL, Engine::PostgreSQL)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bareCounted, SQLiteAll, Engine::SQLite, "", Variant())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bareCounted, SQLiteByQty, Engine::SQLite, "WHERE Qty = ?", Variant(500))
     ->Unit(benchmark::kMillisecond);

@@ -135,11 +135,19 @@ const bool registered = [] {
 
 db::Query LateListQuery(const db::Criteria& criteria)
 {
-    static const std::string select =
-        corr::RecordListSelect() +
-        "Left Join Doc_Assignent On Doc_Assignent.Assignment_Id = "
-        "Doc_TreatmentStore.Current_Assignment_Id ";
-    return criteria.where(select, "Doc_TreatmentStore.Treatment_id");
+    // The records are chosen first, on the record and its assignment only, and then given
+    // their looked-up names: with the conditions after the long chain of lookups, PostgreSQL
+    // keeps the chain's order and reads every record before it filters.
+    const db::Query ids = criteria.where(
+        std::string("Select Distinct Doc_TreatmentStore.Treatment_id As LateId From ") + kLateFrom);
+    std::string select = corr::RecordListSelect();
+    const std::string from = "From Doc_TreatmentStore ";
+    const auto at = select.find(from);
+    select.replace(at, from.size(),
+                   "From (" + ids.sql +
+                       ") Late Inner Join Doc_TreatmentStore On Doc_TreatmentStore.Treatment_id = "
+                       "Late.LateId ");
+    return {select + " Order By Doc_TreatmentStore.Treatment_id", ids.params};
 }
 
 TTreatmentLate::TTreatmentLate(web::Session& session) : Form(session, kFormName)

@@ -406,6 +406,7 @@ void TGeneralTableForm::OpenTable()
     parentListId_ = 0;
     parentName_.clear();
     parentValue_.clear();
+    parentId_.clear();
     for (const generic::GenField& f : table_->fields())
         if (f.parent && (parentName_.empty() || TO::CompareText(f.name, parentField_))) {
             listMode_ = true;
@@ -424,19 +425,25 @@ void TGeneralTableForm::OpenTable()
         G1->refresh();
         if (parentRows_->rowCount() > 0) {
             G1->setRowIndex(0);
-            const db::Variant v = parentRows_->value(0, "Row_data");
-            parentValue_ = v.isNullOrEmpty() ? std::string() : v.toString();
+            chooseParent(0);
         }
     }
     loadRows();
+}
+
+void TGeneralTableForm::chooseParent(int row)
+{
+    const db::Variant v = parentRows_->value(row, "Row_data");
+    const db::Variant id = parentRows_->value(row, "Row_ID");
+    parentValue_ = v.isNullOrEmpty() ? std::string() : v.toString();
+    parentId_ = id.isNullOrEmpty() ? std::string() : id.toString();
 }
 
 void TGeneralTableForm::DBGAfterScroll()
 {
     if (!listMode_ || !parentRows_ || G1->rowIndex() < 0)
         return;
-    const db::Variant v = parentRows_->value(G1->rowIndex(), "Row_data");
-    parentValue_ = v.isNullOrEmpty() ? std::string() : v.toString();
+    chooseParent(G1->rowIndex());
     inserting_ = editing_ = false;
     loadRows();
 }
@@ -558,6 +565,13 @@ void TGeneralTableForm::loadRows()
     db::Params params;
     if (listMode_ && parentValue_.empty()) {
         where = "1 = 0"; // no value of the list chosen: no rows
+    } else if (listMode_ && table_->field(parentName_)->code == TO::ctList) {
+        // A list field keeps the value's text, or its number when the form's list chose it.
+        table_->Where(criteria_, where, params);
+        const std::string q = table_->quoted(parentName_);
+        where += (where.empty() ? "" : " AND ") + ("(" + q + " = ? OR " + q + " = ?)");
+        params.emplace_back(parentValue_);
+        params.emplace_back(parentId_);
     } else {
         std::vector<generic::Criterion> all = criteria_;
         if (listMode_)
@@ -1071,8 +1085,11 @@ void TGeneralTableForm::btnAddClick()
     generic::Values defaults = table_->NewRowDefaults(
         common::detail::loggedInUserId(web::Session::current()));
     // In list mode a new row belongs to the value chosen in the list.
-    if (listMode_ && !parentValue_.empty())
-        defaults[parentName_] = table_->Typed(*table_->field(parentName_), parentValue_);
+    if (listMode_ && !parentValue_.empty()) {
+        const generic::GenField& pf = *table_->field(parentName_);
+        defaults[parentName_] =
+            table_->Typed(pf, pf.code == TO::ctList ? parentId_ : parentValue_);
+    }
     inserting_ = true;
     dbgrd1->setRowIndex(-1);
     valuesToEditors(defaults);

@@ -142,6 +142,7 @@ private:
     void updateCount(bool found);
     void requireRight(const char* action) const;
     void showReportList(const std::string& use);
+    void chooseParent(int row);
     void printRows(const std::string& text, const generic::ReportPictures& pictures,
                    const std::string& name);
     void openDesign(int repId, const std::string& name, const std::string& text);
@@ -163,7 +164,7 @@ private:
     std::string reportUse_; // "print" or "design" while the report list is shown
     bool listMode_ = false;
     int parentListId_ = 0;
-    std::string parentName_, parentValue_;
+    std::string parentName_, parentValue_, parentId_; // the chosen value's text and Row_ID
     std::string copied_; // the picture kept by "Copy", as PNG
     std::vector<platform::web::PopupMenu*> pictureMenus_;
     std::vector<Editor> editors_;

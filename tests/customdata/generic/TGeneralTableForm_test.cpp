@@ -283,6 +283,23 @@ TEST_P(GeneralTableFormTest, ListModeShowsTheRowsOfTheChosenValue)
     EXPECT_EQ(count("Shops", "Region = 'O''Hara'"), 2);
     EXPECT_EQ(gridRows(), 2u);
 
+    // The designer's parent field is a list field: its rows hold the value's text, or the
+    // value's number when the form's list chose it; both belong to the value.
+    CreateTable(h, "Stores", {{"AutoNo", TO::ctAutoNumber},
+                              {"Region", TO::ctList, false, false, 0, false, true, 7},
+                              {"Title", TO::ctText}});
+    dbc->execute("INSERT INTO Stores (AutoNo, Region, Title) VALUES (1, 'North', 'a')");
+    dbc->execute("INSERT INTO Stores (AutoNo, Region, Title) VALUES (2, '1', 'b')");
+    dbc->execute("INSERT INTO Stores (AutoNo, Region, Title) VALUES (3, '2', 'c')");
+    openOn("Stores");
+    EXPECT_EQ(gridRows(), 2u);
+    EXPECT_EQ(click(F + "btnAdd_dbTable"), "");
+    EXPECT_EQ(h.driver->itemIndex(F + "Region_FixedList"), 1); // "1:North"
+    h.driver->type(F + "Title_Memo", "d");
+    EXPECT_EQ(click(F + "btnSave_dbTable"), "");
+    EXPECT_EQ(count("Stores", "Region = '1'"), 2);
+    EXPECT_EQ(gridRows(), 3u);
+
     // A table without a parent field has no list.
     CreateTable(h, "Notes", {{"Title", TTable_Operation::ctText}});
     openOn("Notes");
