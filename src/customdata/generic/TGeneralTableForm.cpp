@@ -86,6 +86,9 @@ const Text ReportWillBeDeleted{"سيتم حذف هذا التقرير", "The rep
 const Text ChooseReport{"اختر تقريراً من القائمة أولاً", "Choose a report in the list first"};
 const Text Copy{"نسخ", "Copy"};
 const Text Paste{"لصق", "Paste"};
+const Text LockControls{"تثبيت الحقول", "Lock Controls"};
+const Text PictureHint{"انقر مرتين لحفظ الصورة من جديد، وبالزر الأيمن للنسخ واللصق",
+                       "Double-click to store the picture again; right-click to copy or paste"};
 const Text ParentValues{"القيم", "Values"};
 const Text SaveReport{"حفظ التقرير", "Save report"};
 const Text TemplateText{"نص قالب التقرير", "The report's template"};
@@ -198,8 +201,8 @@ TGeneralTableForm::TGeneralTableForm(web::Session& session) : Form(session, kFor
 
     PformToolbar = new web::Panel(this, "PformToolbar");
     PformToolbar->setAlign(web::Align::Top);
+    // As high as its content: the buttons wrap to a second line on a narrow window.
     PformToolbar->setChildLayout(web::ChildLayout::Flow, 6);
-    PformToolbar->setHeight(40);
     const auto button = [](web::Control* parent, const char* name, const Text& caption) {
         auto* b = new web::Button(parent, name, caption);
         b->setWidth(std::max(80, kit::TextWidth(caption) + 28));
@@ -218,6 +221,9 @@ TGeneralTableForm::TGeneralTableForm(web::Session& session) : Form(session, kFor
     btnClose = button(PformToolbar, "btnClose", kit::texts::Close);
     lblRecordCount = new web::Label(PformToolbar, "lblRecordCount", Text("#(0)"));
     lblRecordCount->setWidth(100);
+    cbLockControl = new web::CheckBox(PformToolbar, "cbLockControl", txt::LockControls);
+    cbLockControl->setWidth(kit::TextWidth(txt::LockControls) + 40);
+    cbLockControl->onChange = [this] { cbLockControlClick(); };
     btnAdd_dbTable->onClick = [this] { btnAddClick(); };
     btnSave_dbTable->onClick = [this] { btnSaveClick(); };
     btnCancel_dbTable->onClick = [this] { btnCancelClick(); };
@@ -480,7 +486,8 @@ void TGeneralTableForm::buildEditors()
             auto* img = new web::Image(ScrollBox1, base + "_pnl");
             img->setBounds(p.editorLeft, p.top, 120, 105);
             img->setStretch(true);
-            img->setHint(Text(txt::Picture.ar + ": " + f.name, txt::Picture.en + ": " + f.name));
+            img->setHint(Text(txt::Picture.ar + ": " + f.name + " - " + txt::PictureHint.ar,
+                              txt::Picture.en + ": " + f.name + " - " + txt::PictureHint.en));
             e.editor = img;
             auto* browse = new web::FileUpload(ScrollBox1, base + "_btn2");
             // Under the label and the picture, as wide as both: its button and its drop text
@@ -506,6 +513,7 @@ void TGeneralTableForm::buildEditors()
                 PastePicture(name);
             };
             img->setPopupMenu(menu);
+            img->onDblClick = [this, name] { RestorePicture(name); };
             pictureMenus_.push_back(menu);
         } else if (f.code == TO::ctText) {
             auto* ed = new web::Edit(ScrollBox1, base + "_Memo", web::EditMode::Memo);
@@ -720,6 +728,33 @@ void TGeneralTableForm::PastePicture(const std::string& field)
     storePicture(*f, std::string(png.begin(), png.end()));
     copied_.clear();
     updatePictureMenus();
+}
+
+void TGeneralTableForm::RestorePicture(const std::string& field)
+{
+    // Nothing to tell the user either way: the picture shown stays the picture kept.
+    try {
+        if (!table_ || inserting_ || !GetScreenPermission(kScreenKey, "Open") ||
+            !GetScreenPermission(kScreenKey, "Edit"))
+            return;
+        const generic::GenField* f = table_->field(field);
+        const db::Variant key = currentKey();
+        if (!f || !f->image || key.isNullOrEmpty())
+            return;
+        const std::string bytes = pictureBytes(*f, table_->Picture(key, f->name), currentAutoNo());
+        if (bytes.empty())
+            return;
+        const db::Blob png = generic::ToPng(bytes);
+        storePicture(*f, std::string(png.begin(), png.end()));
+    } catch (const std::exception& ex) {
+        AppendLogLine(std::string("Upload_Image:") + ex.what());
+    }
+}
+
+void TGeneralTableForm::cbLockControlClick()
+{
+    if (cbLockControl->checked())
+        ScrollBox1->scrollToStart();
 }
 
 int TGeneralTableForm::currentAutoNo() const
