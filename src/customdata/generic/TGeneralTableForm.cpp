@@ -16,6 +16,7 @@
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/base/Error.h"
+#include "platform/db/Dialect.h"
 #include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
 #include "platform/web/ComboBox.h"
@@ -586,7 +587,7 @@ void TGeneralTableForm::loadRows()
             all.push_back({parentName_, "=", parentValue_});
         table_->Where(all, where, params);
     }
-    src->setQuery(table_->gridColumns(), table_->gridFrom(), where, params, table_->keyName());
+    src->setQuery(gridColumns(), table_->gridFrom(), where, params, table_->keyName());
     std::vector<web::GridColumn> cols;
     if (TO::CompareText(table_->keyName(), "AutoNo"))
         cols.push_back({table_->keyName(), Text("#"), 60});
@@ -615,6 +616,31 @@ void TGeneralTableForm::loadRows()
         dbgrd1->setRowIndex(0);
     updateCount(false);
     rowToEditors();
+}
+
+std::string TGeneralTableForm::gridColumns() const
+{
+    // A list field keeps the value's number (or, written elsewhere, its text): the grid shows
+    // the value's text either way. A field named like a column of the values table would be
+    // read from it instead of from the row, so it is shown as stored.
+    std::string cols = table_->keyName();
+    for (const generic::GenField& f : table_->fields()) {
+        if (f.image || TO::CompareText(f.name, table_->keyName()))
+            continue;
+        const std::string q = table_->quoted(f.name);
+        const bool clash = TO::CompareText(f.name, "List_id") || TO::CompareText(f.name, "Row_ID") ||
+                           TO::CompareText(f.name, "Row_data");
+        if (f.code == TO::ctList && f.listId > 0 && !clash) {
+            const std::string stored = "CAST(" + q + " AS VARCHAR(255))";
+            cols += ", COALESCE((SELECT MIN(d.Row_data) FROM ValueListsD d WHERE d.List_id = " +
+                    std::to_string(f.listId) + " AND CAST(d.Row_ID AS VARCHAR(255)) = " + stored +
+                    "), " + stored + ")";
+        } else {
+            cols += ", " + q;
+        }
+        cols += " AS " + db::quoteExact(f.name);
+    }
+    return cols;
 }
 
 int TGeneralTableForm::rowCount() const

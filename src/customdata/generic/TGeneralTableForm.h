@@ -139,6 +139,7 @@ private:
     };
     void buildEditors();
     void loadRows();
+    std::string gridColumns() const;
     void rowToEditors();
     void valuesToEditors(const generic::Values& v);
     generic::Values editorsToValues() const;

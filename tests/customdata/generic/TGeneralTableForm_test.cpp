@@ -360,6 +360,9 @@ TEST_P(GeneralTableFormTest, ListModeShowsTheRowsOfTheChosenValue)
     dbc->execute("INSERT INTO Stores (AutoNo, Region, Title) VALUES (3, '2', 'c')");
     openOn("Stores");
     EXPECT_EQ(gridRows(), 2u);
+    // The grid shows the value's text whichever way the row keeps it.
+    for (const auto& r : h.driver->gridRows(F + "dbgrd1", 0, 10))
+        EXPECT_NE(std::find(r.begin(), r.end(), "North"), r.end()) << testing::PrintToString(r);
     EXPECT_EQ(click(F + "btnAdd_dbTable"), "");
     EXPECT_EQ(h.driver->itemIndex(F + "Region_FixedList"), 1); // "1:North"
     h.driver->type(F + "Title_Memo", "d");
