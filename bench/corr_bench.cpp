@@ -1,17 +1,19 @@
 // Correspondence at volume, on SQLite and PostgreSQL:
 // - the search over 1,000,000 records (QM_BENCH_RECORDS overrides the count) by name pattern,
 //   by department and by a custom value: the first page (50 rows, with the joined names) and
-//   the count, as the search builds them (rights clause included), beside the bare SQL of the
-//   same question;
+//   the count, as the search builds them (rights clause included) and as the search screen's
+//   grid pages them, beside the bare SQL of the same question;
 // - saving new records (numbers, 10 custom values, the documents' archive flag; one write
 //   transaction each) from 1 and from 16 connections at once: records per second.
-// PostgreSQL cases need QM_TEST_PG (scripts/services.sh start_postgres).
+// PostgreSQL cases need QM_TEST_PG (scripts/services.sh start_postgres). QM_BENCH_EXPLAIN=1
+// prints each search's plans (first page and count, and the bare SQL's) once, to stderr.
 #include "domain/correspondence/CorrRecord.h"
 #include "domain/correspondence/CorrSearch.h"
 #include "library/TAppSetupDataRec.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/Currency.h"
 #include "platform/db/Transaction.h"
+#include "platform/web/QueryRowSource.h"
 #include "schema/SchemaInstaller.h"
 #include "support/DbFixture.h"
 #include "support/TestEnv.h"
@@ -19,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -113,6 +116,23 @@ const char* bareWhere(int which)
     return w[which];
 }
 
+// The plan of a statement as the engine runs it (PostgreSQL: with the time of each step).
+void explain(Tx11AdoConnection& c, Engine e, const std::string& what, const std::string& sql,
+             const platform::db::Params& p = {})
+{
+    const auto r = c.query((e == Engine::PostgreSQL ? "Explain (Analyze, Buffers Off) "
+                                                    : "Explain Query Plan ") +
+                               sql,
+                           p);
+    std::string out = "--- " + what + "\n" + sql + "\n";
+    for (std::size_t i = 0; i < r.rowCount(); ++i) {
+        for (std::size_t col = 0; col < r.columns.size(); ++col)
+            out += r.value(i, static_cast<int>(col)).toString() + " ";
+        out += "\n";
+    }
+    std::fputs(out.c_str(), stderr);
+}
+
 void BM_CorrSearch(benchmark::State& state)
 {
     const Engine e = static_cast<Engine>(state.range(0));
@@ -120,17 +140,40 @@ void BM_CorrSearch(benchmark::State& state)
         return;
     Tx11AdoConnection& c = *volume(e).conn;
     const int which = static_cast<int>(state.range(1));
-    const bool program = state.range(2) == 0;
+    const int mode = static_cast<int>(state.range(2)); // 0 program, 1 bare SQL, 2 screen
+    const bool program = mode == 0;
     long long count = 0;
+    const std::string from = " From Doc_TreatmentStore t Inner Join SecFolderDoc r On "
+                             "r.Folder_ID = t.Folder_id And r.User_id = 17";
+    if (std::getenv("QM_BENCH_EXPLAIN") && mode != 2) {
+        if (program) {
+            const auto s = corr::BuildCorrSearch(c, criteria(which), kUser, kGroup);
+            explain(c, e, "first page", corr::PageCorrSearchSql(s), corr::PageCorrSearchParams(s, 0, 50));
+            explain(c, e, "count", "Select Count(*) From Doc_TreatmentStore" + s.where, s.params);
+        } else {
+            explain(c, e, "bare first page",
+                    "Select t.*" + from + bareWhere(which) +
+                        " Order By t.Treatment_id Desc Limit 50");
+            explain(c, e, "bare count", "Select Count(*)" + from + bareWhere(which));
+        }
+    }
     for (auto _ : state) {
         if (program) {
-            const auto s = corr::BuildCorrSearch(criteria(which), kUser, kGroup);
+            const auto s = corr::BuildCorrSearch(c, criteria(which), kUser, kGroup);
             benchmark::DoNotOptimize(corr::PageCorrSearch(c, s, 0, 50));
             count = corr::CountCorrSearch(c, s);
+        } else if (mode == 2) {
+            // As the search screen hands it to its grid: the count, then the first page.
+            const auto s = corr::BuildCorrSearch(c, criteria(which), kUser, kGroup);
+            const std::string& sel = corr::RecordListSelect();
+            const std::size_t from = sel.find(" From Doc_TreatmentStore ");
+            platform::web::QueryRowSource rows(c);
+            rows.setQuery(sel.substr(7, from - 7), sel.substr(from + 6), s.where.substr(7),
+                          s.params, "Doc_TreatmentStore.Treatment_id", {}, "Doc_TreatmentStore");
+            count = rows.rowCount();
+            if (count > 0)
+                benchmark::DoNotOptimize(rows.value(0, "Treatment_id"));
         } else {
-            const std::string from =
-                " From Doc_TreatmentStore t Inner Join SecFolderDoc r On r.Folder_ID = "
-                "t.Folder_id And r.User_id = 17";
             benchmark::DoNotOptimize(c.query("Select t.*" + from + bareWhere(which) +
                                              " Order By t.Treatment_id Desc Limit 50"));
             count = c.scalar("Select Count(*)" + from + bareWhere(which)).toInt64();
@@ -138,11 +181,12 @@ void BM_CorrSearch(benchmark::State& state)
     }
     static const char* kinds[] = {"name pattern", "department", "custom value"};
     state.counters["found"] = static_cast<double>(count);
-    state.SetLabel(std::string(platform::db::engineName(e)) + ", " + kinds[which] +
-                   (program ? ", as the search builds it" : ", bare SQL"));
+    static const char* modes[] = {", as the search builds it", ", bare SQL",
+                                  ", as the screen's grid pages it"};
+    state.SetLabel(std::string(platform::db::engineName(e)) + ", " + kinds[which] + modes[mode]);
 }
 BENCHMARK(BM_CorrSearch)
-    ->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 

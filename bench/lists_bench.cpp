@@ -1,9 +1,13 @@
 // The user's lists and the main page's counters for a user with 1,000 assignments among
 // 1,000,000 (500,000 of documents, 500,000 of correspondence records) and 1,000 inbox rows
 // among 200,000, on both engines, each beside the bare statement answering the same question
-// in the same run.
+// in the same run. The bare statements go from the member rows of the two ids straight to
+// the rows asked for and leave out the folder rights test (every folder has rights here);
+// CROSS JOIN keeps SQLite in that order, PostgreSQL orders it as it likes.
 #include "archive/TAssignmentListEdit.h"
 #include "archive/TNotificationViewEdit.h"
+#include "correspondence/TDocTreatmentAssigned.h"
+#include "correspondence/TTreatmentLate.h"
 #include "domain/correspondence/LateCorrespondence.h"
 #include "platform/db/Transaction.h"
 #include "schema/SchemaInstaller.h"
@@ -87,7 +91,7 @@ Connection* dataOn(benchmark::State& state, Engine engine)
     c.execute(numbers(kInbox) +
               "INSERT INTO WorkflowInbox (InboxId, To_User_ID, From_User_ID, Treatment_id, "
               "Doc_Id, Seen, InboxIgnore, IssueDate) SELECT i, CASE WHEN i % 200 = 0 THEN 7 "
-              "ELSE 100 + i % 997 END, 3, i % 2, 0, 0, 0, 20261201 FROM n");
+              "ELSE 100 + i % 997 END, 3, (i / 200) % 2, 0, 0, 0, 20261201 FROM n");
     tx.commit();
     if (engine == Engine::PostgreSQL)
         c.execute("VACUUM ANALYZE");
@@ -121,9 +125,10 @@ void docsListBare(benchmark::State& s, Engine e)
         return c.query("SELECT d.Doc_id, d.Doc_name, d.Doc_ver, d.Status_id, d.Locked, "
                        "d.Folder_id, d.State, v.Doc_size, u.User_name FROM "
                        "Doc_Assignent_Users m JOIN Doc_Store d ON d.Current_Assignment_Id = "
-                       "m.Assignment_Id JOIN Doc_Ver v ON v.Doc_id = d.Doc_id AND v.Doc_ver = "
-                       "d.Doc_ver LEFT JOIN secUsers u ON u.User_id = v.User_id WHERE m.User_id "
-                       "IN (7, 8) ORDER BY d.Doc_id")
+                       "m.Assignment_Id JOIN Doc_Assignent a ON a.Assignment_Id = "
+                       "d.Current_Assignment_Id JOIN Doc_Ver v ON v.Doc_id = d.Doc_id AND "
+                       "v.Doc_ver = d.Doc_ver LEFT JOIN secUsers u ON u.User_id = v.User_id WHERE "
+                       "m.User_id IN (7, 8) AND a.Completed = 0 ORDER BY d.Doc_id")
             .rowCount();
     });
 }
@@ -141,8 +146,70 @@ void docsCounterBare(benchmark::State& s, Engine e)
 {
     run(s, e, [](Connection& c) {
         return c.scalar("SELECT COUNT(*) FROM Doc_Assignent_Users m JOIN Doc_Store d ON "
-                        "d.Current_Assignment_Id = m.Assignment_Id WHERE m.User_id IN (7, 8)")
+                        "d.Current_Assignment_Id = m.Assignment_Id JOIN Doc_Assignent a ON "
+                        "a.Assignment_Id = d.Current_Assignment_Id WHERE m.User_id IN (7, 8) AND "
+                        "a.Completed = 0")
             .toInt();
+    });
+}
+// The correspondence assigned to the user or his group: the list and the counter.
+void corrList(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        const Query q = AssignedRecordsQuery(kUser, kGroup);
+        return c.query(q.sql, q.params).rowCount();
+    });
+}
+void corrListBare(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        return c.query("SELECT t.Treatment_id, t.treatment_Serial, t.Treatment_Date, "
+                       "t.Treatment_Name, t.State, t.Folder_id, t.Locked, t.Status_id FROM "
+                       "Doc_Assignent_Users m CROSS JOIN Doc_Assignent a CROSS JOIN "
+                       "Doc_TreatmentStore t WHERE a.Assignment_Id = m.Assignment_Id AND "
+                       "t.Current_Assignment_Id = a.Assignment_Id AND m.User_id IN (7, 8) AND "
+                       "a.Doc_ID = 0 ORDER BY t.Treatment_id")
+            .rowCount();
+    });
+}
+void corrCounter(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        const Criteria k = AssignedRecords({kUser, kGroup});
+        return c.scalar("SELECT COUNT(*) FROM " + std::string(kLateFrom) + " WHERE " + k.sql(),
+                        k.params())
+            .toInt();
+    });
+}
+void corrCounterBare(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        return c.scalar("SELECT COUNT(*) FROM Doc_Assignent_Users m CROSS JOIN Doc_Assignent a "
+                        "CROSS JOIN Doc_TreatmentStore t WHERE a.Assignment_Id = m.Assignment_Id "
+                        "AND t.Current_Assignment_Id = a.Assignment_Id AND m.User_id IN (7, 8) "
+                        "AND a.Doc_ID = 0")
+            .toInt();
+    });
+}
+// The late list as it opens: every column and looked-up name of the late records.
+void lateList(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        const Query q = LateListQuery(LateAssignedRecords(kToday, {kUser, kGroup}));
+        return c.query(q.sql, q.params).rowCount();
+    });
+}
+void lateListBare(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        return c.query("SELECT t.* FROM Doc_Assignent_Users m CROSS JOIN Doc_Assignent a CROSS "
+                       "JOIN Doc_TreatmentStore t WHERE a.Assignment_Id = m.Assignment_Id AND "
+                       "t.Current_Assignment_Id = a.Assignment_Id AND m.User_id IN (7, 8) "
+                       "AND a.Doc_ID = 0 AND ((t.NeedFollow = 1 AND t.FollowMustReplyDate > 0 "
+                       "AND t.FollowMustReplyDate <= 20261212 AND t.FollowReplyDate = 0) OR "
+                       "(a.DeadeLine_Date > 0 AND a.DeadeLine_Date < 20261212 AND "
+                       "a.Completed = 0)) ORDER BY t.Treatment_id")
+            .rowCount();
     });
 }
 // The late correspondence counter (the late list reads the same condition).
@@ -158,9 +225,9 @@ void lateCounter(benchmark::State& s, Engine e)
 void lateCounterBare(benchmark::State& s, Engine e)
 {
     run(s, e, [](Connection& c) {
-        return c.scalar("SELECT COUNT(*) FROM Doc_Assignent_Users m JOIN Doc_Assignent a ON "
-                        "a.Assignment_Id = m.Assignment_Id JOIN Doc_TreatmentStore t ON "
-                        "t.Current_Assignment_Id = a.Assignment_Id WHERE m.User_id IN (7, 8) "
+        return c.scalar("SELECT COUNT(*) FROM Doc_Assignent_Users m CROSS JOIN Doc_Assignent a "
+                        "CROSS JOIN Doc_TreatmentStore t WHERE a.Assignment_Id = m.Assignment_Id "
+                        "AND t.Current_Assignment_Id = a.Assignment_Id AND m.User_id IN (7, 8) "
                         "AND a.Doc_ID = 0 AND ((t.NeedFollow = 1 AND t.FollowMustReplyDate > 0 "
                         "AND t.FollowMustReplyDate <= 20261212 AND t.FollowReplyDate = 0) OR "
                         "(a.DeadeLine_Date > 0 AND a.DeadeLine_Date < 20261212 AND "
@@ -168,7 +235,8 @@ void lateCounterBare(benchmark::State& s, Engine e)
             .toInt();
     });
 }
-// The inbox's correspondence page (default view) and the notifications counter.
+// The inbox's pages (default view) and the notifications counter; the bare pages look up only
+// the record, the document and the notification's text.
 void inboxPage(benchmark::State& s, Engine e)
 {
     run(s, e, [](Connection& c) {
@@ -179,11 +247,37 @@ void inboxPage(benchmark::State& s, Engine e)
 void inboxPageBare(benchmark::State& s, Engine e)
 {
     run(s, e, [](Connection& c) {
-        return c.query("SELECT * FROM WorkflowInbox WHERE To_User_ID = 7 AND Treatment_id > 0 "
-                       "AND Seen = 0 AND InboxIgnore = 0 ORDER BY InboxId")
+        return c.query("SELECT i.*, t.Treatment_Name, t.treatment_Serial, d.Doc_name, "
+                       "n.Notify_Subject, n.Notify_Message FROM WorkflowInbox i LEFT JOIN "
+                       "Doc_TreatmentStore t ON t.Treatment_id = i.Treatment_id LEFT JOIN "
+                       "Doc_Store d ON d.Doc_id = i.Doc_Id LEFT JOIN Notification n ON "
+                       "n.Notify_ID = i.Action_Notify_ID WHERE i.To_User_ID = 7 AND "
+                       "i.Treatment_id > 0 AND i.Seen = 0 AND i.InboxIgnore = 0 ORDER BY "
+                       "i.InboxId")
             .rowCount();
     });
 }
+void inboxGeneralPage(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        const Query q = TNotificationViewEdit::PageQuery(false, false, {kUser});
+        return c.query(q.sql, q.params).rowCount();
+    });
+}
+void inboxGeneralPageBare(benchmark::State& s, Engine e)
+{
+    run(s, e, [](Connection& c) {
+        return c.query("SELECT i.*, t.Treatment_Name, t.treatment_Serial, d.Doc_name, "
+                       "n.Notify_Subject, n.Notify_Message FROM WorkflowInbox i LEFT JOIN "
+                       "Doc_TreatmentStore t ON t.Treatment_id = i.Treatment_id LEFT JOIN "
+                       "Doc_Store d ON d.Doc_id = i.Doc_Id LEFT JOIN Notification n ON "
+                       "n.Notify_ID = i.Action_Notify_ID WHERE i.To_User_ID = 7 AND "
+                       "i.Treatment_id = 0 AND i.Seen = 0 AND i.InboxIgnore = 0 ORDER BY "
+                       "i.InboxId")
+            .rowCount();
+    });
+}
+// The counter's statement is itself the bare one.
 void inboxCounter(benchmark::State& s, Engine e)
 {
     run(s, e, [](Connection& c) {
@@ -203,8 +297,16 @@ BOTH(docsList);
 BOTH(docsListBare);
 BOTH(docsCounter);
 BOTH(docsCounterBare);
+BOTH(corrList);
+BOTH(corrListBare);
+BOTH(corrCounter);
+BOTH(corrCounterBare);
+BOTH(lateList);
+BOTH(lateListBare);
 BOTH(lateCounter);
 BOTH(lateCounterBare);
 BOTH(inboxPage);
 BOTH(inboxPageBare);
+BOTH(inboxGeneralPage);
+BOTH(inboxGeneralPageBare);
 BOTH(inboxCounter);

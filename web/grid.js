@@ -285,7 +285,7 @@ export class GridControl extends Control {
         style: { top: px(this.rowTop(r)) },
       });
       if (p.checkColumn) {
-        const box = h('input', { type: 'checkbox', class: 'qm-grid-check', tabindex: '-1', 'data-role': 'select' });
+        const box = h('input', { type: 'checkbox', class: 'qm-grid-check', tabindex: '-1', 'data-role': 'select', 'aria-label': t('selectRow') });
         box.checked = selected;
         row.append(h('div', { class: 'qm-grid-cell qm-grid-checkcell', role: 'gridcell' }, box));
       }

@@ -23,6 +23,7 @@ const TEXTS = {
     retry: 'Try again',
     ok: 'OK',
     noRecords: 'No records',
+    selectRow: 'Select this row',
   },
   ar: {
     busy: 'جارٍ التنفيذ…',
@@ -46,6 +47,7 @@ const TEXTS = {
     retry: 'إعادة المحاولة',
     ok: 'موافق',
     noRecords: 'لا توجد بيانات',
+    selectRow: 'تحديد هذا الصف',
   },
 };
 

@@ -252,9 +252,10 @@ db::Criteria AssignedDocuments(int userId, int groupId)
     db::Criteria c;
     c.add(AssignedToIds("Doc_Assignent.Assigned_to_IDS", {userId, groupId}));
     c.condition("Doc_Assignent.Completed = 0");
-    // A document is listed only in a folder that has a rights row.
-    c.condition("Exists (Select 1 From SecFolderDoc Where SecFolderDoc.Folder_Id = "
-                "Doc_Store.Folder_id)");
+    // A document is listed only in a folder that has a rights row. Tested row by row: as a
+    // plain Exists, PostgreSQL joins the few rights rows first and then reads every document.
+    c.condition("(Case When Exists (Select 1 From SecFolderDoc Where SecFolderDoc.Folder_Id = "
+                "Doc_Store.Folder_id) Then 1 Else 0 End) = 1");
     return c;
 }
 

@@ -56,6 +56,7 @@ const Text NoRows{"لا توجد تنبيهات", "No notifications"};
 const Text Yes{"نعم", "Yes"};
 const Text No{"لا", "No"};
 const Text NoRight{"ليس لديك الصلاحية لعمل هذه الوظيفة", "You do not have permission to do this task"};
+const Text AllManaged{"جميع الموظفين تحت إدارتي", "All employees under my manage"};
 } // namespace txt
 
 struct Col {
@@ -257,6 +258,11 @@ void TNotificationViewEdit::Prepare()
                     "(secUsers.Emp_ID = Employees.Emp_ID) where secUsers.user_ID in (" +
                         (list.empty() ? std::string("0") : list) + ") order by secUsers.user_ID",
                     "user_ID", "Name_a", "Name_a", false, true, "-1");
+    // The first entry stands for every managed user: named so, not "-1:0".
+    std::vector<std::string> items = cmbUnderMyCntr->items();
+    if (!items.empty())
+        items.front() = "-1: " + txt::AllManaged.pick(web::Session::current().arabic());
+    cmbUnderMyCntr->setItems(std::move(items));
     cmbUnderMyCntr->setItemIndex(0);
     LoadPage(Page1);
     LoadPage(Page2);

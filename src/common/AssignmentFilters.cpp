@@ -163,13 +163,23 @@ std::string AssignedToIdCondition(const std::string& id)
 std::string AssignedToFilter(const std::string& TableName, int userId, int groupId,
                              const std::string& ExtraUserIds)
 {
-    std::string ids = std::to_string(userId) + ", " + std::to_string(groupId);
+    // Id 0 names nobody: a user without a group never matches an assignment to "0".
+    std::string ids;
+    const auto add = [&ids](const std::string& id) {
+        if (!id.empty() && id.find_first_not_of("0123456789") == std::string::npos &&
+            id.find_first_not_of('0') != std::string::npos)
+            ids += (ids.empty() ? "" : ", ") + id;
+    };
+    add(std::to_string(userId));
+    add(std::to_string(groupId));
     std::string rest = ExtraUserIds;
     while (!isBlank(rest)) {
         const std::string token = CutToken(rest, ",");
         if (isIdToken(token))
-            ids += ", " + Trim(token);
+            add(Trim(token));
     }
+    if (ids.empty())
+        return "(1=0)";
     // Driven from the member table's user index: the assignments naming an id, then the
     // correspondence whose current assignment each one is. The unary "+" keeps the planner
     // from starting at the half of all assignments that have Doc_ID 0.
@@ -190,7 +200,11 @@ void MakeAssignedToFilter(const std::string& TableName, const std::string& Extra
 
 platform::db::Criteria AssignedToIds(std::string_view column, const std::vector<std::int64_t>& ids)
 {
-    if (ids.empty())
+    std::vector<std::int64_t> named;
+    for (std::int64_t id : ids)
+        if (id > 0) // 0 names nobody
+            named.push_back(id);
+    if (named.empty())
         return platform::db::Criteria().condition("1=0");
     // The assignment named by the column's table (its Assignment_Id) has one of the ids among
     // its member rows, which are written with Assigned_to_IDS.
@@ -201,7 +215,7 @@ platform::db::Criteria AssignedToIds(std::string_view column, const std::vector<
         "Assignment_Id";
     std::string in;
     platform::db::Params params;
-    for (std::int64_t id : ids) {
+    for (std::int64_t id : named) {
         in += in.empty() ? "?" : ", ?";
         params.emplace_back(id);
     }

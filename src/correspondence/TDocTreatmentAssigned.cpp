@@ -4,6 +4,9 @@
 #include "common/DecorateForm.h"
 #include "common/MainPageScreens.h"
 #include "common/Permissions.h"
+#include "common/ReportFormat.h"
+#include "common/ReportLoading.h"
+#include "common/TDataFrTools.h"
 #include "common/ScreenKit.h"
 #include "common/detail/SessionAccess.h"
 #include "correspondence/TTreatmentHistory.h"
@@ -16,6 +19,8 @@
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/QueryResult.h"
+#include "platform/report/MemoryRowSource.h"
+#include "platform/report/Report.h"
 #include "platform/web/Button.h"
 #include "platform/web/Grid.h"
 #include "platform/web/Label.h"
@@ -49,6 +54,8 @@ const Text Lock{"قفل المعاملة", "Lock Treatment"};
 const Text Unlock{"الغاء قفل المعاملة", "Unclock Treatment"};
 const Text UnlockItem{"الغاء قفل المعاملة", "Unlock Treatment"};
 const Text Treatments{"المعاملات الموجهة إليك", "Correspondence assigned to you"};
+const Text Print{"طباعة(F10)", "Print(F10)"};
+const Text ReportTitle{" معاملات الوثائق الموجهه", "Document Treatments Assigned"};
 } // namespace txt
 
 std::string pick(const Text& t)
@@ -107,7 +114,8 @@ TDocTreatmentAssigned::TDocTreatmentAssigned(web::Session& session) : Form(sessi
     } buttons[] = {{"btnRefresh", &txt::Refresh, "refresh"},
                    {"btnHistory", &txt::History, "calendar"},
                    {"btnLockDoc", &txt::Lock, "lock"},
-                   {"btnUnlockDoc", &txt::Unlock, "unlock"}};
+                   {"btnUnlockDoc", &txt::Unlock, "unlock"},
+                   {"btnPrint", &txt::Print, "print"}};
     for (const auto& b : buttons) {
         auto* btn = new web::Button(tb, b.name);
         btn->setGlyph(b.glyph);
@@ -168,7 +176,7 @@ void TDocTreatmentAssigned::RefreshList(TCurrencyId keep)
     int keepRow = -1;
     for (std::size_t i = 0; i < r.rowCount(); ++i) {
         Row row{r.value(i, 0).isNullOrEmpty() ? 0 : r.value(i, 0).toInt(), intOf(r.value(i, 5)),
-                intOf(r.value(i, 6)), intOf(r.value(i, 7))};
+                intOf(r.value(i, 6)), intOf(r.value(i, 7)), intOf(r.value(i, 2))};
         source_->addRow({std::to_string(row.id), textOf(r.value(i, 1)),
                          dateText(intOf(r.value(i, 2))), textOf(r.value(i, 3)),
                          textOf(r.value(i, 4))});
@@ -218,7 +226,41 @@ void TDocTreatmentAssigned::Run(const std::string& action)
         return ShowTreatmentHistory(r->id);
     }
     if (action == "btnLockDoc" || action == "btnUnlockDoc")
-        lock(action == "btnLockDoc");
+        return lock(action == "btnLockDoc");
+    if (action == "btnPrint")
+        print();
+}
+
+void TDocTreatmentAssigned::print()
+{
+    // The list as read last: the rows and the order the user sees.
+    platform::report::MemoryRowSource data(
+        "db", {"Treatment_id", "treatment_Serial", "Treatment_Date", "Treatment_Name", "State",
+               "Folder_id", "Locked", "Status_id"});
+    using platform::report::Value;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const Row& r = rows_[i];
+        const int row = static_cast<int>(i);
+        data.addRow({Value::ofText(std::to_string(r.id)),
+                     Value::ofText(source_->cellText(row, 1)), Value::ofNumber(r.date),
+                     Value::ofText(source_->cellText(row, 3)),
+                     Value::ofText(source_->cellText(row, 4)), Value::ofNumber(r.folderId),
+                     Value::ofNumber(r.locked), Value::ofNumber(r.status)});
+    }
+    int printer = -1;
+    try {
+        printer = std::stoi(ReadIniValue("GenSetting", "DPrinterIndex", -1));
+    } catch (const std::exception&) {
+    }
+    platform::report::Report rep;
+    // "Doc_Treatment_Admin.fr3" reads right to left; "eDoc_Treatment_Admin.fr3" is the English one.
+    if (!LoadReport(rep, ChooseText("", "e") + "Doc_Treatment_Admin", printer))
+        return;
+    rep.setVariable("RepTitle", ReportTextValue(pick(txt::ReportTitle)));
+    data.first();
+    rep.addDataset(data);
+    rep.prepare();
+    DataFrTools().MyFrxShow(rep);
 }
 
 void TDocTreatmentAssigned::lock(bool on)

@@ -1,7 +1,7 @@
 #pragma once
 // The correspondence whose current assignment names the user or his group, across all folders:
 // open a record in the editor, see its history, lock or unlock it. Read again whenever it is
-// opened or brought back, so it follows assignments made elsewhere.
+// opened or brought back, so it follows assignments made elsewhere. Printed as it is listed.
 #include "library/CurrencyId.h"
 #include "platform/db/Criteria.h"
 #include "platform/web/Form.h"
@@ -31,6 +31,7 @@ public:
     struct Row {
         TCurrencyId id = 0;
         int folderId = 0, locked = 0, status = 0;
+        int date = 0; // Treatment_Date, yyyymmdd
     };
     // Reads the list again, keeping the cursor on keep when it is still listed.
     void RefreshList(TCurrencyId keep = 0);
@@ -47,6 +48,7 @@ private:
     const Row* current() const;
     void rowChanged();
     void lock(bool on);
+    void print();
 
     platform::web::VectorRowSource* source_ = nullptr;
     std::vector<Row> rows_;

@@ -31,6 +31,7 @@
 #include "platform/web/VectorRowSource.h"
 #include "session/SessionContext.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -135,11 +136,19 @@ const bool registered = [] {
 
 db::Query LateListQuery(const db::Criteria& criteria)
 {
-    static const std::string select =
-        corr::RecordListSelect() +
-        "Left Join Doc_Assignent On Doc_Assignent.Assignment_Id = "
-        "Doc_TreatmentStore.Current_Assignment_Id ";
-    return criteria.where(select, "Doc_TreatmentStore.Treatment_id");
+    // The records are chosen first, on the record and its assignment only, and then given
+    // their looked-up names: with the conditions after the long chain of lookups, PostgreSQL
+    // keeps the chain's order and reads every record before it filters.
+    const db::Query ids = criteria.where(
+        std::string("Select Distinct Doc_TreatmentStore.Treatment_id As LateId From ") + kLateFrom);
+    std::string select = corr::RecordListSelect();
+    const std::string from = "From Doc_TreatmentStore ";
+    const auto at = select.find(from);
+    select.replace(at, from.size(),
+                   "From (" + ids.sql +
+                       ") Late Inner Join Doc_TreatmentStore On Doc_TreatmentStore.Treatment_id = "
+                       "Late.LateId ");
+    return {select + " Order By Doc_TreatmentStore.Treatment_id", ids.params};
 }
 
 TTreatmentLate::TTreatmentLate(web::Session& session) : Form(session, kFormName)
@@ -358,15 +367,22 @@ void TTreatmentLate::Search()
 
 void TTreatmentLate::print()
 {
-    // The list as shown: its columns, dates and late days as the grid has them.
+    // The list as shown: its columns and late days as the grid has them.
     std::vector<std::string> fields;
     for (const auto& [field, caption] : kColumns)
         fields.push_back(field);
     platform::report::MemoryRowSource data("db", fields);
     for (int row = 0; row < source_->rowCount(); ++row) {
         std::vector<platform::report::Value> values;
-        for (int f = 0; f < static_cast<int>(fields.size()); ++f)
-            values.push_back(platform::report::Value::ofText(source_->cellText(row, f)));
+        for (int f = 0; f < static_cast<int>(fields.size()); ++f) {
+            std::string cell = source_->cellText(row, f);
+            // Dates go to the report as numbers, printed in the user's date format there.
+            if (kDateColumns.count(fields[f]) && !cell.empty()) {
+                cell.erase(std::remove(cell.begin(), cell.end(), '-'), cell.end());
+                values.push_back(platform::report::Value::ofNumber(std::stod(cell)));
+            } else
+                values.push_back(platform::report::Value::ofText(std::move(cell)));
+        }
         data.addRow(std::move(values));
     }
     int printer = -1;

@@ -7,6 +7,9 @@
 #include "common/MainPageScreens.h"
 #include "common/Permissions.h"
 #include "common/ProcRegistry.h"
+#include "common/ReportFormat.h"
+#include "common/ReportLoading.h"
+#include "common/TDataFrTools.h"
 #include "common/ScreenKit.h"
 #include "common/TClassGenForm.h"
 #include "common/TClassSearch.h"
@@ -17,6 +20,7 @@
 #include "correspondence/TfrmTreatment_Edit.h"
 #include "domain/correspondence/CorrRecord.h"
 #include "library/LibUtils.h"
+#include "library/ReportDataset.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/base/Error.h"
 #include "platform/web/Button.h"
@@ -29,7 +33,10 @@
 #include "platform/web/Label.h"
 #include "platform/web/Panel.h"
 #include "platform/web/QueryRowSource.h"
+#include "platform/web/ScrollBox.h"
 #include "platform/web/Session.h"
+#include "platform/report/MemoryRowSource.h"
+#include "platform/report/Report.h"
 #include "platform/web/TimePicker.h"
 #include "session/SessionContext.h"
 
@@ -75,6 +82,8 @@ const Text Employee{"الموظف", "Employee"};
 const Text UnderMe{"موظفين تحت ادارتى", "Employee under my manage"};
 const Text Search{"بحث(F3)", "Searh(F3)"};
 const Text Clear{"مسح البحث", "Clear"};
+const Text Print{"طباعة(F10)", "Print(F10)"};
+const Text ReportTitle{"قائمة المعاملات", "Treatment list Report"};
 const Text History{"تاريخ المعاملة(F1)", "History(F1)"};
 const Text Edit{"تعديل(F2)", "Edit(F2)"};
 const Text Found{"عدد المعاملات: ", "Treatments found: "};
@@ -185,8 +194,10 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
     setHeight(700);
     new kit::CaptionFrame(this, "pnlCaption", txt::Caption, txt::Description);
 
-    auto* top = new web::Panel(this, "pnlSearch");
+    // The criteria scroll in a band of their own, so the results always keep room below.
+    auto* top = new web::ScrollBox(this, "pnlSearch");
     top->setAlign(web::Align::Top);
+    top->setHeight(330);
     top->setChildLayout(web::ChildLayout::Flow, 6);
     // Three columns of criteria, so the results keep most of the window.
     const auto column = [top](const char* name) {
@@ -236,12 +247,13 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
                         web::CheckBox*& c, web::DatePicker*& f, web::DatePicker*& t) {
         web::Panel* row = rows->addRow(caption, std::string("lbl") + check);
         c = new web::CheckBox(row, check, txt::InRange);
-        c->setAlign(web::Align::Left);
-        c->setWidth(kit::TextWidth(txt::InRange) + 32);
-        t = new web::DatePicker(row, to);
+        c->setAlign(web::Align::Client);
+        // The two dates on a line of their own: beside the caption they would not fit.
+        web::Panel* dates = rows->addLine();
+        t = new web::DatePicker(dates, to);
         t->setAlign(web::Align::Right);
-        t->setWidth(140);
-        f = new web::DatePicker(row, from);
+        t->setWidth(156);
+        f = new web::DatePicker(dates, from);
         f->setAlign(web::Align::Client);
         f->setEnabled(false);
         t->setEnabled(false);
@@ -323,8 +335,9 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
     ScrollBox1->setChildLayout(web::ChildLayout::Flow, 4);
     ScrollBox1->setVisible(false);
 
-    auto* actions = new web::Panel(top, "pnlActions");
-    actions->setWidth(kit::kWholeLine);
+    auto* actions = new web::Panel(this, "pnlActions");
+    actions->setAlign(web::Align::Top);
+    actions->setHeight(44);
     actions->setChildLayout(web::ChildLayout::Flow, 6);
     auto button = [&](const char* n, const Text& caption) {
         auto* b = new web::Button(actions, n, caption);
@@ -333,6 +346,7 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
     };
     btnSearch = button("btnSearch", txt::Search);
     btnSearchClear = button("btnSearchClear", txt::Clear);
+    btnPrint = button("btnPrint", txt::Print);
     btnHistory = button("btnHistory", txt::History);
     btn_Edit = button("btn_Edit", txt::Edit);
     xRecordCount = new web::Label(actions, "xRecordCount");
@@ -346,6 +360,7 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
 
     btnSearch->onClick = [this] { Search(); };
     btnSearchClear->onClick = [this] { SearchClear(); };
+    btnPrint->onClick = [this] { btnPrintClick(); };
     btnHistory->onClick = [this] { btnHistoryClick(); };
     btn_Edit->onClick = [this] { btn_EditClick(); };
     G->onDblClickRow = [this](int) { btn_EditClick(); };
@@ -522,8 +537,9 @@ std::vector<int> TTreatmentMainSearch::ManagedIds() const
 void TTreatmentMainSearch::Search()
 {
     SessionContext& m = CurrentSession();
-    const corr::TCorrSearchSql q = corr::BuildCorrSearch(
-        Criteria(), m.LoginUserInfo.User_id, m.LoginUserInfo.Parent_ID, ManagedIds());
+    const corr::TCorrSearchSql q =
+        corr::BuildCorrSearch(m.Conn, Criteria(), m.LoginUserInfo.User_id,
+                              m.LoginUserInfo.Parent_ID, ManagedIds());
     if (!rows_) {
         rows_ = std::make_unique<web::QueryRowSource>(m.Conn);
         rows_->derive("bLocked", [](const web::QueryRowSource::Row& r) {
@@ -544,6 +560,7 @@ void TTreatmentMainSearch::Search()
     for (const char* f : {"Treatment_Name", "treatment_Serial", "Remarks"})
         rows_->allowSort(f, std::string("Doc_TreatmentStore.") + f);
     rows_->allowSort("Caption", "Folders.Caption");
+    last_ = q;
     G->setSource(rows_.get());
     G->refresh();
     const int n = rows_->rowCount();
@@ -560,6 +577,7 @@ void TTreatmentMainSearch::SearchClear()
         rows_.reset();
         G->refresh();
     }
+    last_.reset();
     xKeyword->setText("");
     xDocName->setText("");
     xTreatment_ID->setText("");
@@ -616,6 +634,40 @@ void TTreatmentMainSearch::btn_EditClick()
             }
         },
         r.locked, r.folderId, r.id);
+}
+
+void TTreatmentMainSearch::btnPrintClick()
+{
+    if (!last_)
+        return;
+    // Every record found, in the order the list shows them (not only the page on screen).
+    const platform::db::QueryResult r = CurrentSession().Conn.query(
+        corr::RecordListSelect() + last_->where + " Order By Doc_TreatmentStore.Treatment_id Desc",
+        last_->params);
+    std::vector<std::string> fields;
+    for (const auto& c : r.columns)
+        fields.push_back(c.name);
+    platform::report::MemoryRowSource data("searchDb", fields);
+    for (std::size_t i = 0; i < r.rowCount(); ++i) {
+        std::vector<platform::report::Value> row;
+        for (std::size_t c = 0; c < r.columns.size(); ++c)
+            row.push_back(ReportDataset::toReportValue(r.value(i, static_cast<int>(c))));
+        data.addRow(std::move(row));
+    }
+    int printer = -1;
+    try {
+        printer = std::stoi(ReadIniValue("GenSetting", "DPrinterIndex", -1));
+    } catch (const std::exception&) {
+    }
+    platform::report::Report rep;
+    // "Treatment_Search.fr3" reads right to left; "eTreatment_Search.fr3" is the English one.
+    if (!LoadReport(rep, ChooseText("", "e") + "Treatment_Search", printer))
+        return;
+    rep.setVariable("RepTitle", ReportTextValue(pick(txt::ReportTitle)));
+    data.first();
+    rep.addDataset(data);
+    rep.prepare();
+    DataFrTools().MyFrxShow(rep);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,8 @@ public:
     platform::web::DatePicker *xLastModify = nullptr, *xCheckindate = nullptr,
                               *xFollowMustDateFrom = nullptr, *xFollowMustDateTo = nullptr,
                               *xFollowReplyDateFrom = nullptr, *xFollowReplyDateTo = nullptr;
-    platform::web::Button *btnSearch = nullptr, *btnSearchClear = nullptr, *btnHistory = nullptr,
-                          *btn_Edit = nullptr;
+    platform::web::Button *btnSearch = nullptr, *btnSearchClear = nullptr, *btnPrint = nullptr,
+                          *btnHistory = nullptr, *btn_Edit = nullptr;
     platform::web::Label* xRecordCount = nullptr;
     platform::web::Grid* G = nullptr;
 
@@ -79,6 +80,8 @@ public:
 
     void btnHistoryClick();
     void btn_EditClick();
+    // Prints what the last search found ("Treatment_Search" template); nothing before a search.
+    void btnPrintClick();
 
 private:
     struct Field {
@@ -90,6 +93,7 @@ private:
     kit::FieldRows* fieldRows_ = nullptr;
     std::vector<Field> fields_;
     std::vector<int> managed_; // every user the searcher manages
+    std::optional<corr::TCorrSearchSql> last_; // the search the results come from
 };
 
 // The search screen: screen right "Treatment_search".

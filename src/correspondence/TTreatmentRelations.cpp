@@ -52,7 +52,10 @@ const Text Name{"اسم المعاملة", "Treatment  name"};
 const Text Relationship{"العلاقة", "Relationship"};
 const Text RemarkCol{"ملاحظة", "Remark"};
 const Text TypeCol{"النوع", "Type"};
+const Text SavedFile{"ملف الحفظ", "Saved File"};
+const Text Direction{"الاتجاه", "Direction"};
 const Text Folder{"المجلد", "Folder "};
+const Text Department{"القسم / الادارة", "Department"};
 const Text State{"الحالة", "State"};
 const Text NoRelations{"لا توجد علاقات", "No relationships"};
 } // namespace txt
@@ -208,8 +211,11 @@ TTreatmentRelations::TTreatmentRelations(web::Control* parent, std::string name)
                                     {"Rel_Name", txt::Relationship, 140},
                                     {"Rel_Remark", txt::RemarkCol, 180},
                                     {"type_Name", txt::TypeCol, 110},
+                                    {"File_OF_Saved_Name", txt::SavedFile, 110},
+                                    {"Treat_Direction_Name", txt::Direction, 110},
                                     {"Caption", txt::Folder, 120},
-                                    {"State", txt::State, 120}});
+                                    {"State", txt::State, 120},
+                                    {"DepartmentA", txt::Department, 140}});
     x11dbGrid1->setAlign(web::Align::Client);
     x11dbGrid1->setEmptyText(txt::NoRelations);
 }
@@ -230,9 +236,16 @@ void TTreatmentRelations::Reload()
         const auto r = CurrentSession().Conn.query(
             "Select Treatment_RelationShips.Rel_Treatment_id, t.Treatment_id_, t.treatment_Serial, "
             "t.Treatment_Name, RelationShips_Type.Rel_Name, Treatment_RelationShips.Rel_Remark, "
-            "Treat_type.type_Name, Folders.Caption, t.State From Treatment_RelationShips "
+            "Treat_type.type_Name, Treat_File_OF_Saved.File_OF_Saved_Name, "
+            "Treat_Direction.Treat_Direction_Name, Folders.Caption, t.State, "
+            "department.Name_a From Treatment_RelationShips "
             "Inner Join Doc_TreatmentStore t On t.Treatment_id = "
             "Treatment_RelationShips.Rel_Treatment_id "
+            "Left Outer Join Treat_File_OF_Saved On Treat_File_OF_Saved.File_OF_Saved_ID = "
+            "t.File_OF_Saved "
+            "Left Outer Join Treat_Direction On Treat_Direction.Treat_Direction_ID = "
+            "t.Treat_Direction_ID "
+            "Left Outer Join department On department.Dept_id = t.Dept_id "
             "Left Outer Join RelationShips_Type On RelationShips_Type.Rel_id = "
             "Treatment_RelationShips.Rel_id "
             "Left Outer Join Treat_type On Treat_type.Type_ID = t.Treat_type_Id "
@@ -245,7 +258,7 @@ void TTreatmentRelations::Reload()
             std::vector<std::string> row;
             row.push_back(std::to_string(moneyOf(r.value(i, 0))));
             row.push_back(std::to_string(moneyOf(r.value(i, 1))));
-            for (int c = 2; c < 9; ++c)
+            for (int c = 2; c < 12; ++c)
                 row.push_back(Trim(r.value(i, c).toString()));
             wflists::Rows(x11dbGrid1).addRow(std::move(row));
         }

@@ -27,6 +27,7 @@
 #include "platform/web/Session.h"
 #include "platform/web/TabSheet.h"
 #include "platform/web/VectorRowSource.h"
+#include "security/TDepSelect.h"
 #include "session/SessionContext.h"
 
 #include <algorithm>
@@ -65,6 +66,7 @@ const Text Direction{"الاتجاه", "Direction"};
 const Text Source{"نوع المصدر", "Source type"};
 const Text Workflow{"خريطة التدفق ", "Workflow"};
 const Text State{"الحالة", "State"};
+const Text Choose{"اختيار...", "Choose..."};
 const Text Description{"الوصف", "Description"};
 const Text NeedFollow{"يحتاج متابعة", "Need Follow"};
 const Text FollowData{"بيانات المتابعة", "Follow data"};
@@ -184,7 +186,22 @@ TfrmTreatment_Edit::TfrmTreatment_Edit(web::Session& session) : Form(session, kF
     const auto combo = [&](Lookup& l, const char* name, const Text& caption) {
         l.box = rows->addCombo(name, caption);
     };
-    combo(cmbDepartment, "cmbDepartment", txt::Department);
+    {
+        // The department: from the list, or from the department tree.
+        web::Panel* row = rows->addRow(txt::Department, "lblcmbDepartment");
+        xDept_id = new web::Button(row, "xDept_id", txt::Choose);
+        xDept_id->setAlign(web::Align::Right);
+        xDept_id->setWidth(kit::TextWidth(txt::Choose) + 24);
+        cmbDepartment.box = new web::ComboBox(row, "cmbDepartment");
+        cmbDepartment.box->setCaption(row->children().front()->captionText());
+        cmbDepartment.box->setAlign(web::Align::Client);
+        xDept_id->onClick = [this] {
+            ShowDepSelect([this](int result, TDepSelect& f) {
+                if (result == web::mrOk)
+                    SetDepartment(toInt(f.SelectedDeptId));
+            });
+        };
+    }
     combo(cmbTreat_type, "cmbTreat_type", txt::Type);
     combo(cmbInit_Entity, "cmbInit_Entity", txt::InitEntity);
     combo(cmbReceipt_Entity, "cmbReceipt_Entity", txt::ReceiptEntity);
@@ -480,6 +497,17 @@ void TfrmTreatment_Edit::btnOkClick()
     // A refused state change leaves the record saved: the box says why, the editor stays open.
     if (btnSave_DBTrClick())
         close(web::mrOk);
+}
+
+void TfrmTreatment_Edit::SetDepartment(int deptId)
+{
+    if (deptId == 0)
+        return;
+    // A department missing from the list (added since it was filled) is read in again.
+    if (std::find(cmbDepartment.ids.begin(), cmbDepartment.ids.end(), deptId) ==
+        cmbDepartment.ids.end())
+        fill(cmbDepartment, "Select Dept_id, Name_a From department Order By Dept_id");
+    cmbDepartment.select(deptId);
 }
 
 void ShowTreatmentEdit(web::DialogCallback callBack, int locked, int folderId,

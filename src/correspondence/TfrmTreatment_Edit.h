@@ -56,6 +56,7 @@ public:
                           *btnCancel_DBTr = nullptr, *btnRefresh = nullptr, *btnPRint = nullptr,
                           *btnOk = nullptr,
                           *btnCancel = nullptr;
+    platform::web::Button* xDept_id = nullptr;
     platform::web::Panel* ClassData = nullptr;
     platform::web::Grid* GDocs = nullptr;
     class TTreatmentAttachments* Attachments = nullptr;
@@ -73,6 +74,8 @@ public:
     bool btnSave_DBTrClick();
     void btnAdd_DBTrClick();
     void btnOkClick();
+    // The department chosen in the department tree (0: none, nothing changes).
+    void SetDepartment(int deptId);
 
 private:
     void fillLookups();

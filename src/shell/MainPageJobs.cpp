@@ -304,9 +304,10 @@ TMainPageCounters TMainPageJobs::Counters(int today) const
         "WorkflowInbox", "To_User_ID = ? And Seen = 0 And InboxIgnore = 0 And Treatment_id >= 0",
         {u});
 
-    std::string f;
-    MakeAssignedToFilter("Doc_TreatmentStore", "", f);
-    c.TreatmentAssigned = SessionDCount(kTreatmentJoin, "(" + f + ")");
+    // Correspondence whose current assignment names the user or his group: the assigned
+    // records' list's condition.
+    const platform::db::Criteria records = AssignedRecords({u, g});
+    c.TreatmentAssigned = m.Conn.DCount(kLateFrom, records.sql(), records.params());
 
     // Late records of the user, his group and the users he manages: the late list's condition.
     std::string managed;

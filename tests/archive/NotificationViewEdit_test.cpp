@@ -163,6 +163,7 @@ TEST_P(NotificationViewTest, AManagerAddsOneOrAllOfHisUsersToTheCorrespondencePa
     EXPECT_FALSE(h.driver->enabled(F + "cmbUnderMyCntr"));
     const auto items = h.driver->items(F + "cmbUnderMyCntr");
     ASSERT_EQ(items.size(), 3u) << "all, then users 2 and 3";
+    EXPECT_EQ(items.front(), "-1: All employees under my manage");
     h.driver->setChecked(F + "ChUnderMyCntr", true);
     EXPECT_TRUE(h.driver->enabled(F + "cmbUnderMyCntr"));
     EXPECT_EQ(ids("Treatment"), (V{"11", "15", "16"})) << "the first entry: all of them";

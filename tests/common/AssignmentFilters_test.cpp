@@ -39,6 +39,12 @@ TEST(AssignmentFilters, OnlyIdsReachTheFilterText)
     const std::string odd = AssignedToFilter("T", 3, 10, "5,1') or ('1'='1,9");
     EXPECT_NE(odd.find("User_id IN (3, 10, 5, 9)"), std::string::npos);
     EXPECT_EQ(odd.find("'1'='1"), std::string::npos);
+    // Id 0 names nobody: a user without a group, or an entry "0", adds nothing.
+    EXPECT_NE(AssignedToFilter("T", 3, 0, "0,00,9").find("User_id IN (3, 9)"), std::string::npos);
+    EXPECT_EQ(AssignedToFilter("T", 0, 0, "0"), "(1=0)");
+    const auto none = AssignedToIds("Doc_Assignent.Assigned_to_IDS", {0, -1});
+    EXPECT_NE(none.sql().find("1=0"), std::string::npos) << none.sql();
+    EXPECT_TRUE(none.params().empty());
 }
 
 class AssignmentFiltersTest : public testenv::DbTest, public CommonHarness {

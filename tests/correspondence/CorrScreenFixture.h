@@ -23,7 +23,8 @@ inline void copyReports(const std::filesystem::path& home)
     const auto reports = home / "files" / "Reports";
     std::filesystem::create_directories(reports);
     for (const char* name : {"Treatment_History.fr3", "eTreatment_History.fr3",
-                             "Treatment_Late.fr3", "eTreatment_Late.fr3"})
+                             "Treatment_Late.fr3", "eTreatment_Late.fr3",
+                             "Treatment_Search.fr3", "eTreatment_Search.fr3"})
         std::filesystem::copy_file(platform::sourceTreePath() / "files" / "Reports" / name,
                                    reports / name);
 }

@@ -1,11 +1,15 @@
 // The correspondence assigned to the user on both engines: what is listed (his, his group's,
 // complete but still current; never another's or a document's assignment), lock and unlock
 // through the store with the lock right tested on the server, history of a locked record,
-// the screen right and the texts in both languages.
+// the screen right, the printed list and the texts in both languages.
 #include "archive/ArchiveFixture.h"
 
 #include "correspondence/TDocTreatmentAssigned.h"
 #include "domain/workflow/WorkflowEngine.h"
+#include "platform/ini/SourceTree.h"
+#include "platform/report/ReportTestSupport.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -141,6 +145,59 @@ TEST_P(AssignedRecordsTest, LockUnlockHistoryAndRights)
     h.run([] { ShowDocTreatmentAssigned(); });
     EXPECT_EQ(h.takeDialogs(), V{"You do not have permission to do this task"});
     EXPECT_FALSE(shown("DocTreatmentAssigned"));
+}
+
+TEST_P(AssignedRecordsTest, PrintsTheListInBothLanguages)
+{
+    const auto reports = h.home.path() / "files" / "Reports";
+    std::filesystem::create_directories(reports);
+    for (const char* name : {"Doc_Treatment_Admin.fr3", "eDoc_Treatment_Admin.fr3"})
+        std::filesystem::copy_file(platform::sourceTreePath() / "files" / "Reports" / name,
+                                   reports / name);
+    dbc->execute("Update Doc_TreatmentStore Set Treatment_Date = 20240511 Where Treatment_id = 202");
+    const struct {
+        bool arabic;
+        V shown;
+    } cases[] = {
+        {false, {"Document Treatments Assigned", "Treatment ID", "Letter 201", "S-202", "10-05-2024",
+                 "11-05-2024", "Review", "Page 1 of 1"}},
+        {true, {"معاملات الوثائق الموجهه", "Letter 201", "S-202", "10-05-2024", "11-05-2024",
+                "Review"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arabic ? "Arabic" : "English");
+        std::vector<std::filesystem::path> pdfs;
+        const auto listPdfs = [&] {
+            pdfs.clear();
+            if (std::filesystem::exists(h.module->CacheFolder()))
+                for (const auto& e : std::filesystem::directory_iterator(h.module->CacheFolder()))
+                    if (e.path().extension() == ".pdf")
+                        pdfs.push_back(e.path());
+        };
+        listPdfs();
+        for (const auto& f : pdfs)
+            std::filesystem::remove(f);
+        login(Rights(), c.arabic);
+        allScreens();
+        h.run([] { ShowDocTreatmentAssigned(); });
+        h.driver->click(A + "btnPrint");
+        EXPECT_EQ(h.takeDialogs(), V{});
+        listPdfs();
+        ASSERT_EQ(pdfs.size(), 1u);
+        std::string text = reporttest::pdfText(pdfs[0]);
+        for (const char* mark : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u2066",
+                                 "\u2067", "\u2068", "\u2069"})
+            for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+                text.erase(at, std::string(mark).size());
+        for (const std::string& s : c.shown)
+            EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        for (const char* other : {"Letter 204", "Letter 205", "Letter 206"})
+            EXPECT_EQ(text.find(other), std::string::npos) << other << " is not his";
+        // Listed in the order of the list, by Treatment_id.
+        EXPECT_LT(text.find("Letter 201"), text.find("Letter 202"));
+        EXPECT_LT(text.find("Letter 202"), text.find("Letter 203"));
+        h.driver->closeBox("DocTreatmentAssigned");
+    }
 }
 
 TEST_P(AssignedRecordsTest, ArabicTexts)

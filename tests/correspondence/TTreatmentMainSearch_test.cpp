@@ -4,6 +4,7 @@
 #include "correspondence/TTreatmentMainSearch.h"
 #include "CorrScreenFixture.h"
 #include "common/ProcRegistry.h"
+#include "platform/report/ReportTestSupport.h"
 
 namespace {
 
@@ -96,6 +97,50 @@ TEST_P(TreatmentSearchTest, ResultsOpenTheEditorAndHistoryButNotOfALockedRecord)
     h.driver->click(S + "btn_Edit");
     EXPECT_TRUE(shown("frmTreatment_Edit"));
     EXPECT_EQ(h.driver->text("frmTreatment_Edit.xTreatment_Name"), "Contract renewal");
+}
+
+// The printed list holds every record found (and only those), its dates formatted, in either
+// language; before a search there is nothing to print.
+TEST_P(TreatmentSearchTest, ThePrintedListInBothLanguages)
+{
+    struct Case {
+        bool arabic;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {false,
+         {"Treatment list Report", "Treat id", "Treatment name", "Contract renewal", "S-7",
+          "Contract 50% off", "S-8", "Sales", "Legal", "Inbox", "05-03-2024", "Treatments found: 2",
+          "Page 1 of 1"}},
+        {true,
+         {"قائمة المعاملات", "رقم المعاملة", "اسم المعاملة", "Contract renewal", "S-7",
+          "Contract 50% off", "Sales", "Legal", "Inbox", "05-03-2024", "عدد المعاملات",
+          "صفحة"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arabic ? "Arabic" : "English");
+        for (const auto& f : pdfs())
+            std::filesystem::remove(f);
+        login({}, true, c.arabic);
+        open();
+        h.driver->click(S + "btnPrint");
+        EXPECT_TRUE(pdfs().empty()) << "nothing searched yet";
+        h.driver->type(S + "xDocName", "Contract");
+        h.driver->click(S + "btnSearch");
+        h.driver->click(S + "btnPrint");
+        EXPECT_EQ(h.takeDialogs(), std::vector<std::string>{});
+        const auto files = pdfs();
+        ASSERT_EQ(files.size(), 1u);
+        std::string text = reporttest::pdfText(files[0]);
+        for (const char* mark : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E"})
+            for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+                text.erase(at, std::string(mark).size());
+        for (const std::string& s : c.shown)
+            EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        EXPECT_EQ(text.find("Contract secret"), std::string::npos) << "a folder he may not see";
+        EXPECT_EQ(text.find("20240305"), std::string::npos) << "dates print formatted";
+        h.driver->click("ClassGenForm.btnCancel");
+    }
 }
 
 TEST_P(TreatmentSearchTest, TheScreenNeedsItsRightThePickerDoesNot)

@@ -165,6 +165,10 @@ TEST_P(CorrRelations, ViewingALockedRelatedRecordOpensNothing)
                  "Values (10, 12, 1), (10, 11, 1)");
     show(10);
     EXPECT_EQ(relatedNames(), (std::vector<std::string>{"R11", "R12"}));
+    // The type as it is called now, whatever the relation stored when it was added.
+    dbc->execute("Update RelationShips_Type Set Rel_Name='Reply to' Where Rel_id=1");
+    show(10);
+    EXPECT_EQ(h.driver->gridRows("RelHost.Rel.x11dbGrid1", 0, 1).at(0).at(3), "Reply to");
     h.driver->selectRow("RelHost.Rel.x11dbGrid1", 1);
     h.driver->click("RelHost.Rel.btnVeiwREL");
     EXPECT_EQ(boxes(), std::vector<std::string>{"Treatment is locked."});

@@ -2,7 +2,8 @@
 // numbers, search data and class; the description and the search remarks kept as one value;
 // "Add" starting empty; the workflow change run once after a save (the record with its
 // notification, its documents without) and a refused change written back; the whole save
-// undone when a part of it fails; the late-days label; the rights behind the buttons.
+// undone when a part of it fails; the late-days label; the rights behind the buttons; the
+// department chosen from the department tree.
 #include "correspondence/TfrmTreatment_Edit.h"
 #include "CorrScreenFixture.h"
 
@@ -219,6 +220,24 @@ TEST_P(TreatmentEditTest, RightsAreTestedOnOpeningAndBehindTheButtons)
     fillRequired("Not allowed");
     EXPECT_EQ(clickForBoxes(E + "btnSave_DBTr"), std::vector<std::string>{NoRight});
     EXPECT_EQ(count("Select Count(*) From Doc_TreatmentStore"), 0);
+}
+
+TEST_P(TreatmentEditTest, TheDepartmentTreeChoosesTheDepartment)
+{
+    openNew();
+    fillRequired("From the tree");
+    dbc->execute("Update department Set Name_e = Name_a, Parent_id = 0");
+    // Cancelled: nothing changes.
+    h.driver->click(E + "xDept_id");
+    ASSERT_TRUE(shown("DepSelect"));
+    h.driver->click("DepSelect.btn_Cancel");
+    EXPECT_EQ(h.driver->text(E + "cmbDepartment"), "Sales");
+    h.driver->click(E + "xDept_id");
+    h.driver->selectNode("DepSelect.Firms", "6:Legal");
+    h.driver->click("DepSelect.btn_Ok");
+    EXPECT_EQ(h.driver->text(E + "cmbDepartment"), "Legal");
+    EXPECT_EQ(clickForBoxes(E + "btnSave_DBTr"), std::vector<std::string>{});
+    EXPECT_EQ(value("Select Dept_id From Doc_TreatmentStore").toCurrency().roundToInt(), 6);
 }
 
 QM_DB_TEST_SUITE(TreatmentEditTest);

@@ -1,7 +1,8 @@
 // The main page's timed work on both engines: the server-wide claim raced by many connections,
 // the daily mail's time-of-day rule and its single send across two "servers", nothing before a
 // login, the overdue pass handing records to the workflow engine once per period, the four
-// counters; and the page's timers, started by a login.
+// counters, each beside the list its button opens on one fixture; and the page's timers,
+// started by a login.
 #include "common/InboxFixture.h"
 
 #include "common/AppSettings.h"
@@ -9,6 +10,9 @@
 #include "library/DateTimeUtils.h"
 #include "platform/web/Application.h"
 #include "platform/web/Session.h"
+#include "archive/TAssignmentListEdit.h"
+#include "archive/TNotificationViewEdit.h"
+#include "correspondence/TDocTreatmentAssigned.h"
 #include "correspondence/TTreatmentLate.h"
 #include "domain/correspondence/LateCorrespondence.h"
 #include "library/IntDates.h"
@@ -444,6 +448,184 @@ TEST_P(MainPageJobsTest, LateRecordsAndTheirCounterAgree)
             listed.push_back(std::to_string(r.id));
     });
     EXPECT_EQ(listed, want);
+}
+
+// One fixture of assignments and inbox rows for user 1 (group 10, manager of department 5 and
+// so of users 3 and 4): each row listed or not by the four lists the counters open, and each
+// counter equal to its list. Marking a document complete and a notification read takes each
+// off its list and its counter.
+TEST_P(MainPageJobsTest, EachCounterCountsWhatItsListShows)
+{
+    const int today = DateToInt(Date()), yesterday = DateToInt(Date() - 1),
+              tomorrow = DateToInt(Date() + 1);
+    conn().execute("insert into department (Dept_id, Parent_id) values (5, 0)");
+    conn().execute("update Employees set IsManager = 1, Manage_Dept_ID = 5 where Emp_id = 50");
+    conn().execute("insert into Folders (Folder_id, Parent_id, Caption, Map) values "
+                   "(1, 0, 'Inbox', ''), (2, 0, 'Closed', '')");
+    // Only folder 1 has a rights row: documents in folder 2 are never listed.
+    conn().execute("insert into SecFolderDoc (User_id, Folder_ID, Doc_ID) values (10, 1, 0)");
+
+    // Correspondence: in the assigned list (5.111 column) and in the late list.
+    const struct {
+        int id;
+        const char* ids;
+        int follow, mustReply, replied, deadline, completed;
+        bool assigned, late;
+    } records[] = {
+        {101, "1", 0, 0, 0, tomorrow, 0, true, false},      // open, due tomorrow
+        {102, "1", 0, 0, 0, yesterday, 1, true, false},     // completed after its deadline
+        {103, "1", 0, 0, 0, 0, 0, true, false},             // no deadline
+        {104, "1", 0, 0, 0, today, 0, true, false},         // due today: not late yet
+        {105, "1", 0, 0, 0, yesterday, 0, true, true},      // due yesterday
+        {106, "1", 1, today, 0, 0, 0, true, true},          // follow-up due today, no reply
+        {107, "1", 1, 0, 0, 0, 0, true, false},             // follow-up without a due date
+        {108, "1", 1, yesterday, today, 0, 0, true, false}, // follow-up answered
+        {109, "2,10", 0, 0, 0, yesterday, 0, true, true},   // his group's
+        {110, "3", 0, 0, 0, yesterday, 0, false, true},     // a user he manages
+        {111, "2", 1, yesterday, 0, yesterday, 0, false, false}, // someone else's
+        {112, "0", 0, 0, 0, yesterday, 0, false, false},    // nobody's
+        {113, "11,21", 0, 0, 0, yesterday, 0, false, false}, // ids that only contain his
+    };
+    for (const auto& c : records) {
+        conn().execute("insert into Doc_Assignent (Assignment_Id, Doc_ID, Treatment_id, "
+                       "Assigned_to_IDS, DeadeLine_Date, Completed) values (?, 0, ?, ?, ?, ?)",
+                       {c.id, c.id, std::string(c.ids), c.deadline, c.completed});
+        workflow::WriteAssignmentMembers(conn(), c.id, c.ids);
+        conn().execute("insert into Doc_TreatmentStore (Treatment_id, Current_Assignment_Id, "
+                       "Treatment_Name, Folder_id, NeedFollow, FollowMustReplyDate, "
+                       "FollowReplyDate, Locked) values (?, ?, ?, 1, ?, ?, ?, 0)",
+                       {c.id, c.id, "Letter " + std::to_string(c.id), c.follow, c.mustReply,
+                        c.replied});
+    }
+    // Documents (assignment id = document id + 200): in the assigned documents' list or not.
+    const struct {
+        int id;
+        const char* ids;
+        int completed, deadline, folder, versionBy;
+        bool listed;
+    } docs[] = {
+        {1, "1", 0, 0, 1, 1, true},          // open
+        {2, "1", 1, 0, 1, 1, false},         // complete
+        {3, "10", 0, 0, 1, 1, true},         // his group's
+        {4, "3", 0, 0, 1, 1, false},         // a user he manages: not in this list
+        {5, "2", 0, 0, 1, 1, false},         // someone else's
+        {6, "0", 0, 0, 1, 1, false},         // nobody's
+        {7, "1", 0, yesterday, 1, 1, true},  // past its deadline
+        {8, "1", 0, 0, 2, 1, false},         // in a folder without a rights row
+        {9, "4,1", 0, 0, 1, 99, true},       // its version stored by a deleted user
+    };
+    for (const auto& c : docs) {
+        conn().execute("insert into Doc_Assignent (Assignment_Id, Doc_ID, Treatment_id, "
+                       "Assigned_to_IDS, DeadeLine_Date, Completed) values (?, ?, 0, ?, ?, ?)",
+                       {200 + c.id, c.id, std::string(c.ids), c.deadline, c.completed});
+        workflow::WriteAssignmentMembers(conn(), 200 + c.id, c.ids);
+        conn().execute("insert into Doc_Store (Doc_id, Folder_id, Doc_name, Doc_ver, Status_id, "
+                       "Locked, User_id, Flow_ID, Current_Assignment_Id) values "
+                       "(?, ?, ?, 1, 0, 0, 0, 1, ?)",
+                       {c.id, c.folder, "d" + std::to_string(c.id), 200 + c.id});
+        conn().execute("insert into Doc_Ver (Folder_ID, Doc_id, Doc_ver, Doc_size, User_id) "
+                       "values (?, ?, 1, 100, ?)",
+                       {c.folder, c.id, c.versionBy});
+    }
+    // Inbox rows: listed by default on the correspondence page, the general page, or neither.
+    const struct {
+        int id, to, treatment, doc, seen, ignored;
+        char page; // 'c' correspondence, 'g' general, '-' neither
+    } inbox[] = {
+        {1, 1, 101, 0, 0, 0, 'c'}, // unread, about a record
+        {2, 1, 0, 1, 0, 0, 'g'},   // unread, about a document
+        {3, 1, 102, 0, 1, 0, '-'}, // read
+        {4, 1, 0, 1, 0, 1, '-'},   // ignored
+        {5, 3, 110, 0, 0, 0, '-'}, // a managed user's: only when asked for
+        {6, 2, 0, 0, 0, 0, '-'},   // someone else's
+        {7, 1, 103, 3, 0, 0, 'c'}, // a record's document
+    };
+    for (const auto& c : inbox)
+        conn().execute("insert into WorkflowInbox (InboxId, To_User_ID, Treatment_id, Doc_Id, "
+                       "Seen, InboxIgnore) values (?, ?, ?, ?, ?, ?)",
+                       {c.id, c.to, c.treatment, c.doc, c.seen, c.ignored});
+
+    using Ids = std::vector<int>;
+    Ids wantAssigned, wantLate, wantDocs, wantCorrPage, wantGeneralPage;
+    for (const auto& c : records) {
+        if (c.assigned)
+            wantAssigned.push_back(c.id);
+        if (c.late)
+            wantLate.push_back(c.id);
+    }
+    for (const auto& c : docs)
+        if (c.listed)
+            wantDocs.push_back(c.id);
+    for (const auto& c : inbox) {
+        if (c.page == 'c')
+            wantCorrPage.push_back(c.id);
+        else if (c.page == 'g')
+            wantGeneralPage.push_back(c.id);
+    }
+
+    struct Seen {
+        Ids assigned, late, docs, corrPage, generalPage;
+        TMainPageCounters counters;
+    };
+    const auto look = [&] {
+        Seen s;
+        run(*d, [&](TestMainForm&) {
+            auto& session = platform::web::Session::current();
+            ShowDocTreatmentAssigned();
+            auto* a = dynamic_cast<TDocTreatmentAssigned*>(
+                session.findForm(TDocTreatmentAssigned::kFormName));
+            ShowTreatmentLate(true);
+            auto* l = dynamic_cast<TTreatmentLate*>(session.findForm(TTreatmentLate::kFormName));
+            ShowAssignmentListEdit();
+            auto* e = dynamic_cast<TAssignmentListEdit*>(
+                session.findForm(TAssignmentListEdit::kFormName));
+            ShowNotificationViewEdit();
+            auto* n = dynamic_cast<TNotificationViewEdit*>(
+                session.findForm(TNotificationViewEdit::kFormName));
+            ASSERT_TRUE(a && l && e && n);
+            for (const auto& r : a->Rows())
+                s.assigned.push_back(static_cast<int>(r.id));
+            for (const auto& r : l->Rows())
+                s.late.push_back(static_cast<int>(r.id));
+            for (const auto& r : e->Docs())
+                s.docs.push_back(r.id);
+            s.corrPage = n->Page1.ids;
+            s.generalPage = n->Page2.ids;
+            s.counters = TMainPageJobs().Counters(today);
+            // Opened afresh next time, as from the main page.
+            for (platform::web::Form* f : std::initializer_list<platform::web::Form*>{a, l, e, n})
+                f->close();
+        });
+        return s;
+    };
+    Seen s = look();
+    EXPECT_EQ(s.assigned, wantAssigned);
+    EXPECT_EQ(s.late, wantLate);
+    EXPECT_EQ(s.docs, wantDocs);
+    EXPECT_EQ(s.corrPage, wantCorrPage);
+    EXPECT_EQ(s.generalPage, wantGeneralPage);
+    EXPECT_EQ(s.counters.TreatmentAssigned, static_cast<int>(wantAssigned.size()));
+    EXPECT_EQ(s.counters.TreatmentLate, static_cast<int>(wantLate.size()));
+    EXPECT_EQ(s.counters.AssignedToMe, static_cast<int>(wantDocs.size()));
+    EXPECT_EQ(s.counters.Notifications,
+              static_cast<int>(wantCorrPage.size() + wantGeneralPage.size()));
+
+    // Done with document 1 and with the record's notification: each leaves its list and counter.
+    run(*d, [](TestMainForm&) { ShowAssignmentListEdit(); });
+    d->selectRows("AssignmentLisTEdit.List", 0, {0});
+    d->menu("AssignmentLisTEdit.MOper", "mMarkascomplete1");
+    run(*d, [](TestMainForm&) {
+        CurrentSession().LoginUserInfo.secFolder.CanAssign = true;
+        ShowNotificationViewEdit();
+    });
+    d->selectRow("NotificationViewEdit.TreatmentG", 0);
+    d->click("NotificationViewEdit.TreatmentMarkRead");
+    EXPECT_FALSE(d->hasDialog()) << d->dialog().text;
+    s = look();
+    EXPECT_EQ(s.docs, (Ids{3, 7, 9}));
+    EXPECT_EQ(s.counters.AssignedToMe, 3);
+    EXPECT_EQ(s.corrPage, Ids{7});
+    EXPECT_EQ(s.counters.Notifications, 2);
 }
 
 QM_DB_TEST_SUITE(MainPageJobsTest);

@@ -47,8 +47,8 @@ std::string LikePattern(const std::string& typed)
     return out;
 }
 
-TCorrSearchSql BuildCorrSearch(const TCorrSearchCriteria& c, int userId, int groupId,
-                               const std::vector<int>& managedUserIds)
+TCorrSearchSql BuildCorrSearch(db::Connection& conn, const TCorrSearchCriteria& c, int userId,
+                               int groupId, const std::vector<int>& managedUserIds)
 {
     Where w;
     // Keywords: any of the typed words, as they are stored (normalised).
@@ -129,24 +129,44 @@ TCorrSearchSql BuildCorrSearch(const TCorrSearchCriteria& c, int userId, int gro
     for (int m : managedUserIds)
         if (m > 0 && m != userId && m != groupId)
             who.push_back(m);
-    db::Params rp;
+    db::Params users;
     for (int id : who)
-        rp.push_back(id);
-    for (int id : who)
-        rp.push_back(id);
-    // Both halves are small uncorrelated sets read once per search: the folders the users hold
-    // rights on, and the assignments naming them, matched on the record's own current
-    // assignment (a set that joined the records back in would read all of them first).
-    w.add("Doc_TreatmentStore.Folder_id In (Select SecFolderDoc.Folder_ID From SecFolderDoc "
-          "Where SecFolderDoc.User_id In (" +
-              marks(who.size()) +
-              ")) Or Doc_TreatmentStore.Current_Assignment_Id In (Select "
-              "Doc_Assignent.Assignment_Id From Doc_Assignent_Users Inner Join Doc_Assignent On "
-              "Doc_Assignent.Assignment_Id = Doc_Assignent_Users.Assignment_Id Where "
-              "Doc_Assignent_Users.User_id In (" +
-              marks(who.size()) +
-              ") And Doc_Assignent.Treatment_id > 0 And Doc_Assignent.Doc_ID = 0)",
-          std::move(rp));
+        users.push_back(id);
+    // The folders the users hold rights on, and the assignments naming them, are read first
+    // and named in the WHERE: the engines then find the records through the indexes of their
+    // folder and current assignment. Under an Or, a set given as "In (Select ...)" is instead
+    // tested against every record (PostgreSQL reads all of them even for a few visible ones).
+    // A set too long to name stays a sub-select.
+    constexpr std::size_t kNamed = 500;
+    std::vector<std::string> halves;
+    db::Params rights;
+    const auto half = [&](const std::string& column, const std::string& select) {
+        const auto r =
+            conn.query(select + " Limit " + std::to_string(kNamed + 1), users);
+        if (r.rowCount() == 0)
+            return;
+        if (r.rowCount() > kNamed) {
+            halves.push_back(column + " In (" + select + ")");
+            for (const auto& u : users)
+                rights.push_back(u);
+            return;
+        }
+        halves.push_back(column + " In (" + marks(r.rowCount()) + ")");
+        for (std::size_t i = 0; i < r.rowCount(); ++i)
+            rights.push_back(static_cast<int>(r.value(i, 0).toInt64()));
+    };
+    half("Doc_TreatmentStore.Folder_id",
+         "Select Distinct SecFolderDoc.Folder_ID From SecFolderDoc Where SecFolderDoc.User_id "
+         "In (" + marks(who.size()) + ")");
+    half("Doc_TreatmentStore.Current_Assignment_Id",
+         "Select Distinct Doc_Assignent.Assignment_Id From Doc_Assignent_Users Inner Join "
+         "Doc_Assignent On Doc_Assignent.Assignment_Id = Doc_Assignent_Users.Assignment_Id "
+         "Where Doc_Assignent_Users.User_id In (" + marks(who.size()) +
+             ") And Doc_Assignent.Treatment_id > 0 And Doc_Assignent.Doc_ID = 0");
+    if (halves.empty())
+        w.add("1 = 0"); // no folder and no assignment: nothing to see
+    else
+        w.add(halves.size() == 1 ? halves[0] : halves[0] + " Or " + halves[1], std::move(rights));
     return {" Where " + w.text, std::move(w.params)};
 }
 
@@ -155,17 +175,32 @@ long long CountCorrSearch(db::Connection& conn, const TCorrSearchSql& s)
     return conn.scalar("Select Count(*) From Doc_TreatmentStore" + s.where, s.params).toInt64();
 }
 
-db::QueryResult PageCorrSearch(db::Connection& conn, const TCorrSearchSql& s, int offset,
-                               int limit)
+std::string PageCorrSearchSql(const TCorrSearchSql& s)
+{
+    // The page's records are found and ordered first and only then joined to their names: the
+    // joins then run for the page, not for every record found. Ordering by walking the id index
+    // would visit every record to find the few a narrow search matches.
+    static const std::string from = " From Doc_TreatmentStore ";
+    const std::string& sel = RecordListSelect();
+    const std::size_t at = sel.find(from);
+    return sel.substr(0, at) + " From (Select * From Doc_TreatmentStore" + s.where +
+           " Order By Doc_TreatmentStore.Treatment_id + 0 Desc Limit ? Offset ?) "
+           "Doc_TreatmentStore " +
+           sel.substr(at + from.size()) + " Order By Doc_TreatmentStore.Treatment_id Desc";
+}
+
+db::Params PageCorrSearchParams(const TCorrSearchSql& s, int offset, int limit)
 {
     db::Params p = s.params;
     p.push_back(limit);
     p.push_back(offset);
-    // The matching records are found first and then ordered: ordering by walking the id index
-    // would visit every record to find the few a narrow search matches.
-    return conn.query(RecordListSelect() + s.where +
-                          " Order By Doc_TreatmentStore.Treatment_id + 0 Desc Limit ? Offset ?",
-                      p);
+    return p;
+}
+
+db::QueryResult PageCorrSearch(db::Connection& conn, const TCorrSearchSql& s, int offset,
+                               int limit)
+{
+    return conn.query(PageCorrSearchSql(s), PageCorrSearchParams(s, offset, limit));
 }
 
 } // namespace corr

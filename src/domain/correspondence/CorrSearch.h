@@ -39,8 +39,10 @@ struct TCorrSearchSql {
 };
 
 // The WHERE of the search for user userId of group groupId, who also sees what managedUserIds
-// see (an empty list: only himself and his group). A group id 0 is no group.
-TCorrSearchSql BuildCorrSearch(const TCorrSearchCriteria& c, int userId, int groupId,
+// see (an empty list: only himself and his group). A group id 0 is no group. The folders and
+// assignments that let them see records are read from conn now, and the WHERE names them.
+TCorrSearchSql BuildCorrSearch(platform::db::Connection& conn, const TCorrSearchCriteria& c,
+                               int userId, int groupId,
                                const std::vector<int>& managedUserIds = {});
 
 // The text as a LIKE pattern: "*" -> "%", "%", "_" and "\" escaped (use with ESCAPE '\').
@@ -51,5 +53,8 @@ std::string LikePattern(const std::string& typed);
 long long CountCorrSearch(platform::db::Connection& conn, const TCorrSearchSql& s);
 platform::db::QueryResult PageCorrSearch(platform::db::Connection& conn, const TCorrSearchSql& s,
                                          int offset, int limit);
+// The statement and values PageCorrSearch runs.
+std::string PageCorrSearchSql(const TCorrSearchSql& s);
+platform::db::Params PageCorrSearchParams(const TCorrSearchSql& s, int offset, int limit);
 
 } // namespace corr

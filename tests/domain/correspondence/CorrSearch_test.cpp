@@ -50,7 +50,7 @@ protected:
     Ids found(const corr::TCorrSearchCriteria& c, int user = 2, int group = 1,
               std::vector<int> managed = {})
     {
-        const auto s = corr::BuildCorrSearch(c, user, group, managed);
+        const auto s = corr::BuildCorrSearch(*dbc, c, user, group, managed);
         const auto r = corr::PageCorrSearch(*dbc, s, 0, 100);
         Ids ids;
         for (std::size_t i = 0; i < r.rowCount(); ++i)
@@ -73,6 +73,21 @@ TEST_P(CorrSearchTest, AnEmptySearchListsOnlyWhatTheUserMaySee)
     c = {};
     c.folderId = 3;
     EXPECT_EQ(found(c), (Ids{4})) << "folder 3 shows only the record assigned to him";
+}
+
+// Rights in more folders than the search names one by one: the same records.
+TEST_P(CorrSearchTest, RightsInManyFolders)
+{
+    std::string rows;
+    for (int folder = 100; folder < 700; ++folder)
+        rows += (rows.empty() ? "" : ", ") + std::string("(2, ") + std::to_string(folder) + ", 0)";
+    dbc->execute("Insert Into SecFolderDoc (User_id, Folder_ID, Doc_ID) Values " + rows);
+    record(7, 650, "Far away", 5, 0);
+    record(8, 700, "Just outside", 5, 0);
+    EXPECT_EQ(found({}), (Ids{1, 2, 4, 7}));
+    corr::TCorrSearchCriteria c;
+    c.name = "Far";
+    EXPECT_EQ(found(c), (Ids{7}));
 }
 
 TEST_P(CorrSearchTest, TypedTextIsDataAndStarIsTheWildcard)

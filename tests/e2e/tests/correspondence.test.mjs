@@ -1,7 +1,8 @@
 // The correspondence road in Chromium, in English and in Arabic, each on a fresh installation
 // of the screens server: a record is registered in the editor and saved (it gets number 1),
-// reopened, its history opened and printed as a PDF; every window on the way goes through the
-// screen check and screenshots are kept under artifacts/.
+// found by the search from the main page, the list printed, its history opened from the
+// results and printed, each print a PDF; every window on the way goes through the screen
+// check and screenshots are kept under artifacts/.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -112,7 +113,7 @@ function roadIn(lang) {
       }
     });
 
-    test('register a record, reopen it, open and print its history', async (t) => {
+    test('register a record, find it, print the list, open and print its history', async (t) => {
       const name = ar ? 'عقد التوريد' : 'Supply contract';
       const dept = ar ? 'المشتريات' : 'Purchasing';
       addDepartment(server.home, 1, dept);
@@ -129,21 +130,42 @@ function roadIn(lang) {
       await form('frmTreatment_Edit').locator('.qm-form-close').click();
       await form('frmTreatment_Edit').waitFor({ state: 'hidden' });
 
-      await openFromGallery('TreatmentHistory:1', 'TreatmentHistory');
-      assert.equal(await inForm('TreatmentHistory', 'xName').locator('input').inputValue(), name);
-      verdicts.push(await verify('history', 'TreatmentHistory'));
       // The shipped templates, as an installation has them in its data folder.
       const reports = path.join(server.home, 'files', 'Reports');
       fs.mkdirSync(reports, { recursive: true });
-      for (const f of ['Treatment_History.fr3', 'eTreatment_History.fr3'])
+      for (const f of ['Treatment_History.fr3', 'eTreatment_History.fr3', 'Treatment_Search.fr3', 'eTreatment_Search.fr3'])
         fs.copyFileSync(path.join(here, '..', '..', '..', 'files', 'Reports', f), path.join(reports, f));
-      await click('TreatmentHistory', 'btnPRint');
-      await form('FormUrlView').waitFor({ state: 'visible' });
-      const src = await form('FormUrlView').locator('iframe').first().getAttribute('src');
-      assert.ok(src, 'the printed history is shown');
-      const pdf = await page.request.get(new URL(src, server.url).toString());
-      assert.equal(pdf.status(), 200);
-      assert.equal((await pdf.body()).subarray(0, 4).toString('latin1'), '%PDF');
+      // Each print is shown as a PDF in the viewer; it is read back and the viewer closed.
+      async function printed(formName, button) {
+        await click(formName, button);
+        await form('FormUrlView').waitFor({ state: 'visible' });
+        const src = await form('FormUrlView').locator('iframe').first().getAttribute('src');
+        assert.ok(src, `the print of ${formName} is shown`);
+        const pdf = await page.request.get(new URL(src, server.url).toString());
+        assert.equal(pdf.status(), 200);
+        assert.equal((await pdf.body()).subarray(0, 4).toString('latin1'), '%PDF');
+        await form('FormUrlView').locator('.qm-form-close').click();
+        await form('FormUrlView').waitFor({ state: 'hidden' });
+      }
+
+      // Found again by the search from the main page, by the start of its name.
+      const S = 'ClassGenForm';
+      await click('MainForm', 'btnc_Transactions');
+      await click('MainForm', 'btn_TreatmentSearch');
+      await form(S).waitFor({ state: 'visible' });
+      await inForm(S, 'xDocName').locator('input').fill(name.split(' ')[0]);
+      await click(S, 'btnSearch');
+      const row = inForm(S, 'G').locator('.qm-grid-row', { hasText: name }).first();
+      await row.waitFor({ state: 'visible' });
+      verdicts.push(await verify('search', S));
+      await printed(S, 'btnPrint');
+
+      // Its history, from the search (which puts the cursor on the first record found), printed.
+      await click(S, 'btnHistory');
+      await form('TreatmentHistory').waitFor({ state: 'visible' });
+      assert.equal(await inForm('TreatmentHistory', 'xName').locator('input').inputValue(), name);
+      verdicts.push(await verify('history', 'TreatmentHistory'));
+      await printed('TreatmentHistory', 'btnPRint');
       conclude(t, ...verdicts);
     });
   });
