@@ -31,6 +31,7 @@
 #include "platform/web/VectorRowSource.h"
 #include "session/SessionContext.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -366,15 +367,22 @@ void TTreatmentLate::Search()
 
 void TTreatmentLate::print()
 {
-    // The list as shown: its columns, dates and late days as the grid has them.
+    // The list as shown: its columns and late days as the grid has them.
     std::vector<std::string> fields;
     for (const auto& [field, caption] : kColumns)
         fields.push_back(field);
     platform::report::MemoryRowSource data("db", fields);
     for (int row = 0; row < source_->rowCount(); ++row) {
         std::vector<platform::report::Value> values;
-        for (int f = 0; f < static_cast<int>(fields.size()); ++f)
-            values.push_back(platform::report::Value::ofText(source_->cellText(row, f)));
+        for (int f = 0; f < static_cast<int>(fields.size()); ++f) {
+            std::string cell = source_->cellText(row, f);
+            // Dates go to the report as numbers, printed in the user's date format there.
+            if (kDateColumns.count(fields[f]) && !cell.empty()) {
+                cell.erase(std::remove(cell.begin(), cell.end(), '-'), cell.end());
+                values.push_back(platform::report::Value::ofNumber(std::stod(cell)));
+            } else
+                values.push_back(platform::report::Value::ofText(std::move(cell)));
+        }
         data.addRow(std::move(values));
     }
     int printer = -1;

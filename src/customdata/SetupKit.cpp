@@ -1,12 +1,19 @@
 #include "customdata/SetupKit.h"
 
+#include "common/AppTexts.h"
 #include "common/Permissions.h"
+#include "domain/customdata/RelationServices.h"
+#include "domain/documents/DocStoreServices.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/base/Error.h"
 #include "platform/db/QueryResult.h"
 #include "platform/web/Button.h"
+#include "platform/web/Dialogs.h"
+#include "platform/web/Frame.h"
+#include "platform/web/FrameRegistry.h"
 #include "platform/web/Panel.h"
 #include "platform/web/ScrollBox.h"
+#include "platform/web/TabSheet.h"
 #include "platform/web/VectorRowSource.h"
 #include "session/SessionContext.h"
 
@@ -72,6 +79,36 @@ void RowsGrid::select(int row)
 {
     if (row >= 0 && row < count())
         grid->setRowIndex(row);
+}
+
+void RowsGrid::loadAt(std::vector<std::vector<std::string>> rows, std::string_view field,
+                      int keepId)
+{
+    load(std::move(rows));
+    select(find(field, std::to_string(keepId)));
+}
+
+void RowsGrid::size(int height)
+{
+    grid->setWidth(kit::kWholeLine);
+    grid->setHeight(height);
+}
+
+web::GridColumn Column(std::string field, web::Text title, int width, web::ColumnKind kind,
+                       bool visible)
+{
+    web::GridColumn c;
+    c.field = std::move(field);
+    c.title = std::move(title);
+    c.width = width;
+    c.kind = kind;
+    c.visible = visible;
+    return c;
+}
+
+std::string InLanguage(const web::Text& text)
+{
+    return ChooseText(text.ar, text.en);
 }
 
 Tx11AdoConnection& Db()
@@ -146,6 +183,34 @@ web::Button* AddLineButton(web::Panel* line, std::string name, const web::Text& 
     auto* b = new web::Button(line, std::move(name), caption);
     b->setWidth(std::max(96, kit::TextWidth(caption) + 32));
     return b;
+}
+
+void ConfirmDelete(const web::Text& ask, const std::string& name,
+                   std::function<bool(TRelationStore&, int user)> remove,
+                   std::function<void()> done)
+{
+    web::confirm(InLanguage(ask) + "\n" + name + "\n",
+                 [remove = std::move(remove), done = std::move(done)](int answer) {
+                     if (answer != web::mrYes)
+                         return;
+                     TModuleStoreContext store(CurrentSession());
+                     TRelationStore rel(store.context());
+                     if (!remove(rel, CurrentSession().LoginUserInfo.User_id)) {
+                         ShowMainErrorMsg(CurrentSession().LastErrorText);
+                         return;
+                     }
+                     done();
+                 });
+}
+
+web::Frame* OpenInTab(web::TabSheet* tab, const char* screenKey, const char* className,
+                      std::string name)
+{
+    if (!GetScreenPermission(screenKey, "Open"))
+        return nullptr;
+    web::Frame* f = web::createFrame(className, tab, std::move(name));
+    f->setAlign(web::Align::Client);
+    return f;
 }
 
 } // namespace customdata

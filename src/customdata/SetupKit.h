@@ -5,15 +5,19 @@
 #include "platform/db/Connection.h"
 #include "platform/web/Grid.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform::web {
 class Control;
+class Frame;
+class TabSheet;
 class VectorRowSource;
 } // namespace platform::web
 class Tx11AdoConnection;
+class TRelationStore;
 
 namespace customdata {
 
@@ -32,6 +36,10 @@ public:
     // The row whose field has value, or -1.
     int find(std::string_view field, const std::string& value) const;
     void select(int row);
+    // load, then makes current the row whose field holds keepId (the first when none does).
+    void loadAt(std::vector<std::vector<std::string>> rows, std::string_view field, int keepId);
+    // As wide as the line, height tall.
+    void size(int height);
 
     platform::web::Grid* grid;
 
@@ -40,6 +48,13 @@ private:
     std::vector<std::vector<std::string>> rows_;
     platform::web::VectorRowSource* source_;
 };
+
+// A grid column: field under title, width wide.
+platform::web::GridColumn Column(std::string field, platform::web::Text title, int width,
+                                 platform::web::ColumnKind kind = platform::web::ColumnKind::Text,
+                                 bool visible = true);
+// The text in the session's language.
+std::string InLanguage(const platform::web::Text& text);
 
 // The session connection.
 Tx11AdoConnection& Db();
@@ -64,5 +79,17 @@ platform::web::Panel* AddScrollContent(platform::web::Control* parent, std::stri
 platform::web::Panel* AddButtonLine(platform::web::Control* parent, std::string name);
 platform::web::Button* AddLineButton(platform::web::Panel* line, std::string name,
                                      const platform::web::Text& caption);
+
+// Asks before deleting the record called name (ask: the question's first line); on yes runs
+// remove with a relation store and the user's id, then shows the store's error when it fails
+// or calls done.
+void ConfirmDelete(const platform::web::Text& ask, const std::string& name,
+                   std::function<bool(TRelationStore&, int user)> remove,
+                   std::function<void()> done);
+
+// Opens the frame class className in tab when the user may open screenKey, as the tab's whole
+// content; null when the user may not.
+platform::web::Frame* OpenInTab(platform::web::TabSheet* tab, const char* screenKey,
+                                const char* className, std::string name);
 
 } // namespace customdata

@@ -51,23 +51,6 @@ const bool registered = [] {
     web::registerFrameClass<TSetupClasses>(TSetupClasses::kClassName);
     return true;
 }();
-
-std::string lang(const Text& t)
-{
-    return ChooseText(t.ar, t.en);
-}
-
-web::GridColumn col(std::string field, Text title, int width,
-                    web::ColumnKind kind = web::ColumnKind::Text)
-{
-    web::GridColumn c;
-    c.field = std::move(field);
-    c.title = std::move(title);
-    c.width = width;
-    c.kind = kind;
-    return c;
-}
-
 } // namespace
 
 TSetupClasses::TSetupClasses(web::Control* parent, std::string name)
@@ -79,10 +62,9 @@ TSetupClasses::TSetupClasses(web::Control* parent, std::string name)
     web::GroupBox* classes = kit::AddGroup(content, "grpClasses", txt::Classes);
     G = std::make_unique<RowsGrid>(
         classes, "G", std::vector<std::string>{"Class_id", "Class_name"},
-        std::vector<web::GridColumn>{col("Class_id", Text("#"), 60),
-                                     col("Class_name", txt::ClassName, 300)});
-    G->grid->setWidth(kit::kWholeLine);
-    G->grid->setHeight(190);
+        std::vector<web::GridColumn>{Column("Class_id", Text("#"), 60),
+                                     Column("Class_name", txt::ClassName, 300)});
+    G->size(190);
     auto* classRows = new kit::FieldRows(classes, "fldClass");
     xClass_name = classRows->addEdit("xClass_name", txt::ClassName, web::EditMode::Text, 64);
     web::Panel* classButtons = AddButtonLine(classes, "pnlClassButtons");
@@ -96,10 +78,9 @@ TSetupClasses::TSetupClasses(web::Control* parent, std::string name)
     G2 = std::make_unique<RowsGrid>(
         fields, "G2", std::vector<std::string>{"Field_id", "FieldName", "AllowInhirited"},
         std::vector<web::GridColumn>{
-            col("Field_id", Text("#"), 60), col("FieldName", txt::FieldName, 240),
-            col("AllowInhirited", txt::AllowInhirit, 130, web::ColumnKind::Bool)});
-    G2->grid->setWidth(kit::kWholeLine);
-    G2->grid->setHeight(190);
+            Column("Field_id", Text("#"), 60), Column("FieldName", txt::FieldName, 240),
+            Column("AllowInhirited", txt::AllowInhirit, 130, web::ColumnKind::Bool)});
+    G2->size(190);
     auto* fieldRows = new kit::FieldRows(fields, "fldFields");
     xField = fieldRows->addCombo("xField", txt::FieldName);
     xAllow_Inhirit = fieldRows->addCheck("xAllow_Inhirit", txt::AllowInhirit);
@@ -183,10 +164,8 @@ void TSetupClasses::loadClasses(int keepClassId)
         names.push_back(r[1]);
     }
     xField->setItems(names);
-    G->load(QueryTexts("Select Class_id, Class_name From Classes Order By Class_name"));
-    const int r = G->find("Class_id", std::to_string(keepClassId));
-    if (r >= 0)
-        G->select(r);
+    G->loadAt(QueryTexts("Select Class_id, Class_name From Classes Order By Class_name"),
+              "Class_id", keepClassId);
     showClass();
 }
 
@@ -209,10 +188,7 @@ void TSetupClasses::loadFields(int keepFieldId)
                  "Where ClassFields.Class_id=? Order By ClassFields.Field_id",
                  {cls}))
             rows.push_back({r[0], r[1], ToInt(r[2]) != 0 ? "True" : "False"});
-    G2->load(std::move(rows));
-    const int r = G2->find("Field_id", std::to_string(keepFieldId));
-    if (r >= 0)
-        G2->select(r);
+    G2->loadAt(std::move(rows), "Field_id", keepFieldId);
     showField();
 }
 
@@ -268,22 +244,14 @@ void TSetupClasses::deleteClass()
     {
         TModuleStoreContext store(CurrentSession());
         if (!TRelationStore(store.context()).IsClassUsed(id)) {
-            ShowMainErrorMsg(lang(txt::InUse));
+            ShowMainErrorMsg(InLanguage(txt::InUse));
             return;
         }
     }
-    const std::string name = G->cell(G->current(), "Class_name");
-    web::confirm(lang(txt::WillDelete) + "\n" + name + "\n", [this, id](int answer) {
-        if (answer != web::mrYes)
-            return;
-        TModuleStoreContext store(CurrentSession());
-        if (!TRelationStore(store.context())
-                 .DeleteClass(id, CurrentSession().LoginUserInfo.User_id)) {
-            ShowMainErrorMsg(CurrentSession().LastErrorText);
-            return;
-        }
-        loadClasses(0);
-    });
+    ConfirmDelete(
+        txt::WillDelete, G->cell(G->current(), "Class_name"),
+        [id](TRelationStore& rel, int user) { return rel.DeleteClass(id, user); },
+        [this] { loadClasses(0); });
 }
 
 void TSetupClasses::saveField()
@@ -326,7 +294,7 @@ void TSetupClasses::deleteField()
         Refuse(txt::ChooseField);
     TModuleStoreContext store(CurrentSession());
     if (!TRelationStore(store.context()).IsClassFieldUsed(cls, field)) {
-        ShowMainErrorMsg(lang(txt::InUse));
+        ShowMainErrorMsg(InLanguage(txt::InUse));
         return;
     }
     Db().execute("Delete From ClassFields Where Class_id=? And Field_id=?", {cls, field});
@@ -335,10 +303,7 @@ void TSetupClasses::deleteField()
 
 void HostSetupClasses(web::TabSheet* tab)
 {
-    if (!GetScreenPermission(TSetupClasses::kScreenKey, "Open"))
-        return;
-    auto* f = static_cast<TSetupClasses*>(
-        web::createFrame(TSetupClasses::kClassName, tab, "SetupClasses"));
-    f->setAlign(web::Align::Client);
-    tab->setCaption(f->FormCap->captionText());
+    if (auto* f = static_cast<TSetupClasses*>(
+            OpenInTab(tab, TSetupClasses::kScreenKey, TSetupClasses::kClassName, "SetupClasses")))
+        tab->setCaption(f->FormCap->captionText());
 }

@@ -44,21 +44,6 @@ const bool registered = [] {
     return true;
 }();
 
-std::string lang(const Text& t)
-{
-    return ChooseText(t.ar, t.en);
-}
-
-web::GridColumn col(std::string field, Text title, int width, bool visible = true)
-{
-    web::GridColumn c;
-    c.field = std::move(field);
-    c.title = std::move(title);
-    c.width = width;
-    c.visible = visible;
-    return c;
-}
-
 void requireEdit()
 {
     // Adding and editing an item both need both rights.
@@ -66,7 +51,6 @@ void requireEdit()
         !GetScreenPermission(TSetupList::kScreenKey, "Add"))
         Refuse(txt::NoRight);
 }
-
 } // namespace
 
 void TSetupList::SeedLists()
@@ -114,20 +98,18 @@ TSetupList::TSetupList(web::Session& session) : Form(session, kFormName)
     web::GroupBox* lists = kit::AddGroup(content, "grpLists", txt::Lists);
     G = std::make_unique<RowsGrid>(
         lists, "G", std::vector<std::string>{"List_Id", "Name_a", "Name_e"},
-        std::vector<web::GridColumn>{col("List_Id", Text("#"), 60, false),
-                                     col("Name_a", txt::ArabicName, 260),
-                                     col("Name_e", txt::EnglishName, 260)});
-    G->grid->setWidth(kit::kWholeLine);
-    G->grid->setHeight(160);
+        std::vector<web::GridColumn>{Column("List_Id", Text("#"), 60, web::ColumnKind::Text, false),
+                                     Column("Name_a", txt::ArabicName, 260),
+                                     Column("Name_e", txt::EnglishName, 260)});
+    G->size(160);
 
     web::GroupBox* items = kit::AddGroup(content, "grpItems", txt::Items);
     G2 = std::make_unique<RowsGrid>(
         items, "G2", std::vector<std::string>{"Item_Id", "Name_a", "Name_e"},
-        std::vector<web::GridColumn>{col("Item_Id", Text("#"), 60),
-                                     col("Name_a", txt::ArabicItem, 240),
-                                     col("Name_e", txt::EnglishName, 240)});
-    G2->grid->setWidth(kit::kWholeLine);
-    G2->grid->setHeight(200);
+        std::vector<web::GridColumn>{Column("Item_Id", Text("#"), 60),
+                                     Column("Name_a", txt::ArabicItem, 240),
+                                     Column("Name_e", txt::EnglishName, 240)});
+    G2->size(200);
     auto* rows = new kit::FieldRows(items, "fldItem");
     xName_a = rows->addEdit("xName_a", txt::ArabicItem, web::EditMode::Text, 50);
     xName_e = rows->addEdit("xName_e", txt::EnglishName, web::EditMode::Text, 50);
@@ -190,13 +172,11 @@ void TSetupList::loadItems(int keepItem)
 {
     new_ = false;
     const int list = currentList();
-    G2->load(list == 0 ? std::vector<std::vector<std::string>>{}
-                       : QueryTexts("Select Item_Id, Name_a, Name_e From Lists Where List_Id=? "
-                                    "Order By Item_Id",
-                                    {list}));
-    const int r = G2->find("Item_Id", std::to_string(keepItem));
-    if (r >= 0)
-        G2->select(r);
+    G2->loadAt(list == 0 ? std::vector<std::vector<std::string>>{}
+                         : QueryTexts("Select Item_Id, Name_a, Name_e From Lists Where List_Id=? "
+                                      "Order By Item_Id",
+                                      {list}),
+               "Item_Id", keepItem);
     showItem();
 }
 
@@ -227,7 +207,7 @@ void TSetupList::save()
     std::string ar = TrimText(xName_a->text());
     std::string en = TrimText(xName_e->text());
     if (ar.empty() && en.empty())
-        RaiseErrorMsg(lang(txt::NameRequired), this);
+        RaiseErrorMsg(InLanguage(txt::NameRequired), this);
     if (ar.empty())
         ar = en;
     if (en.empty())
@@ -259,8 +239,8 @@ void TSetupList::remove()
         Refuse(txt::ChooseList);
     // The items of list 1 are never deleted here.
     if (list == 1 || !GetScreenPermission(kScreenKey, "Delete"))
-        RaiseErrorMsg(lang(txt::NoRight), this);
-    web::confirm(lang(txt::DeleteThis), [this, list, item](int answer) {
+        RaiseErrorMsg(InLanguage(txt::NoRight), this);
+    web::confirm(InLanguage(txt::DeleteThis), [this, list, item](int answer) {
         if (answer != web::mrYes)
             return;
         if (!GetScreenPermission(kScreenKey, "Delete"))

@@ -54,30 +54,13 @@ const bool registered = [] {
     web::registerFrameClass<TSetupProperitiesForm>(TSetupProperitiesForm::kClassName);
     return true;
 }();
-
-std::string lang(const Text& t)
-{
-    return ChooseText(t.ar, t.en);
-}
-
-web::GridColumn col(std::string field, Text title, int width,
-                    web::ColumnKind kind = web::ColumnKind::Text)
-{
-    web::GridColumn c;
-    c.field = std::move(field);
-    c.title = std::move(title);
-    c.width = width;
-    c.kind = kind;
-    return c;
-}
-
 } // namespace
 
 std::string TSetupProperitiesForm::TypeName(int code)
 {
     if (code < 0 || code >= static_cast<int>(std::size(txt::Types)))
         return {};
-    return lang(txt::Types[code]);
+    return InLanguage(txt::Types[code]);
 }
 
 TSetupProperitiesForm::TSetupProperitiesForm(web::Control* parent, std::string name)
@@ -89,18 +72,16 @@ TSetupProperitiesForm::TSetupProperitiesForm(web::Control* parent, std::string n
         content, "G",
         std::vector<std::string>{"Field_id", "Field_name", "DataType", "ListName", "ISDublicate",
                                  "Data_type", "List_id"},
-        std::vector<web::GridColumn>{col("Field_id", Text("#"), 60),
-                                     col("Field_name", txt::Name, 220),
-                                     col("DataType", txt::Type, 120),
-                                     col("ListName", txt::List, 180),
-                                     col("ISDublicate", txt::Duplicate, 100, web::ColumnKind::Bool)});
-    G->grid->setWidth(kit::kWholeLine);
-    G->grid->setHeight(260);
+        std::vector<web::GridColumn>{
+            Column("Field_id", Text("#"), 60), Column("Field_name", txt::Name, 220),
+            Column("DataType", txt::Type, 120), Column("ListName", txt::List, 180),
+            Column("ISDublicate", txt::Duplicate, 100, web::ColumnKind::Bool)});
+    G->size(260);
     auto* rows = new kit::FieldRows(content, "fldField");
     xField_name = rows->addEdit("xField_name", txt::Name, web::EditMode::Text, 32);
     std::vector<std::string> types;
     for (const Text& t : txt::Types)
-        types.push_back(lang(t));
+        types.push_back(InLanguage(t));
     xData_type = rows->addCombo("xData_type", txt::Type, types);
     xList = rows->addCombo("xList", txt::List);
     xDuplicate = rows->addCheck("xDuplicate", txt::Duplicate);
@@ -157,7 +138,7 @@ void TSetupProperitiesForm::btnRefreshClick()
 
 void TSetupProperitiesForm::load(int keepFieldId)
 {
-    std::vector<std::string> listNames{lang(txt::NoList)};
+    std::vector<std::string> listNames{InLanguage(txt::NoList)};
     listIds_ = {0};
     std::map<std::string, std::string> names;
     for (const auto& r : QueryTexts("Select List_id, List_name From ValueLists Order By List_name")) {
@@ -174,10 +155,7 @@ void TSetupProperitiesForm::load(int keepFieldId)
         rows.push_back({r[0], r[1], TypeName(type), type == kValueList ? names[list] : "",
                         ToInt(r[4]) == 1 ? "True" : "False", std::to_string(type), list});
     }
-    G->load(std::move(rows));
-    const int r = G->find("Field_id", std::to_string(keepFieldId));
-    if (r >= 0)
-        G->select(r);
+    G->loadAt(std::move(rows), "Field_id", keepFieldId);
     showField();
 }
 
@@ -249,30 +227,20 @@ void TSetupProperitiesForm::remove()
     {
         TModuleStoreContext store(CurrentSession());
         if (!TRelationStore(store.context()).IsPropertyUsed(id)) {
-            ShowMainErrorMsg(lang(txt::InUse));
+            ShowMainErrorMsg(InLanguage(txt::InUse));
             return;
         }
     }
-    const std::string name = G->cell(G->current(), "Field_name");
-    web::confirm(lang(txt::AskDelete) + "\n" + name + "\n", [this, id](int answer) {
-        if (answer != web::mrYes)
-            return;
-        TModuleStoreContext store(CurrentSession());
-        if (!TRelationStore(store.context())
-                 .DeleteProperty(id, CurrentSession().LoginUserInfo.User_id)) {
-            ShowMainErrorMsg(CurrentSession().LastErrorText);
-            return;
-        }
-        load(0);
-    });
+    ConfirmDelete(
+        txt::AskDelete, G->cell(G->current(), "Field_name"),
+        [id](TRelationStore& rel, int user) { return rel.DeleteProperty(id, user); },
+        [this] { load(0); });
 }
 
 void HostSetupProperitiesForm(web::TabSheet* tab)
 {
-    if (!GetScreenPermission(TSetupProperitiesForm::kScreenKey, "Open"))
-        return;
-    auto* f = static_cast<TSetupProperitiesForm*>(
-        web::createFrame(TSetupProperitiesForm::kClassName, tab, "SetupProperitiesForm"));
-    f->setAlign(web::Align::Client);
-    tab->setCaption(f->FormCap->captionText());
+    if (auto* f = static_cast<TSetupProperitiesForm*>(
+            OpenInTab(tab, TSetupProperitiesForm::kScreenKey, TSetupProperitiesForm::kClassName,
+                      "SetupProperitiesForm")))
+        tab->setCaption(f->FormCap->captionText());
 }

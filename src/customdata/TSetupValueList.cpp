@@ -60,22 +60,6 @@ const bool registered = [] {
     web::registerFrameClass<TSetupValueList>(TSetupValueList::kClassName);
     return true;
 }();
-
-std::string lang(const Text& t)
-{
-    return ChooseText(t.ar, t.en);
-}
-
-web::GridColumn col(std::string field, Text title, int width, bool visible = true)
-{
-    web::GridColumn c;
-    c.field = std::move(field);
-    c.title = std::move(title);
-    c.width = width;
-    c.visible = visible;
-    return c;
-}
-
 } // namespace
 
 TSetupValueList::TSetupValueList(web::Control* parent, std::string name)
@@ -88,13 +72,11 @@ TSetupValueList::TSetupValueList(web::Control* parent, std::string name)
     GValueList = std::make_unique<RowsGrid>(
         lists, "GValueList",
         std::vector<std::string>{"List_id", "List_name", "Table_Name", "Tb_Key", "Tb_FieldName"},
-        std::vector<web::GridColumn>{col("List_id", Text("#"), 60),
-                                     col("List_name", txt::ListName, 200),
-                                     col("Table_Name", txt::ObjectName, 160),
-                                     col("Tb_Key", txt::ListKey, 130),
-                                     col("Tb_FieldName", txt::ListText, 130)});
-    GValueList->grid->setWidth(kit::kWholeLine);
-    GValueList->grid->setHeight(190);
+        std::vector<web::GridColumn>{
+            Column("List_id", Text("#"), 60), Column("List_name", txt::ListName, 200),
+            Column("Table_Name", txt::ObjectName, 160), Column("Tb_Key", txt::ListKey, 130),
+            Column("Tb_FieldName", txt::ListText, 130)});
+    GValueList->size(190);
     auto* listFields = new kit::FieldRows(lists, "fldLists");
     xList_name = listFields->addEdit("xList_name", txt::ListName, web::EditMode::Text, 64);
     web::Panel* objRow = listFields->addRow(txt::ObjectName, "lblxObjectList");
@@ -111,9 +93,9 @@ TSetupValueList::TSetupValueList(web::Control* parent, std::string name)
     web::GroupBox* items = kit::AddGroup(content, "grpItems", txt::Items);
     GValueListD = std::make_unique<RowsGrid>(
         items, "GValueListD", std::vector<std::string>{"Row_id", "Row_data"},
-        std::vector<web::GridColumn>{col("Row_id", Text("#"), 60), col("Row_data", txt::Value, 400)});
-    GValueListD->grid->setWidth(kit::kWholeLine);
-    GValueListD->grid->setHeight(190);
+        std::vector<web::GridColumn>{Column("Row_id", Text("#"), 60),
+                                     Column("Row_data", txt::Value, 400)});
+    GValueListD->size(190);
     auto* rowFields = new kit::FieldRows(items, "fldItems");
     xRow_data = rowFields->addEdit("xRow_data", txt::Value, web::EditMode::Text, 64);
     web::Panel* rowButtons = AddButtonLine(items, "pnlRowButtons");
@@ -195,11 +177,9 @@ int TSetupValueList::currentListId() const
 
 void TSetupValueList::loadLists(int keepListId)
 {
-    GValueList->load(QueryTexts("Select List_id, List_name, Table_Name, Tb_Key, Tb_FieldName "
-                                "From ValueLists Order By List_id"));
-    const int r = GValueList->find("List_id", std::to_string(keepListId));
-    if (r >= 0)
-        GValueList->select(r);
+    GValueList->loadAt(QueryTexts("Select List_id, List_name, Table_Name, Tb_Key, Tb_FieldName "
+                                  "From ValueLists Order By List_id"),
+                       "List_id", keepListId);
     showList();
 }
 
@@ -224,13 +204,11 @@ void TSetupValueList::loadRows(int keepRowId)
 {
     newRow_ = false;
     const int list = currentListId();
-    GValueListD->load(list == 0 ? std::vector<std::vector<std::string>>{}
-                                : QueryTexts("Select Row_id, Row_data From ValueListsD "
-                                             "Where List_id=? Order By Row_id",
-                                             {list}));
-    const int r = GValueListD->find("Row_id", std::to_string(keepRowId));
-    if (r >= 0)
-        GValueListD->select(r);
+    GValueListD->loadAt(list == 0 ? std::vector<std::vector<std::string>>{}
+                                  : QueryTexts("Select Row_id, Row_data From ValueListsD "
+                                               "Where List_id=? Order By Row_id",
+                                               {list}),
+                        "Row_id", keepRowId);
     showRow();
 }
 
@@ -281,22 +259,15 @@ void TSetupValueList::deleteList()
     TModuleStoreContext store(CurrentSession());
     TRelationStore rel(store.context());
     if (!rel.IsValueListUsed(id)) {
-        web::showError(lang(Text("لا يمكن حذف هذا البيان لانه مستخدم بالفعل",
-                                 "This record can't be deleted because it is already used ")));
+        web::showError(
+            InLanguage(Text("لا يمكن حذف هذا البيان لانه مستخدم بالفعل",
+                            "This record can't be deleted because it is already used ")));
         return;
     }
-    const std::string name = GValueList->cell(GValueList->current(), "List_name");
-    web::confirm(lang(txt::AskDelete) + "\n" + name + "\n", [this, id](int answer) {
-        if (answer != web::mrYes)
-            return;
-        TModuleStoreContext store(CurrentSession());
-        if (!TRelationStore(store.context())
-                 .DeleteValueList(id, CurrentSession().LoginUserInfo.User_id)) {
-            ShowMainErrorMsg(CurrentSession().LastErrorText);
-            return;
-        }
-        loadLists(0);
-    });
+    ConfirmDelete(
+        txt::AskDelete, GValueList->cell(GValueList->current(), "List_name"),
+        [id](TRelationStore& rel, int user) { return rel.DeleteValueList(id, user); },
+        [this] { loadLists(0); });
 }
 
 void TSetupValueList::saveRow()
@@ -369,10 +340,7 @@ void TSetupValueList::chooseObjectList()
 
 void HostSetupValueList(web::TabSheet* tab)
 {
-    if (!GetScreenPermission(TSetupValueList::kScreenKey, "Open"))
-        return;
-    auto* f = static_cast<TSetupValueList*>(
-        web::createFrame(TSetupValueList::kClassName, tab, "SetupValueList"));
-    f->setAlign(web::Align::Client);
-    tab->setCaption(f->FormCap->captionText());
+    if (auto* f = static_cast<TSetupValueList*>(OpenInTab(
+            tab, TSetupValueList::kScreenKey, TSetupValueList::kClassName, "SetupValueList")))
+        tab->setCaption(f->FormCap->captionText());
 }

@@ -17,6 +17,12 @@ int dayOffset(int days)
 {
     return DateToInt(::Date() + days);
 }
+// A date as the reports print it in the default format.
+std::string printed(int d)
+{
+    const std::string s = std::to_string(d);
+    return s.substr(6, 2) + "-" + s.substr(4, 2) + "-" + s.substr(0, 4);
+}
 std::string dashed(int d)
 {
     const std::string s = std::to_string(d);
@@ -175,8 +181,8 @@ TEST_P(TreatmentLateTest, PrintsTheListInBothLanguages)
         bool arabic;
         V shown;
     } cases[] = {
-        {false, {"Late Treatments list Report", "Letter 109", dashed(dayOffset(-3))}},
-        {true, {"قائمة المعاملات المتأخرة", "Letter 109", dashed(dayOffset(-3))}},
+        {false, {"Late Treatments list Report", "Letter 109", printed(dayOffset(-3))}},
+        {true, {"قائمة المعاملات المتأخرة", "Letter 109", printed(dayOffset(-3))}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arabic ? "Arabic" : "English");

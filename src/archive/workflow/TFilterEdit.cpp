@@ -63,25 +63,21 @@ TFilterEdit::TFilterEdit(web::Session& session) : Form(session, kFormName)
     xFlowName = rows->addEdit("xFlowName", txt::Name, web::EditMode::Text, 255);
 
     auto* group = kit::AddGroup(content, "gbProperties", txt::Tests);
-    x60DBGrid1 = wflists::MakeList(group, "x60DBGrid1",
-                                   {{"Property_ID", {}},
-                                    {"Property", txt::Property, 200},
-                                    {"Filter_Operator", txt::Operator, 90},
-                                    {"Filter_Value", txt::Value, 180}});
-    x60DBGrid1->setWidth(kit::kWholeLine);
-    x60DBGrid1->setHeight(140);
+    x60DBGrid1 = wflists::MakeLineList(group, "x60DBGrid1",
+                                       {{"Property_ID", {}},
+                                        {"Property", txt::Property, 200},
+                                        {"Filter_Operator", txt::Operator, 90},
+                                        {"Filter_Value", txt::Value, 180}},
+                                       140);
     auto* testRows = new kit::FieldRows(group, "rowsTest");
     cmbProperty = testRows->addCombo("cmbProperty", txt::Property);
     cmbOperator = testRows->addCombo("cmbOperator", txt::Operator, kOperators, web::ComboStyle::Edit);
     cmbOperator->setItemIndex(0);
     xFilter_Value = testRows->addEdit("xFilter_Value", txt::Value, web::EditMode::Text, 255);
-    auto* line = new web::Panel(group, "pnlTestButtons");
-    line->setWidth(kit::kWholeLine);
-    line->setChildLayout(web::ChildLayout::Flow, 8);
-    btn_Add_DBProp = new web::Button(line, "btn_Add_DBProp", txt::AddTest);
-    btn_Del_DBProp = new web::Button(line, "btn_Del_DBProp", txt::DeleteTest);
-    for (web::Button* b : {btn_Add_DBProp, btn_Del_DBProp})
-        b->setWidth(std::max(96, kit::TextWidth(b->captionText()) + 32));
+    const wflists::ButtonPair buttons = wflists::AddButtonPair(
+        group, "pnlTestButtons", "btn_Add_DBProp", txt::AddTest, "btn_Del_DBProp", txt::DeleteTest);
+    btn_Add_DBProp = buttons.first;
+    btn_Del_DBProp = buttons.second;
     btn_Add_DBProp->onClick = [this] { btn_Add_DBPropClick(); };
     btn_Del_DBProp->onClick = [this] { btn_Del_DBPropClick(); };
 
@@ -96,14 +92,7 @@ TFilterEdit::TFilterEdit(web::Session& session) : Form(session, kFormName)
     for (web::Button* b : {btnOk, btnSave_DB, btnAdd_DB, btn_Add_DBProp, btn_Del_DBProp})
         b->setVisible(canAssign);
 
-    const auto fields =
-        m.Conn.query("Select Field_id, Field_name From CustomFields Order By Field_name");
-    std::vector<std::string> names;
-    for (std::size_t r = 0; r < fields.rowCount(); ++r) {
-        fieldIds_.push_back(fields.value(r, 0).toInt());
-        names.push_back(fields.value(r, 1).toString());
-    }
-    cmbProperty->setItems(std::move(names));
+    fieldIds_ = wflists::FillCustomFields(cmbProperty);
 }
 
 void TFilterEdit::Load(int filterId)
@@ -137,8 +126,7 @@ void TFilterEdit::loadTests()
                 .addRow({r.value(i, 0).toString(), r.value(i, 1).toString(),
                          r.value(i, 2).toString(), r.value(i, 3).toString()});
     }
-    x60DBGrid1->refresh();
-    x60DBGrid1->setRowIndex(x60DBGrid1->rowCount() > 0 ? 0 : -1);
+    wflists::ShowFromFirst(x60DBGrid1);
 }
 
 void TFilterEdit::btnAdd_DBClick()

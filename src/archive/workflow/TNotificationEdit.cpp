@@ -26,8 +26,6 @@ const Text Code{"الرقم", "Code"};
 const Text Subject{"الموضوع", "Subject"};
 const Text Body{"النص", "Body"};
 const Text Recipients{"المستلمين", "Recipients"};
-const Text Number{"الرقم", "Number"};
-const Text UserName{"اسم المستخدم", "User Name"};
 const Text Add{"إضافة", "Add "};
 const Text Remove{"حذف", "Remove"};
 const Text AlreadyListed{"المستخدم مضاف بالفعل  ", "User Already Exist"};
@@ -55,17 +53,11 @@ TNotificationEdit::TNotificationEdit(web::Session& session) : Form(session, kFor
     dbmmoDescription->setHeight(90);
 
     auto* group = kit::AddGroup(content, "gbRecipients", txt::Recipients);
-    G = wflists::MakeList(group, "G",
-                          {{"User_id", txt::Number, 90}, {"User_name", txt::UserName, 260}});
-    G->setWidth(kit::kWholeLine);
-    G->setHeight(140);
-    auto* line = new web::Panel(group, "pnlUserButtons");
-    line->setWidth(kit::kWholeLine);
-    line->setChildLayout(web::ChildLayout::Flow, 8);
-    btnAdd = new web::Button(line, "btnAdd", txt::Add);
-    btnDel = new web::Button(line, "btnDel", txt::Remove);
-    for (web::Button* b : {btnAdd, btnDel})
-        b->setWidth(std::max(96, kit::TextWidth(b->captionText()) + 32));
+    G = wflists::MakeUserList(group, "G", 140);
+    const wflists::ButtonPair buttons =
+        wflists::AddButtonPair(group, "pnlUserButtons", "btnAdd", txt::Add, "btnDel", txt::Remove);
+    btnAdd = buttons.first;
+    btnDel = buttons.second;
     btnAdd->onClick = [this] { btnAddClick(); };
     btnDel->onClick = [this] { btnDelClick(); };
 
@@ -105,19 +97,12 @@ void TNotificationEdit::Load(int notifyId)
 
 void TNotificationEdit::fillRecipients(const std::string& userIds)
 {
-    wflists::ClearRows(G);
-    for (int id : wfstore::ParseUserIds(userIds))
-        wflists::Rows(G).addRow({std::to_string(id), wflists::UserName(id)});
-    G->refresh();
-    G->setRowIndex(G->rowCount() > 0 ? 0 : -1);
+    wflists::FillUsers(G, userIds);
 }
 
 std::string TNotificationEdit::listedIds() const
 {
-    std::string ids;
-    for (int r = 0; r < G->rowCount(); ++r)
-        ids += (ids.empty() ? "" : ",") + wflists::Cell(G, r, "User_id");
-    return ids;
+    return wflists::ListedUserIds(G);
 }
 
 void TNotificationEdit::save()
@@ -141,13 +126,7 @@ void TNotificationEdit::btnAddClick()
         [this](TUniFormSelectUser& picker, int result) {
             if (result != web::mrOk || picker.SelectedUserId == 0 || closed())
                 return;
-            const int id = picker.SelectedUserId;
-            for (int r = 0; r < G->rowCount(); ++r)
-                if (wflists::Cell(G, r, "User_id") == std::to_string(id))
-                    wflists::Refuse(txt::AlreadyListed);
-            wflists::Rows(G).addRow({std::to_string(id), picker.SelectedUserName});
-            G->refresh();
-            G->setRowIndex(G->rowCount() - 1);
+            wflists::AddUser(G, picker.SelectedUserId, picker.SelectedUserName, txt::AlreadyListed);
             save();
         },
         unusedId, unusedName);
@@ -162,11 +141,7 @@ void TNotificationEdit::btnDelClick()
     web::confirm(wflists::Say(txt::ConfirmRemove), [this, id](int answer) {
         if (answer != web::mrYes || closed())
             return;
-        std::string rest;
-        for (int r = 0; r < G->rowCount(); ++r)
-            if (const std::string c = wflists::Cell(G, r, "User_id"); c != id)
-                rest += (rest.empty() ? "" : ",") + c;
-        fillRecipients(rest);
+        wflists::RemoveUser(G, id);
         save();
     });
 }

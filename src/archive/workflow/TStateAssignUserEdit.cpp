@@ -24,8 +24,6 @@ const Text Caption{"تحديد مستخدم", "Assign to user"};
 const Text Purpose{"المستخدمون والمجموعات الذين يكلفون وينبهون في هذه الحالة",
                    "The users and groups this state assigns and notifies"};
 const Text Users{"المستخدمين والمجموعات", "Users and groups"};
-const Text Number{"الرقم", "Number"};
-const Text UserName{"اسم المستخدم", "User Name"};
 const Text Add{"إضافة", "Add "};
 const Text Remove{"حذف", "Remove"};
 const Text AlreadyListed{"المستخدم مضاف بالفعل  ", "User Already Exist"};
@@ -46,17 +44,11 @@ TStateAssignUserEdit::TStateAssignUserEdit(web::Session& session) : Form(session
 
     auto* content = kit::AddContent(this, "pnlContent");
     auto* group = kit::AddGroup(content, "gbUsers", txt::Users);
-    G = wflists::MakeList(group, "G",
-                          {{"User_id", txt::Number, 90}, {"User_name", txt::UserName, 260}});
-    G->setWidth(kit::kWholeLine);
-    G->setHeight(200);
-    auto* line = new web::Panel(group, "pnlUserButtons");
-    line->setWidth(kit::kWholeLine);
-    line->setChildLayout(web::ChildLayout::Flow, 8);
-    btn_Add = new web::Button(line, "btn_Add", txt::Add);
-    btn_Del = new web::Button(line, "btn_Del", txt::Remove);
-    for (web::Button* b : {btn_Add, btn_Del})
-        b->setWidth(std::max(96, kit::TextWidth(b->captionText()) + 32));
+    G = wflists::MakeUserList(group, "G", 200);
+    const wflists::ButtonPair buttons = wflists::AddButtonPair(group, "pnlUserButtons", "btn_Add",
+                                                               txt::Add, "btn_Del", txt::Remove);
+    btn_Add = buttons.first;
+    btn_Del = buttons.second;
     btn_Add->onClick = [this] { btn_AddClick(); };
     btn_Del->onClick = [this] { btn_DelClick(); };
 
@@ -70,18 +62,9 @@ TStateAssignUserEdit::TStateAssignUserEdit(web::Session& session) : Form(session
     btnOk->setVisible(m.LoginUserInfo.secFolder.CanAssign);
 }
 
-void TStateAssignUserEdit::addRow(int id, const std::string& name)
-{
-    wflists::Rows(G).addRow({std::to_string(id), name});
-}
-
 void TStateAssignUserEdit::Fill(const std::string& userIds)
 {
-    wflists::ClearRows(G);
-    for (int id : wfstore::ParseUserIds(userIds))
-        addRow(id, wflists::UserName(id));
-    G->refresh();
-    G->setRowIndex(G->rowCount() > 0 ? 0 : -1);
+    wflists::FillUsers(G, userIds);
 }
 
 void TStateAssignUserEdit::btn_AddClick()
@@ -92,13 +75,7 @@ void TStateAssignUserEdit::btn_AddClick()
         [this](TUniFormSelectUser& picker, int result) {
             if (result != web::mrOk || picker.SelectedUserId == 0 || closed())
                 return;
-            const int id = picker.SelectedUserId;
-            for (int r = 0; r < G->rowCount(); ++r)
-                if (wflists::Cell(G, r, "User_id") == std::to_string(id))
-                    wflists::Refuse(txt::AlreadyListed);
-            addRow(id, picker.SelectedUserName);
-            G->refresh();
-            G->setRowIndex(G->rowCount() - 1);
+            wflists::AddUser(G, picker.SelectedUserId, picker.SelectedUserName, txt::AlreadyListed);
         },
         unusedId, unusedName);
 }
@@ -112,25 +89,13 @@ void TStateAssignUserEdit::btn_DelClick()
     web::confirm(wflists::Say(txt::ConfirmRemove), [this, id](int answer) {
         if (answer != web::mrYes || closed())
             return;
-        auto& rows = wflists::Rows(G);
-        std::vector<std::vector<std::string>> keep;
-        for (int r = 0; r < rows.rowCount(); ++r)
-            if (rows.cellText(r, 0) != id)
-                keep.push_back({rows.cellText(r, 0), rows.cellText(r, 1)});
-        wflists::ClearRows(G);
-        for (auto& k : keep)
-            rows.addRow(std::move(k));
-        G->refresh();
-        G->setRowIndex(G->rowCount() > 0 ? 0 : -1);
+        wflists::RemoveUser(G, id);
     });
 }
 
 void TStateAssignUserEdit::btnOkClick()
 {
-    std::string ids;
-    for (int r = 0; r < G->rowCount(); ++r)
-        ids += (ids.empty() ? "" : ",") + wflists::Cell(G, r, "User_id");
-    UserIds = ids;
+    UserIds = wflists::ListedUserIds(G);
     close(web::mrOk);
 }
 

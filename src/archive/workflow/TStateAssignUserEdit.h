@@ -31,9 +31,6 @@ public:
     void btn_AddClick();
     void btn_DelClick();
     void btnOkClick();
-
-private:
-    void addRow(int id, const std::string& name);
 };
 
 using TStateAssignUserCallback = std::function<void(TStateAssignUserEdit& form, int modalResult)>;

@@ -48,20 +48,15 @@ TStatePropertyEdit::TStatePropertyEdit(web::Session& session) : Form(session, kF
 
     auto* content = kit::AddContent(this, "pnlContent");
     auto* group = kit::AddGroup(content, "gbProperties", txt::Properties);
-    x60DBGrid1 = wflists::MakeList(group, "x60DBGrid1",
-                                   {{"Property_ID", txt::PropertyId, 110},
-                                    {"Property", txt::Property, 260}});
-    x60DBGrid1->setWidth(kit::kWholeLine);
-    x60DBGrid1->setHeight(200);
+    x60DBGrid1 = wflists::MakeLineList(
+        group, "x60DBGrid1",
+        {{"Property_ID", txt::PropertyId, 110}, {"Property", txt::Property, 260}}, 200);
     auto* rows = new kit::FieldRows(group, "rowsProperty");
     cmbProperty = rows->addCombo("cmbProperty", txt::Property);
-    auto* line = new web::Panel(group, "pnlPropertyButtons");
-    line->setWidth(kit::kWholeLine);
-    line->setChildLayout(web::ChildLayout::Flow, 8);
-    btn_add_db = new web::Button(line, "btn_add_db", txt::Add);
-    btn_del_db = new web::Button(line, "btn_del_db", txt::Delete);
-    for (web::Button* b : {btn_add_db, btn_del_db})
-        b->setWidth(std::max(96, kit::TextWidth(b->captionText()) + 32));
+    const wflists::ButtonPair buttons = wflists::AddButtonPair(
+        group, "pnlPropertyButtons", "btn_add_db", txt::Add, "btn_del_db", txt::Delete);
+    btn_add_db = buttons.first;
+    btn_del_db = buttons.second;
     btn_add_db->onClick = [this] { btn_add_dbClick(); };
     btn_del_db->onClick = [this] { btn_del_dbClick(); };
 
@@ -76,14 +71,7 @@ TStatePropertyEdit::TStatePropertyEdit(web::Session& session) : Form(session, kF
     for (web::Button* b : {btnOk, btn_add_db, btn_del_db})
         b->setVisible(canAssign);
 
-    const auto fields =
-        m.Conn.query("Select Field_id, Field_name From CustomFields Order By Field_name");
-    std::vector<std::string> names;
-    for (std::size_t r = 0; r < fields.rowCount(); ++r) {
-        fieldIds_.push_back(fields.value(r, 0).toInt());
-        names.push_back(fields.value(r, 1).toString());
-    }
-    cmbProperty->setItems(std::move(names));
+    fieldIds_ = wflists::FillCustomFields(cmbProperty);
 }
 
 void TStatePropertyEdit::Load(int flowId, int stateId)
@@ -103,8 +91,7 @@ void TStatePropertyEdit::loadRows()
         {FlowId, StateId});
     for (std::size_t i = 0; i < r.rowCount(); ++i)
         wflists::Rows(x60DBGrid1).addRow({r.value(i, 0).toString(), r.value(i, 1).toString()});
-    x60DBGrid1->refresh();
-    x60DBGrid1->setRowIndex(x60DBGrid1->rowCount() > 0 ? 0 : -1);
+    wflists::ShowFromFirst(x60DBGrid1);
 }
 
 void TStatePropertyEdit::btn_add_dbClick()

@@ -5,11 +5,14 @@
 #include "common/Permissions.h"
 #include "common/ScreenKit.h"
 #include "common/TClassGenForm.h"
+#include "library/Tx11AdoConnection.h"
 #include "platform/base/Error.h"
+#include "platform/web/Button.h"
+#include "platform/web/ComboBox.h"
 #include "platform/web/Grid.h"
+#include "platform/web/Panel.h"
 #include "platform/web/Session.h"
 #include "platform/web/VectorRowSource.h"
-#include "library/Tx11AdoConnection.h"
 #include "session/SessionContext.h"
 
 #include <algorithm>
@@ -72,6 +75,101 @@ void SelectId(web::Grid* grid, const std::string& field, int id)
             break;
         }
     grid->setRowIndex(at);
+}
+
+web::Grid* MakeLineList(web::Control* parent, std::string name, const std::vector<Column>& columns,
+                        int height)
+{
+    web::Grid* g = MakeList(parent, std::move(name), columns);
+    g->setWidth(kit::kWholeLine);
+    g->setHeight(height);
+    return g;
+}
+
+void ShowFromFirst(web::Grid* grid)
+{
+    grid->refresh();
+    grid->setRowIndex(grid->rowCount() > 0 ? 0 : -1);
+}
+
+ButtonPair AddButtonPair(web::Control* parent, std::string lineName, std::string firstName,
+                         const web::Text& firstCaption, std::string secondName,
+                         const web::Text& secondCaption)
+{
+    auto* line = new web::Panel(parent, std::move(lineName));
+    line->setWidth(kit::kWholeLine);
+    line->setChildLayout(web::ChildLayout::Flow, 8);
+    ButtonPair p{new web::Button(line, std::move(firstName), firstCaption),
+                 new web::Button(line, std::move(secondName), secondCaption)};
+    for (web::Button* b : {p.first, p.second})
+        b->setWidth(std::max(96, kit::TextWidth(b->captionText()) + 32));
+    return p;
+}
+
+std::vector<int> FillCustomFields(web::ComboBox* combo)
+{
+    const auto fields = CurrentSession().Conn.query(
+        "Select Field_id, Field_name From CustomFields Order By Field_name");
+    std::vector<int> ids;
+    std::vector<std::string> names;
+    for (std::size_t r = 0; r < fields.rowCount(); ++r) {
+        ids.push_back(fields.value(r, 0).toInt());
+        names.push_back(fields.value(r, 1).toString());
+    }
+    combo->setItems(std::move(names));
+    return ids;
+}
+
+namespace {
+namespace txt {
+const web::Text Number{"الرقم", "Number"};
+const web::Text UserName{"اسم المستخدم", "User Name"};
+} // namespace txt
+} // namespace
+
+web::Grid* MakeUserList(web::Control* parent, std::string name, int height)
+{
+    return MakeLineList(parent, std::move(name),
+                        {{"User_id", txt::Number, 90}, {"User_name", txt::UserName, 260}}, height);
+}
+
+void FillUsers(web::Grid* grid, const std::string& userIds)
+{
+    ClearRows(grid);
+    for (int id : wfstore::ParseUserIds(userIds))
+        Rows(grid).addRow({std::to_string(id), UserName(id)});
+    ShowFromFirst(grid);
+}
+
+std::string ListedUserIds(web::Grid* grid)
+{
+    std::string ids;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        ids += (ids.empty() ? "" : ",") + Cell(grid, r, "User_id");
+    return ids;
+}
+
+void AddUser(web::Grid* grid, int id, const std::string& name, const web::Text& alreadyListed)
+{
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (Cell(grid, r, "User_id") == std::to_string(id))
+            Refuse(alreadyListed);
+    Rows(grid).addRow({std::to_string(id), name});
+    grid->refresh();
+    grid->setRowIndex(grid->rowCount() - 1);
+}
+
+void RemoveUser(web::Grid* grid, const std::string& id)
+{
+    auto& rows = Rows(grid);
+    std::vector<std::vector<std::string>> keep;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (rows.cellText(r, 0) != id)
+            keep.push_back({rows.cellText(r, 0), rows.cellText(r, 1)});
+    ClearRows(grid);
+    for (auto& k : keep)
+        rows.addRow(std::move(k));
+    ShowFromFirst(grid);
 }
 
 std::string UserName(int userId)

@@ -7,6 +7,8 @@
 #include <vector>
 
 namespace platform::web {
+class Button;
+class ComboBox;
 class Control;
 class Grid;
 class VectorRowSource;
@@ -32,6 +34,36 @@ std::string Cell(platform::web::Grid* grid, int row, const std::string& field);
 int CurrentId(platform::web::Grid* grid, const std::string& field);
 // Moves to the row whose field holds id (the first row when none does).
 void SelectId(platform::web::Grid* grid, const std::string& field, int id);
+
+// MakeList as wide as the line, height tall.
+platform::web::Grid* MakeLineList(platform::web::Control* parent, std::string name,
+                                  const std::vector<Column>& columns, int height);
+// After the rows changed: shows them with the first row current.
+void ShowFromFirst(platform::web::Grid* grid);
+
+// Two buttons on a line of their own under a list (the add and remove of its rows).
+struct ButtonPair {
+    platform::web::Button* first;
+    platform::web::Button* second;
+};
+ButtonPair AddButtonPair(platform::web::Control* parent, std::string lineName,
+                         std::string firstName, const platform::web::Text& firstCaption,
+                         std::string secondName, const platform::web::Text& secondCaption);
+
+// Fills combo with the custom fields' names (by name); returns their ids in the same order.
+std::vector<int> FillCustomFields(platform::web::ComboBox* combo);
+
+// A list of users (fields User_id, User_name).
+platform::web::Grid* MakeUserList(platform::web::Control* parent, std::string name, int height);
+// Replaces the rows by the listed users with their names.
+void FillUsers(platform::web::Grid* grid, const std::string& userIds);
+// The users' ids, comma separated.
+std::string ListedUserIds(platform::web::Grid* grid);
+// Adds the user as the current row; refuses with alreadyListed when the list holds them.
+void AddUser(platform::web::Grid* grid, int id, const std::string& name,
+             const platform::web::Text& alreadyListed);
+// Drops the user's row; the others stay as shown.
+void RemoveUser(platform::web::Grid* grid, const std::string& id);
 
 // secUsers.User_name of the id; "0" for an id secUsers lacks.
 std::string UserName(int userId);

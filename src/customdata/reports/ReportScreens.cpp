@@ -5,12 +5,16 @@
 #include "common/Permissions.h"
 #include "common/ReportLoading.h"
 #include "common/TDataFrTools.h"
+#include "common/TFolderSearch.h"
+#include "customdata/reports/TRepFolderDocDetails.h"
 #include "library/LibUtils.h"
+#include "library/Tx11AdoConnection.h"
 #include "platform/base/Error.h"
 #include "platform/db/QueryResult.h"
 #include "platform/report/Report.h"
 #include "platform/web/Form.h"
 #include "platform/web/Session.h"
+#include "session/SessionContext.h"
 
 namespace web = platform::web;
 namespace rep = platform::report;
@@ -159,6 +163,31 @@ std::unique_ptr<rep::MemoryRowSource> DocumentRowsOf(const platform::db::QueryRe
             add(static_cast<std::size_t>(i));
     }
     return rows;
+}
+
+void PickFolder(std::function<void(int folderId, const std::string& folderName)> chosen)
+{
+    static thread_local int unusedId = 0;
+    static thread_local std::string unusedName;
+    ShowFolderSearch(
+        [chosen = std::move(chosen)](TFolderSearch& f, int result) {
+            if (result != web::mrOk || f.SelectedFolderId == 0)
+                return;
+            chosen(f.SelectedFolderId, f.SelectedFolderName);
+        },
+        unusedId, unusedName);
+}
+
+std::vector<int> FolderAndSubFolders(int root, bool subFolders)
+{
+    std::vector<FolderLink> links;
+    if (subFolders) {
+        const platform::db::QueryResult all =
+            CurrentSession().Conn.query("Select Folder_id, Parent_id From Folders");
+        for (std::size_t i = 0; i < all.rowCount(); ++i)
+            links.push_back({all.value(i, 0).toInt(), all.value(i, 1).toInt()});
+    }
+    return FolderTreeOrder(links, root, subFolders);
 }
 
 } // namespace customdata::reports

@@ -57,4 +57,10 @@ std::unique_ptr<platform::report::MemoryRowSource>
 DocumentRowsOf(const platform::db::QueryResult& r, const std::string& name, bool arabic,
                const std::vector<int>& order = {});
 
+// Lets the user pick a folder; chosen gets its id and name unless the pick was cancelled.
+void PickFolder(std::function<void(int folderId, const std::string& folderName)> chosen);
+
+// root first, then (with subFolders) the folders under it in tree order.
+std::vector<int> FolderAndSubFolders(int root, bool subFolders);
+
 } // namespace customdata::reports

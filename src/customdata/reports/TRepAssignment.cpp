@@ -5,7 +5,6 @@
 #include "common/MainPageScreens.h"
 #include "common/ReportFormat.h"
 #include "common/ScreenKit.h"
-#include "common/TFolderSearch.h"
 #include "common/TTUniFormCalendar.h"
 #include "common/TUniFormSelectUser.h"
 #include "common/TextUtils.h"
@@ -162,12 +161,8 @@ bool TRepAssignmentBase::toChosen() const
 
 std::vector<std::int64_t> TRepAssignmentBase::folderIds() const
 {
-    std::vector<FolderLink> links;
-    const db::QueryResult all = CurrentSession().Conn.query("Select Folder_id, Parent_id From Folders");
-    for (std::size_t i = 0; i < all.rowCount(); ++i)
-        links.push_back({all.value(i, 0).toInt(), all.value(i, 1).toInt()});
     std::vector<std::int64_t> ids;
-    for (int id : FolderTreeOrder(links, FolderId, true))
+    for (int id : customdata::reports::FolderAndSubFolders(FolderId, true))
         ids.push_back(id);
     return ids;
 }
@@ -188,16 +183,10 @@ void TRepAssignmentBase::PickUser()
 
 void TRepAssignmentBase::PickFolder()
 {
-    static thread_local int unusedId = 0;
-    static thread_local std::string unusedName;
-    ShowFolderSearch(
-        [this](TFolderSearch& f, int result) {
-            if (result != web::mrOk || f.SelectedFolderId == 0)
-                return;
-            FolderId = f.SelectedFolderId;
-            xFolderName->setText(f.SelectedFolderName);
-        },
-        unusedId, unusedName);
+    customdata::reports::PickFolder([this](int id, const std::string& name) {
+        FolderId = id;
+        xFolderName->setText(name);
+    });
 }
 
 void TRepAssignmentBase::PickDate(bool from)

@@ -4,7 +4,6 @@
 #include "common/MainPageScreens.h"
 #include "common/ReportFormat.h"
 #include "common/ScreenKit.h"
-#include "common/TFolderSearch.h"
 #include "customdata/reports/ReportScreens.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/QueryResult.h"
@@ -133,29 +132,17 @@ TRepFolderDocDetails::TRepFolderDocDetails(web::Session& s) : Form(s, kFormName)
 
 void TRepFolderDocDetails::PickFolder()
 {
-    static thread_local int unusedId = 0;
-    static thread_local std::string unusedName;
-    ShowFolderSearch(
-        [this](TFolderSearch& f, int result) {
-            if (result != web::mrOk || f.SelectedFolderId == 0)
-                return;
-            FolderId = f.SelectedFolderId;
-            xFolderName->setText(f.SelectedFolderName);
-        },
-        unusedId, unusedName);
+    customdata::reports::PickFolder([this](int id, const std::string& name) {
+        FolderId = id;
+        xFolderName->setText(name);
+    });
 }
 
 std::unique_ptr<platform::report::MemoryRowSource> TRepFolderDocDetails::BuildRows()
 {
     SessionContext& m = CurrentSession();
     const bool sub = cbShowSubFolders->checked();
-    std::vector<FolderLink> links;
-    if (sub) {
-        const db::QueryResult all = m.Conn.query("Select Folder_id, Parent_id From Folders");
-        for (std::size_t i = 0; i < all.rowCount(); ++i)
-            links.push_back({all.value(i, 0).toInt(), all.value(i, 1).toInt()});
-    }
-    const std::vector<int> order = FolderTreeOrder(links, FolderId, sub);
+    const std::vector<int> order = customdata::reports::FolderAndSubFolders(FolderId, sub);
 
     std::string sql;
     m.GetProvSQL("FolderDetails", sql);

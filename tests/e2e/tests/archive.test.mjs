@@ -4,7 +4,17 @@
 // column chooser go through the screen check on the way.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { expectText, launch, screenshot, startProgram } from './helpers.mjs';
+import {
+  expectText,
+  firstInstallation,
+  launch,
+  loginAs,
+  screenshot,
+  startProgram,
+  stopRoad,
+  switchToArabic,
+  watchedPage,
+} from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'archive-admin-pw';
@@ -25,14 +35,7 @@ const escape = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 const node = (f, text) =>
   inForm(f, 'Folders').locator('[role="treeitem"]', { hasText: new RegExp(`:${escape(text)}$`) }).first();
 
-async function login() {
-  await click('MainForm', 'btnLogin');
-  await visible(form('SecLogin'));
-  await inForm('SecLogin', 'XUserName').locator('input').fill('Admin');
-  await inForm('SecLogin', 'XPassword').locator('input').fill(PASSWORD);
-  await click('SecLogin', 'btnOk');
-  await form('SecLogin').waitFor({ state: 'hidden' });
-}
+const login = () => loginAs(page, 'Admin', PASSWORD);
 
 async function openArchive() {
   await visible(main('PF1'));
@@ -62,20 +65,12 @@ const columnTitles = () =>
 before(async () => {
   program = await startProgram('QM_BINARY', { prefix: 'qm-e2e-archive-' });
   browser = await launch();
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' });
-  page = await context.newPage();
-  page.setDefaultTimeout(15000);
-  page.on('pageerror', (e) => errors.push(e.message));
+  ({ context, page } = await watchedPage(browser, errors, { consoleErrors: false }));
 });
 
 after(async () => {
   writeFindings('archive');
-  await context?.close();
-  await browser?.close();
-  if (program) {
-    if (process.exitCode) process.stderr.write(program.log());
-    await program.stop();
-  }
+  await stopRoad({ context, browser, program });
 });
 
 function road(lang, t) {
@@ -149,31 +144,13 @@ function road(lang, t) {
 describe('the archive', () => {
   test('a fresh installation and its first login', async () => {
     await page.goto(program.url);
-    await visible(form('SelectNewConnectionForm'));
-    await inForm('SelectNewConnectionForm', 'Password1').locator('input').fill(PASSWORD);
-    await inForm('SelectNewConnectionForm', 'Password2').locator('input').fill(PASSWORD);
-    await click('SelectNewConnectionForm', 'btnNext');
-    await visible(inForm('SelectNewConnectionForm', 'xNewDBName_A'));
-    await inForm('SelectNewConnectionForm', 'XDBDesc_A').locator('input').fill('Archive');
-    await inForm('SelectNewConnectionForm', 'xNewDBName_A').locator('input').fill('Archive');
-    await click('SelectNewConnectionForm', 'btnFinish');
-    await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 30000 });
-    await login();
-    const prompt = page.locator('.qm-dialog');
-    await visible(prompt);
-    await prompt.locator('input').fill('Main');
-    await prompt.locator('input').press('Enter');
-    await prompt.waitFor({ state: 'detached' });
+    await firstInstallation(page, { password: PASSWORD, description: 'Archive' });
   });
 
   test('in English: folders and shown columns', road('en'));
 
   test('in Arabic: the same road', async (t) => {
-    await click('MainForm', 'UniSpeedButton1');
-    await page.waitForFunction(() => document.documentElement.dir === 'rtl', null, { timeout: 10000 });
-    await visible(main('btnLogin'));
-    for (const close of await page.locator('.qm-notice-close').all()) await close.click();
-    await login();
+    await switchToArabic(page, login);
     await road('ar')(t);
     assert.deepEqual(errors, [], 'the page reported errors');
   });

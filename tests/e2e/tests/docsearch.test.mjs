@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { expectText, launch, screenshot, startProgram, firstInstallation, loginAs } from './helpers.mjs';
+import { expectText, launch, screenshot, startProgram, firstInstallation, loginAs, stopRoad, switchToArabic, watchedPage } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'search-admin-pw';
@@ -135,23 +135,12 @@ async function road(lang, t) {
 before(async () => {
   program = await startProgram('QM_BINARY', { prefix: 'qm-e2e-docsearch-' });
   browser = await launch();
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' });
-  page = await context.newPage();
-  page.setDefaultTimeout(15000);
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => {
-    if (m.type() === 'error' && !/Failed to load resource/.test(m.text())) errors.push(m.text());
-  });
+  ({ context, page } = await watchedPage(browser, errors));
 });
 
 after(async () => {
   writeFindings('docsearch');
-  await context?.close();
-  await browser?.close();
-  if (program) {
-    if (process.exitCode) process.stderr.write(program.log());
-    await program.stop();
-  }
+  await stopRoad({ context, browser, program });
 });
 
 describe('document search and properties', () => {
@@ -167,11 +156,7 @@ describe('document search and properties', () => {
   });
 
   test('Arabic: the same road after the language switch', async (t) => {
-    await press(main('UniSpeedButton1'));
-    await page.waitForFunction(() => document.documentElement.dir === 'rtl', null, { timeout: 10000 });
-    await main('btnLogin').waitFor({ state: 'visible' });
-    for (const close of await page.locator('.qm-notice-close').all()) await close.click();
-    await login();
+    await switchToArabic(page, login);
     await main('PF1').waitFor({ state: 'visible' });
     await road('ar', t);
   });

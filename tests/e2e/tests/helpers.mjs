@@ -172,3 +172,59 @@ export async function firstInstallation(page, { password, root = 'Main', descrip
   await prompt.locator('input').press('Enter');
   await prompt.waitFor({ state: 'detached' });
 }
+
+// A page in a context of its own for a test file's road: reduced motion, 15 s waits, and the
+// page's errors pushed onto `errors` (its console errors too unless consoleErrors is false).
+// Further context options (bypassCSP ...) go in `options`.
+export async function watchedPage(browser, errors, { consoleErrors = true, ...options } = {}) {
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 800 },
+    reducedMotion: 'reduce',
+    ...options,
+  });
+  const page = await context.newPage();
+  page.setDefaultTimeout(15000);
+  page.on('pageerror', (e) => errors.push(e.message));
+  if (consoleErrors) {
+    page.on('console', (m) => {
+      if (m.type() === 'error' && !/Failed to load resource/.test(m.text())) errors.push(m.text());
+    });
+  }
+  return { context, page };
+}
+
+// Ends what a road started (any of them may be missing); the program's log goes to stderr when
+// a test failed.
+export async function stopRoad({ context, browser, program }) {
+  await context?.close();
+  await browser?.close();
+  if (program) {
+    if (process.exitCode) process.stderr.write(program.log());
+    await program.stop();
+  }
+}
+
+// Switches the main page to Arabic with its language button (which logs out), closes the
+// notices and logs in again with `login`.
+export async function switchToArabic(page, login) {
+  const main = (name) => page.locator(`[data-kind="form"][data-name="MainForm"] [data-name="${name}"]`).first();
+  await press(page, main('UniSpeedButton1'));
+  await page.waitForFunction(() => document.documentElement.dir === 'rtl', null, { timeout: 10000 });
+  await main('btnLogin').waitFor({ state: 'visible' });
+  for (const close of await page.locator('.qm-notice-close').all()) await close.click();
+  await login();
+}
+
+// The SQLite database the connection wizard made under a program folder.
+export function sqliteFile(home) {
+  for (const f of fs.readdirSync(home, { recursive: true })) {
+    const p = path.join(home, String(f));
+    if (!fs.statSync(p).isFile() || fs.statSync(p).size < 100) continue;
+    const head = Buffer.alloc(16);
+    const fd = fs.openSync(p, 'r');
+    fs.readSync(fd, head, 0, 16, 0);
+    fs.closeSync(fd);
+    if (head.toString('latin1') === 'SQLite format 3\0') return p;
+  }
+  throw new Error(`no SQLite database under ${home}`);
+}

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, screenshot, startProgram, firstInstallation, loginAs } from './helpers.mjs';
+import { launch, screenshot, startProgram, firstInstallation, loginAs, stopRoad, switchToArabic, watchedPage } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -122,23 +122,12 @@ before(async () => {
   const shipped = path.resolve(here, '..', '..', '..', 'files', 'Reports');
   for (const f of fs.readdirSync(shipped)) fs.copyFileSync(path.join(shipped, f), path.join(reports, f));
   browser = await launch();
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' });
-  page = await context.newPage();
-  page.setDefaultTimeout(15000);
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => {
-    if (m.type() === 'error' && !/Failed to load resource/.test(m.text())) errors.push(m.text());
-  });
+  ({ context, page } = await watchedPage(browser, errors));
 });
 
 after(async () => {
   writeFindings('labels');
-  await context?.close();
-  await browser?.close();
-  if (program) {
-    if (process.exitCode) process.stderr.write(program.log());
-    await program.stop();
-  }
+  await stopRoad({ context, browser, program });
 });
 
 describe('labels and reports', () => {
@@ -153,11 +142,7 @@ describe('labels and reports', () => {
   });
 
   test('Arabic: the same after the language switch', async (t) => {
-    await press(main('UniSpeedButton1'));
-    await page.waitForFunction(() => document.documentElement.dir === 'rtl', null, { timeout: 10000 });
-    await main('btnLogin').waitFor({ state: 'visible' });
-    for (const close of await page.locator('.qm-notice-close').all()) await close.click();
-    await login();
+    await switchToArabic(page, login);
     await main('PF1').waitFor({ state: 'visible' });
     await road('ar', t);
   });

@@ -5,9 +5,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
-import { expectText, launch, screenshot, startProgram, press, firstInstallation } from './helpers.mjs';
+import { expectText, launch, screenshot, startProgram, press, firstInstallation, sqliteFile, stopRoad, watchedPage } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'workflow-admin-pw';
@@ -22,20 +20,6 @@ after(async () => {
   writeFindings('workflow-editor');
 });
 
-// The SQLite database the wizard made in the program folder.
-function databaseFile(home) {
-  for (const f of fs.readdirSync(home, { recursive: true })) {
-    const p = path.join(home, String(f));
-    if (!fs.statSync(p).isFile() || fs.statSync(p).size < 100) continue;
-    const head = Buffer.alloc(16);
-    const fd = fs.openSync(p, 'r');
-    fs.readSync(fd, head, 0, 16, 0);
-    fs.closeSync(fd);
-    if (head.toString('latin1') === 'SQLite format 3\0') return p;
-  }
-  throw new Error(`no SQLite database under ${home}`);
-}
-
 // Custom fields have no screen yet: the condition's property is put in place directly.
 function addCustomField(home, id, name) {
   execFileSync('/usr/bin/python3', [
@@ -43,7 +27,7 @@ function addCustomField(home, id, name) {
     'import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); ' +
       'c.execute("INSERT INTO CustomFields (Field_id, Field_name) VALUES (?, ?)", (int(sys.argv[2]), sys.argv[3])); ' +
       'c.commit()',
-    databaseFile(home),
+    sqliteFile(home),
     String(id),
     name,
   ]);
@@ -83,17 +67,14 @@ function workflowIn(lang) {
         ini: `[Lang]\r\nRTL_127.0.0.1_0_0_0=${ar ? 1 : 0}\r\n`,
         prefix: `qm-e2e-workflow-${lang}-`,
       });
-      context = await browser.newContext({ viewport: SIZE, reducedMotion: 'reduce', bypassCSP: true });
-      page = await context.newPage();
-      page.setDefaultTimeout(15000);
-      page.on('pageerror', (e) => errors.push(e.message));
+      ({ context, page } = await watchedPage(browser, errors, {
+        consoleErrors: false,
+        viewport: SIZE,
+        bypassCSP: true,
+      }));
     });
     after(async () => {
-      await context?.close();
-      if (program) {
-        if (process.exitCode) process.stderr.write(program.log());
-        await program.stop();
-      }
+      await stopRoad({ context, program });
     });
 
     test('a fresh installation, logged in', async () => {

@@ -7,10 +7,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
 import net from 'node:net';
-import path from 'node:path';
-import { launch, startProgram, firstInstallation } from './helpers.mjs';
+import { launch, startProgram, firstInstallation, sqliteFile, stopRoad, watchedPage } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'workflow-engine-pw';
@@ -74,27 +72,13 @@ function smtpSink() {
   });
 }
 
-// The SQLite database the wizard made in the program folder.
-function databaseFile(home) {
-  for (const f of fs.readdirSync(home, { recursive: true })) {
-    const p = path.join(home, String(f));
-    if (!fs.statSync(p).isFile() || fs.statSync(p).size < 100) continue;
-    const head = Buffer.alloc(16);
-    const fd = fs.openSync(p, 'r');
-    fs.readSync(fd, head, 0, 16, 0);
-    fs.closeSync(fd);
-    if (head.toString('latin1') === 'SQLite format 3\0') return p;
-  }
-  throw new Error(`no SQLite database under ${home}`);
-}
-
 // Runs one statement on the program's database; the rows as JSON.
 function sql(home, statement, params = []) {
   const out = execFileSync('/usr/bin/python3', [
     '-c',
     'import sqlite3,sys,json; c=sqlite3.connect(sys.argv[1], timeout=10); ' +
       'r=c.execute(sys.argv[2], json.loads(sys.argv[3])).fetchall(); c.commit(); print(json.dumps(r))',
-    databaseFile(home),
+    sqliteFile(home),
     statement,
     JSON.stringify(params),
   ]);
@@ -134,18 +118,15 @@ function engineIn(lang) {
         ini: `[Lang]\r\nRTL_127.0.0.1_0_0_0=${ar ? 1 : 0}\r\n`,
         prefix: `qm-e2e-engine-${lang}-`,
       });
-      context = await browser.newContext({ viewport: SIZE, reducedMotion: 'reduce', bypassCSP: true });
-      page = await context.newPage();
-      page.setDefaultTimeout(15000);
-      page.on('pageerror', (e) => errors.push(e.message));
+      ({ context, page } = await watchedPage(browser, errors, {
+        consoleErrors: false,
+        viewport: SIZE,
+        bypassCSP: true,
+      }));
     });
     after(async () => {
-      await context?.close();
       sink?.close();
-      if (program) {
-        if (process.exitCode) process.stderr.write(program.log());
-        await program.stop();
-      }
+      await stopRoad({ context, program });
     });
 
     test('a fresh installation, logged in', async () => {
