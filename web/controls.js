@@ -185,6 +185,9 @@ class PanelControl extends Control {
 
   update(props) {
     if ('border' in props) this.el.classList.toggle('qm-bordered', !!this.props.border);
+    // Scroll position 0 is the start edge in either direction (negative offsets run leftwards
+    // in a right-to-left box).
+    if ('scrollHome' in props) this.el.scrollTo(0, 0);
     // A panel along a window's bottom edge is its button bar: drawn apart from the content.
     if ('align' in props && this.kind === 'panel') {
       this.el.classList.toggle('qm-form-bar', this.props.align === 'bottom' && this.parent?.kind === 'form');
@@ -706,6 +709,7 @@ class ImageControl extends Control {
   build() {
     this.img = h('img', { alt: '', draggable: 'false' });
     this.img.addEventListener('click', () => this.app.sendIfHandled(this, 'click', {}));
+    this.img.addEventListener('dblclick', () => this.app.sendIfHandled(this, 'dblclick', {}));
     return h('div', null, this.img);
   }
 

@@ -16,6 +16,7 @@
 #include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/base/Error.h"
+#include "platform/db/Dialect.h"
 #include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
 #include "platform/web/ComboBox.h"
@@ -86,6 +87,9 @@ const Text ReportWillBeDeleted{"سيتم حذف هذا التقرير", "The rep
 const Text ChooseReport{"اختر تقريراً من القائمة أولاً", "Choose a report in the list first"};
 const Text Copy{"نسخ", "Copy"};
 const Text Paste{"لصق", "Paste"};
+const Text LockControls{"تثبيت الحقول", "Lock Controls"};
+const Text PictureHint{"انقر مرتين لحفظ الصورة من جديد، وبالزر الأيمن للنسخ واللصق",
+                       "Double-click to store the picture again; right-click to copy or paste"};
 const Text ParentValues{"القيم", "Values"};
 const Text SaveReport{"حفظ التقرير", "Save report"};
 const Text TemplateText{"نص قالب التقرير", "The report's template"};
@@ -198,8 +202,8 @@ TGeneralTableForm::TGeneralTableForm(web::Session& session) : Form(session, kFor
 
     PformToolbar = new web::Panel(this, "PformToolbar");
     PformToolbar->setAlign(web::Align::Top);
+    // As high as its content: the buttons wrap to a second line on a narrow window.
     PformToolbar->setChildLayout(web::ChildLayout::Flow, 6);
-    PformToolbar->setHeight(40);
     const auto button = [](web::Control* parent, const char* name, const Text& caption) {
         auto* b = new web::Button(parent, name, caption);
         b->setWidth(std::max(80, kit::TextWidth(caption) + 28));
@@ -218,6 +222,9 @@ TGeneralTableForm::TGeneralTableForm(web::Session& session) : Form(session, kFor
     btnClose = button(PformToolbar, "btnClose", kit::texts::Close);
     lblRecordCount = new web::Label(PformToolbar, "lblRecordCount", Text("#(0)"));
     lblRecordCount->setWidth(100);
+    cbLockControl = new web::CheckBox(PformToolbar, "cbLockControl", txt::LockControls);
+    cbLockControl->setWidth(kit::TextWidth(txt::LockControls) + 40);
+    cbLockControl->onChange = [this] { cbLockControlClick(); };
     btnAdd_dbTable->onClick = [this] { btnAddClick(); };
     btnSave_dbTable->onClick = [this] { btnSaveClick(); };
     btnCancel_dbTable->onClick = [this] { btnCancelClick(); };
@@ -480,7 +487,8 @@ void TGeneralTableForm::buildEditors()
             auto* img = new web::Image(ScrollBox1, base + "_pnl");
             img->setBounds(p.editorLeft, p.top, 120, 105);
             img->setStretch(true);
-            img->setHint(Text(txt::Picture.ar + ": " + f.name, txt::Picture.en + ": " + f.name));
+            img->setHint(Text(txt::Picture.ar + ": " + f.name + " - " + txt::PictureHint.ar,
+                              txt::Picture.en + ": " + f.name + " - " + txt::PictureHint.en));
             e.editor = img;
             auto* browse = new web::FileUpload(ScrollBox1, base + "_btn2");
             // Under the label and the picture, as wide as both: its button and its drop text
@@ -506,6 +514,7 @@ void TGeneralTableForm::buildEditors()
                 PastePicture(name);
             };
             img->setPopupMenu(menu);
+            img->onDblClick = [this, name] { RestorePicture(name); };
             pictureMenus_.push_back(menu);
         } else if (f.code == TO::ctText) {
             auto* ed = new web::Edit(ScrollBox1, base + "_Memo", web::EditMode::Memo);
@@ -578,7 +587,7 @@ void TGeneralTableForm::loadRows()
             all.push_back({parentName_, "=", parentValue_});
         table_->Where(all, where, params);
     }
-    src->setQuery(table_->gridColumns(), table_->gridFrom(), where, params, table_->keyName());
+    src->setQuery(gridColumns(), table_->gridFrom(), where, params, table_->keyName());
     std::vector<web::GridColumn> cols;
     if (TO::CompareText(table_->keyName(), "AutoNo"))
         cols.push_back({table_->keyName(), Text("#"), 60});
@@ -607,6 +616,31 @@ void TGeneralTableForm::loadRows()
         dbgrd1->setRowIndex(0);
     updateCount(false);
     rowToEditors();
+}
+
+std::string TGeneralTableForm::gridColumns() const
+{
+    // A list field keeps the value's number (or, written elsewhere, its text): the grid shows
+    // the value's text either way. A field named like a column of the values table would be
+    // read from it instead of from the row, so it is shown as stored.
+    std::string cols = table_->keyName();
+    for (const generic::GenField& f : table_->fields()) {
+        if (f.image || TO::CompareText(f.name, table_->keyName()))
+            continue;
+        const std::string q = table_->quoted(f.name);
+        const bool clash = TO::CompareText(f.name, "List_id") || TO::CompareText(f.name, "Row_ID") ||
+                           TO::CompareText(f.name, "Row_data");
+        if (f.code == TO::ctList && f.listId > 0 && !clash) {
+            const std::string stored = "CAST(" + q + " AS VARCHAR(255))";
+            cols += ", COALESCE((SELECT MIN(d.Row_data) FROM ValueListsD d WHERE d.List_id = " +
+                    std::to_string(f.listId) + " AND CAST(d.Row_ID AS VARCHAR(255)) = " + stored +
+                    "), " + stored + ")";
+        } else {
+            cols += ", " + q;
+        }
+        cols += " AS " + db::quoteExact(f.name);
+    }
+    return cols;
 }
 
 int TGeneralTableForm::rowCount() const
@@ -720,6 +754,33 @@ void TGeneralTableForm::PastePicture(const std::string& field)
     storePicture(*f, std::string(png.begin(), png.end()));
     copied_.clear();
     updatePictureMenus();
+}
+
+void TGeneralTableForm::RestorePicture(const std::string& field)
+{
+    // Nothing to tell the user either way: the picture shown stays the picture kept.
+    try {
+        if (!table_ || inserting_ || !GetScreenPermission(kScreenKey, "Open") ||
+            !GetScreenPermission(kScreenKey, "Edit"))
+            return;
+        const generic::GenField* f = table_->field(field);
+        const db::Variant key = currentKey();
+        if (!f || !f->image || key.isNullOrEmpty())
+            return;
+        const std::string bytes = pictureBytes(*f, table_->Picture(key, f->name), currentAutoNo());
+        if (bytes.empty())
+            return;
+        const db::Blob png = generic::ToPng(bytes);
+        storePicture(*f, std::string(png.begin(), png.end()));
+    } catch (const std::exception& ex) {
+        AppendLogLine(std::string("Upload_Image:") + ex.what());
+    }
+}
+
+void TGeneralTableForm::cbLockControlClick()
+{
+    if (cbLockControl->checked())
+        ScrollBox1->scrollToStart();
 }
 
 int TGeneralTableForm::currentAutoNo() const

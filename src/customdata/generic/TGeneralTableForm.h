@@ -54,6 +54,7 @@ public:
                           *btnEdit_dbTable = nullptr, *btnSearch = nullptr, *btn5 = nullptr,
                           *btnClose = nullptr;
     platform::web::Label* lblRecordCount = nullptr;
+    platform::web::CheckBox* cbLockControl = nullptr;
     // Search panel.
     platform::web::Panel* Pform1 = nullptr;
     platform::web::ComboBox *cbFieldName2 = nullptr, *cmbOperator = nullptr;
@@ -114,6 +115,11 @@ public:
     // The kept picture stored into a field of the current row, then forgotten.
     void PastePicture(const std::string& field);
     bool hasCopiedPicture() const { return !copied_.empty(); }
+    // A double click on a picture: its current picture stored into its field again (a stored
+    // file gets a fresh copy in the store). Failures leave the row as it was, silently.
+    void RestorePicture(const std::string& field);
+    // Checked: the editors scroll back to their start.
+    void cbLockControlClick();
     bool listMode() const { return listMode_; }
 
     // For tests.
@@ -133,6 +139,7 @@ private:
     };
     void buildEditors();
     void loadRows();
+    std::string gridColumns() const;
     void rowToEditors();
     void valuesToEditors(const generic::Values& v);
     generic::Values editorsToValues() const;

@@ -245,6 +245,73 @@ TEST_P(GeneralTableFormTest, PicturesInTheRowAndInTheStore)
     EXPECT_EQ(dbc->scalar("SELECT Pic FROM Gallery WHERE AutoNo = 1").toString(), stored);
 }
 
+TEST_P(GeneralTableFormTest, ADoubleClickStoresThePictureAgain)
+{
+    const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!"
+                          "\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01"
+                          "\x00\x00\x02\x02" "D\x01\x00;",
+                          43);
+    // A picture in the row, kept as it came (a GIF): stored again, it is kept as PNG.
+    CreateTable(h, "Cards", Cards());
+    dbc->execute("INSERT INTO Cards (AutoNo, Code, Photo) VALUES (1, 'c1', ?)",
+                 {platform::db::Variant(platform::db::Blob(gif.begin(), gif.end()))});
+    dbc->execute("INSERT INTO Cards (AutoNo, Code) VALUES (2, 'c2')");
+    openOn("Cards");
+    h.driver->selectRow(F + "dbgrd1", 0);
+    h.driver->dblClick(F + "Photo_pnl");
+    EXPECT_EQ(h.takeDialogs(), std::vector<std::string>{});
+    const platform::db::Blob png = dbc->scalar("SELECT Photo FROM Cards WHERE AutoNo = 1").toBlob();
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(std::string(png.begin(), png.begin() + 4), "\x89PNG");
+    EXPECT_FALSE(h.driver->props(F + "Photo_pnl").at("url").as_string().empty());
+    // No picture: nothing is stored and nothing is said.
+    h.driver->selectRow(F + "dbgrd1", 1);
+    h.driver->dblClick(F + "Photo_pnl");
+    EXPECT_EQ(h.takeDialogs(), std::vector<std::string>{});
+    EXPECT_EQ(count("Cards", "Photo IS NOT NULL"), 1);
+
+    // A picture kept as a file: the store gets a fresh copy under a new name, still shown.
+    CreateTable(h, "Gallery", {{"AutoNo", TO::ctAutoNumber}, {"Title", TO::ctText},
+                               {"Pic", TO::ctText, false, false, 2048, true}});
+    dbc->execute("INSERT INTO Gallery (AutoNo, Title) VALUES (1, 'g1')");
+    dbc->execute("INSERT INTO Gallery (AutoNo, Title, Pic) VALUES (2, 'g2', ?)",
+                 {std::string(32, 'A')});
+    openOn("Gallery");
+    h.driver->selectRow(F + "dbgrd1", 0);
+    h.driver->upload(F + "Pic_btn2", {{"p.gif", gif}});
+    ASSERT_EQ(h.takeDialogs(), std::vector<std::string>{});
+    const std::string stored = dbc->scalar("SELECT Pic FROM Gallery WHERE AutoNo = 1").toString();
+    h.driver->dblClick(F + "Pic_pnl");
+    EXPECT_EQ(h.takeDialogs(), std::vector<std::string>{});
+    const std::string again = dbc->scalar("SELECT Pic FROM Gallery WHERE AutoNo = 1").toString();
+    EXPECT_EQ(again.size(), 32u) << again;
+    EXPECT_NE(again, stored);
+    EXPECT_FALSE(h.driver->props(F + "Pic_pnl").at("url").as_string().empty());
+    // A stored name the store does not know: the failure is silent and the row keeps its name.
+    h.driver->selectRow(F + "dbgrd1", 1);
+    h.driver->dblClick(F + "Pic_pnl");
+    EXPECT_EQ(h.takeDialogs(), std::vector<std::string>{});
+    EXPECT_EQ(dbc->scalar("SELECT Pic FROM Gallery WHERE AutoNo = 2").toString(), std::string(32, 'A'));
+}
+
+TEST_P(GeneralTableFormTest, LockControlsScrollsTheEditorsBackToTheStart)
+{
+    CreateTable(h, "Cards", Cards());
+    openOn("Cards");
+    const auto requests = [&] {
+        const auto& p = h.driver->props(F + "ScrollBox1");
+        return p.contains("scrollHome") ? p.at("scrollHome").as_int64() : 0;
+    };
+    EXPECT_EQ(requests(), 0);
+    h.driver->setChecked(F + "cbLockControl", true);
+    EXPECT_EQ(requests(), 1);
+    // Unchecking leaves the editors where the user put them.
+    h.driver->setChecked(F + "cbLockControl", false);
+    EXPECT_EQ(requests(), 1);
+    h.driver->setChecked(F + "cbLockControl", true);
+    EXPECT_EQ(requests(), 2);
+}
+
 TEST_P(GeneralTableFormTest, ListModeShowsTheRowsOfTheChosenValue)
 {
     dbc->execute("INSERT INTO ValueListsD (List_id, Row_id, Row_data) VALUES (7, 1, 'North')");
@@ -293,6 +360,9 @@ TEST_P(GeneralTableFormTest, ListModeShowsTheRowsOfTheChosenValue)
     dbc->execute("INSERT INTO Stores (AutoNo, Region, Title) VALUES (3, '2', 'c')");
     openOn("Stores");
     EXPECT_EQ(gridRows(), 2u);
+    // The grid shows the value's text whichever way the row keeps it.
+    for (const auto& r : h.driver->gridRows(F + "dbgrd1", 0, 10))
+        EXPECT_NE(std::find(r.begin(), r.end(), "North"), r.end()) << testing::PrintToString(r);
     EXPECT_EQ(click(F + "btnAdd_dbTable"), "");
     EXPECT_EQ(h.driver->itemIndex(F + "Region_FixedList"), 1); // "1:North"
     h.driver->type(F + "Title_Memo", "d");

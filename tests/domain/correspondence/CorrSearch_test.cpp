@@ -139,12 +139,19 @@ TEST_P(CorrSearchTest, LookupsAndCustomValues)
                  "(0, 2, 2, 0, 0, 8, 'Ref 105')");
     c = {};
     c.classId = 3;
-    c.customValues = {{8, "Ref 10%"}};
-    EXPECT_EQ(found(c), (Ids{1})) << "the typed % is literal";
-    c.customValues = {{8, "Ref 10*"}};
-    EXPECT_EQ(found(c), (Ids{1, 2}));
-    c.customValues = {{8, "' Or 1=1 --"}};
-    EXPECT_EQ(found(c), Ids{});
+    // A whole value and a pattern alike ignore case; "%" and "_" typed match themselves.
+    const struct {
+        const char* typed;
+        Ids expected;
+    } values[] = {
+        {"Ref 10%", {1}},  {"rEF 10%", {1}},    {"Ref 10*", {1, 2}}, {"REF 1*", {1, 2}},
+        {"Ref 10_", {}},   {"Ref 1_*", {}},     {"Ref 10", {}},      {"Ref %", {}},
+        {"*5", {2}},       {"' Or 1=1 --", {}},
+    };
+    for (const auto& v : values) {
+        c.customValues = {{8, v.typed}};
+        EXPECT_EQ(found(c), v.expected) << v.typed;
+    }
 }
 
 QM_DB_TEST_SUITE(CorrSearchTest);

@@ -2,7 +2,8 @@
 // object table made in the designer (a class, then the table with a text, a number and a
 // picture field), a row typed into the form with a picture, a search that finds it, and the
 // row's card printed as a PDF, its picture copied to another row, the card designed with a QR
-// code of the row and printed from the table's report list.
+// code of the row and printed from the table's report list; the list of templates to design,
+// and a second table whose rows are grouped by the values of a value list.
 // Screenshots go to artifacts/genform-*.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -106,20 +107,72 @@ async function makeTable(names) {
   await form('MainSetup').waitFor({ state: 'hidden' });
 }
 
+// A value list with two values, and a table whose rows are grouped by them (its parent field).
+async function makeListTable(names) {
+  await press(main('btnc_Setupdata'));
+  await press(main('btn__MainSetup'));
+  await form('MainSetup').waitFor({ state: 'visible' });
+  await chooseTab('Pg1');
+  await chooseTab('Page_1');
+  await press(inFrame('SetupValueList', 'btn_Add_db'));
+  await inFrame('SetupValueList', 'xList_name').locator('input').fill(names.list);
+  await press(inFrame('SetupValueList', 'btn_save_db'));
+  await row('SetupValueList', 'GValueList', names.list).click();
+  await settle();
+  for (const item of names.items) {
+    await press(inFrame('SetupValueList', 'btnAdd_db2'));
+    await inFrame('SetupValueList', 'xRow_data').locator('input').fill(item);
+    await press(inFrame('SetupValueList', 'btnSave_db2'));
+    await row('SetupValueList', 'GValueListD', item).waitFor();
+  }
+  await chooseTab('Page_3');
+  await press(inFrame('SetupClasses', 'btnAdd_db'));
+  await inFrame('SetupClasses', 'xClass_name').locator('input').fill(names.table);
+  await press(inFrame('SetupClasses', 'btnSave_db'));
+  await row('SetupClasses', 'G', names.table).waitFor();
+  await chooseTab('Page_4');
+  await press(inFrame('MigrateDb', 'xClassID'));
+  await form('ClassSearch').waitFor({ state: 'visible' });
+  await inForm('ClassSearch', 'GValueList').locator('.qm-grid-row', { hasText: names.table }).first().dblclick();
+  await form('ClassSearch').waitFor({ state: 'hidden' });
+  await press(inFrame('MigrateDb', 'btnAddRow'));
+  await inFrame('MigrateDb', 'xField_name').locator('input').fill(names.title);
+  await inFrame('MigrateDb', 'xDataType').locator('select').selectOption('0');
+  await press(inFrame('MigrateDb', 'btnSaveRow'));
+  await row('MigrateDb', 'G', names.title).waitFor();
+  // Type entry 7 is a value list; the parent field groups the rows.
+  await press(inFrame('MigrateDb', 'btnAddRow'));
+  await inFrame('MigrateDb', 'xField_name').locator('input').fill(names.parent);
+  await inFrame('MigrateDb', 'xDataType').locator('select').selectOption('7');
+  await settle();
+  await inFrame('MigrateDb', 'xListName').locator('select').selectOption({ label: names.list });
+  await inFrame('MigrateDb', 'xIsParentF').locator('input').check();
+  await settle();
+  await press(inFrame('MigrateDb', 'btnSaveRow'));
+  await row('MigrateDb', 'G', names.parent).waitFor();
+  await press(inFrame('MigrateDb', 'btnNewTable'));
+  await answerBox();
+  await press(inForm('MainSetup', 'btnExit'));
+  await form('MainSetup').waitFor({ state: 'hidden' });
+}
+
+async function openTable(name) {
+  await press(main('btnc_Transactions'));
+  await press(main('btn_ShowGeneralTableForms'));
+  await form('TableSearch').waitFor({ state: 'visible' });
+  await inForm('TableSearch', 'GValueList').locator('.qm-grid-row', { hasText: name }).first().dblclick();
+  await form('TableSearch').waitFor({ state: 'hidden' });
+  await form('GeneralTableForm').waitFor({ state: 'visible' });
+}
+
 async function road(lang, t) {
   const ar = lang === 'ar';
   const names = ar
     ? { table: 'البطاقات', code: 'الرمز', qty: 'الكمية', photo: 'الصورة', value: 'بطاقة' }
     : { table: 'Cards', code: 'Code', qty: 'Qty', photo: 'Photo', value: 'card' };
   await makeTable(names);
-
-  await press(main('btnc_Transactions'));
-  await press(main('btn_ShowGeneralTableForms'));
-  await form('TableSearch').waitFor({ state: 'visible' });
-  await inForm('TableSearch', 'GValueList').locator('.qm-grid-row', { hasText: names.table }).first().dblclick();
-  await form('TableSearch').waitFor({ state: 'hidden' });
+  await openTable(names.table);
   const F = 'GeneralTableForm';
-  await form(F).waitFor({ state: 'visible' });
 
   // Two rows typed in; the first gets a picture.
   for (const [code, qty] of [[`${names.value}1`, '12'], [`${names.value}2`, '40']]) {
@@ -137,6 +190,31 @@ async function road(lang, t) {
   await expectText(inForm(F, 'lblRecordCount'), '#(2)');
   const verdict = await verifyScreen(page, `genform-${lang}`, F, { lang });
   await screenshot(page, `genform-${lang}-row`);
+
+  // A double click stores the picture again; it is still shown.
+  const stored = page.waitForResponse(
+    (r) => r.url().endsWith('/api/event') && /"type":"dblclick"/.test(r.request().postData() ?? ''),
+  );
+  await inForm(F, `${names.photo}_pnl`).locator('img').dblclick();
+  await stored;
+  await inForm(F, `${names.photo}_pnl`).locator('img[src*="/cache/"]').waitFor();
+  assert.equal(await page.locator('.qm-dialog').count(), 0, 'no message');
+
+  // "Lock Controls" scrolls the editors back to their start edge (the right one in Arabic).
+  const editors = inForm(F, 'ScrollBox1');
+  await page.setViewportSize({ width: 760, height: 800 });
+  await settle();
+  const moved = await editors.evaluate((el, rtl) => {
+    el.scrollLeft = rtl ? -300 : 300;
+    el.scrollTop = 60;
+    return { left: el.scrollLeft, top: el.scrollTop };
+  }, ar);
+  assert.ok(moved.left !== 0 || moved.top !== 0, 'the editors can scroll');
+  await inForm(F, 'cbLockControl').locator('input').check();
+  await page.waitForFunction((el) => el.scrollLeft === 0 && el.scrollTop === 0, await editors.elementHandle());
+  await inForm(F, 'cbLockControl').locator('input').uncheck();
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await settle();
 
   // Search: the number field compared as a number.
   await press(inForm(F, 'btnSearch'));
@@ -187,6 +265,16 @@ async function road(lang, t) {
     `  <qrcode name="QR" left="600" top="0" description="${names.code}|${names.qty}" hint="-"/>\n    </masterData>`));
   await press(inForm(F, 'btnSaveRep'));
   assert.match(await answerBox(), ar ? /تم حفظ التقرير/ : /The report was saved/);
+  // Design again: the templates are listed, with a new one and deleting one offered.
+  await press(inForm(F, 'btnDesign'));
+  await inForm(F, 'pnl4').waitFor({ state: 'visible' });
+  await inForm(F, 'btnNewRep').waitFor({ state: 'visible' });
+  await inForm(F, 'btnDelRep').waitFor({ state: 'visible' });
+  await inForm(F, 'GValueList').locator('.qm-grid-row', { hasText: names.table }).first().waitFor();
+  const designListVerdict = await verifyScreen(page, `genform-${lang}-design-list`, F, { lang });
+  await screenshot(page, `genform-${lang}-design-list`);
+  await press(inForm(F, 'btn4'));
+  await inForm(F, 'pnl4').waitFor({ state: 'hidden' });
   await press(inForm(F, 'btnPrint'));
   await inForm(F, 'pnl4').waitFor({ state: 'visible' });
   await inForm(F, 'GValueList').locator('.qm-grid-row', { hasText: names.table }).first().waitFor();
@@ -208,8 +296,29 @@ async function road(lang, t) {
   await form('FormUrlView').waitFor({ state: 'hidden' });
   await press(inForm(F, 'btnClose'));
   await form(F).waitFor({ state: 'hidden' });
+
+  // A table grouped by a value list: the values at the side, the rows of the chosen one.
+  const groups = ar
+    ? { table: 'الفروع', list: 'المناطق', items: ['الشمال', 'الجنوب'], title: 'الاسم', parent: 'المنطقة' }
+    : { table: 'Branches', list: 'Regions', items: ['North', 'South'], title: 'Title', parent: 'Region' };
+  await makeListTable(groups);
+  await openTable(groups.table);
+  await inForm(F, 'G1').locator('.qm-grid-row', { hasText: groups.items[1] }).first().click();
+  await settle();
+  await press(inForm(F, 'btnAdd_dbTable'));
+  await inForm(F, `${groups.title}_Memo`).locator('textarea, input').first().fill(`${groups.items[1]} 1`);
+  await press(inForm(F, 'btnSave_dbTable'));
+  await inForm(F, 'dbgrd1').locator('.qm-grid-row', { hasText: `${groups.items[1]} 1` }).first().waitFor();
+  await expectText(inForm(F, 'lblRecordCount'), '#(1)');
+  const listModeVerdict = await verifyScreen(page, `genform-${lang}-list-mode`, F, { lang });
+  await screenshot(page, `genform-${lang}-list-mode`);
+  // The other value has none of them.
+  await inForm(F, 'G1').locator('.qm-grid-row', { hasText: groups.items[0] }).first().click();
+  await expectText(inForm(F, 'lblRecordCount'), '#(0)');
+  await press(inForm(F, 'btnClose'));
+  await form(F).waitFor({ state: 'hidden' });
   assert.deepEqual(errors, [], 'the page reported errors');
-  conclude(t, verdict, designVerdict, listVerdict);
+  conclude(t, verdict, designVerdict, listVerdict, designListVerdict, listModeVerdict);
 }
 
 before(async () => {
