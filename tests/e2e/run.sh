@@ -4,7 +4,7 @@
 # road tests start the program itself (build/Quarrimel, built here when missing) on a fresh
 # program folder of their own.
 # QM_E2E_DEMO names a demo binary already built (skips the build); QM_BINARY another program;
-# QM_SCREENS_BINARY the screens server (tests/e2e/screens) of screens.test.mjs.
+# QM_SCREENS_BINARY the screens server (tests/e2e/screens) of the screen gallery.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -65,7 +65,7 @@ start_demo en QM_E2E_URL_EN
 start_demo ar QM_E2E_URL_AR
 mkdir -p artifacts
 status=0
-node --test --test-concurrency=2 "$here"/tests/*.test.mjs || status=$?
+node --test --test-concurrency=3 "$here"/tests/*.test.mjs || status=$?
 if [ "$status" -ne 0 ]; then
   for f in "$work"/demo-*.log; do
     echo "---- $(basename "$f")" >&2

@@ -74,10 +74,12 @@ TCorrSearchSql BuildCorrSearch(db::Connection& conn, const TCorrSearchCriteria& 
     if (c.folderId != 0)
         w.add("Doc_TreatmentStore.Folder_id = ?", {c.folderId});
     if (c.classId != 0) {
-        // A value without "*" is compared as it stands, so the engines find the few records
-        // through the value index; the column ignores case on both engines, as Like does.
+        // On PostgreSQL a value without "*" is compared as it stands, so the few records are
+        // found through the value index (the column ignores case, as Like does there); SQLite
+        // plans the Like form faster.
         for (const auto& [field, value] : c.customValues) {
-            const bool wild = value.find('*') != std::string::npos;
+            const bool wild = value.find('*') != std::string::npos ||
+                              conn.engine() != db::Engine::PostgreSQL;
             w.add("Doc_TreatmentStore.Treatment_id In (Select QuarrimelInfo.Treatment_id From "
                   "QuarrimelInfo Where QuarrimelInfo.Field_id = ? And QuarrimelInfo.Field_data " +
                       std::string(wild ? "Like ? Escape '\\'" : "= ?") + ")",

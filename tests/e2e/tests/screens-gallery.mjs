@@ -2,7 +2,7 @@
 // 1280x800 and 1920x1080, each through the screen check (screencheck.mjs). Screens that do not
 // pass yet are listed in ../pending-screens.json with their reasons: their tests are marked
 // TODO while they fail and fail as soon as they pass, so the list only shrinks. Every
-// finding of this run goes to artifacts/screen-findings-screens.json.
+// finding of this run goes to artifacts/screen-findings-screens-<lang>.json.
 //
 // The server is tests/e2e/screens (the program plus a hidden gallery form that opens the
 // screens no button reaches yet) on a fresh program folder per language.
@@ -28,13 +28,19 @@ function startServer(lang) {
 }
 
 let browser;
-before(async () => {
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  writeFindings('screens');
-});
+
+// The gallery in one language: screens-en.test.mjs and screens-ar.test.mjs each run one, so
+// the two languages run side by side.
+export function gallery(lang) {
+  before(async () => {
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+    writeFindings(`screens-${lang}`);
+  });
+  screensIn(lang);
+}
 
 function screensIn(lang) {
   let server;
@@ -361,5 +367,3 @@ function screensIn(lang) {
   });
 }
 
-screensIn('en');
-screensIn('ar');
