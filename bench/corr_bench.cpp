@@ -170,6 +170,7 @@ void BM_CorrSearch(benchmark::State& state)
             platform::web::QueryRowSource rows(c);
             rows.setQuery(sel.substr(7, from - 7), sel.substr(from + 6), s.where.substr(7),
                           s.params, "Doc_TreatmentStore.Treatment_id", {}, "Doc_TreatmentStore");
+            rows.cutBeforeJoins(true);
             count = rows.rowCount();
             if (count > 0)
                 benchmark::DoNotOptimize(rows.value(0, "Treatment_id"));

@@ -380,6 +380,8 @@ void TTreatmentMainSearch::Search()
     const std::size_t from = sel.find(" From Doc_TreatmentStore ");
     rows_->setQuery(sel.substr(7, from - 7), sel.substr(from + 6), q.where.substr(7), q.params,
                     "Doc_TreatmentStore.Treatment_id", {}, "Doc_TreatmentStore");
+    // The joins only name lookups: a page of records is found first, then named.
+    rows_->cutBeforeJoins(true);
     for (const char* f : {"Treatment_Name", "treatment_Serial", "Remarks"})
         rows_->allowSort(f, std::string("Doc_TreatmentStore.") + f);
     rows_->allowSort("Caption", "Folders.Caption");

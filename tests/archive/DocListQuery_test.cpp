@@ -1,6 +1,7 @@
 // The document list read a window at a time on both engines: every row once, in the order the
 // database gives the whole list, whichever column sorts it (duplicates and missing names
-// included), and a jump to a far window.
+// included), and a jump to a far window; the same whether a window is cut from the documents
+// before the versions and users are joined or after.
 #include "archive/DocListQuery.h"
 #include "platform/db/Transaction.h"
 #include "platform/web/QueryRowSource.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace db = platform::db;
 using platform::web::QueryRowSource;
@@ -66,9 +68,11 @@ TEST_P(DocListQueryTest, WindowsFollowEachOtherWithoutGapsOrRepeats)
         {"Doc_SizeStr", "Doc_Ver.Doc_size, Doc_Store.Doc_id", false},
         {"Doc_SizeStr", "Doc_Ver.Doc_size DESC, Doc_Store.Doc_id DESC", true},
     };
+    for (const bool cut : {false, true})
     for (const bool defer : {false, true})
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.field) + (c.desc ? " desc" : "") + (defer ? " deferred" : ""));
+        SCOPED_TRACE(std::string(c.field) + (c.desc ? " desc" : "") + (defer ? " deferred" : "") +
+                     (cut ? " cut first" : ""));
         const auto whole = dbc->query(
             std::string("Select Doc_Store.Doc_id From Doc_Store Left Join Doc_Ver On "
                         "(Doc_Store.Doc_id = Doc_Ver.Doc_id And Doc_Store.Doc_ver = "
@@ -78,6 +82,7 @@ TEST_P(DocListQueryTest, WindowsFollowEachOtherWithoutGapsOrRepeats)
         QueryRowSource src(*dbc);
         prepare(src);
         src.deferCount(defer);
+        src.cutBeforeJoins(cut);
         if (*c.field) {
             ASSERT_TRUE(src.sortBy(c.field, c.desc));
         }
@@ -104,13 +109,36 @@ TEST_P(DocListQueryTest, WindowsFollowEachOtherWithoutGapsOrRepeats)
 
 TEST_P(DocListQueryTest, AJumpReadsTheFarWindowAlone)
 {
-    QueryRowSource src(*dbc);
-    prepare(src);
-    const int last = src.rowCount() - 1;
-    const int before = src.statementsRun();
-    EXPECT_EQ(src.value(last, "Doc_id").toInt(), 9001);
-    EXPECT_EQ(src.statementsRun() - before, 1);
-    EXPECT_EQ(src.value(0, "Doc_id").toInt(), 1);
+    // Sorted by the key, by a column of the documents and by one of a joined table.
+    for (const char* field : {"", "Doc_name", "Doc_SizeStr"})
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(std::string(field) + (cut ? " cut first" : ""));
+        QueryRowSource forward(*dbc);
+        prepare(forward);
+        if (*field) {
+            ASSERT_TRUE(forward.sortBy(field, true));
+        }
+        std::vector<int> ids;
+        for (int r = 0; r < forward.rowCount(); ++r)
+            ids.push_back(forward.value(r, "Doc_id").toInt());
+
+        QueryRowSource src(*dbc);
+        prepare(src);
+        src.cutBeforeJoins(cut);
+        if (*field) {
+            ASSERT_TRUE(src.sortBy(field, true));
+        }
+        const int last = src.rowCount() - 1;
+        ASSERT_EQ(last + 1, static_cast<int>(ids.size()));
+        for (const int row : {last, QueryRowSource::kPage + 3, 0}) {
+            const int before = src.statementsRun();
+            EXPECT_EQ(src.value(row, "Doc_id").toInt(), ids[row]) << "row " << row;
+            EXPECT_EQ(src.statementsRun() - before, 1) << "row " << row;
+        }
+        if (!*field) {
+            EXPECT_EQ(ids.back(), 9001);
+        }
+    }
 }
 
 // Without a count the first page still tells a list that ends within it from a longer one,

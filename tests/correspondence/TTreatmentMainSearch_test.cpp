@@ -4,7 +4,9 @@
 #include "correspondence/TTreatmentMainSearch.h"
 #include "CorrScreenFixture.h"
 #include "common/ProcRegistry.h"
+#include "platform/db/Transaction.h"
 #include "platform/report/ReportTestSupport.h"
+#include "platform/web/QueryRowSource.h"
 
 namespace {
 
@@ -170,6 +172,68 @@ TEST_P(TreatmentSearchTest, TheScreenNeedsItsRightThePickerDoesNot)
     EXPECT_EQ(id, 7);
     EXPECT_EQ(serial, "S-7");
     EXPECT_EQ(name, "Contract renewal");
+}
+
+// A result longer than a few pages reads the same rows in the same order as one statement over
+// the whole result, read on forward or jumped into, sorted by the key, a column of the records
+// (names repeating, some missing) or the folder's name from a joined table.
+TEST_P(TreatmentSearchTest, ALongResultPagesInTheOrderOfTheWholeResult)
+{
+    const int n = 2 * platform::web::QueryRowSource::kPage + 57;
+    dbc->execute("Insert Into Folders (Folder_id, Parent_id, Caption) Values (3, 0, 'Archive')");
+    dbc->execute("Insert Into SecFolderDoc (User_id, Folder_ID, Doc_ID) Values (1, 3, 0)");
+    {
+        platform::db::Transaction tx(*dbc);
+        for (int i = 100; i < 100 + n; ++i)
+            dbc->execute("Insert Into Doc_TreatmentStore (Treatment_id, Treatment_Name, "
+                         "Folder_id, State_ID, Locked) Values (?, ?, ?, 0, 0)",
+                         {i,
+                          i % 11 == 0 ? platform::db::Variant::null()
+                                      : platform::db::Variant("r" + std::to_string(i % 7)),
+                          i % 3 == 0 ? 3 : 1});
+        tx.commit();
+    }
+    auto whole = [&](const std::string& orderBy) {
+        std::vector<std::string> ids;
+        const auto r = dbc->query("Select Doc_TreatmentStore.Treatment_id From Doc_TreatmentStore "
+                                  "Left Join Folders On Folders.Folder_id = "
+                                  "Doc_TreatmentStore.Folder_id Where Doc_TreatmentStore.Folder_id "
+                                  "In (1, 3) Order By " +
+                                  orderBy);
+        for (std::size_t i = 0; i < r.rowCount(); ++i)
+            ids.push_back(r.value(i, 0).toString());
+        return ids;
+    };
+    const struct {
+        const char* sortClick; // the column header clicked since the last case ("" none)
+        std::string orderBy;
+    } cases[] = {
+        {"", "Doc_TreatmentStore.Treatment_id"},
+        {"Treatment_Name", "Doc_TreatmentStore.Treatment_Name, Doc_TreatmentStore.Treatment_id"},
+        {"Treatment_Name",
+         "Doc_TreatmentStore.Treatment_Name Desc, Doc_TreatmentStore.Treatment_id Desc"},
+        {"Caption", "Folders.Caption, Doc_TreatmentStore.Treatment_id"},
+    };
+    open();
+    h.driver->click(S + "btnSearch");
+    ASSERT_EQ(h.driver->gridTotal(S + "G"), n + 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orderBy);
+        if (*c.sortClick)
+            h.driver->sort(S + "G", c.sortClick);
+        const auto expected = whole(c.orderBy);
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(n + 2));
+        // The far end first, then on from the top in steps that straddle the pages.
+        const auto tail = h.driver->gridRows(S + "G", n - 8, 10);
+        ASSERT_EQ(tail.size(), 10u);
+        for (int r = 0; r < 10; ++r)
+            EXPECT_EQ(tail[r].at(4), expected[n - 8 + r]) << "row " << n - 8 + r;
+        for (int start = 0; start < n + 2; start += 150) {
+            const auto rows = h.driver->gridRows(S + "G", start, 150);
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                ASSERT_EQ(rows[r].at(4), expected[start + r]) << "row " << start + r;
+        }
+    }
 }
 
 QM_DB_TEST_SUITE(TreatmentSearchTest);

@@ -180,13 +180,27 @@ const db::QueryResult* QueryRowSource::page(int row, std::size_t& index)
             where = where.empty() ? seek : "(" + where + ") AND " + seek;
             p.insert(p.end(), seekParams.begin(), seekParams.end());
         }
-        std::string sql = "SELECT " + columns_ + " FROM " + from_;
-        if (!where.empty())
-            sql += " WHERE " + where;
         // The bounds are the program's own numbers, written out so the planner knows them.
-        sql += orderBy() + " LIMIT " + std::to_string(number == 0 && deferCount_ ? kPage + 1 : kPage);
+        std::string bounds =
+            " LIMIT " + std::to_string(number == 0 && deferCount_ ? kPage + 1 : kPage);
         if (seek.empty() && number > 0)
-            sql += " OFFSET " + std::to_string(static_cast<std::int64_t>(number) * kPage);
+            bounds += " OFFSET " + std::to_string(static_cast<std::int64_t>(number) * kPage);
+        const std::string base = countFrom_ + " ";
+        const bool cut = cutBeforeJoins_ && !countFrom_.empty() && from_.starts_with(base) &&
+                         (sortExpr_.empty() || sortExpr_.starts_with(countFrom_ + "."));
+        std::string sql;
+        if (cut) {
+            sql = "SELECT " + columns_ + " FROM (SELECT * FROM " + countFrom_;
+            if (!where.empty())
+                sql += " WHERE " + where;
+            sql += orderBy() + bounds + ") " + countFrom_ + " " + from_.substr(base.size()) +
+                   orderBy();
+        } else {
+            sql = "SELECT " + columns_ + " FROM " + from_;
+            if (!where.empty())
+                sql += " WHERE " + where;
+            sql += orderBy() + bounds;
+        }
         ++statements_;
         db::QueryResult r = conn_.query(sql, p);
         if (pages_.size() >= kKeptPages) {

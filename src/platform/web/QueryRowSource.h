@@ -66,6 +66,11 @@ public:
     void reload();
     // Whether rowCount() may answer before the rows are counted (off by default).
     void deferCount(bool on) { deferCount_ = on; }
+    // Whether a page is cut from countFrom's rows before the rest of from is joined (off by
+    // default): from must be countFrom followed by joins that neither add nor drop rows, and
+    // countFrom must be a table named as it stands. Used while the order is the key or a
+    // column of that table, so the joins run for the page only.
+    void cutBeforeJoins(bool on) { cutBeforeJoins_ = on; }
 
     // The value of a field of a row (fetching its page when needed).
     db::Variant value(int row, std::string_view field);
@@ -102,6 +107,7 @@ private:
     bool sortDesc_ = false;
     int count_ = -1;
     bool deferCount_ = false;
+    bool cutBeforeJoins_ = false;
     int current_ = -1;
     std::map<int, db::QueryResult> pages_; // page number -> rows
     std::vector<std::string> fields_;      // query columns, then derived fields
