@@ -1,6 +1,7 @@
 #include "archive/workflow/TDocAssignUserEdit.h"
 
 #include "archive/DocDialogs.h"
+#include "archive/workflow/WorkflowDialog.h"
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
@@ -53,8 +54,6 @@ const Text NewRow{"جديد", "Add"};
 const Text Undo{"تراجع", "Cancel"};
 const Text NoUsers{"لا يوجد مستخدمون", "No users"};
 const Text ConfirmRemove{"سيتم حذف المستخدم", "User will be deleted"};
-const Text NoRight{"ليس لديك الصلاحية لعمل هذه الوظيفة",
-                   "You do not have permission to do this task"};
 } // namespace txt
 
 std::string pick(const Text& t)
@@ -74,15 +73,11 @@ std::string dateText(int d)
 
 TDocAssignUserEdit::TDocAssignUserEdit(Session& session) : Form(session, kFormName)
 {
-    setCaption(txt::Caption);
-    setWidth(640);
-    setHeight(700);
+    const kit::OkCancel bar = wfdialog::SetUpWithOkCancel(
+        *this, txt::Caption, txt::Description, 640, 700, [this] { btnOkClick(); });
     setAutoSize(true);
-    new kit::CaptionFrame(this, "FormCap", txt::Caption, txt::Description);
-    const kit::OkCancel bar = kit::AddOkCancel(this);
     btnOk = bar.ok;
     btnCancel = bar.cancel;
-    btnOk->onClick = [this] { btnOkClick(); };
     btnCancel->onClick = [this] { btnCancelClick(); };
 
     auto* content = kit::AddContent(this, "pnlContent");
@@ -145,9 +140,7 @@ TDocAssignUserEdit::TDocAssignUserEdit(Session& session) : Form(session, kFormNa
     xClass_ID__->onClick = [this] { xClass_ID_OnButtonClick(); };
     xDeadeLine_Date->onClick = [this] { xDeadeLine_Date_OnButtonClick(); };
 
-    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {});
-    if (CurrentSession().LoginUserInfo.User_id == 0)
-        close();
+    wfdialog::Finish(*this, {});
 }
 
 TDocAssignUserEdit::~TDocAssignUserEdit() = default;
@@ -344,23 +337,11 @@ void ShowDocAssignUserEdit(TDocAssignUserEditCallback callBack, int assignmentId
                            int docId, const std::string& displayName, TCurrencyId treatmentId,
                            TCurrencyId empId, TCurrencyId deptId)
 {
-    Session& s = Session::current();
-    if (auto* open =
-            dynamic_cast<TDocAssignUserEdit*>(s.findForm(TDocAssignUserEdit::kFormName));
-        open && !open->closed()) {
-        open->bringToFront();
-        return;
-    }
-    if (!GetScreenPermission(workflow::kAssignEditKey, "Open"))
-        RaiseErrorMsg(pick(txt::NoRight));
-    auto* f = common::detail::sessionDialog<TDocAssignUserEdit>(s);
-    if (f->closed())
+    auto* f = wfdialog::OpenSessionDialog<TDocAssignUserEdit>(workflow::kAssignEditKey);
+    if (!f)
         return;
     f->SetParams(assignmentId, folderId, docId, displayName, treatmentId, empId, deptId);
-    f->showModal([f, cb = std::move(callBack)](int result) {
-        if (cb)
-            cb(*f, result);
-    });
+    wfdialog::ShowModal(f, std::move(callBack));
 }
 
 namespace {

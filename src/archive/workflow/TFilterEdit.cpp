@@ -1,5 +1,6 @@
 #include "archive/workflow/TFilterEdit.h"
 
+#include "archive/workflow/WorkflowDialog.h"
 #include "archive/workflow/WorkflowLists.h"
 #include "archive/workflow/WorkflowStore.h"
 #include "common/DecorateForm.h"
@@ -34,7 +35,6 @@ const Text DeleteTest{"حذف", "Delete"};
 const Text NewCondition{"شرط جديد", "New condition"};
 const Text Save{"حفظ", "Save"};
 const Text Empty{"لا يوجد بيانات ", "Filter is empty"};
-const Text NoProperty{"من فضلك اختر الخاصية أولاً.", "Please choose the property first."};
 } // namespace txt
 
 const std::vector<std::string> kOperators{"=", "<", ">", "<=", ">="};
@@ -42,10 +42,7 @@ const std::vector<std::string> kOperators{"=", "<", ">", "<=", ">="};
 
 TFilterEdit::TFilterEdit(web::Session& session) : Form(session, kFormName)
 {
-    setCaption(txt::Caption);
-    setWidth(640);
-    setHeight(690);
-    new kit::CaptionFrame(this, "FormCap", txt::Caption, txt::Purpose);
+    wfdialog::SetUp(*this, txt::Caption, txt::Purpose, 640, 690);
     auto* bar = new kit::ButtonBar(this, "P2");
     btnOk = bar->addPrimary("btnOk");
     btnCancel = bar->addCancel("btnCancel");
@@ -81,17 +78,8 @@ TFilterEdit::TFilterEdit(web::Session& session) : Form(session, kFormName)
     btn_Add_DBProp->onClick = [this] { btn_Add_DBPropClick(); };
     btn_Del_DBProp->onClick = [this] { btn_Del_DBPropClick(); };
 
-    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
-    SessionContext& m = CurrentSession();
-    if (m.LoginUserInfo.User_id == 0) {
-        close();
+    if (!wfdialog::Finish(*this, {btnOk, btnSave_DB, btnAdd_DB, btn_Add_DBProp, btn_Del_DBProp}))
         return;
-    }
-    // Every change here is a save; a user who may not assign reads the condition only.
-    const bool canAssign = m.LoginUserInfo.secFolder.CanAssign;
-    for (web::Button* b : {btnOk, btnSave_DB, btnAdd_DB, btn_Add_DBProp, btn_Del_DBProp})
-        b->setVisible(canAssign);
-
     fieldIds_ = wflists::FillCustomFields(cmbProperty);
 }
 
@@ -147,11 +135,8 @@ void TFilterEdit::btnSave_DBClick()
 
 void TFilterEdit::btn_Add_DBPropClick()
 {
-    const int at = cmbProperty->itemIndex();
-    if (at < 0 || at >= static_cast<int>(fieldIds_.size()))
-        wflists::Refuse(txt::NoProperty);
     wfstore::ConditionTest t;
-    t.propertyId = fieldIds_[at];
+    t.propertyId = wfdialog::ChosenField(cmbProperty, fieldIds_);
     t.op = cmbOperator->text();
     t.value = xFilter_Value->text();
     wfstore::WorkflowStore store(CurrentSession().Conn);
@@ -170,9 +155,7 @@ void TFilterEdit::btn_Del_DBPropClick()
     const int propertyId = wflists::CurrentId(x60DBGrid1, "Property_ID");
     if (FilterId == 0 || propertyId == 0)
         return;
-    web::confirm(wflists::Say(kit::texts::ConfirmDelete), [this, propertyId](int answer) {
-        if (answer != web::mrYes || closed())
-            return;
+    wfdialog::ConfirmThen(*this, kit::texts::ConfirmDelete, [this, propertyId] {
         wfstore::WorkflowStore(CurrentSession().Conn).deleteConditionTest(FilterId, propertyId);
         loadTests();
     });
@@ -199,8 +182,5 @@ void ShowFilterEdit(TFilterEditCallback callBack, int filterId)
     if (f->closed())
         return;
     f->Load(filterId);
-    f->showModal([f, cb = std::move(callBack)](int result) {
-        if (cb)
-            cb(*f, result);
-    });
+    wfdialog::ShowModal(f, std::move(callBack));
 }

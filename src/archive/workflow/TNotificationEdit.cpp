@@ -1,10 +1,10 @@
 #include "archive/workflow/TNotificationEdit.h"
 
+#include "archive/workflow/WorkflowDialog.h"
 #include "archive/workflow/WorkflowLists.h"
 #include "archive/workflow/WorkflowStore.h"
 #include "common/DecorateForm.h"
 #include "common/ScreenKit.h"
-#include "common/TUniFormSelectUser.h"
 #include "platform/web/Button.h"
 #include "platform/web/Edit.h"
 #include "platform/web/GroupBox.h"
@@ -28,21 +28,15 @@ const Text Body{"النص", "Body"};
 const Text Recipients{"المستلمين", "Recipients"};
 const Text Add{"إضافة", "Add "};
 const Text Remove{"حذف", "Remove"};
-const Text AlreadyListed{"المستخدم مضاف بالفعل  ", "User Already Exist"};
-const Text ConfirmRemove{"سيتم حذف المستخدم", "User will be deleted"};
 } // namespace txt
 } // namespace
 
 TNotificationEdit::TNotificationEdit(web::Session& session) : Form(session, kFormName)
 {
-    setCaption(txt::Caption);
-    setWidth(560);
-    setHeight(680);
-    new kit::CaptionFrame(this, "FormCap", txt::Caption, txt::Purpose);
-    const kit::OkCancel bar = kit::AddOkCancel(this);
+    const kit::OkCancel bar = wfdialog::SetUpWithOkCancel(*this, txt::Caption, txt::Purpose, 560,
+                                                          680, [this] { btnOkClick(); });
     btnOk = bar.ok;
     btnCancel = bar.cancel;
-    btnOk->onClick = [this] { btnOkClick(); };
 
     auto* content = kit::AddContent(this, "pnlContent");
     auto* rows = new kit::FieldRows(content, "rowsTemplate");
@@ -61,16 +55,7 @@ TNotificationEdit::TNotificationEdit(web::Session& session) : Form(session, kFor
     btnAdd->onClick = [this] { btnAddClick(); };
     btnDel->onClick = [this] { btnDelClick(); };
 
-    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
-    const SessionContext& m = CurrentSession();
-    if (m.LoginUserInfo.User_id == 0) {
-        close();
-        return;
-    }
-    // Every change here is a save; a user who may not assign reads the template only.
-    const bool canAssign = m.LoginUserInfo.secFolder.CanAssign;
-    for (web::Button* b : {btnOk, btnAdd, btnDel})
-        b->setVisible(canAssign);
+    wfdialog::Finish(*this, {btnOk, btnAdd, btnDel});
 }
 
 void TNotificationEdit::Load(int notifyId)
@@ -120,30 +105,12 @@ void TNotificationEdit::btnAddClick()
 {
     // The template exists before its recipients: a subject is needed first.
     save();
-    static thread_local int unusedId = 0;
-    static thread_local std::string unusedName;
-    ShowUniFormSelectUser(
-        [this](TUniFormSelectUser& picker, int result) {
-            if (result != web::mrOk || picker.SelectedUserId == 0 || closed())
-                return;
-            wflists::AddUser(G, picker.SelectedUserId, picker.SelectedUserName, txt::AlreadyListed);
-            save();
-        },
-        unusedId, unusedName);
+    wfdialog::AddPickedUser(*this, G, [this] { save(); });
 }
 
 void TNotificationEdit::btnDelClick()
 {
-    const int row = G->rowIndex();
-    if (row < 0 || row >= G->rowCount())
-        return;
-    const std::string id = wflists::Cell(G, row, "User_id");
-    web::confirm(wflists::Say(txt::ConfirmRemove), [this, id](int answer) {
-        if (answer != web::mrYes || closed())
-            return;
-        wflists::RemoveUser(G, id);
-        save();
-    });
+    wfdialog::RemoveCurrentUser(*this, G, [this] { save(); });
 }
 
 void TNotificationEdit::btnOkClick()
@@ -158,8 +125,5 @@ void ShowNotificationEdit(TNotificationEditCallback callBack, int notifyId)
     if (f->closed())
         return;
     f->Load(notifyId);
-    f->showModal([f, cb = std::move(callBack)](int result) {
-        if (cb)
-            cb(*f, result);
-    });
+    wfdialog::ShowModal(f, std::move(callBack));
 }

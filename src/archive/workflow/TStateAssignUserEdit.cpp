@@ -1,10 +1,10 @@
 #include "archive/workflow/TStateAssignUserEdit.h"
 
+#include "archive/workflow/WorkflowDialog.h"
 #include "archive/workflow/WorkflowLists.h"
 #include "archive/workflow/WorkflowStore.h"
 #include "common/DecorateForm.h"
 #include "common/ScreenKit.h"
-#include "common/TUniFormSelectUser.h"
 #include "platform/base/Error.h"
 #include "platform/web/Button.h"
 #include "platform/web/GroupBox.h"
@@ -26,21 +26,15 @@ const Text Purpose{"المستخدمون والمجموعات الذين يكل�
 const Text Users{"المستخدمين والمجموعات", "Users and groups"};
 const Text Add{"إضافة", "Add "};
 const Text Remove{"حذف", "Remove"};
-const Text AlreadyListed{"المستخدم مضاف بالفعل  ", "User Already Exist"};
-const Text ConfirmRemove{"سيتم حذف المستخدم", "User will be deleted"};
 } // namespace txt
 } // namespace
 
 TStateAssignUserEdit::TStateAssignUserEdit(web::Session& session) : Form(session, kFormName)
 {
-    setCaption(txt::Caption);
-    setWidth(520);
-    setHeight(560);
-    new kit::CaptionFrame(this, "FormCap", txt::Caption, txt::Purpose);
-    const kit::OkCancel bar = kit::AddOkCancel(this);
+    const kit::OkCancel bar = wfdialog::SetUpWithOkCancel(*this, txt::Caption, txt::Purpose, 520,
+                                                          560, [this] { btnOkClick(); });
     btnOk = bar.ok;
     btnCancel = bar.cancel;
-    btnOk->onClick = [this] { btnOkClick(); };
 
     auto* content = kit::AddContent(this, "pnlContent");
     auto* group = kit::AddGroup(content, "gbUsers", txt::Users);
@@ -52,14 +46,8 @@ TStateAssignUserEdit::TStateAssignUserEdit(web::Session& session) : Form(session
     btn_Add->onClick = [this] { btn_AddClick(); };
     btn_Del->onClick = [this] { btn_DelClick(); };
 
-    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
-    const SessionContext& m = CurrentSession();
-    if (m.LoginUserInfo.User_id == 0) {
-        close();
-        return;
-    }
-    // Only a user who may assign changes a list; the others read it.
-    btnOk->setVisible(m.LoginUserInfo.secFolder.CanAssign);
+    // Only a user who may assign changes a list (with Ok); the others read it.
+    wfdialog::Finish(*this, {btnOk});
 }
 
 void TStateAssignUserEdit::Fill(const std::string& userIds)
@@ -69,28 +57,12 @@ void TStateAssignUserEdit::Fill(const std::string& userIds)
 
 void TStateAssignUserEdit::btn_AddClick()
 {
-    static thread_local int unusedId = 0;
-    static thread_local std::string unusedName;
-    ShowUniFormSelectUser(
-        [this](TUniFormSelectUser& picker, int result) {
-            if (result != web::mrOk || picker.SelectedUserId == 0 || closed())
-                return;
-            wflists::AddUser(G, picker.SelectedUserId, picker.SelectedUserName, txt::AlreadyListed);
-        },
-        unusedId, unusedName);
+    wfdialog::AddPickedUser(*this, G);
 }
 
 void TStateAssignUserEdit::btn_DelClick()
 {
-    const int row = G->rowIndex();
-    if (row < 0 || row >= G->rowCount())
-        return;
-    const std::string id = wflists::Cell(G, row, "User_id");
-    web::confirm(wflists::Say(txt::ConfirmRemove), [this, id](int answer) {
-        if (answer != web::mrYes || closed())
-            return;
-        wflists::RemoveUser(G, id);
-    });
+    wfdialog::RemoveCurrentUser(*this, G);
 }
 
 void TStateAssignUserEdit::btnOkClick()
@@ -106,8 +78,5 @@ void ShowStateAssignUserEdit(TStateAssignUserCallback callBack, const std::strin
     if (f->closed())
         return;
     f->Fill(userIds);
-    f->showModal([f, cb = std::move(callBack)](int result) {
-        if (cb)
-            cb(*f, result);
-    });
+    wfdialog::ShowModal(f, std::move(callBack));
 }

@@ -1,6 +1,7 @@
 #include "archive/workflow/TStateChangeEdit.h"
 
 #include "archive/DocDialogs.h"
+#include "archive/workflow/WorkflowDialog.h"
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
@@ -26,8 +27,6 @@ const Text Description{"اختر خريطة التدفق والحالة التي
 const Text Flow{"خريطة التدفق", "WorkFlow"};
 const Text State{"الحالة", "State"};
 const Text Remark{"الوصف", "Description"};
-const Text NoRight{"ليس لديك الصلاحية لعمل هذه الوظيفة",
-                   "You do not have permission to do this task"};
 const Text NoChange{"لا يوجد تغيير فى الحالة ", "No state change"};
 } // namespace txt
 
@@ -40,15 +39,11 @@ int intOf(const platform::db::Variant& v)
 
 TStateChangeEdit::TStateChangeEdit(Session& session) : Form(session, kFormName)
 {
-    setCaption(txt::Caption);
-    setWidth(520);
-    setHeight(340);
+    const kit::OkCancel bar = wfdialog::SetUpWithOkCancel(
+        *this, txt::Caption, txt::Description, 520, 340, [this] { btnOkClick(); });
     setAutoSize(true);
-    new kit::CaptionFrame(this, "FormCap", txt::Caption, txt::Description);
-    const kit::OkCancel bar = kit::AddOkCancel(this);
     btnOk = bar.ok;
     btnCancel = bar.cancel;
-    btnOk->onClick = [this] { btnOkClick(); };
 
     auto* content = kit::AddContent(this, "pnlContent");
     auto* rows = new kit::FieldRows(content, "rowsFields");
@@ -60,9 +55,7 @@ TStateChangeEdit::TStateChangeEdit(Session& session) : Form(session, kFormName)
     dbmmoDescription->setHeight(90);
     xflow_ID->onChange = [this] { xflow_IDChange(); };
 
-    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {});
-    if (CurrentSession().LoginUserInfo.User_id == 0)
-        close();
+    wfdialog::Finish(*this, {});
 }
 
 void TStateChangeEdit::SetParams(int docId, int folderId, int flowId, TCurrencyId treatmentId,
@@ -143,22 +136,11 @@ void TStateChangeEdit::btnOkClick()
 void ShowStateChangeEdit(TStateChangeCallback callBack, int docId, int folderId, int flowId,
                          TCurrencyId treatmentId, TCurrencyId empId, TCurrencyId deptId)
 {
-    Session& s = Session::current();
-    if (auto* open = dynamic_cast<TStateChangeEdit*>(s.findForm(TStateChangeEdit::kFormName));
-        open && !open->closed()) {
-        open->bringToFront();
-        return;
-    }
-    if (!GetScreenPermission(workflow::kStateChangeKey, "Open"))
-        RaiseErrorMsg(CurrentSession().LangRTL ? txt::NoRight.ar : txt::NoRight.en);
-    auto* f = common::detail::sessionDialog<TStateChangeEdit>(s);
-    if (f->closed())
+    auto* f = wfdialog::OpenSessionDialog<TStateChangeEdit>(workflow::kStateChangeKey);
+    if (!f)
         return;
     f->SetParams(docId, folderId, flowId, treatmentId, empId, deptId);
-    f->showModal([f, cb = std::move(callBack)](int result) {
-        if (cb)
-            cb(*f, result);
-    });
+    wfdialog::ShowModal(f, std::move(callBack));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "archive/workflow/TStatePropertyEdit.h"
 
+#include "archive/workflow/WorkflowDialog.h"
 #include "archive/workflow/WorkflowLists.h"
 #include "archive/workflow/WorkflowStore.h"
 #include "common/DecorateForm.h"
@@ -30,20 +31,15 @@ const Text Property{"الخاصية", "Property "};
 const Text Add{"إضافة", "Add"};
 const Text Delete{"حذف", "Delete"};
 const Text Empty{"لا يوجد بيانات ", "Filter is empty"};
-const Text NoProperty{"من فضلك اختر الخاصية أولاً.", "Please choose the property first."};
 } // namespace txt
 } // namespace
 
 TStatePropertyEdit::TStatePropertyEdit(web::Session& session) : Form(session, kFormName)
 {
-    setCaption(txt::Caption);
-    setWidth(560);
-    setHeight(560);
-    new kit::CaptionFrame(this, "FormCap", txt::Caption, txt::Purpose);
-    const kit::OkCancel bar = kit::AddOkCancel(this);
+    const kit::OkCancel bar = wfdialog::SetUpWithOkCancel(*this, txt::Caption, txt::Purpose, 560,
+                                                          560, [this] { btnOkClick(); });
     btnOk = bar.ok;
     btnCancel = bar.cancel;
-    btnOk->onClick = [this] { btnOkClick(); };
     btnCancel->onClick = [this] { btnCancelClick(); };
 
     auto* content = kit::AddContent(this, "pnlContent");
@@ -60,17 +56,8 @@ TStatePropertyEdit::TStatePropertyEdit(web::Session& session) : Form(session, kF
     btn_add_db->onClick = [this] { btn_add_dbClick(); };
     btn_del_db->onClick = [this] { btn_del_dbClick(); };
 
-    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
-    SessionContext& m = CurrentSession();
-    if (m.LoginUserInfo.User_id == 0) {
-        close();
+    if (!wfdialog::Finish(*this, {btnOk, btn_add_db, btn_del_db}))
         return;
-    }
-    // Every change here is a save; a user who may not assign reads the fields only.
-    const bool canAssign = m.LoginUserInfo.secFolder.CanAssign;
-    for (web::Button* b : {btnOk, btn_add_db, btn_del_db})
-        b->setVisible(canAssign);
-
     fieldIds_ = wflists::FillCustomFields(cmbProperty);
 }
 
@@ -96,10 +83,7 @@ void TStatePropertyEdit::loadRows()
 
 void TStatePropertyEdit::btn_add_dbClick()
 {
-    const int at = cmbProperty->itemIndex();
-    if (at < 0 || at >= static_cast<int>(fieldIds_.size()))
-        wflists::Refuse(txt::NoProperty);
-    const int propertyId = fieldIds_[at];
+    const int propertyId = wfdialog::ChosenField(cmbProperty, fieldIds_);
     wfstore::WorkflowStore(CurrentSession().Conn).addStateProperty(FlowId, StateId, propertyId);
     loadRows();
     wflists::SelectId(x60DBGrid1, "Property_ID", propertyId);
@@ -110,9 +94,7 @@ void TStatePropertyEdit::btn_del_dbClick()
     const int propertyId = wflists::CurrentId(x60DBGrid1, "Property_ID");
     if (propertyId == 0)
         return;
-    web::confirm(wflists::Say(kit::texts::ConfirmDelete), [this, propertyId](int answer) {
-        if (answer != web::mrYes || closed())
-            return;
+    wfdialog::ConfirmThen(*this, kit::texts::ConfirmDelete, [this, propertyId] {
         wfstore::WorkflowStore(CurrentSession().Conn)
             .deleteStateProperty(FlowId, StateId, propertyId);
         loadRows();
