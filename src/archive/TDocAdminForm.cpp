@@ -251,14 +251,6 @@ const std::vector<BrowserAction>& Actions()
     return table;
 }
 
-const BrowserAction* findAction(const std::string& name)
-{
-    for (const BrowserAction& a : Actions())
-        if (name == a.name || (a.menuItem[0] && name == a.menuItem))
-            return &a;
-    return nullptr;
-}
-
 std::string pick(const Text& t)
 {
     return t.pick(web::Session::current().arabic());
@@ -267,21 +259,6 @@ std::string pick(const Text& t)
 std::string fx(int item)
 {
     return pick(txt::Fx[item]);
-}
-
-int userId()
-{
-    return CurrentSession().LoginUserInfo.User_id;
-}
-
-std::string lastError()
-{
-    return CurrentSession().LastErrorText;
-}
-
-int intOf(const db::Variant& v)
-{
-    return v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt());
 }
 
 } // namespace
@@ -557,7 +534,7 @@ bool TDocAdminForm::check(const BrowserAction& a, int c)
 
 void TDocAdminForm::Run(const std::string& name)
 {
-    const BrowserAction* a = findAction(name);
+    const BrowserAction* a = FindBrowserAction(Actions(), name);
     if (!a)
         return;
     doc_ = DocRow{};
@@ -594,11 +571,24 @@ void TDocAdminForm::customize()
 
 // --- document actions -----------------------------------------------------------------------
 
-void TDocAdminForm::forEachSelected(const std::function<bool(int docId)>& work, bool stopAtFailure)
+void TDocAdminForm::confirmForSelected(
+    const std::string& question, int keep,
+    const std::function<bool(TModuleStoreContext&, int folderId, int docId)>& op)
 {
-    for (int id : SelectedDocIds())
-        if (!work(id) && stopAtFailure)
-            break;
+    web::confirm(question, [this, keep, op](int answer) {
+        if (answer != web::mrYes || closed())
+            return;
+        const int folder = folderId_;
+        std::string failure;
+        for (int id : SelectedDocIds())
+            if (!store([&](TModuleStoreContext& c) { return op(c, folder, id); })) {
+                failure = lastError();
+                break;
+            }
+        RefreshList(keep);
+        if (!failure.empty())
+            RaiseInfoMsg(failure, this);
+    });
 }
 
 void TDocAdminForm::docAdd(bool many)
@@ -645,48 +635,15 @@ void TDocAdminForm::docCheckOut()
 
 void TDocAdminForm::docDelete()
 {
-    web::confirm(fx(7), [this](int answer) {
-        if (answer != web::mrYes || closed())
-            return;
-        const int folder = folderId_;
-        std::string failure;
-        forEachSelected(
-            [&](int id) {
-                if (store([&](TModuleStoreContext& c) {
-                        return c.docs().DeleteDoc(id, folder, userId());
-                    }))
-                    return true;
-                failure = lastError();
-                return false;
-            },
-            true);
-        RefreshList();
-        if (!failure.empty())
-            RaiseInfoMsg(failure, this);
+    confirmForSelected(fx(7), 0, [](TModuleStoreContext& c, int folder, int id) {
+        return c.docs().DeleteDoc(id, folder, userId());
     });
 }
 
 void TDocAdminForm::docUndoCheckOut()
 {
-    const int keep = doc_.docId;
-    web::confirm(fx(9), [this, keep](int answer) {
-        if (answer != web::mrYes || closed())
-            return;
-        const int folder = folderId_;
-        std::string failure;
-        forEachSelected(
-            [&](int id) {
-                if (store([&](TModuleStoreContext& c) {
-                        return c.docs().DocUndoCheckOut(folder, id, userId());
-                    }))
-                    return true;
-                failure = lastError();
-                return false;
-            },
-            true);
-        RefreshList(keep);
-        if (!failure.empty())
-            RaiseInfoMsg(failure, this);
+    confirmForSelected(fx(9), doc_.docId, [](TModuleStoreContext& c, int folder, int id) {
+        return c.docs().DocUndoCheckOut(folder, id, userId());
     });
 }
 

@@ -20,6 +20,7 @@ class QueryRowSource;
 namespace archive {
 struct BrowserAction;
 }
+class TModuleStoreContext;
 
 class TDocAdminForm : public TFolderBrowser {
 public:
@@ -81,7 +82,11 @@ private:
     bool readDoc(int docId, DocRow& out);
     [[noreturn]] void refuse(const std::string& text);
     [[noreturn]] void refuseLockedFolder() override;
-    void forEachSelected(const std::function<bool(int docId)>& work, bool stopAtFailure);
+    // Asks question, then runs op on each selected document until one is refused; the list is
+    // shown afresh with keep current, and the refusal is said.
+    void confirmForSelected(
+        const std::string& question, int keep,
+        const std::function<bool(TModuleStoreContext&, int folderId, int docId)>& op);
 
     DocRow doc_; // the current document of the running action
 };

@@ -61,21 +61,6 @@ std::string pick(const Text& t)
     return t.pick(web::Session::current().arabic());
 }
 
-int userId()
-{
-    return CurrentSession().LoginUserInfo.User_id;
-}
-
-std::string lastError()
-{
-    return CurrentSession().LastErrorText;
-}
-
-int intOf(const db::Variant& v)
-{
-    return v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt());
-}
-
 // Runs a store service on the session's store context.
 template <class F> auto store(F&& f)
 {
@@ -84,6 +69,21 @@ template <class F> auto store(F&& f)
 }
 
 } // namespace
+
+int TFolderBrowser::userId()
+{
+    return CurrentSession().LoginUserInfo.User_id;
+}
+
+std::string TFolderBrowser::lastError()
+{
+    return CurrentSession().LastErrorText;
+}
+
+int TFolderBrowser::intOf(const db::Variant& v)
+{
+    return v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt());
+}
 
 bool TFolderBrowser::Holds(Right r)
 {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace platform::db {
+class Variant;
+}
 namespace platform::web {
 class Button;
 class CheckBox;
@@ -23,6 +26,16 @@ class ToolBar;
 class TreeNode;
 class TreeView;
 } // namespace platform::web
+
+// The row of an action table named by its button or its menu item; nullptr for none.
+template <class Action>
+const Action* FindBrowserAction(const std::vector<Action>& table, const std::string& name)
+{
+    for (const Action& a : table)
+        if (name == a.name || (a.menuItem[0] && name == a.menuItem))
+            return &a;
+    return nullptr;
+}
 
 class TFolderBrowser : public platform::web::Form {
 public:
@@ -128,6 +141,11 @@ protected:
                       int rowLocked);
     // Whether a folder menu item shows for the current folder, given its right.
     bool folderItemVisible(const std::string& item, bool right) const;
+
+    // The logged-in user; the store services' last refusal; a number field (0 for no value).
+    static int userId();
+    static std::string lastError();
+    static int intOf(const platform::db::Variant& v);
 
     std::vector<FolderRow> folders_;
     int folderId_ = 0;

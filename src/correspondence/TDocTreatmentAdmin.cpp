@@ -196,14 +196,6 @@ const std::vector<Action>& Actions()
     return table;
 }
 
-const Action* findAction(const std::string& name)
-{
-    for (const Action& a : Actions())
-        if (name == a.name || (a.menuItem[0] && name == a.menuItem))
-            return &a;
-    return nullptr;
-}
-
 std::string pick(const Text& t)
 {
     return t.pick(web::Session::current().arabic());
@@ -212,21 +204,6 @@ std::string pick(const Text& t)
 std::string fx(int item)
 {
     return pick(txt::Fx[item]);
-}
-
-int userId()
-{
-    return CurrentSession().LoginUserInfo.User_id;
-}
-
-std::string lastError()
-{
-    return CurrentSession().LastErrorText;
-}
-
-int intOf(const db::Variant& v)
-{
-    return v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt());
 }
 
 TCurrencyId moneyOf(const db::Variant& v)
@@ -451,7 +428,7 @@ bool TDocTreatmentAdmin::check(const Action& a, int c)
 
 void TDocTreatmentAdmin::Run(const std::string& name)
 {
-    const Action* a = findAction(name);
+    const Action* a = FindBrowserAction(Actions(), name);
     if (!a)
         return;
     rec_ = RecordRow{};
