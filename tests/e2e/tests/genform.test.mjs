@@ -51,19 +51,24 @@ const row = (frame, grid, text) => inFrame(frame, grid).locator('.qm-grid-row', 
 
 const login = () => loginAs(page, 'Admin', PASSWORD);
 
-// A class and an object table made from it with three fields of our own.
-async function makeTable(names) {
-  await openMainSetup(page);
+// A class named `name` made in the setup window, then chosen in the table designer's page.
+async function classInDesigner(name) {
   await chooseTab('Page_3');
   await press(inFrame('SetupClasses', 'btnAdd_db'));
-  await inFrame('SetupClasses', 'xClass_name').locator('input').fill(names.table);
+  await inFrame('SetupClasses', 'xClass_name').locator('input').fill(name);
   await press(inFrame('SetupClasses', 'btnSave_db'));
-  await row('SetupClasses', 'G', names.table).waitFor();
+  await row('SetupClasses', 'G', name).waitFor();
   await chooseTab('Page_4');
   await press(inFrame('MigrateDb', 'xClassID'));
   await form('ClassSearch').waitFor({ state: 'visible' });
-  await inForm('ClassSearch', 'GValueList').locator('.qm-grid-row', { hasText: names.table }).first().dblclick();
+  await inForm('ClassSearch', 'GValueList').locator('.qm-grid-row', { hasText: name }).first().dblclick();
   await form('ClassSearch').waitFor({ state: 'hidden' });
+}
+
+// A class and an object table made from it with three fields of our own.
+async function makeTable(names) {
+  await openMainSetup(page);
+  await classInDesigner(names.table);
   // The type list's entries: 0 text, 1 number, 5 picture.
   for (const [field, type] of [[names.code, '0'], [names.qty, '1'], [names.photo, '5']]) {
     await press(inFrame('MigrateDb', 'btnAddRow'));
@@ -93,16 +98,7 @@ async function makeListTable(names) {
     await press(inFrame('SetupValueList', 'btnSave_db2'));
     await row('SetupValueList', 'GValueListD', item).waitFor();
   }
-  await chooseTab('Page_3');
-  await press(inFrame('SetupClasses', 'btnAdd_db'));
-  await inFrame('SetupClasses', 'xClass_name').locator('input').fill(names.table);
-  await press(inFrame('SetupClasses', 'btnSave_db'));
-  await row('SetupClasses', 'G', names.table).waitFor();
-  await chooseTab('Page_4');
-  await press(inFrame('MigrateDb', 'xClassID'));
-  await form('ClassSearch').waitFor({ state: 'visible' });
-  await inForm('ClassSearch', 'GValueList').locator('.qm-grid-row', { hasText: names.table }).first().dblclick();
-  await form('ClassSearch').waitFor({ state: 'hidden' });
+  await classInDesigner(names.table);
   await press(inFrame('MigrateDb', 'btnAddRow'));
   await inFrame('MigrateDb', 'xField_name').locator('input').fill(names.title);
   await inFrame('MigrateDb', 'xDataType').locator('select').selectOption('0');

@@ -293,3 +293,24 @@ export async function openMainSetup(page) {
   await setup.waitFor({ state: 'visible' });
   await chooseTab(page, setup.locator('[data-name="Pg1"]').first());
 }
+
+// A fresh program from QM_BINARY whose sessions start in `lang` ('ar' or 'en'), and a page on it
+// at `viewport` that keeps only the page's own errors (see watchedPage).
+export async function startInLanguage(browser, errors, { lang, prefix, viewport }) {
+  const program = await startProgram('QM_BINARY', {
+    ini: `[Lang]\r\nRTL_127.0.0.1_0_0_0=${lang === 'ar' ? 1 : 0}\r\n`,
+    prefix,
+  });
+  const { context, page } = await watchedPage(browser, errors, { consoleErrors: false, viewport, bypassCSP: true });
+  return { program, context, page };
+}
+
+// Chooses the row of the picker window `picker` whose cell in grid shows exactly `text`, then Ok.
+export async function pickRow(page, picker, grid, text) {
+  const form = page.locator(`[data-kind="form"][data-name="${picker}"]`);
+  await form.waitFor({ state: 'visible' });
+  const cell = page.locator('.qm-grid-cell', { hasText: new RegExp(`^${text}$`) });
+  await form.locator(`[data-name="${grid}"]`).locator('[data-row]').filter({ has: cell }).first().click();
+  await press(page, form.locator('[data-name="btnOk"]'));
+  await form.waitFor({ state: 'hidden' });
+}
