@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -44,6 +45,16 @@ inline std::string numbers(int n)
 {
     return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
            std::to_string(n) + ") ";
+}
+
+// One T per engine, made from the engine on first use and kept for the run.
+template <class T> T& onePerEngine(platform::db::Engine engine)
+{
+    static std::map<platform::db::Engine, std::unique_ptr<T>> made;
+    auto& t = made[engine];
+    if (!t)
+        t = std::make_unique<T>(engine);
+    return *t;
 }
 
 // A fresh database on the engine with the schema installed, and an open connection to it.

@@ -63,11 +63,7 @@ struct Volume : bench::SchemaDb {
 
 Volume& volume(Engine e)
 {
-    static std::map<Engine, std::unique_ptr<Volume>> volumes;
-    auto& v = volumes[e];
-    if (!v)
-        v = std::make_unique<Volume>(e);
-    return *v;
+    return bench::onePerEngine<Volume>(e);
 }
 
 corr::TCorrSearchCriteria criteria(int which)

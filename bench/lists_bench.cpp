@@ -107,6 +107,24 @@ template <class F> void run(benchmark::State& state, Engine engine, F f)
         benchmark::DoNotOptimize(f(*c));
 }
 
+// The program's list (its query built each time, as the screen builds it) and its counter's
+// criteria counted over `from`.
+template <class Make> void listRows(benchmark::State& s, Engine e, Make make)
+{
+    run(s, e, [&](Connection& c) {
+        const Query q = make();
+        return c.query(q.sql, q.params).rowCount();
+    });
+}
+template <class Make> void criteriaCount(benchmark::State& s, Engine e, const char* from, Make make)
+{
+    run(s, e, [&](Connection& c) {
+        const Criteria k = make();
+        return c.scalar("SELECT COUNT(*) FROM " + std::string(from) + " WHERE " + k.sql(),
+                        k.params())
+            .toInt();
+    });
+}
 // The bare statements' rows and counts.
 void bareRows(benchmark::State& s, Engine e, const std::string& sql)
 {
@@ -134,10 +152,7 @@ const std::string kLateBare = " AND ((t.NeedFollow = 1 AND t.FollowMustReplyDate
 // The assigned documents' list and counter, and the bare join of the member rows.
 void docsList(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        const Query q = AssignedDocumentsQuery(kUser, kGroup);
-        return c.query(q.sql, q.params).rowCount();
-    });
+    listRows(s, e, [] { return AssignedDocumentsQuery(kUser, kGroup); });
 }
 void docsListBare(benchmark::State& s, Engine e)
 {
@@ -149,13 +164,7 @@ void docsListBare(benchmark::State& s, Engine e)
 }
 void docsCounter(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        const Criteria k = AssignedDocuments(kUser, kGroup);
-        return c.scalar("SELECT COUNT(*) FROM " + std::string(kAssignedDocsFrom) + " WHERE " +
-                            k.sql(),
-                        k.params())
-            .toInt();
-    });
+    criteriaCount(s, e, kAssignedDocsFrom, [] { return AssignedDocuments(kUser, kGroup); });
 }
 void docsCounterBare(benchmark::State& s, Engine e)
 {
@@ -164,10 +173,7 @@ void docsCounterBare(benchmark::State& s, Engine e)
 // The correspondence assigned to the user or his group: the list and the counter.
 void corrList(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        const Query q = AssignedRecordsQuery(kUser, kGroup);
-        return c.query(q.sql, q.params).rowCount();
-    });
+    listRows(s, e, [] { return AssignedRecordsQuery(kUser, kGroup); });
 }
 void corrListBare(benchmark::State& s, Engine e)
 {
@@ -178,12 +184,7 @@ void corrListBare(benchmark::State& s, Engine e)
 }
 void corrCounter(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        const Criteria k = AssignedRecords({kUser, kGroup});
-        return c.scalar("SELECT COUNT(*) FROM " + std::string(kLateFrom) + " WHERE " + k.sql(),
-                        k.params())
-            .toInt();
-    });
+    criteriaCount(s, e, kLateFrom, [] { return AssignedRecords({kUser, kGroup}); });
 }
 void corrCounterBare(benchmark::State& s, Engine e)
 {
@@ -192,10 +193,7 @@ void corrCounterBare(benchmark::State& s, Engine e)
 // The late list as it opens: every column and looked-up name of the late records.
 void lateList(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        const Query q = LateListQuery(LateAssignedRecords(kToday, {kUser, kGroup}));
-        return c.query(q.sql, q.params).rowCount();
-    });
+    listRows(s, e, [] { return LateListQuery(LateAssignedRecords(kToday, {kUser, kGroup})); });
 }
 void lateListBare(benchmark::State& s, Engine e)
 {
@@ -204,12 +202,7 @@ void lateListBare(benchmark::State& s, Engine e)
 // The late correspondence counter (the late list reads the same condition).
 void lateCounter(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        const Criteria k = LateAssignedRecords(kToday, {kUser, kGroup});
-        return c.scalar("SELECT COUNT(*) FROM " + std::string(kLateFrom) + " WHERE " + k.sql(),
-                        k.params())
-            .toInt();
-    });
+    criteriaCount(s, e, kLateFrom, [] { return LateAssignedRecords(kToday, {kUser, kGroup}); });
 }
 void lateCounterBare(benchmark::State& s, Engine e)
 {
@@ -227,10 +220,7 @@ std::string inboxBare(const std::string& records)
 }
 void inboxPage(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        const Query q = TNotificationViewEdit::PageQuery(true, false, {kUser});
-        return c.query(q.sql, q.params).rowCount();
-    });
+    listRows(s, e, [] { return TNotificationViewEdit::PageQuery(true, false, {kUser}); });
 }
 void inboxPageBare(benchmark::State& s, Engine e)
 {
@@ -238,10 +228,7 @@ void inboxPageBare(benchmark::State& s, Engine e)
 }
 void inboxGeneralPage(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        const Query q = TNotificationViewEdit::PageQuery(false, false, {kUser});
-        return c.query(q.sql, q.params).rowCount();
-    });
+    listRows(s, e, [] { return TNotificationViewEdit::PageQuery(false, false, {kUser}); });
 }
 void inboxGeneralPageBare(benchmark::State& s, Engine e)
 {

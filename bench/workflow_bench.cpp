@@ -71,11 +71,7 @@ struct Volume : bench::SchemaDb {
 
 Volume& volume(Engine e)
 {
-    static std::map<Engine, std::unique_ptr<Volume>> volumes;
-    auto& v = volumes[e];
-    if (!v)
-        v = std::make_unique<Volume>(e);
-    return *v;
+    return bench::onePerEngine<Volume>(e);
 }
 
 const char* kDocJoin = "Doc_Store inner join Doc_Assignent on (Doc_Store.Current_Assignment_Id "
