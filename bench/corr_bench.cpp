@@ -56,8 +56,14 @@ struct Volume : bench::SchemaDb {
                       "FROM n");
         conn->execute("INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID) VALUES (17, 1, 0)");
         tx.commit();
-        if (engine == Engine::PostgreSQL)
+        // The statistics a running server has: PostgreSQL's autovacuum keeps them, and the
+        // pool refreshes SQLite's from a sample of each index (PRAGMA optimize).
+        if (engine == Engine::PostgreSQL) {
             conn->execute("ANALYZE");
+        } else {
+            conn->execute("PRAGMA analysis_limit=400");
+            conn->execute("ANALYZE");
+        }
     }
 };
 
