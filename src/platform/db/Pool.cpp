@@ -42,7 +42,8 @@ std::size_t PoolOptions::defaultSize(Engine engine)
 
 Pool::Pool(ConnectionParams params, PoolOptions options)
     : params_(std::move(params)), options_(options),
-      size_(options.size ? options.size : PoolOptions::defaultSize(params_.engine))
+      size_(options.size ? options.size : PoolOptions::defaultSize(params_.engine)),
+      nextStatistics_(std::chrono::steady_clock::now() + options.statisticsFirst)
 {
     stats_.size = size_;
 }
@@ -137,6 +138,17 @@ void Pool::giveBack(std::unique_ptr<detail::Backend> backend) noexcept
         dropOne(std::move(backend));
         return;
     }
+    bool refresh = false;
+    {
+        std::lock_guard lock(m_);
+        if (const auto now = std::chrono::steady_clock::now(); now >= nextStatistics_) {
+            nextStatistics_ = now + options_.statisticsEvery;
+            refresh = true;
+        }
+    }
+    // Outside the lock: the others borrow and give back meanwhile.
+    if (refresh)
+        backend->refreshStatistics();
     {
         std::lock_guard lock(m_);
         idle_.push_back(std::move(backend));

@@ -32,6 +32,11 @@ struct PoolOptions {
     std::size_t size = 0;
     // How long a borrow waits for a connection to come back before PoolTimeout.
     std::chrono::milliseconds wait{30000};
+    // When an idle connection next refreshes the planner's statistics (SQLite has no daemon
+    // that does it): first this long after the pool is made, once the sessions' statements
+    // have run, then at this interval.
+    std::chrono::milliseconds statisticsFirst{std::chrono::minutes(1)};
+    std::chrono::milliseconds statisticsEvery{std::chrono::hours(1)};
 
     // PostgreSQL 20 (a server allows 100 by default, kept for other clients and processes);
     // SQLite 8 (readers run side by side in WAL; writers queue on the file lock anyway).
@@ -82,6 +87,7 @@ private:
     std::condition_variable cv_;
     std::vector<std::unique_ptr<detail::Backend>> idle_;
     Stats stats_;
+    std::chrono::steady_clock::time_point nextStatistics_;
 };
 
 } // namespace platform::db

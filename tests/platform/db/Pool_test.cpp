@@ -272,6 +272,47 @@ TEST_P(PoolTest, PooledOpenFailsAsADirectOneWould)
         EXPECT_FALSE(std::filesystem::exists(missing.file));
 }
 
+// SQLite keeps no statistics by itself: a pooled connection, once due, analyzes the tables it
+// has used, between borrowers; until then, and on PostgreSQL, nothing is written.
+TEST_P(PoolTest, AnIdleConnectionBringsThePlannersStatisticsUpToDate)
+{
+    conn().execute("CREATE INDEX T_owner ON T (owner)");
+    {
+        Transaction tx(conn());
+        for (int i = 1; i <= 500; ++i)
+            conn().execute("INSERT INTO T VALUES (?, ?)", {i, i % 7});
+        tx.commit();
+    }
+    auto analyzed = [&] {
+        if (isPostgres())
+            return false;
+        return conn().scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")
+                       .toInt() > 0 &&
+               conn().scalar("SELECT COUNT(*) FROM sqlite_stat1 WHERE tbl = 'T'").toInt() > 0;
+    };
+    for (const bool due : {false, true}) {
+        SCOPED_TRACE(due ? "due" : "not yet due");
+        PoolOptions options{2, 30s};
+        options.statisticsFirst = due ? 300ms : 1h;
+        Session s(database().params(), options);
+        s.open();
+        {
+            // Not inside a transaction: the connection stays with it until the end.
+            Transaction tx(s);
+            EXPECT_EQ(s.scalar("SELECT COUNT(*) FROM T WHERE owner = ?", {3}).toInt(), 72);
+            std::this_thread::sleep_for(400ms);
+            EXPECT_EQ(s.scalar("SELECT COUNT(*) FROM T WHERE owner = ?", {4}).toInt(), 71);
+            EXPECT_FALSE(analyzed());
+            tx.commit();
+        }
+        EXPECT_EQ(analyzed(), due && !isPostgres());
+        // The connection goes on serving after it.
+        s.execute("INSERT INTO T VALUES (501, 3)");
+        EXPECT_EQ(s.scalar("SELECT COUNT(*) FROM T WHERE owner = ?", {3}).toInt(), 73);
+        s.execute("DELETE FROM T WHERE id = 501");
+    }
+}
+
 QM_DB_TEST_SUITE(PoolTest);
 
 } // namespace

@@ -20,6 +20,9 @@ public:
     // Before a pooled connection is handed out again: alive (as far as can be told without a
     // round trip) and outside any transaction.
     virtual bool readyForReuse() { return isAlive() && !inTransaction(); }
+    // Between borrowers, outside any transaction: brings the planner's statistics up to date
+    // where the engine does not do it by itself. Never throws.
+    virtual void refreshStatistics() noexcept {}
 };
 
 // create: make the file when it is missing (a pool only opens a database that exists).

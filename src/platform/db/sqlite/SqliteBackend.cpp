@@ -77,6 +77,18 @@ public:
 
     bool inTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
 
+    // Without statistics the planner guesses every index equally selective: a search by a
+    // rare custom value then walks a whole folder instead of the value index. ANALYZE runs
+    // for the tables this connection used whose statistics are missing or stale, reading a
+    // sample of each index so that it stays quick on a large archive.
+    void refreshStatistics() noexcept override
+    {
+        if (inTransaction())
+            return;
+        sqlite3_exec(db_, "PRAGMA analysis_limit=400; PRAGMA optimize", nullptr, nullptr,
+                     nullptr);
+    }
+
     QueryResult run(const std::string& sql, std::span<const Variant> params, bool wantRows) override
     {
         sqlite3_stmt* st = prepare(sql);
