@@ -1,5 +1,6 @@
 #include "archive/TCustomizeColumns.h"
 
+#include "archive/CustomColumnBoxes.h"
 #include "archive/ShownColumns.h"
 #include "common/AppLog.h"
 #include "common/AppTexts.h"
@@ -7,9 +8,7 @@
 #include "common/ScreenKit.h"
 #include "common/detail/SessionAccess.h"
 #include "common/detail/SessionDialog.h"
-#include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
-#include "platform/db/QueryResult.h"
 #include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
 #include "platform/web/GroupBox.h"
@@ -60,20 +59,7 @@ TCustomizeColumns::TCustomizeColumns(web::Session& session) : Form(session, kFor
         close();
         return;
     }
-    try {
-        const auto rows = CurrentSession().Conn.query(
-            "Select Field_id, Field_name From CustomFields Order By Field_id");
-        for (std::size_t i = 0; i < rows.rowCount(); ++i) {
-            const int id = rows.value(i, 0).toInt();
-            auto* box = new web::CheckBox(scrCustomColumn, "chkField" + std::to_string(id),
-                                          web::Text(Trim(rows.value(i, 1).toString())));
-            box->setTag(id);
-            box->setWidth(kit::kWholeLine);
-            CustomBoxes.push_back(box);
-        }
-    } catch (const std::exception& e) {
-        web::showException(e);
-    }
+    CustomBoxes = shown::AddCustomFieldBoxes(scrCustomColumn);
     // A new dialog starts from the choice every folder shares.
     LoadChoice(0, 0);
 }
@@ -95,14 +81,11 @@ void TCustomizeColumns::LoadChoice(int folderId, int parentId)
 
 void TCustomizeColumns::btnOkClick()
 {
-    std::string system, custom;
+    std::string system;
     for (std::size_t i = 0; i < SystemBoxes.size(); ++i)
         if (SystemBoxes[i]->checked())
             system += (system.empty() ? "" : "|") + std::string(shown::FixedColumns()[i].stored);
-    for (web::CheckBox* box : CustomBoxes)
-        if (box->checked())
-            custom += (custom.empty() ? "" : "|") + std::to_string(box->tag());
-    shown::WriteShownColumns(FolderId, system, custom);
+    shown::WriteShownColumns(FolderId, system, shown::TickedTags(CustomBoxes));
     close(web::mrOk);
 }
 

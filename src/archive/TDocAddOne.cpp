@@ -1,6 +1,7 @@
 #include "archive/TDocAddOne.h"
 
 #include "archive/DocUploadSteps.h"
+#include "archive/UploadDialogKit.h"
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
@@ -27,55 +28,27 @@ const Text Caption{"إضافة مستند جديد", "Add new document"};
 const Text Description{"اختر ملفاً من جهازك، ثم راجع اسم المستند واضغط موافق لحفظه في المجلد.",
                        "Choose a file from your computer, check the document's name and press "
                        "Ok to store it in the folder."};
-const Text Upload{"تحميل", "Upload"};
-const Text FileName{"اسم الملف:", "Filename:"};
-const Text Path{"المسار:", "Path:"};
-const Text Progress{"التقدم", "Progress"};
 const Text NoRight{"ليس لديك الصلاحية لعمل هذه الوظيفة", "You do not have permission to do this task"};
 } // namespace txt
 
 } // namespace
 
-TDocAddOne::TDocAddOne(web::Session& session) : Form(session, kFormName)
+TDocAddOne::TDocAddOne(web::Session& session)
+    : UploadDialog(session, kFormName, txt::Caption, txt::Description, 420)
 {
-    setCaption(txt::Caption);
-    setWidth(560);
-    setHeight(420);
-    setAutoSize(true);
-    new kit::CaptionFrame(this, "pnlCaption", txt::Caption, txt::Description);
-    const kit::OkCancel bar = kit::AddOkCancel(this);
-    btnOk = bar.ok;
     btnOk->onClick = [this] { btnOkClick(); };
-    btnCancel = bar.cancel;
-    auto* body = kit::AddContent(this, "pnlBody", 10);
-    UniFileUpload1 = new web::FileUpload(body, "UniFileUpload1");
-    UniFileUpload1->setWidth(kit::kWholeLine);
-    UniFileUpload1->setTitle(txt::Upload);
-    UniFileUpload1->setMaxSize(archive::uploads::kMaxUploadBytes);
     UniFileUpload1->onUpload = [this](const std::vector<web::UploadedFile>& f) {
         UniFileUpload1Completed(f);
     };
-    auto* rows = new kit::FieldRows(body, "pnlFields");
-    rows->setWidth(kit::kWholeLine);
-    xDocName = rows->addEdit("xDocName", txt::FileName);
-    web::Panel* pathRow = rows->addRow(txt::Path, "lblxDocPath");
-    xDocPath = new web::Label(pathRow, "xDocPath");
-    xDocPath->setAlign(web::Align::Client);
-    Bar = new web::ProgressBar(body, "Bar");
-    Bar->setWidth(kit::kWholeLine);
-    Bar->setCaption(txt::Progress);
-    onClose = [this](web::Control&) { discard(); };
+    xDocName = Fields->addEdit("xDocName", archive::uploads::FileNameCaption);
+    addPathRow();
+    addProgressBar();
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {});
     if (common::detail::loggedInUserId(session) == 0)
         close();
     else
         Bar->setPosition(0);
-}
-
-TDocAddOne::~TDocAddOne()
-{
-    discard();
 }
 
 void TDocAddOne::Reset()
@@ -86,19 +59,6 @@ void TDocAddOne::Reset()
     xDocPath->setCaption(Text(""));
     Bar->setPosition(0);
     btnOk->setEnabled(true);
-}
-
-void TDocAddOne::discard()
-{
-    if (!prepared_.pending())
-        return;
-    if (SessionContext* m = CurrentSessionOrNull()) {
-        TModuleStoreContext mc(*m);
-        mc.docs().DiscardFile(prepared_);
-    } else {
-        ::unlink(prepared_.tmpPath().c_str());
-        prepared_ = TPreparedFile{};
-    }
 }
 
 void TDocAddOne::UniFileUpload1Completed(const std::vector<web::UploadedFile>& files)
@@ -114,10 +74,7 @@ void TDocAddOne::UniFileUpload1Completed(const std::vector<web::UploadedFile>& f
     archive::uploads::Arrival a = archive::uploads::Receive(
         store, files.front(), FolderId, m.LoginUserInfo.User_id, session().arabic());
     // Any further file of the same post is not ours to keep.
-    for (std::size_t i = 1; i < files.size(); ++i) {
-        std::error_code ec;
-        std::filesystem::remove(files[i].path, ec);
-    }
+    archive::uploads::DropFurtherFiles(files);
     if (!a.refusal.empty())
         RaiseErrorMsg(a.refusal, this);
     prepared_ = a.prepared;

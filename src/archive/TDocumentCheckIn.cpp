@@ -1,6 +1,7 @@
 #include "archive/TDocumentCheckIn.h"
 
 #include "archive/DocUploadSteps.h"
+#include "archive/UploadDialogKit.h"
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
 #include "common/Permissions.h"
@@ -19,8 +20,6 @@
 #include "platform/web/Session.h"
 #include "session/SessionContext.h"
 
-#include <filesystem>
-
 namespace web = platform::web;
 using web::Text;
 
@@ -31,57 +30,29 @@ const Text Caption{"ادخال مستند", "Check in document"};
 const Text Description{"ارفع النسخة الجديدة من المستند واكتب ملاحظة، ثم اضغط موافق لحفظها.",
                        "Upload the new version of the document, write a remark and press Ok "
                        "to store it."};
-const Text Upload{"تحميل", "Upload"};
-const Text FileName{"اسم الملف:", "Filename:"};
-const Text Path{"المسار:", "Path:"};
 const Text Remarks{"ملاحظات", "Remarks"};
-const Text Progress{"التقدم", "Progress"};
 const Text NoRight{"ليس لديك الصلاحية لعمل هذه الوظيفة", "You do not have permission to do this task"};
 } // namespace txt
 
 } // namespace
 
-TDocumentCheckIn::TDocumentCheckIn(web::Session& session) : Form(session, kFormName)
+TDocumentCheckIn::TDocumentCheckIn(web::Session& session)
+    : UploadDialog(session, kFormName, txt::Caption, txt::Description, 480)
 {
-    setCaption(txt::Caption);
-    setWidth(560);
-    setHeight(480);
-    setAutoSize(true);
-    new kit::CaptionFrame(this, "pnlCaption", txt::Caption, txt::Description);
-    const kit::OkCancel bar = kit::AddOkCancel(this);
-    btnOk = bar.ok;
     btnOk->onClick = [this] { btnOkClick(); };
-    btnCancel = bar.cancel;
-    auto* body = kit::AddContent(this, "pnlBody", 10);
-    UniFileUpload1 = new web::FileUpload(body, "UniFileUpload1");
-    UniFileUpload1->setWidth(kit::kWholeLine);
-    UniFileUpload1->setTitle(txt::Upload);
-    UniFileUpload1->setMaxSize(archive::uploads::kMaxUploadBytes);
     UniFileUpload1->onUpload = [this](const std::vector<web::UploadedFile>& f) {
         UniFileUpload1Completed(f);
     };
-    auto* rows = new kit::FieldRows(body, "pnlFields");
-    rows->setWidth(kit::kWholeLine);
-    web::Panel* nameRow = rows->addRow(txt::FileName, "lblxDocName");
+    web::Panel* nameRow = Fields->addRow(archive::uploads::FileNameCaption, "lblxDocName");
     xDocName = new web::Label(nameRow, "xDocName");
     xDocName->setAlign(web::Align::Client);
-    web::Panel* pathRow = rows->addRow(txt::Path, "lblxDocPath");
-    xDocPath = new web::Label(pathRow, "xDocPath");
-    xDocPath->setAlign(web::Align::Client);
-    xRemarks = rows->addEdit("xRemarks", txt::Remarks, web::EditMode::Memo, 250);
-    Bar = new web::ProgressBar(body, "Bar");
-    Bar->setWidth(kit::kWholeLine);
-    Bar->setCaption(txt::Progress);
-    onClose = [this](web::Control&) { discard(); };
+    addPathRow();
+    xRemarks = Fields->addEdit("xRemarks", txt::Remarks, web::EditMode::Memo, 250);
+    addProgressBar();
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {});
     if (common::detail::loggedInUserId(session) == 0)
         close();
-}
-
-TDocumentCheckIn::~TDocumentCheckIn()
-{
-    discard();
 }
 
 void TDocumentCheckIn::Reset()
@@ -95,19 +66,6 @@ void TDocumentCheckIn::Reset()
     btnOk->setEnabled(true);
 }
 
-void TDocumentCheckIn::discard()
-{
-    if (!prepared_.pending())
-        return;
-    if (SessionContext* m = CurrentSessionOrNull()) {
-        TModuleStoreContext mc(*m);
-        mc.docs().DiscardFile(prepared_);
-    } else {
-        ::unlink(prepared_.tmpPath().c_str());
-        prepared_ = TPreparedFile{};
-    }
-}
-
 void TDocumentCheckIn::UniFileUpload1Completed(const std::vector<web::UploadedFile>& files)
 {
     discard();
@@ -116,10 +74,7 @@ void TDocumentCheckIn::UniFileUpload1Completed(const std::vector<web::UploadedFi
     xDocPath->setCaption(Text(""));
     if (files.empty())
         return;
-    for (std::size_t i = 1; i < files.size(); ++i) {
-        std::error_code ec;
-        std::filesystem::remove(files[i].path, ec);
-    }
+    archive::uploads::DropFurtherFiles(files);
     SessionContext& m = CurrentSession();
     // The version goes into the folder the document is in now.
     platform::db::Variant folder =

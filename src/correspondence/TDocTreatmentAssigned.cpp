@@ -5,10 +5,9 @@
 #include "common/MainPageScreens.h"
 #include "common/Permissions.h"
 #include "common/ReportFormat.h"
-#include "common/ReportLoading.h"
-#include "common/TDataFrTools.h"
 #include "common/ScreenKit.h"
 #include "common/detail/SessionAccess.h"
+#include "correspondence/RecordListCells.h"
 #include "correspondence/TTreatmentHistory.h"
 #include "correspondence/TfrmTreatment_Edit.h"
 #include "domain/correspondence/CorrespondenceServices.h"
@@ -20,7 +19,6 @@
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/QueryResult.h"
 #include "platform/report/MemoryRowSource.h"
-#include "platform/report/Report.h"
 #include "platform/web/Button.h"
 #include "platform/web/Grid.h"
 #include "platform/web/Label.h"
@@ -62,21 +60,9 @@ std::string pick(const Text& t)
 {
     return t.pick(web::Session::current().arabic());
 }
-int intOf(const db::Variant& v)
-{
-    return v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt());
-}
-std::string textOf(const db::Variant& v)
-{
-    return v.isNullOrEmpty() ? std::string() : Trim(v.toString());
-}
-std::string dateText(int d)
-{
-    if (d <= 0)
-        return {};
-    const std::string s = std::to_string(d);
-    return s.size() == 8 ? s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2) : s;
-}
+using reclist::dateText;
+using reclist::intOf;
+using reclist::textOf;
 
 const bool registered = [] {
     RegisterMainPageScreen("ShowDocTreatmentAssigned", ShowDocTreatmentAssigned,
@@ -247,20 +233,8 @@ void TDocTreatmentAssigned::print()
                      Value::ofText(source_->cellText(row, 4)), Value::ofNumber(r.folderId),
                      Value::ofNumber(r.locked), Value::ofNumber(r.status)});
     }
-    int printer = -1;
-    try {
-        printer = std::stoi(ReadIniValue("GenSetting", "DPrinterIndex", -1));
-    } catch (const std::exception&) {
-    }
-    platform::report::Report rep;
     // "Doc_Treatment_Admin.fr3" reads right to left; "eDoc_Treatment_Admin.fr3" is the English one.
-    if (!LoadReport(rep, ChooseText("", "e") + "Doc_Treatment_Admin", printer))
-        return;
-    rep.setVariable("RepTitle", ReportTextValue(pick(txt::ReportTitle)));
-    data.first();
-    rep.addDataset(data);
-    rep.prepare();
-    DataFrTools().MyFrxShow(rep);
+    reclist::PrintList("Doc_Treatment_Admin", ReportTextValue(pick(txt::ReportTitle)), data);
 }
 
 void TDocTreatmentAssigned::lock(bool on)

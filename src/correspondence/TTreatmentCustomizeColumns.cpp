@@ -1,5 +1,6 @@
 #include "correspondence/TTreatmentCustomizeColumns.h"
 
+#include "archive/CustomColumnBoxes.h"
 #include "archive/ShownColumns.h"
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
@@ -7,9 +8,7 @@
 #include "common/detail/SessionAccess.h"
 #include "common/detail/SessionDialog.h"
 #include "correspondence/TDocTreatmentAdminList.h"
-#include "library/LibUtils.h"
 #include "library/Tx11AdoConnection.h"
-#include "platform/db/QueryResult.h"
 #include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
 #include "platform/web/GroupBox.h"
@@ -80,20 +79,7 @@ TTreatmentCustomizeColumns::TTreatmentCustomizeColumns(web::Session& session)
         close();
         return;
     }
-    try {
-        const auto rows = CurrentSession().Conn.query(
-            "Select Field_id, Field_name From CustomFields Order By Field_id");
-        for (std::size_t i = 0; i < rows.rowCount(); ++i) {
-            const int id = rows.value(i, 0).toInt();
-            auto* box = new web::CheckBox(scrCustomColumn, "chkField" + std::to_string(id),
-                                          web::Text(Trim(rows.value(i, 1).toString())));
-            box->setTag(id);
-            box->setWidth(kit::kWholeLine);
-            CustomBoxes.push_back(box);
-        }
-    } catch (const std::exception& e) {
-        web::showException(e);
-    }
+    CustomBoxes = shown::AddCustomFieldBoxes(scrCustomColumn);
 }
 
 void TTreatmentCustomizeColumns::LoadChoice(int folderId, int parentId)
@@ -119,15 +105,13 @@ void TTreatmentCustomizeColumns::LoadChoice(int folderId, int parentId)
 
 void TTreatmentCustomizeColumns::btnOkClick()
 {
-    std::string system, custom;
+    std::string system;
     const auto& catalog = corrlist::SystemColumns();
     for (std::size_t i = 0; i < SystemBoxes.size(); ++i)
         if (SystemBoxes[i]->checked())
             system += (system.empty() ? "" : "|") + std::string(catalog[i].field);
-    for (web::CheckBox* box : CustomBoxes)
-        if (box->checked())
-            custom += (custom.empty() ? "" : "|") + std::to_string(box->tag());
-    shown::WriteShownColumnsIn(corrlist::kShownSection, FolderId, system, custom);
+    shown::WriteShownColumnsIn(corrlist::kShownSection, FolderId, system,
+                               shown::TickedTags(CustomBoxes));
     close(web::mrOk);
 }
 

@@ -5,10 +5,9 @@
 #include "common/DecorateForm.h"
 #include "common/MainPageScreens.h"
 #include "common/Permissions.h"
-#include "common/ReportLoading.h"
-#include "common/TDataFrTools.h"
 #include "common/ScreenKit.h"
 #include "common/detail/SessionAccess.h"
+#include "correspondence/RecordListCells.h"
 #include "correspondence/TTreatmentHistory.h"
 #include "correspondence/TfrmTreatment_Edit.h"
 #include "domain/correspondence/CorrRecord.h"
@@ -18,7 +17,6 @@
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/QueryResult.h"
 #include "platform/report/MemoryRowSource.h"
-#include "platform/report/Report.h"
 #include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
 #include "platform/web/ComboBox.h"
@@ -76,25 +74,12 @@ std::string pick(const Text& t)
 {
     return t.pick(web::Session::current().arabic());
 }
-int intOf(const db::Variant& v)
-{
-    return v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt());
-}
-std::string textOf(const db::Variant& v)
-{
-    return v.isNullOrEmpty() ? std::string() : Trim(v.toString());
-}
+using reclist::dateText;
+using reclist::intOf;
+using reclist::textOf;
 int today()
 {
     return DateToInt(::Date());
-}
-// yyyymmdd shown as yyyy-mm-dd; nothing for no date.
-std::string dateText(int d)
-{
-    if (d <= 0)
-        return {};
-    const std::string s = std::to_string(d);
-    return s.size() == 8 ? s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2) : s;
 }
 
 // The grid's columns: field, caption.
@@ -385,20 +370,8 @@ void TTreatmentLate::print()
         }
         data.addRow(std::move(values));
     }
-    int printer = -1;
-    try {
-        printer = std::stoi(ReadIniValue("GenSetting", "DPrinterIndex", -1));
-    } catch (const std::exception&) {
-    }
-    platform::report::Report rep;
     // "Treatment_Late.fr3" reads right to left; "eTreatment_Late.fr3" is the English one.
-    if (!LoadReport(rep, ChooseText("", "e") + "Treatment_Late", printer))
-        return;
-    rep.setVariable("RepTitle", "'" + pick(txt::ReportTitle) + "'");
-    data.first();
-    rep.addDataset(data);
-    rep.prepare();
-    DataFrTools().MyFrxShow(rep);
+    reclist::PrintList("Treatment_Late", "'" + pick(txt::ReportTitle) + "'", data);
 }
 
 void TTreatmentLate::clear()

@@ -2,7 +2,6 @@
 
 #include "common/AppTexts.h"
 #include "common/AssignmentFilters.h"
-#include "common/CustomFieldEditors.h"
 #include "common/DecorateForm.h"
 #include "common/MainPageScreens.h"
 #include "common/Permissions.h"
@@ -11,9 +10,8 @@
 #include "common/ReportLoading.h"
 #include "common/TDataFrTools.h"
 #include "common/ScreenKit.h"
+#include "common/SearchKit.h"
 #include "common/TClassGenForm.h"
-#include "common/TClassSearch.h"
-#include "common/TFolderSearch.h"
 #include "common/TextUtils.h"
 #include "common/TreesAndCombos.h"
 #include "correspondence/TTreatmentHistory.h"
@@ -37,10 +35,8 @@
 #include "platform/web/Session.h"
 #include "platform/report/MemoryRowSource.h"
 #include "platform/report/Report.h"
-#include "platform/web/TimePicker.h"
 #include "session/SessionContext.h"
 
-#include <cstdio>
 #include <sstream>
 
 namespace web = platform::web;
@@ -57,12 +53,8 @@ const Text Keywords{"مفاتيح البحث", "Keywords"};
 const Text Folder{"اسم المجلد", "Folder Name"};
 const Text DocName{"المستند", "Name"};
 const Text Class{"الفئة", "Class"};
-const Text Choose{"اختيار...", "Choose..."};
-const Text Status{"الحالة", "Status"};
-const Text Locked{"مغلق", "Locked"};
 const Text LastModify{"تاريخ اخر تعديل", "Last modification date"};
 const Text CheckIn{"تاريخ دخول الارشيف", "Check in date"};
-const Text UseDate{"بهذا التاريخ", "On this day"};
 const Text Department{"القسم / الادارة", "Department"};
 const Text Type{"النوع", "Type"};
 const Text SourceType{"نوع المصدر", "Source type"};
@@ -87,25 +79,13 @@ const Text ReportTitle{"قائمة المعاملات", "Treatment list Report"}
 const Text History{"تاريخ المعاملة(F1)", "History(F1)"};
 const Text Edit{"تعديل(F2)", "Edit(F2)"};
 const Text Found{"عدد المعاملات: ", "Treatments found: "};
-const Text Any{"الكل", "Any"};
-const Text Archived{"فى الأرشيف", "Archived"};
-const Text CheckedOut{"خارج الأرشيف", "Checked out"};
-const Text IsLocked{"مغلق", "Locked"};
-const Text UnLocked{"غير مغلق", "UnLocked"};
-const Text Yes{"نعم", "Yes"};
-const Text No{"لا", "No"};
 const Text NoResults{"لا توجد معاملات", "No treatments"};
 const Text TreatLocked{"هذه المعاملة مغلقة", "This treatment is locked"};
 const Text NoRight{"ليس لديك الصلاحية لعمل هذه الوظيفة",
                    "You do not have permission to do this task"};
 } // namespace txt
 
-struct Col {
-    const char* field;
-    Text title;
-    int width;
-};
-const Col kCols[] = {
+const std::vector<searchkit::Column> kCols = {
     {"type_Name", Text("النوع", "Type"), 90},
     {"File_OF_Saved_Name", Text("ملف الحفظ", "Saved File"), 90},
     {"Treat_Direction_Name", Text("الاتجاه", "Direction"), 80},
@@ -128,8 +108,6 @@ const Col kCols[] = {
     {"Remarks", Text("ملاحظات", "Remarks"), 160},
 };
 
-enum FieldType { ftText = 0, ftNumber, ftDate, ftTime, ftCheck, ftList, ftAuto };
-
 bool arabic()
 {
     return web::Session::current().arabic();
@@ -138,13 +116,6 @@ bool arabic()
 std::string pick(const Text& t)
 {
     return t.pick(arabic());
-}
-
-std::string two(int v)
-{
-    char b[16];
-    std::snprintf(b, sizeof b, "%02d", v);
-    return b;
 }
 
 int intOf(const platform::db::Variant& v)
@@ -188,7 +159,7 @@ std::optional<int> lookupId(const web::ComboBox* c)
 } // namespace
 
 TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string name)
-    : Frame(parent, std::move(name))
+    : SearchFrame(parent, std::move(name))
 {
     setWidth(1000);
     setHeight(700);
@@ -209,40 +180,16 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
     xKeyword = rows->addEdit("xKeyword", txt::Keywords);
     xDocName = rows->addEdit("xDocName", txt::DocName);
     xTreatment_ID = rows->addEdit("xTreatment_ID", txt::TreatmentId, web::EditMode::Digits, 18);
-    auto pickerRow = [&](const Text& caption, const char* edit, const char* button) {
-        web::Panel* row = rows->addRow(caption, std::string("lbl") + edit);
-        auto* b = new web::Button(row, button, txt::Choose);
-        b->setAlign(web::Align::Right);
-        b->setWidth(kit::TextWidth(txt::Choose) + 24);
-        auto* e = new web::Edit(row, edit);
-        e->setAlign(web::Align::Client);
-        e->setReadOnly(true);
-        return std::pair{e, b};
-    };
-    std::tie(xFolderName, xFolderName_) = pickerRow(txt::Folder, "xFolderName", "xFolderName_");
-    std::tie(xClassName, xClassName_) = pickerRow(txt::Class, "xClassName", "xClassName_");
-    const bool ar = arabic();
-    lbStatus = rows->addCombo("lbStatus", txt::Status,
-                              {txt::Any.pick(ar), txt::Archived.pick(ar), txt::CheckedOut.pick(ar)});
-    lbStatus->setItemIndex(0);
-    lbLocked = rows->addCombo("lbLocked", txt::Locked,
-                              {txt::Any.pick(ar), txt::IsLocked.pick(ar), txt::UnLocked.pick(ar)});
-    lbLocked->setItemIndex(0);
+    addFolderAndClass(rows, txt::Folder, txt::Class);
+    const searchkit::StatusAndLock statusAndLock = searchkit::AddStatusAndLock(rows);
+    lbStatus = statusAndLock.status;
+    lbLocked = statusAndLock.locked;
     ChNeedFollow = rows->addCheck("ChNeedFollow", txt::NeedFollow);
     rows = column("pnlDates");
-    auto dateRow = [&](const Text& caption, const char* check, const char* picker) {
-        web::Panel* row = rows->addRow(caption, std::string("lbl") + picker);
-        auto* c = new web::CheckBox(row, check, txt::UseDate);
-        c->setAlign(web::Align::Left);
-        c->setWidth(kit::TextWidth(txt::UseDate) + 32);
-        auto* p = new web::DatePicker(row, picker);
-        p->setAlign(web::Align::Client);
-        p->setEnabled(false);
-        c->onChange = [c, p] { p->setEnabled(c->checked()); };
-        return std::pair{c, p};
-    };
-    std::tie(cbLastModify, xLastModify) = dateRow(txt::LastModify, "cbLastModify", "xLastModify");
-    std::tie(cbCheckIn, xCheckindate) = dateRow(txt::CheckIn, "cbCheckIn", "xCheckindate");
+    std::tie(cbLastModify, xLastModify) =
+        searchkit::AddDayRow(rows, txt::LastModify, "cbLastModify", "xLastModify");
+    std::tie(cbCheckIn, xCheckindate) =
+        searchkit::AddDayRow(rows, txt::CheckIn, "cbCheckIn", "xCheckindate");
     auto rangeRow = [&](const Text& caption, const char* check, const char* from, const char* to,
                         web::CheckBox*& c, web::DatePicker*& f, web::DatePicker*& t) {
         web::Panel* row = rows->addRow(caption, std::string("lbl") + check);
@@ -330,33 +277,21 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
         ChUnderMyCntr->onChange = [this] { cmbUnderMyCntr->setEnabled(ChUnderMyCntr->checked()); };
     }
 
-    ScrollBox1 = new web::Panel(top, "ScrollBox1");
-    ScrollBox1->setWidth(kit::kWholeLine);
-    ScrollBox1->setChildLayout(web::ChildLayout::Flow, 4);
-    ScrollBox1->setVisible(false);
+    addClassFieldsBox(top);
 
     auto* actions = new web::Panel(this, "pnlActions");
     actions->setAlign(web::Align::Top);
     actions->setHeight(44);
     actions->setChildLayout(web::ChildLayout::Flow, 6);
-    auto button = [&](const char* n, const Text& caption) {
-        auto* b = new web::Button(actions, n, caption);
-        b->setWidth(kit::TextWidth(caption) + 24);
-        return b;
-    };
-    btnSearch = button("btnSearch", txt::Search);
-    btnSearchClear = button("btnSearchClear", txt::Clear);
-    btnPrint = button("btnPrint", txt::Print);
-    btnHistory = button("btnHistory", txt::History);
-    btn_Edit = button("btn_Edit", txt::Edit);
+    btnSearch = searchkit::AddButton(actions, "btnSearch", txt::Search);
+    btnSearchClear = searchkit::AddButton(actions, "btnSearchClear", txt::Clear);
+    btnPrint = searchkit::AddButton(actions, "btnPrint", txt::Print);
+    btnHistory = searchkit::AddButton(actions, "btnHistory", txt::History);
+    btn_Edit = searchkit::AddButton(actions, "btn_Edit", txt::Edit);
     xRecordCount = new web::Label(actions, "xRecordCount");
     xRecordCount->setWidth(200);
 
-    G = new web::Grid(this, "G");
-    G->setAlign(web::Align::Client);
-    for (const Col& c : kCols)
-        G->addColumn(c.field, c.title, std::max(c.width, kit::TextWidth(c.title) + 16));
-    G->setEmptyText(txt::NoResults);
+    G = searchkit::AddResultsGrid(this, kCols, txt::NoResults);
 
     btnSearch->onClick = [this] { Search(); };
     btnSearchClear->onClick = [this] { SearchClear(); };
@@ -364,101 +299,7 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
     btnHistory->onClick = [this] { btnHistoryClick(); };
     btn_Edit->onClick = [this] { btn_EditClick(); };
     G->onDblClickRow = [this](int) { btn_EditClick(); };
-    xClassName_->onClick = [this] {
-        ShowClassSearch([this](TClassSearch& f, int result) {
-            if (result == web::mrOk && f.ClassId != 0)
-                SetClass(f.ClassId, f.ClassName);
-        });
-    };
-    xFolderName_->onClick = [this] {
-        static thread_local int id = 0;
-        static thread_local std::string nm;
-        ShowFolderSearch(
-            [this](TFolderSearch& f, int result) {
-                if (result == web::mrOk && f.SelectedFolderId != 0)
-                    SetFolder(f.SelectedFolderId, f.SelectedFolderName);
-            },
-            id, nm);
-    };
     DecorateFrame(this);
-}
-
-TTreatmentMainSearch::~TTreatmentMainSearch()
-{
-    // The grid reads the rows until it goes.
-    if (G)
-        G->setSource(static_cast<web::RowSource*>(nullptr));
-}
-
-void TTreatmentMainSearch::SetFolder(int folderId, const std::string& name)
-{
-    FolderId = folderId;
-    xFolderName->setText(name);
-}
-
-void TTreatmentMainSearch::SetClass(int classId, const std::string& name)
-{
-    while (!ScrollBox1->children().empty())
-        delete ScrollBox1->children().front();
-    fields_.clear();
-    ClassId = classId;
-    xClassName->setText(name);
-    ScrollBox1->setVisible(classId != 0);
-    if (classId == 0)
-        return;
-    SessionContext& m = CurrentSession();
-    ICustomFieldData* data = dynamic_cast<ICustomFieldData*>(&m);
-    const auto r = m.Conn.query(
-        "Select cf.Field_id, cf.Field_name, cf.Data_type, cf.List_id From ClassFields c "
-        "Inner Join CustomFields cf On cf.Field_id = c.Field_id Where c.Class_id = ? "
-        "Order By cf.Field_id",
-        {classId});
-    fieldRows_ = new kit::FieldRows(ScrollBox1, "pnlClassFields");
-    fieldRows_->setWidth(kit::kWholeLine);
-    const bool ar = arabic();
-    for (std::size_t i = 0; i < r.rowCount(); ++i) {
-        const int id = intOf(r.value(i, 0));
-        const std::string caption = textOf(r.value(i, 1));
-        const int type = intOf(r.value(i, 2));
-        const std::string n = "xField" + std::to_string(id);
-        web::Control* editor = nullptr;
-        switch (type) {
-        case ftDate:
-        case ftTime: {
-            web::Panel* row = fieldRows_->addRow(Text(caption), "lbl" + n);
-            web::Control* p = type == ftDate ? static_cast<web::Control*>(new web::DatePicker(row, n))
-                                             : new web::TimePicker(row, n);
-            p->setAlign(web::Align::Client);
-            editor = p;
-            break;
-        }
-        case ftCheck:
-            editor = fieldRows_->addCombo(n, Text(caption),
-                                          {txt::Any.pick(ar), txt::Yes.pick(ar), txt::No.pick(ar)});
-            static_cast<web::ComboBox*>(editor)->setItemIndex(0);
-            break;
-        case ftList: {
-            auto* c = fieldRows_->addCombo(n, Text(caption), {}, web::ComboStyle::Edit);
-            std::string items;
-            if (data && !r.value(i, 3).isNullOrEmpty() &&
-                data->GetValueListItems(intOf(r.value(i, 3)), items))
-                AddListItemsToCombo(c, items);
-            editor = c;
-            break;
-        }
-        default:
-            editor = fieldRows_->addEdit(n, Text(caption));
-        }
-        fields_.push_back({id, type, editor});
-    }
-}
-
-web::Control* TTreatmentMainSearch::FieldEditor(int fieldId) const
-{
-    for (const Field& f : fields_)
-        if (f.id == fieldId)
-            return f.editor;
-    return nullptr;
 }
 
 corr::TCorrSearchCriteria TTreatmentMainSearch::Criteria() const
@@ -468,25 +309,7 @@ corr::TCorrSearchCriteria TTreatmentMainSearch::Criteria() const
     c.folderId = FolderId;
     c.name = xDocName->text();
     c.classId = ClassId;
-    for (const Field& f : fields_) {
-        std::string v;
-        if (auto* d = dynamic_cast<web::DatePicker*>(f.editor)) {
-            if (!d->isEmpty())
-                v = two(d->date() % 100) + "/" + two(d->date() / 100 % 100) + "/" +
-                    std::to_string(d->date() / 10000);
-        } else if (auto* t = dynamic_cast<web::TimePicker*>(f.editor)) {
-            if (!t->isEmpty() && t->time() != 0)
-                v = two(t->time() / 100) + ":" + two(t->time() % 100);
-        } else if (auto* cb = dynamic_cast<web::ComboBox*>(f.editor); cb && f.type == ftCheck) {
-            v = cb->itemIndex() == 1 ? "True" : cb->itemIndex() == 2 ? "False" : "";
-        } else if (auto* cb = dynamic_cast<web::ComboBox*>(f.editor)) {
-            v = cb->text();
-        } else if (auto* e = dynamic_cast<web::Edit*>(f.editor)) {
-            v = e->text();
-        }
-        if (!Trim(v).empty())
-            c.customValues.emplace_back(f.id, v);
-    }
+    c.customValues = customValues();
     if (cbLastModify->checked() && !xLastModify->isEmpty())
         c.lastModified = xLastModify->date();
     if (cbCheckIn->checked() && !xCheckindate->isEmpty())
@@ -574,11 +397,7 @@ void TTreatmentMainSearch::Search()
 
 void TTreatmentMainSearch::SearchClear()
 {
-    if (rows_) {
-        G->setSource(static_cast<web::RowSource*>(nullptr));
-        rows_.reset();
-        G->refresh();
-    }
+    dropResults();
     last_.reset();
     xKeyword->setText("");
     xDocName->setText("");

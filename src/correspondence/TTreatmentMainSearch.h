@@ -4,9 +4,9 @@
 // manages, always only those the user may see. The results come a page at a time with their
 // total; from them the user edits a record or opens its history. The frame lives in the frame
 // host (ShowClassGenForm); as a picker the host's OK hands the current row to the caller.
+#include "common/SearchKit.h"
 #include "domain/correspondence/CorrSearch.h"
 #include "library/CurrencyId.h"
-#include "platform/web/Frame.h"
 
 #include <functional>
 #include <memory>
@@ -14,32 +14,12 @@
 #include <string>
 #include <vector>
 
-namespace platform::web {
-class Button;
-class ComboBox;
-class CheckBox;
-class Control;
-class DatePicker;
-class Edit;
-class Grid;
-class Label;
-class Panel;
-class QueryRowSource;
-} // namespace platform::web
-namespace kit {
-class FieldRows;
-}
-
-class TTreatmentMainSearch : public platform::web::Frame {
+class TTreatmentMainSearch : public searchkit::SearchFrame {
 public:
     static constexpr const char* kClassName = "TTreatmentMainSearch";
     TTreatmentMainSearch(platform::web::Control* parent, std::string name);
-    ~TTreatmentMainSearch() override;
 
-    platform::web::Edit *xKeyword = nullptr, *xDocName = nullptr, *xFolderName = nullptr,
-                        *xClassName = nullptr, *xTreatment_ID = nullptr;
-    platform::web::Button *xFolderName_ = nullptr, *xClassName_ = nullptr;
-    platform::web::Panel* ScrollBox1 = nullptr; // the chosen class's custom fields
+    platform::web::Edit *xKeyword = nullptr, *xDocName = nullptr, *xTreatment_ID = nullptr;
     platform::web::ComboBox *lbStatus = nullptr, *lbLocked = nullptr;
     platform::web::ComboBox *cmbDepartment = nullptr, *cmbTreat_type = nullptr,
                             *cmbTreat_Source_type = nullptr, *cmbInit_Entity = nullptr,
@@ -56,19 +36,12 @@ public:
     platform::web::Button *btnSearch = nullptr, *btnSearchClear = nullptr, *btnPrint = nullptr,
                           *btnHistory = nullptr, *btn_Edit = nullptr;
     platform::web::Label* xRecordCount = nullptr;
-    platform::web::Grid* G = nullptr;
-
-    int FolderId = 0; // xFolder_ID
-    int ClassId = 0;  // xClassID
 
     corr::TCorrSearchCriteria Criteria() const;
     // The users whose records the search adds (the managed box), empty when unchecked.
     std::vector<int> ManagedIds() const;
     void Search();
     void SearchClear();
-    void SetClass(int classId, const std::string& name);
-    void SetFolder(int folderId, const std::string& name);
-    platform::web::Control* FieldEditor(int fieldId) const;
 
     // The current result row; false when there is none.
     struct Current {
@@ -84,14 +57,6 @@ public:
     void btnPrintClick();
 
 private:
-    struct Field {
-        int id;
-        int type;
-        platform::web::Control* editor;
-    };
-    std::unique_ptr<platform::web::QueryRowSource> rows_;
-    kit::FieldRows* fieldRows_ = nullptr;
-    std::vector<Field> fields_;
     std::vector<int> managed_; // every user the searcher manages
     std::optional<corr::TCorrSearchSql> last_; // the search the results come from
 };

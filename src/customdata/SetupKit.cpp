@@ -203,6 +203,31 @@ void ConfirmDelete(const web::Text& ask, const std::string& name,
                  });
 }
 
+void ConfirmDeleteUnused(std::function<bool(TRelationStore&)> mayDelete, const web::Text& inUse,
+                         const web::Text& ask, const std::string& name,
+                         std::function<bool(TRelationStore&, int user)> remove,
+                         std::function<void()> done)
+{
+    {
+        TModuleStoreContext store(CurrentSession());
+        TRelationStore rel(store.context());
+        if (!mayDelete(rel)) {
+            ShowMainErrorMsg(InLanguage(inUse));
+            return;
+        }
+    }
+    ConfirmDelete(ask, name, std::move(remove), std::move(done));
+}
+
+void LoadShowingErrors(const std::function<void()>& load)
+{
+    try {
+        load();
+    } catch (const std::exception& e) {
+        web::showException(e);
+    }
+}
+
 web::Frame* OpenInTab(web::TabSheet* tab, const char* screenKey, const char* className,
                       std::string name)
 {
@@ -214,3 +239,8 @@ web::Frame* OpenInTab(web::TabSheet* tab, const char* screenKey, const char* cla
 }
 
 } // namespace customdata
+
+void customdata::SetTabCaption(web::TabSheet* tab, const kit::CaptionFrame& caption)
+{
+    tab->setCaption(caption.captionText());
+}

@@ -86,10 +86,30 @@ platform::web::Button* AddLineButton(platform::web::Panel* line, std::string nam
 void ConfirmDelete(const platform::web::Text& ask, const std::string& name,
                    std::function<bool(TRelationStore&, int user)> remove,
                    std::function<void()> done);
+// ConfirmDelete, unless mayDelete says the record is in use: then inUse is shown and nothing
+// is asked.
+void ConfirmDeleteUnused(std::function<bool(TRelationStore&)> mayDelete,
+                         const platform::web::Text& inUse, const platform::web::Text& ask,
+                         const std::string& name,
+                         std::function<bool(TRelationStore&, int user)> remove,
+                         std::function<void()> done);
+
+// Runs a screen's first load; a failure is shown and the screen stays empty (the details are
+// logged).
+void LoadShowingErrors(const std::function<void()>& load);
 
 // Opens the frame class className in tab when the user may open screenKey, as the tab's whole
 // content; null when the user may not.
 platform::web::Frame* OpenInTab(platform::web::TabSheet* tab, const char* screenKey,
                                 const char* className, std::string name);
+void SetTabCaption(platform::web::TabSheet* tab, const kit::CaptionFrame& caption);
+
+// Opens the setup frame F in tab (OpenInTab) under the caption of its FormCap.
+template <class F>
+void HostInTab(platform::web::TabSheet* tab, std::string name)
+{
+    if (auto* f = static_cast<F*>(OpenInTab(tab, F::kScreenKey, F::kClassName, std::move(name))))
+        SetTabCaption(tab, *f->FormCap);
+}
 
 } // namespace customdata

@@ -90,14 +90,17 @@ TSetupClasses::TSetupClasses(web::Control* parent, std::string name)
     btnCancel_db2 = AddLineButton(fieldButtons, "btnCancel_db2", kit::texts::Cancel);
     btnDel_db2 = AddLineButton(fieldButtons, "btnDel_db2", txt::DeleteField);
 
-    G->grid->onSelect = [this] {
+    // Choosing a row and Cancel both show the chosen row as stored.
+    const auto showClassRow = [this] {
         newClass_ = false;
         showClass();
     };
-    G2->grid->onSelect = [this] {
+    const auto showFieldRow = [this] {
         newField_ = false;
         showField();
     };
+    G->grid->onSelect = showClassRow;
+    G2->grid->onSelect = showFieldRow;
     btnAdd_db->onClick = [this] {
         RequireRight(kScreenKey);
         newClass_ = true;
@@ -106,10 +109,7 @@ TSetupClasses::TSetupClasses(web::Control* parent, std::string name)
         showField();
     };
     btnSave_db->onClick = [this] { saveClass(); };
-    btnCancel_db->onClick = [this] {
-        newClass_ = false;
-        showClass();
-    };
+    btnCancel_db->onClick = showClassRow;
     btnDel_db->onClick = [this] { deleteClass(); };
     btnRefresh->onClick = [this] { btnRefreshClick(); };
     btnAdd_db2->onClick = [this] {
@@ -122,25 +122,16 @@ TSetupClasses::TSetupClasses(web::Control* parent, std::string name)
         updateButtons();
     };
     btnSave_db2->onClick = [this] { saveField(); };
-    btnCancel_db2->onClick = [this] {
-        newField_ = false;
-        showField();
-    };
+    btnCancel_db2->onClick = showFieldRow;
     btnDel_db2->onClick = [this] { deleteField(); };
 
     if (CurrentSession().LoginUserInfo.User_id != 0)
         FormCreate();
 }
 
-TSetupClasses::~TSetupClasses() = default;
-
 void TSetupClasses::FormCreate()
 {
-    try {
-        loadClasses(0);
-    } catch (const std::exception& e) {
-        web::showException(e);
-    }
+    LoadShowingErrors([this] { loadClasses(0); });
 }
 
 void TSetupClasses::btnRefreshClick()
@@ -241,15 +232,9 @@ void TSetupClasses::deleteClass()
     const int id = currentClassId();
     if (id == 0)
         Refuse(txt::ChooseClass);
-    {
-        TModuleStoreContext store(CurrentSession());
-        if (!TRelationStore(store.context()).IsClassUsed(id)) {
-            ShowMainErrorMsg(InLanguage(txt::InUse));
-            return;
-        }
-    }
-    ConfirmDelete(
-        txt::WillDelete, G->cell(G->current(), "Class_name"),
+    ConfirmDeleteUnused(
+        [id](TRelationStore& rel) { return rel.IsClassUsed(id); }, txt::InUse, txt::WillDelete,
+        G->cell(G->current(), "Class_name"),
         [id](TRelationStore& rel, int user) { return rel.DeleteClass(id, user); },
         [this] { loadClasses(0); });
 }
@@ -303,7 +288,5 @@ void TSetupClasses::deleteField()
 
 void HostSetupClasses(web::TabSheet* tab)
 {
-    if (auto* f = static_cast<TSetupClasses*>(
-            OpenInTab(tab, TSetupClasses::kScreenKey, TSetupClasses::kClassName, "SetupClasses")))
-        tab->setCaption(f->FormCap->captionText());
+    HostInTab<TSetupClasses>(tab, "SetupClasses");
 }

@@ -22,7 +22,6 @@ public:
     static constexpr const char* kScreenKey = "Setup_Classes";
 
     TSetupClasses(platform::web::Control* parent, std::string name);
-    ~TSetupClasses() override;
 
     kit::CaptionFrame* FormCap;
     std::unique_ptr<customdata::RowsGrid> G;  // classes

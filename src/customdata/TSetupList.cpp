@@ -120,10 +120,12 @@ TSetupList::TSetupList(web::Session& session) : Form(session, kFormName)
     btnDel = AddLineButton(buttons, "btnDel", kit::texts::Delete);
 
     G->grid->onSelect = [this] { loadItems(0); };
-    G2->grid->onSelect = [this] {
+    // Choosing a row and Cancel both show the chosen row as stored.
+    const auto showItemRow = [this] {
         new_ = false;
         showItem();
     };
+    G2->grid->onSelect = showItemRow;
     btnAdd->onClick = [this] {
         requireEdit();
         if (currentList() == 0)
@@ -134,10 +136,7 @@ TSetupList::TSetupList(web::Session& session) : Form(session, kFormName)
         updateButtons();
     };
     btnSave->onClick = [this] { save(); };
-    btnCancel->onClick = [this] {
-        new_ = false;
-        showItem();
-    };
+    btnCancel->onClick = showItemRow;
     btnDel->onClick = [this] { remove(); };
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {});
@@ -147,8 +146,6 @@ TSetupList::TSetupList(web::Session& session) : Form(session, kFormName)
     }
     FormCreate();
 }
-
-TSetupList::~TSetupList() = default;
 
 void TSetupList::FormCreate()
 {

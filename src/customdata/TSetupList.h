@@ -18,7 +18,6 @@ public:
     static constexpr const char* kScreenKey = "Setup_list_Form";
 
     explicit TSetupList(platform::web::Session& session);
-    ~TSetupList() override;
 
     kit::CaptionFrame* FormCap;
     std::unique_ptr<customdata::RowsGrid> G;  // the lists

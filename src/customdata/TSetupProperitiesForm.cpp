@@ -92,10 +92,12 @@ TSetupProperitiesForm::TSetupProperitiesForm(web::Control* parent, std::string n
     btnDelete = AddLineButton(buttons, "btnDelete", kit::texts::Delete);
     btnRefresh = AddLineButton(buttons, "btnRefresh", txt::Refresh);
 
-    G->grid->onSelect = [this] {
+    // Choosing a row and Cancel both show the chosen row as stored.
+    const auto showFieldRow = [this] {
         new_ = false;
         showField();
     };
+    G->grid->onSelect = showFieldRow;
     xData_type->onChange = [this] { xList->setEnabled(xData_type->itemIndex() == kValueList); };
     btnAdd->onClick = [this] {
         RequireRight(kScreenKey);
@@ -108,10 +110,7 @@ TSetupProperitiesForm::TSetupProperitiesForm(web::Control* parent, std::string n
         updateButtons();
     };
     btnSave->onClick = [this] { save(); };
-    btnCancel->onClick = [this] {
-        new_ = false;
-        showField();
-    };
+    btnCancel->onClick = showFieldRow;
     btnDelete->onClick = [this] { remove(); };
     btnRefresh->onClick = [this] { btnRefreshClick(); };
 
@@ -119,15 +118,9 @@ TSetupProperitiesForm::TSetupProperitiesForm(web::Control* parent, std::string n
         FormCreate();
 }
 
-TSetupProperitiesForm::~TSetupProperitiesForm() = default;
-
 void TSetupProperitiesForm::FormCreate()
 {
-    try {
-        load(0);
-    } catch (const std::exception& e) {
-        web::showException(e);
-    }
+    LoadShowingErrors([this] { load(0); });
 }
 
 void TSetupProperitiesForm::btnRefreshClick()
@@ -224,23 +217,14 @@ void TSetupProperitiesForm::remove()
     const int id = ToInt(G->cell(G->current(), "Field_id"));
     if (id == 0)
         Refuse(txt::ChooseField);
-    {
-        TModuleStoreContext store(CurrentSession());
-        if (!TRelationStore(store.context()).IsPropertyUsed(id)) {
-            ShowMainErrorMsg(InLanguage(txt::InUse));
-            return;
-        }
-    }
-    ConfirmDelete(
-        txt::AskDelete, G->cell(G->current(), "Field_name"),
+    ConfirmDeleteUnused(
+        [id](TRelationStore& rel) { return rel.IsPropertyUsed(id); }, txt::InUse, txt::AskDelete,
+        G->cell(G->current(), "Field_name"),
         [id](TRelationStore& rel, int user) { return rel.DeleteProperty(id, user); },
         [this] { load(0); });
 }
 
 void HostSetupProperitiesForm(web::TabSheet* tab)
 {
-    if (auto* f = static_cast<TSetupProperitiesForm*>(
-            OpenInTab(tab, TSetupProperitiesForm::kScreenKey, TSetupProperitiesForm::kClassName,
-                      "SetupProperitiesForm")))
-        tab->setCaption(f->FormCap->captionText());
+    HostInTab<TSetupProperitiesForm>(tab, "SetupProperitiesForm");
 }

@@ -23,7 +23,6 @@ public:
     static constexpr int kValueList = 5;
 
     TSetupProperitiesForm(platform::web::Control* parent, std::string name);
-    ~TSetupProperitiesForm() override;
 
     kit::CaptionFrame* FormCap;
     std::unique_ptr<customdata::RowsGrid> G;

@@ -52,6 +52,8 @@ const Text ObjectItems{"بنود هذه القائمة تؤخذ من جدول ا
                        "The items of this list come from its object table; they are not typed "
                        "here."};
 const Text ChooseList{"من فضلك اختر قائمة أولاً.", "Please choose a list first."};
+const Text InUse{"لا يمكن حذف هذا البيان لانه مستخدم بالفعل",
+                 "This record can't be deleted because it is already used "};
 const Text NotAColumn{"العمود المختار ليس من أعمدة الجدول.",
                       "The chosen column is not a column of the table."};
 } // namespace txt
@@ -104,14 +106,17 @@ TSetupValueList::TSetupValueList(web::Control* parent, std::string name)
     btnCancel_db2 = AddLineButton(rowButtons, "btnCancel_db2", kit::texts::Cancel);
     btn_Del_db2 = AddLineButton(rowButtons, "btn_Del_db2", kit::texts::Delete);
 
-    GValueList->grid->onSelect = [this] {
+    // Choosing a row and Cancel both show the chosen row as stored.
+    const auto showListRow = [this] {
         newList_ = false;
         showList();
     };
-    GValueListD->grid->onSelect = [this] {
+    const auto showItemRow = [this] {
         newRow_ = false;
         showRow();
     };
+    GValueList->grid->onSelect = showListRow;
+    GValueListD->grid->onSelect = showItemRow;
     GValueList->grid->onDblClickRow = [this](int row) {
         GValueList->select(row);
         chooseObjectList();
@@ -125,10 +130,7 @@ TSetupValueList::TSetupValueList(web::Control* parent, std::string name)
         updateButtons();
     };
     btn_save_db->onClick = [this] { saveList(); };
-    btn_cancel_db->onClick = [this] {
-        newList_ = false;
-        showList();
-    };
+    btn_cancel_db->onClick = showListRow;
     btn_Del_db->onClick = [this] { deleteList(); };
     btnObjectList->onClick = [this] { chooseObjectList(); };
     btnRefresh->onClick = [this] { btnRefreshClick(); };
@@ -141,25 +143,16 @@ TSetupValueList::TSetupValueList(web::Control* parent, std::string name)
         updateButtons();
     };
     btnSave_db2->onClick = [this] { saveRow(); };
-    btnCancel_db2->onClick = [this] {
-        newRow_ = false;
-        showRow();
-    };
+    btnCancel_db2->onClick = showItemRow;
     btn_Del_db2->onClick = [this] { deleteRow(); };
 
     if (CurrentSession().LoginUserInfo.User_id != 0)
         FormCreate();
 }
 
-TSetupValueList::~TSetupValueList() = default;
-
 void TSetupValueList::FormCreate()
 {
-    try {
-        loadLists(0);
-    } catch (const std::exception& e) {
-        web::showException(e); // the grids stay empty; the details are logged
-    }
+    LoadShowingErrors([this] { loadLists(0); });
 }
 
 void TSetupValueList::btnRefreshClick()
@@ -256,15 +249,8 @@ void TSetupValueList::deleteList()
     const int id = currentListId();
     if (id == 0)
         Refuse(txt::ChooseList);
-    TModuleStoreContext store(CurrentSession());
-    TRelationStore rel(store.context());
-    if (!rel.IsValueListUsed(id)) {
-        web::showError(
-            InLanguage(Text("لا يمكن حذف هذا البيان لانه مستخدم بالفعل",
-                            "This record can't be deleted because it is already used ")));
-        return;
-    }
-    ConfirmDelete(
+    ConfirmDeleteUnused(
+        [id](TRelationStore& rel) { return rel.IsValueListUsed(id); }, txt::InUse,
         txt::AskDelete, GValueList->cell(GValueList->current(), "List_name"),
         [id](TRelationStore& rel, int user) { return rel.DeleteValueList(id, user); },
         [this] { loadLists(0); });
@@ -340,7 +326,5 @@ void TSetupValueList::chooseObjectList()
 
 void HostSetupValueList(web::TabSheet* tab)
 {
-    if (auto* f = static_cast<TSetupValueList*>(OpenInTab(
-            tab, TSetupValueList::kScreenKey, TSetupValueList::kClassName, "SetupValueList")))
-        tab->setCaption(f->FormCap->captionText());
+    HostInTab<TSetupValueList>(tab, "SetupValueList");
 }

@@ -20,7 +20,6 @@ public:
     static constexpr const char* kScreenKey = "Setup_Value_List";
 
     TSetupValueList(platform::web::Control* parent, std::string name);
-    ~TSetupValueList() override;
 
     kit::CaptionFrame* FormCap;
     std::unique_ptr<customdata::RowsGrid> GValueList;  // the lists

@@ -527,87 +527,111 @@ FirstAdmin firstAdminFor(const TMMConnectionSettings& s, const std::string& data
     return a;
 }
 
+void requireFirstAdmin(const FirstAdmin& admin)
+{
+    if (!admin.given)
+        throw TDbSetupError("من فضلك قم بإدخال اسم المجموعة واسم مدير النظام وكلمة المرور.",
+                            "Please fill the group name, the administrator's name and "
+                            "password.");
+}
+
+// The embedded database file of s, which must lie inside the data folder.
+fs::path embeddedFileOf(const TMMConnectionSettings& s, const std::string& dataFolder)
+{
+    fs::path file = EmbeddedDatabaseFile(s, dataFolder);
+    if (!IsInsideFolder(file, dataFolder))
+        throw TDbSetupError("يجب أن يكون مسار قاعدة البيانات داخل مجلد البيانات.",
+                            "The database folder must lie inside the data folder.");
+    return file;
+}
+
+void useEmbeddedDatabase(TMMConnectionSettings& s, const fs::path& file)
+{
+    s.EngineType = etAccess;
+    s.ConnectionString = file.string();
+}
+
+void useServerDatabase(TMMConnectionSettings& s)
+{
+    s.EngineType = etSQLServer;
+    s.ConnectionString = TOvikAdoConnection::GetSQLConnectionStr(s.ServerName, s.SQLUsr,
+                                                                 s.DatabaseName,
+                                                                 s.Persist_Security_Info);
+}
+
+// A migration's log lines go to the data folder's log.
+TMigrationObserver observerOf(const std::string& dataFolder,
+                              const TOvikAdoConnection::ProgressFn& progress)
+{
+    TMigrationObserver o;
+    o.log = [dataFolder](const std::string& line) { AppendLogLineTo(dataFolder, line); };
+    o.progress = progress;
+    return o;
+}
+
 } // namespace
 
-bool TOvikAdoConnection::CreateNewAccessDatabase(TMMConnectionSettings& vConnSet)
+bool TOvikAdoConnection::RunSetupStep(const std::function<void()>& step,
+                                      const std::string& failure)
 {
     LastErrorText.clear();
     try {
-        CheckDatabaseName(vConnSet.DatabaseName);
-        const FirstAdmin admin = firstAdminFor(vConnSet, dataFolder_);
-        if (!admin.given)
-            throw TDbSetupError("من فضلك قم بإدخال اسم المجموعة واسم مدير النظام وكلمة المرور.",
-                                "Please fill the group name, the administrator's name and "
-                                "password.");
-        const fs::path file = EmbeddedDatabaseFile(vConnSet, dataFolder_);
-        if (!IsInsideFolder(file, dataFolder_))
-            throw TDbSetupError("يجب أن يكون مسار قاعدة البيانات داخل مجلد البيانات.",
-                                "The database folder must lie inside the data folder.");
-        CreateEmbeddedDatabase(file, &admin.data);
-        vConnSet.EngineType = etAccess;
-        vConnSet.ConnectionString = file.string();
+        step();
         return true;
     } catch (const TDbSetupError& e) {
         ShowError(e.text(BiDiMode));
     } catch (const std::exception& e) {
-        ShowError(Txt("خطأ عند إنشاء قاعدة البيانات.", "Error While Creating Database.") + "\n" +
-                  firstLine(e.what()));
+        ShowError(failure + "\n" + firstLine(e.what()));
     }
     return false;
 }
 
+bool TOvikAdoConnection::CreateNewAccessDatabase(TMMConnectionSettings& vConnSet)
+{
+    return RunSetupStep(
+        [&] {
+            CheckDatabaseName(vConnSet.DatabaseName);
+            const FirstAdmin admin = firstAdminFor(vConnSet, dataFolder_);
+            requireFirstAdmin(admin);
+            const fs::path file = embeddedFileOf(vConnSet, dataFolder_);
+            CreateEmbeddedDatabase(file, &admin.data);
+            useEmbeddedDatabase(vConnSet, file);
+        },
+        Txt("خطأ عند إنشاء قاعدة البيانات.", "Error While Creating Database."));
+}
+
 bool TOvikAdoConnection::CreateNewSQLServerDatabase(TMMConnectionSettings& vConnSet)
 {
-    LastErrorText.clear();
-    try {
-        CheckDatabaseName(vConnSet.DatabaseName);
-        const FirstAdmin admin = firstAdminFor(vConnSet, dataFolder_);
-        if (vConnSet.InitUSerData && !admin.given)
-            throw TDbSetupError("من فضلك قم بإدخال اسم المجموعة واسم مدير النظام وكلمة المرور.",
-                                "Please fill the group name, the administrator's name and "
-                                "password.");
-        createOwnedServerDatabase(
-            vConnSet,
-            [&] {
-                CreateServerDatabase(TServerLogin::FromSettings(vConnSet), vConnSet.DatabaseName,
-                                     vConnSet.InitUSerData ? &admin.data : nullptr);
-            },
-            [this](const std::string& line) { Log(line); });
-        vConnSet.EngineType = etSQLServer;
-        vConnSet.ConnectionString =
-            GetSQLConnectionStr(vConnSet.ServerName, vConnSet.SQLUsr, vConnSet.DatabaseName,
-                                vConnSet.Persist_Security_Info);
-        return true;
-    } catch (const TDbSetupError& e) {
-        ShowError(e.text(BiDiMode));
-    } catch (const std::exception& e) {
-        ShowError(Txt("خطأ عند إنشاء قاعدة البيانات.", "Error While Creating Database.") + "\n" +
-                  firstLine(e.what()));
-    }
-    return false;
+    return RunSetupStep(
+        [&] {
+            CheckDatabaseName(vConnSet.DatabaseName);
+            const FirstAdmin admin = firstAdminFor(vConnSet, dataFolder_);
+            if (vConnSet.InitUSerData)
+                requireFirstAdmin(admin);
+            createOwnedServerDatabase(
+                vConnSet,
+                [&] {
+                    CreateServerDatabase(TServerLogin::FromSettings(vConnSet),
+                                         vConnSet.DatabaseName,
+                                         vConnSet.InitUSerData ? &admin.data : nullptr);
+                },
+                [this](const std::string& line) { Log(line); });
+            useServerDatabase(vConnSet);
+        },
+        Txt("خطأ عند إنشاء قاعدة البيانات.", "Error While Creating Database."));
 }
 
 bool TOvikAdoConnection::AttachAccessDatabase(const std::string& sourceFile,
                                               TMMConnectionSettings& vConnSet)
 {
-    LastErrorText.clear();
-    try {
-        CheckDatabaseName(vConnSet.DatabaseName);
-        const fs::path file = EmbeddedDatabaseFile(vConnSet, dataFolder_);
-        if (!IsInsideFolder(file, dataFolder_))
-            throw TDbSetupError("يجب أن يكون مسار قاعدة البيانات داخل مجلد البيانات.",
-                                "The database folder must lie inside the data folder.");
-        AdoptEmbeddedDatabase(sourceFile, file);
-        vConnSet.EngineType = etAccess;
-        vConnSet.ConnectionString = file.string();
-        return true;
-    } catch (const TDbSetupError& e) {
-        ShowError(e.text(BiDiMode));
-    } catch (const std::exception& e) {
-        ShowError(Txt("خطأ عند ربط قاعدة البيانات.", "Error While Attaching Database.") + "\n" +
-                  firstLine(e.what()));
-    }
-    return false;
+    return RunSetupStep(
+        [&] {
+            CheckDatabaseName(vConnSet.DatabaseName);
+            const fs::path file = embeddedFileOf(vConnSet, dataFolder_);
+            AdoptEmbeddedDatabase(sourceFile, file);
+            useEmbeddedDatabase(vConnSet, file);
+        },
+        Txt("خطأ عند ربط قاعدة البيانات.", "Error While Attaching Database."));
 }
 
 bool TOvikAdoConnection::AttachSQLServerDatabase(TMMConnectionSettings&)
@@ -638,67 +662,45 @@ bool TOvikAdoConnection::MigrateAccessToSQL(const std::string& Filename,
                                             TMMConnectionSettings& vConnSet,
                                             const ProgressFn& progress)
 {
-    LastErrorText.clear();
-    TMigrationObserver o;
-    o.log = [this](const std::string& line) { Log(line); };
-    o.progress = progress;
-    try {
-        CheckDatabaseName(vConnSet.DatabaseName);
-        const FirstAdmin admin = firstAdminFor(vConnSet, dataFolder_);
-        vConnSet.InitUSerData = false;
-        createOwnedServerDatabase(
-            vConnSet,
-            [&] {
-                MigrateEmbeddedToServer(Filename, TServerLogin::FromSettings(vConnSet),
-                                        vConnSet.DatabaseName, admin.given ? &admin.data : nullptr,
-                                        o);
-            },
-            o.log);
-        vConnSet.EngineType = etSQLServer;
-        vConnSet.ConnectionString =
-            GetSQLConnectionStr(vConnSet.ServerName, vConnSet.SQLUsr, vConnSet.DatabaseName,
-                                vConnSet.Persist_Security_Info);
-        ShowInfo(Txt("تمت عملية نقل البيانات  بنجاح ", "Migration process completed"));
-        return true;
-    } catch (const TDbSetupError& e) {
-        ShowError(e.text(BiDiMode));
-    } catch (const std::exception& e) {
-        ShowError(Txt("خطأ عند تحويل قاعدة البيانات، سيتم حذف البيانات المرحلة.",
-                      "Error While Converting Database, Migrated Data will be deleted.") +
-                  "\n" + firstLine(e.what()));
-    }
-    return false;
+    const TMigrationObserver o = observerOf(dataFolder_, progress);
+    return RunSetupStep(
+        [&] {
+            CheckDatabaseName(vConnSet.DatabaseName);
+            const FirstAdmin admin = firstAdminFor(vConnSet, dataFolder_);
+            vConnSet.InitUSerData = false;
+            createOwnedServerDatabase(
+                vConnSet,
+                [&] {
+                    MigrateEmbeddedToServer(Filename, TServerLogin::FromSettings(vConnSet),
+                                            vConnSet.DatabaseName,
+                                            admin.given ? &admin.data : nullptr, o);
+                },
+                o.log);
+            useServerDatabase(vConnSet);
+            ShowInfo(Txt("تمت عملية نقل البيانات  بنجاح ", "Migration process completed"));
+        },
+        Txt("خطأ عند تحويل قاعدة البيانات، سيتم حذف البيانات المرحلة.",
+            "Error While Converting Database, Migrated Data will be deleted."));
 }
 
 bool TOvikAdoConnection::MigrateAccessToNewAccess(const std::string& MigrateFilename,
                                                   TMMConnectionSettings& vConnSet,
                                                   const ProgressFn& progress)
 {
-    LastErrorText.clear();
-    TMigrationObserver o;
-    o.log = [this](const std::string& line) { Log(line); };
-    o.progress = progress;
-    try {
-        CheckDatabaseName(vConnSet.DatabaseName);
-        const FirstAdmin admin = firstAdminFor(vConnSet, dataFolder_);
-        const fs::path file = EmbeddedDatabaseFile(vConnSet, dataFolder_);
-        if (!IsInsideFolder(file, dataFolder_))
-            throw TDbSetupError("يجب أن يكون مسار قاعدة البيانات داخل مجلد البيانات.",
-                                "The database folder must lie inside the data folder.");
-        vConnSet.InitUSerData = false;
-        MigrateEmbeddedToEmbedded(MigrateFilename, file, admin.given ? &admin.data : nullptr, o);
-        vConnSet.EngineType = etAccess;
-        vConnSet.ConnectionString = file.string();
-        ShowInfo(Txt("تمت عملية نقل البيانات  بنجاح ", "Migration process completed"));
-        return true;
-    } catch (const TDbSetupError& e) {
-        ShowError(e.text(BiDiMode));
-    } catch (const std::exception& e) {
-        ShowError(Txt("خطأ عند تحويل قاعدة البيانات، سيتم حذف البيانات المرحلة.",
-                      "Error While Converting Database, Migrated Data will be deleted.") +
-                  "\n" + firstLine(e.what()));
-    }
-    return false;
+    const TMigrationObserver o = observerOf(dataFolder_, progress);
+    return RunSetupStep(
+        [&] {
+            CheckDatabaseName(vConnSet.DatabaseName);
+            const FirstAdmin admin = firstAdminFor(vConnSet, dataFolder_);
+            const fs::path file = embeddedFileOf(vConnSet, dataFolder_);
+            vConnSet.InitUSerData = false;
+            MigrateEmbeddedToEmbedded(MigrateFilename, file, admin.given ? &admin.data : nullptr,
+                                      o);
+            useEmbeddedDatabase(vConnSet, file);
+            ShowInfo(Txt("تمت عملية نقل البيانات  بنجاح ", "Migration process completed"));
+        },
+        Txt("خطأ عند تحويل قاعدة البيانات، سيتم حذف البيانات المرحلة.",
+            "Error While Converting Database, Migrated Data will be deleted."));
 }
 
 // --- Process-level helpers ---------------------------------------------------------------------

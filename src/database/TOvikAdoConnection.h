@@ -137,6 +137,9 @@ private:
     void ShowError(const std::string& text);
     void ShowInfo(const std::string& text);
     void Log(const std::string& line) const;
+    // One step of creating, attaching or migrating a database: True when it finished. A failure
+    // is shown: a TDbSetupError with its own text, any other as failure and its first line.
+    bool RunSetupStep(const std::function<void()>& step, const std::string& failure);
 
     Tx11AdoConnection* conn_ = nullptr;
     std::string dataFolder_;

@@ -70,6 +70,37 @@ int countOf(Tx11AdoConnection& conn, const std::string& sql, const db::Params& p
     }
 }
 
+// An account's id, name and feature bits from its secUsers row.
+TzSecUserInfo accountOf(const db::QueryResult& row)
+{
+    TzSecUserInfo info;
+    info.User_id = intField(row, "User_id");
+    info.User_name = textField(row, "User_name");
+    SetUserFeatureBits(intField(row, "Features"), info);
+    return info;
+}
+
+// A user's screen rights, in the order they were granted. A failed read keeps the rights read
+// so far and leaves its text in error.
+TScreenRights screenRightsOf(Tx11AdoConnection& conn, int userId, std::string& error)
+{
+    TScreenRights rights;
+    try {
+        const auto r = conn.query(
+            "Select Sec_name, Features From secUsersList Where User_id = ? Order By Sec_ID",
+            {userId});
+        for (std::size_t i = 0; i < r.rowCount(); ++i) {
+            TzSecUsersFormPreviliges p;
+            p.ScreenKey = r.value(i, 0).toString();
+            SetScreenRightBits(r.value(i, 1).isNullOrEmpty() ? 0 : r.value(i, 1).toInt(), p);
+            rights.push_back(std::move(p));
+        }
+    } catch (const std::exception& e) {
+        error = FailureText("TUserSecurity", e);
+    }
+    return rights;
+}
+
 // The firm ids below root, depth first, as "root,child,grandchild,...".
 std::string firmList(Tx11AdoConnection& conn, std::int64_t root, int depth = 0)
 {
@@ -248,9 +279,7 @@ void TUserSecurity::GetAccountInfo(Tx11AdoConnection& Conn, const std::string& p
         firstRow(Conn, "Select * From secUsers Where User_name = ?", {pUserName}, ErrorMsg);
     if (!row)
         return;
-    TzSecUserInfo info;
-    info.User_id = intField(*row, "User_id");
-    info.User_name = textField(*row, "User_name");
+    TzSecUserInfo info = accountOf(*row);
     info.Parent_ID = intField(*row, "Parent_id");
     info.Emp_Id = int64Field(*row, "Emp_Id");
     info.Dept_ID = int64Field(*row, "Dept_ID");
@@ -260,23 +289,7 @@ void TUserSecurity::GetAccountInfo(Tx11AdoConnection& Conn, const std::string& p
         lookupText(Conn, "Select Name_a From department Where Dept_id = ?", {info.Dept_ID});
     info.Group_Name =
         lookupText(Conn, "Select User_name From secUsers Where User_id = ?", {info.Parent_ID});
-    SetUserFeatureBits(intField(*row, "Features"), info);
-
-    TScreenRights rights;
-    try {
-        const auto r = Conn.query(
-            "Select Sec_name, Features From secUsersList Where User_id = ? Order By Sec_ID",
-            {info.User_id});
-        for (std::size_t i = 0; i < r.rowCount(); ++i) {
-            TzSecUsersFormPreviliges p;
-            p.ScreenKey = r.value(i, 0).toString();
-            SetScreenRightBits(r.value(i, 1).isNullOrEmpty() ? 0 : r.value(i, 1).toInt(), p);
-            rights.push_back(std::move(p));
-        }
-    } catch (const std::exception& e) {
-        ErrorMsg = FailureText("TUserSecurity", e);
-    }
-    UserAccountToStr(info, rights, UserGrPerm, UserScrPerm);
+    UserAccountToStr(info, screenRightsOf(Conn, info.User_id, ErrorMsg), UserGrPerm, UserScrPerm);
 }
 
 void TUserSecurity::GetUserInfo(Tx11AdoConnection& Conn, int pUserID, std::string& UserGrPerm,
@@ -289,25 +302,8 @@ void TUserSecurity::GetUserInfo(Tx11AdoConnection& Conn, int pUserID, std::strin
         firstRow(Conn, "Select * From secUsers Where User_id = ?", {pUserID}, ErrorMsg);
     if (!row)
         return;
-    TzSecUserInfo info;
-    info.User_id = intField(*row, "User_id");
-    info.User_name = textField(*row, "User_name");
-    SetUserFeatureBits(intField(*row, "Features"), info);
-    TScreenRights rights;
-    try {
-        const auto r = Conn.query(
-            "Select Sec_name, Features From secUsersList Where User_id = ? Order By Sec_ID",
-            {info.User_id});
-        for (std::size_t i = 0; i < r.rowCount(); ++i) {
-            TzSecUsersFormPreviliges p;
-            p.ScreenKey = r.value(i, 0).toString();
-            SetScreenRightBits(r.value(i, 1).isNullOrEmpty() ? 0 : r.value(i, 1).toInt(), p);
-            rights.push_back(std::move(p));
-        }
-    } catch (const std::exception& e) {
-        ErrorMsg = FailureText("TUserSecurity", e);
-    }
-    UserAccountToStr(info, rights, UserGrPerm, UserScrPerm);
+    const TzSecUserInfo info = accountOf(*row);
+    UserAccountToStr(info, screenRightsOf(Conn, info.User_id, ErrorMsg), UserGrPerm, UserScrPerm);
 }
 
 bool TUserSecurity::UpdateAccountInfo(Tx11AdoConnection& Conn, int pUser_Id,

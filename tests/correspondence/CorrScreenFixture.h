@@ -1,14 +1,11 @@
 #pragma once
 // A database with the whole schema, a logged-in session driven headless, and helpers shared by
 // the correspondence screen tests.
-#include "common/Permissions.h"
-#include "common/SessionHarness.h"
 #include "platform/ini/SourceTree.h"
-#include "security/SchemaTest.h"
+#include "support/ScreenSessionTest.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,8 +26,9 @@ inline void copyReports(const std::filesystem::path& home)
                                    reports / name);
 }
 
-class CorrScreenTest : public SchemaTest {
+class CorrScreenTest : public ScreenSessionTest {
 protected:
+    CorrScreenTest() : ScreenSessionTest(copyReports) {}
     void SetUp() override
     {
         SchemaTest::SetUp();
@@ -40,20 +38,11 @@ protected:
         login();
     }
 
-    // User 2 of department 5 (employee 9), allowed every screen unless rights are given.
-    void login(TScreenRights rights = {}, bool canAssign = true, bool arabic = false)
+    // User 2 is of department 5 (employee 9).
+    void loggingIn(SessionContext& m) override
     {
-        h.run([&] {
-            SessionContext& m = CurrentSession();
-            m.LoginUserInfo.User_id = 2;
-            m.LoginUserInfo.Parent_ID = 1;
-            m.LoginUserInfo.Dept_ID = 5;
-            m.LoginUserInfo.Emp_Id = 9;
-            m.LoginUserInfo.secFolder.CanAssign = canAssign;
-            m.ScreenRights = std::move(rights);
-            m.LangRTL = arabic;
-            platform::web::Session::current().setArabic(arabic);
-        });
+        m.LoginUserInfo.Dept_ID = 5;
+        m.LoginUserInfo.Emp_Id = 9;
     }
     static TScreenRights only(const std::string& key, bool open, bool add, bool edit, bool del)
     {
@@ -64,42 +53,6 @@ protected:
         r.CanEdit = edit;
         r.CanDel = del;
         return {r};
-    }
-    bool shown(const std::string& form) const
-    {
-        const auto f = h.driver->shownForms();
-        return std::find(f.begin(), f.end(), form) != f.end();
-    }
-    std::vector<std::string> column(const std::string& grid, int col)
-    {
-        std::vector<std::string> out;
-        for (const auto& row : h.driver->gridRows(grid, 0, h.driver->gridTotal(grid)))
-            out.push_back(row.at(col));
-        return out;
-    }
-    void selectRowWith(const std::string& grid, const std::string& text)
-    {
-        const auto rows = h.driver->gridRows(grid, 0, h.driver->gridTotal(grid));
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            if (std::find(rows[r].begin(), rows[r].end(), text) != rows[r].end())
-                return h.driver->selectRow(grid, static_cast<int>(r));
-        FAIL() << text << " is not listed in " << grid;
-    }
-    std::vector<std::string> clickAndConfirm(const std::string& path)
-    {
-        h.driver->click(path);
-        if (h.driver->hasDialog() && h.driver->dialog().kind == "confirm")
-            h.driver->answer(platform::web::mrYes);
-        return h.takeDialogs();
-    }
-    std::vector<std::string> clickForBoxes(const std::string& path)
-    {
-        h.driver->click(path);
-        return h.takeDialogs();
-    }
-    platform::db::Variant value(const std::string& sql, const platform::db::Params& p = {})
-    {
-        return dbc->scalar(sql, p);
     }
 
     // The PDFs the session has shown.
@@ -112,8 +65,6 @@ protected:
                     out.push_back(e.path());
         return out;
     }
-
-    sessiontest::SessionHarness h{"127.0.0.1", copyReports};
 };
 
 } // namespace corrtest

@@ -6,16 +6,12 @@
 #include "ldap/TADSI.h"
 #include "library/LibUtils.h"
 #include "platform/directory/DirectoryConfig.h"
+#include "support/DirectoryTestEnv.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <cstdlib>
 #include <map>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -23,37 +19,8 @@ using ::testing::UnorderedElementsAre;
 
 namespace {
 
-std::string env(const char* name)
-{
-    const char* v = std::getenv(name);
-    EXPECT_TRUE(v && *v) << name << " is not set; run the tests through ./test.sh";
-    return v ? v : "";
-}
-
-platform::directory::DirectoryConfig testConfig()
-{
-    platform::directory::DirectoryConfig c;
-    c.url = env("QM_TEST_LDAP_URL");
-    c.baseDn = env("QM_TEST_LDAP_BASE");
-    c.domain = "example.test";
-    c.disabled = {"employeeType", "disabled", 0};
-    c.timeout = std::chrono::seconds(5);
-    return c;
-}
-
-// A loopback port where nothing listens.
-std::string deadUrl()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return "ldap://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-}
+using directorytest::env;
+using directorytest::testConfig;
 
 const char* resultName(TADSIResult r)
 {
@@ -221,7 +188,7 @@ TEST(TADSI, EnumeratesUsersGroupsAndMembers)
     EXPECT_FALSE(adsi.EnumerateContainer("other.test", TADSIClass::User, count));
     EXPECT_FALSE(adsi.EnumerateMembers("", "NoSuchGroup", count));
     auto dead = testConfig();
-    dead.url = deadUrl();
+    dead.url = directorytest::DeadPort(false).url();
     dead.timeout = std::chrono::milliseconds(500);
     TADSI unreachable(dead);
     EXPECT_FALSE(unreachable.EnumerateContainer("", TADSIClass::Group, count));

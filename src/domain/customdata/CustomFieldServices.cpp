@@ -135,6 +135,55 @@ std::string notFoundTreatment(TStoreContext& ctx, TCurrencyId treatmentId)
                     "The correspondence record (" + id + ") was not found.");
 }
 
+// Whether the correspondence record exists; when not, the context's last error says so.
+bool treatmentFound(TStoreContext& ctx, TCurrencyId treatmentId)
+{
+    if (ctx.Conn.scalar("Select Count(*) From Doc_TreatmentStore Where Treatment_id=?",
+                        {cur(treatmentId)})
+            .toInt64() > 0)
+        return true;
+    ctx.LastErrorText = notFoundTreatment(ctx, treatmentId);
+    return false;
+}
+
+// Calls each(folderId, docId) for every document of the correspondence record.
+template <class Each> void forEachDocOf(Tx11AdoConnection& c, TCurrencyId treatmentId, Each each)
+{
+    const auto docs =
+        c.query("Select Doc_id, Folder_id From Doc_Store Where Treatment_id=?", {cur(treatmentId)});
+    for (std::size_t i = 0; i < docs.rowCount(); ++i)
+        each(intOf(docs.value(i, 1)), intOf(docs.value(i, 0)));
+}
+
+// Empties the outputs of a read.
+template <class... Out> void clearOutputs(Out&... out)
+{
+    ((out = Out{}), ...);
+}
+
+// The properties row of the document or record (Folder_id, Remarks, Class_id, Parent_Class_ID,
+// with the class names) from table, whose key column is key; false when there is no row.
+bool readPropertiesRow(Tx11AdoConnection& c, const std::string& table, const std::string& key,
+                       const Variant& id, int& folderId, std::string& remarks, int& classId,
+                       std::string& classNameOut, int& parentClassId,
+                       std::string& parentClassName)
+{
+    const auto r = c.query("Select " + table + ".Folder_id, " + table + ".Remarks, " + table +
+                               ".Class_id, " + table + ".Parent_Class_ID, Classes.Class_name "
+                               "From " + table + " Left Join Classes On " + table +
+                               ".Class_id=Classes.Class_id Where " + table + "." + key + "=?",
+                           {id});
+    if (r.rowCount() == 0)
+        return false;
+    folderId = intOf(r.value(0, 0));
+    remarks = textOf(r.value(0, 1));
+    classId = intOf(r.value(0, 2));
+    parentClassId = intOf(r.value(0, 3));
+    parentClassName = className(c, parentClassId);
+    classNameOut = textOf(r.value(0, 4));
+    return true;
+}
+
 void checkRemarks(TStoreContext& ctx, const std::string& remarks)
 {
     if (utf8Length(remarks) > MaxRemarksLength)
@@ -395,19 +444,14 @@ bool TCustomFieldStore::saveDocKeywords(int folderId, int docId, TCurrencyId tre
 bool TCustomFieldStore::saveTreatmentKeywords(const std::string& keywords, int userId,
                                               TCurrencyId treatmentId)
 {
-    auto& c = ctx_.Conn;
-    if (c.scalar("Select Count(*) From Doc_TreatmentStore Where Treatment_id=?", {cur(treatmentId)})
-            .toInt64() == 0) {
-        ctx_.LastErrorText = notFoundTreatment(ctx_, treatmentId);
+    if (!treatmentFound(ctx_, treatmentId))
         return false;
-    }
     replaceKeywords(0, treatmentId, keywords);
     log(userId, "Update Treatment Key words  Of Treatment Id :" + std::to_string(treatmentId));
-    const auto docs =
-        c.query("Select Doc_id, Folder_id From Doc_Store Where Treatment_id=?", {cur(treatmentId)});
-    for (std::size_t i = 0; i < docs.rowCount(); ++i)
-        saveDocKeywords(intOf(docs.value(i, 1)), intOf(docs.value(i, 0)), treatmentId, keywords,
-                        userId); // a document the user may not edit keeps its keywords
+    // A document the user may not edit keeps its keywords.
+    forEachDocOf(ctx_.Conn, treatmentId, [&](int folderId, int docId) {
+        saveDocKeywords(folderId, docId, treatmentId, keywords, userId);
+    });
     return true;
 }
 
@@ -424,10 +468,8 @@ bool TCustomFieldStore::SaveDeptEmpClassData(const std::string& classData, int u
                                              TCurrencyId deptId, TCurrencyId empId)
 {
     return write([&] {
-        Owner o;
-        o.dept = deptId;
-        o.emp = empId;
-        replaceClassData(o, parseClassData(classData), 0, false);
+        replaceClassData(Owner{.dept = deptId, .emp = empId}, parseClassData(classData), 0,
+                         false);
         if (deptId > 0)
             log(userId, "Update Department Class data :" + std::to_string(deptId));
         else if (empId > 0)
@@ -442,13 +484,11 @@ bool TCustomFieldStore::GetClassData(std::string& classData, TCurrencyId docId,
 {
     classData.clear();
     try {
-        Owner o;
-        o.doc = static_cast<int>(docId);
-        o.folder = static_cast<int>(folderId);
-        o.treatment = treatmentId;
-        o.dept = deptId;
-        o.emp = empId;
-        classData = readClassData(o);
+        classData = readClassData(Owner{.doc = static_cast<int>(docId),
+                                        .folder = static_cast<int>(folderId),
+                                        .treatment = treatmentId,
+                                        .dept = deptId,
+                                        .emp = empId});
         return true;
     } catch (...) {
         return ctx_.failed(false);
@@ -505,12 +545,8 @@ bool TCustomFieldStore::UpdateTreatmentProperties(const std::string& remarks,
         checkRemarks(ctx_, remarks);
         // Checked before anything is written: a bad text refuses the whole save.
         std::vector<Pair> pairs = parseClassData(classData);
-        if (c.scalar("Select Count(*) From Doc_TreatmentStore Where Treatment_id=?",
-                     {cur(treatmentId)})
-                .toInt64() == 0) {
-            ctx_.LastErrorText = notFoundTreatment(ctx_, treatmentId);
+        if (!treatmentFound(ctx_, treatmentId))
             return false;
-        }
         const Params p{remarks, classId, userId, cur(treatmentId)};
         c.execute("Update Doc_Store Set Remarks=?, Class_id=?, User_id=? Where Treatment_id=?", p);
         c.execute("Update Doc_TreatmentStore Set Remarks=?, Class_id=?, User_id=? "
@@ -527,11 +563,9 @@ bool TCustomFieldStore::UpdateTreatmentProperties(const std::string& remarks,
         // saved. A document the user may not edit keeps its values.
         if (!saveClassData(0, 0, treatmentId, resolved, userId, true))
             return false;
-        const auto docs = c.query("Select Doc_id, Folder_id From Doc_Store Where Treatment_id=?",
-                                  {cur(treatmentId)});
-        for (std::size_t i = 0; i < docs.rowCount(); ++i)
-            saveClassData(intOf(docs.value(i, 1)), intOf(docs.value(i, 0)), treatmentId, resolved,
-                          userId, true);
+        forEachDocOf(c, treatmentId, [&](int folderId, int docId) {
+            saveClassData(folderId, docId, treatmentId, resolved, userId, true);
+        });
         log(userId, "Update properities Of Treatment:" + std::to_string(treatmentId));
         return true;
     });
@@ -613,36 +647,15 @@ bool TCustomFieldStore::GetTreatmentProperties(int, int& folderIdOut, TCurrencyI
                                                std::string& parentClassName, std::string& keywords,
                                                std::string& classData, std::string& folderClassData)
 {
-    folderIdOut = classId = parentClassId = 0;
-    remarks.clear();
-    classNameOut.clear();
-    parentClassName.clear();
-    keywords.clear();
-    classData.clear();
-    folderClassData.clear();
+    clearOutputs(folderIdOut, classId, parentClassId, remarks, classNameOut, parentClassName,
+                 keywords, classData, folderClassData);
     try {
-        auto& c = ctx_.Conn;
-        const auto r = c.query(
-            "Select Doc_TreatmentStore.Folder_id, Doc_TreatmentStore.Remarks, "
-            "Doc_TreatmentStore.Class_id, Doc_TreatmentStore.Parent_Class_ID, Classes.Class_name "
-            "From Doc_TreatmentStore Left Join Classes "
-            "On Doc_TreatmentStore.Class_id=Classes.Class_id "
-            "Where Doc_TreatmentStore.Treatment_id=?",
-            {cur(treatmentId)});
-        for (std::size_t i = 0; i < r.rowCount(); ++i) {
-            folderIdOut = intOf(r.value(i, 0));
-            remarks = textOf(r.value(i, 1));
-            classId = intOf(r.value(i, 2));
-            parentClassId = intOf(r.value(i, 3));
-            parentClassName = className(c, parentClassId);
-            classNameOut = textOf(r.value(i, 4));
+        if (readPropertiesRow(ctx_.Conn, "Doc_TreatmentStore", "Treatment_id", cur(treatmentId),
+                              folderIdOut, remarks, classId, classNameOut, parentClassId,
+                              parentClassName)) {
             keywords = readKeywords(0, treatmentId);
-            Owner record;
-            record.treatment = treatmentId;
-            classData = readClassData(record);
-            Owner folder;
-            folder.folder = folderIdOut;
-            folderClassData = readClassData(folder);
+            classData = readClassData(Owner{.treatment = treatmentId});
+            folderClassData = readClassData(Owner{.folder = folderIdOut});
         }
         return true;
     } catch (...) {
@@ -656,13 +669,8 @@ bool TCustomFieldStore::GetDocProperties(int folderId, int docId, int, int& fold
                                          std::string& parentClassName, std::string& keywords,
                                          std::string& classData, std::string& folderClassData)
 {
-    folderIdOut = classId = parentClassId = 0;
-    remarks.clear();
-    classNameOut.clear();
-    parentClassName.clear();
-    keywords.clear();
-    classData.clear();
-    folderClassData.clear();
+    clearOutputs(folderIdOut, classId, parentClassId, remarks, classNameOut, parentClassName,
+                 keywords, classData, folderClassData);
     try {
         auto& c = ctx_.Conn;
         if (docId == 0) {
@@ -670,34 +678,17 @@ bool TCustomFieldStore::GetDocProperties(int folderId, int docId, int, int& fold
             parentClassId =
                 intOf(c.scalar("Select Class_id From Folders Where Folder_id=?", {folderId}));
             parentClassName = className(c, parentClassId);
-            Owner folder;
-            folder.folder = folderId;
-            classData = readClassData(folder);
+            classData = readClassData(Owner{.folder = folderId});
             return true;
         }
-        const auto r = c.query("Select Doc_Store.Folder_id, Doc_Store.Remarks, Doc_Store.Class_id, "
-                               "Doc_Store.Parent_Class_ID, Classes.Class_name "
-                               "From Doc_Store Left Join Classes "
-                               "On Doc_Store.Class_id=Classes.Class_id "
-                               "Where Doc_Store.Doc_id=?",
-                               {docId});
-        if (r.rowCount() == 0) {
+        if (!readPropertiesRow(c, "Doc_Store", "Doc_id", docId, folderIdOut, remarks, classId,
+                               classNameOut, parentClassId, parentClassName)) {
             folderIdOut = folderId;
             return true;
         }
-        folderIdOut = intOf(r.value(0, 0));
-        remarks = textOf(r.value(0, 1));
-        classId = intOf(r.value(0, 2));
-        parentClassId = intOf(r.value(0, 3));
-        parentClassName = className(c, parentClassId);
-        classNameOut = textOf(r.value(0, 4));
         keywords = readKeywords(docId, 0);
-        Owner doc;
-        doc.doc = docId;
-        classData = readClassData(doc);
-        Owner folder;
-        folder.folder = folderIdOut;
-        folderClassData = readClassData(folder);
+        classData = readClassData(Owner{.doc = docId});
+        folderClassData = readClassData(Owner{.folder = folderIdOut});
         return true;
     } catch (...) {
         return ctx_.failed(false);
@@ -712,12 +703,9 @@ bool TCustomFieldStore::GetAssignmentClass(int folderId, int docId, int, int& fo
                                            std::string& classData, std::string& folderClassData,
                                            int& folderAssignmentId, int& docAssignmentId)
 {
-    folderIdOut = docAssignClassId = folderAssignClassId = folderAssignmentId = docAssignmentId = 0;
-    text.clear();
-    docAssignClassName.clear();
-    folderAssignClassName.clear();
-    classData.clear();
-    folderClassData.clear();
+    clearOutputs(folderIdOut, docAssignClassId, folderAssignClassId, folderAssignmentId,
+                 docAssignmentId, text, docAssignClassName, folderAssignClassName, classData,
+                 folderClassData);
     try {
         auto& c = ctx_.Conn;
         auto assignmentClass = [&](int assignmentId) {
@@ -733,12 +721,8 @@ bool TCustomFieldStore::GetAssignmentClass(int folderId, int docId, int, int& fo
             }
             docAssignClassId = assignmentClass(docAssignmentId);
             docAssignClassName = className(c, docAssignClassId);
-            Owner doc;
-            doc.doc = docId;
-            classData = readClassData(doc);
-            Owner folder;
-            folder.folder = folderIdOut;
-            folderClassData = readClassData(folder);
+            classData = readClassData(Owner{.doc = docId});
+            folderClassData = readClassData(Owner{.folder = folderIdOut});
             return true;
         }
         folderIdOut = folderId;
@@ -746,9 +730,7 @@ bool TCustomFieldStore::GetAssignmentClass(int folderId, int docId, int, int& fo
             c.scalar("Select Current_Assignment_Id From Folders Where Folder_id=?", {folderId}));
         folderAssignClassId = assignmentClass(folderAssignmentId);
         folderAssignClassName = className(c, folderAssignClassId);
-        Owner folder;
-        folder.folder = folderId;
-        classData = readClassData(folder);
+        classData = readClassData(Owner{.folder = folderId});
         return true;
     } catch (...) {
         return ctx_.failed(false);

@@ -16,8 +16,10 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
+#include <utility>
 
 using platform::db::Catalog;
 using platform::db::ColumnDef;
@@ -94,43 +96,26 @@ bool boolAt(const Dataset& ds, int pos, const char* name)
 }
 
 struct CodeType {
+    int code; // the designer's type code
     int ado;
     int length; // -1: the designer's FSize, 400 when empty
 };
 
-bool codeType(int code, CodeType& t)
+constexpr CodeType codeTypes[] = {
+    {TTable_Operation::ctText, 200, -1},     {TTable_Operation::ctNumber, 3, 0},
+    {TTable_Operation::ctDate, 7, 0},        {TTable_Operation::ctTime, 134, 0},
+    {TTable_Operation::ctLogical, 11, 0},    {TTable_Operation::ctAutoInc, 140, 0},
+    {TTable_Operation::ctImage, 128, 0},     {TTable_Operation::ctAutoNumber, 6, 15},
+    {TTable_Operation::ctList, 200, 1024},
+};
+
+// The column type of a designer's type code; null for a code of no type.
+const CodeType* codeType(int code)
 {
-    switch (code) {
-    case TTable_Operation::ctText:
-        t = {200, -1};
-        return true;
-    case TTable_Operation::ctNumber:
-        t = {3, 0};
-        return true;
-    case TTable_Operation::ctDate:
-        t = {7, 0};
-        return true;
-    case TTable_Operation::ctTime:
-        t = {134, 0};
-        return true;
-    case TTable_Operation::ctLogical:
-        t = {11, 0};
-        return true;
-    case TTable_Operation::ctAutoInc:
-        t = {140, 0};
-        return true;
-    case TTable_Operation::ctImage:
-        t = {128, 0};
-        return true;
-    case TTable_Operation::ctAutoNumber:
-        t = {6, 15};
-        return true;
-    case TTable_Operation::ctList:
-        t = {200, 1024};
-        return true;
-    default:
-        return false;
-    }
+    for (const CodeType& t : codeTypes)
+        if (t.code == code)
+            return &t;
+    return nullptr;
 }
 
 bool isTextName(const std::string& n)
@@ -144,6 +129,25 @@ bool isTimeDecl(const std::string& declared)
     return d.rfind("time", 0) == 0 && d.rfind("timestamp", 0) != 0;
 }
 
+// The column type of a type name that is neither text, nor a date, nor a time; null for a
+// name the tables have no column for.
+std::optional<FieldType> plainType(const std::string& n)
+{
+    if (n == "Boolean")
+        return FieldType::Boolean;
+    if (n == "Integer")
+        return FieldType::Integer;
+    if (n == "SmallInt")
+        return FieldType::SmallInt;
+    if (n == "MONEY" || n == "numeric")
+        return FieldType::Currency;
+    if (n == "varbinary(max)")
+        return FieldType::Blob;
+    if (n == "AutoInc")
+        return FieldType::AutoInc;
+    return std::nullopt;
+}
+
 // Whether the live column already has the type the schema row asks for.
 bool sameType(const ColumnDef& c, int ado, int length)
 {
@@ -154,31 +158,30 @@ bool sameType(const ColumnDef& c, int ado, int length)
         return (c.type == FieldType::String || c.type == FieldType::FixedChar) &&
                c.size == std::max(length, 0);
     }
-    if (n == "Boolean")
-        return c.type == FieldType::Boolean;
-    if (n == "Integer")
-        return c.type == FieldType::Integer || c.type == FieldType::LargeInt;
-    if (n == "SmallInt")
-        return c.type == FieldType::SmallInt;
-    if (n == "MONEY" || n == "numeric")
-        return c.type == FieldType::Currency;
     if (n == "Date")
         return lower(c.declaredType) == "date";
     if (n == "Time")
         return isTimeDecl(c.declaredType);
-    if (n == "varbinary(max)")
-        return c.type == FieldType::Blob;
-    if (n == "AutoInc")
-        return c.type == FieldType::AutoInc;
-    return false;
+    if (n == "Integer") // a wider integer column holds the same numbers
+        return c.type == FieldType::Integer || c.type == FieldType::LargeInt;
+    const auto t = plainType(n);
+    return t && c.type == *t;
 }
 
-void schemaLayout(Dataset& db)
+// Makes db an empty, open dataset of these fields.
+void layout(Dataset& db, std::initializer_list<FieldDef> fields)
 {
     if (db.active())
         db.close();
     db.clearFieldDefs();
-    for (const FieldDef& d : {
+    for (const FieldDef& d : fields)
+        db.addFieldDef(d);
+    db.createDataSet();
+}
+
+void schemaLayout(Dataset& db)
+{
+    layout(db, {
              FieldDef{"Field_id", FieldType::Integer},
              FieldDef{"DOMAIN_NAME", FieldType::String, 60},
              FieldDef{"COLUMN_NAME", FieldType::String, 63},
@@ -191,17 +194,12 @@ void schemaLayout(Dataset& db)
              FieldDef{"ISList", FieldType::Boolean},
              FieldDef{"List_ID", FieldType::SmallInt},
              FieldDef{"IsParentF", FieldType::Boolean},
-         })
-        db.addFieldDef(d);
-    db.createDataSet();
+         });
 }
 
 void designerLayout(Dataset& db)
 {
-    if (db.active())
-        db.close();
-    db.clearFieldDefs();
-    for (const FieldDef& d : {
+    layout(db, {
              FieldDef{"Field_id", FieldType::Integer},
              FieldDef{"Data_type", FieldType::SmallInt},
              FieldDef{"Duplicate", FieldType::SmallInt},
@@ -216,9 +214,7 @@ void designerLayout(Dataset& db)
              FieldDef{"List_ID", FieldType::SmallInt},
              FieldDef{"ListName", FieldType::String},
              FieldDef{"IsParentF", FieldType::Boolean},
-         })
-        db.addFieldDef(d);
-    db.createDataSet();
+         });
 }
 
 // Index names are one namespace per database (per schema on PostgreSQL), and "A_B"+"C" must
@@ -266,11 +262,17 @@ std::size_t characters(const std::string& s)
     }));
 }
 
-std::string todayIso()
+std::tm today()
 {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
+    return tm;
+}
+
+std::string todayIso()
+{
+    const std::tm tm = today();
     char buf[40];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     return buf;
@@ -278,10 +280,32 @@ std::string todayIso()
 
 int todayNumber()
 {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const std::tm tm = today();
     return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+}
+
+[[noreturn]] void noDataType(const std::string& field)
+{
+    throw TTableOperationError("اختر نوع البيانات للحقل " + field,
+                               "Choose the data type of the field " + field);
+}
+
+// The catalog's name of an existing table.
+std::string existingTable(Catalog& cat, const std::string& name)
+{
+    const auto table = cat.findTable(name);
+    if (!table)
+        throw TTableOperationError("الجدول " + name + " غير موجود",
+                                   "The table " + name + " does not exist");
+    return *table;
+}
+
+// The unique index of one column; named after the designer's table name, made on table.
+std::string uniqueIndexSql(const Dialect& d, const std::string& tbName, const std::string& table,
+                           const std::string& column)
+{
+    return "CREATE UNIQUE INDEX " + d.quoteIdentifier(indexName(tbName, column)) + " ON " +
+           d.quoteIdentifier(table) + " (" + d.quoteIdentifier(column) + ")";
 }
 
 } // namespace
@@ -319,87 +343,21 @@ std::string TTable_Operation::GenFilename(const std::string& ext, bool fullPath)
 
 std::string TTable_Operation::GetFieldDataType(int t)
 {
-    switch (t) {
-    case 0:
-        return "Empty";
-    case 2:
-        return "SmallInt";
-    case 3:
-        return "Integer";
-    case 4:
-        return "Single";
-    case 5:
-    case 17:
-        return "numeric";
-    case 6:
-        return "MONEY";
-    case 7:
-    case 133:
-        return "Date";
-    case 8:
-        return "BSTR";
-    case 9:
-        return "IDispatch";
-    case 10:
-        return "Error";
-    case 11:
-        return "Boolean";
-    case 12:
-        return "Variant";
-    case 13:
-        return "IUnknown";
-    case 14:
-        return "Decimal";
-    case 16:
-        return "TinyInt";
-    case 18:
-        return "UnsignedSmallInt";
-    case 19:
-        return "UnsignedInt";
-    case 20:
-        return "BigInt";
-    case 21:
-        return "UnsignedBigInt";
-    case 64:
-        return "FileTime";
-    case 72:
-        return "GUID";
-    case 128:
-    case 204:
-    case 205:
-        return "varbinary(max)";
-    case 129:
-        return "Char";
-    case 130:
-        return "WChar";
-    case 131:
-        return "Numeric";
-    case 132:
-        return "UserDefined";
-    case 134:
-    case 135:
-        return "Time";
-    case 136:
-        return "Chapter";
-    case 137:
-        return "DBFileTime";
-    case 138:
-        return "PropVariant";
-    case 139:
-        return "VarNumeric";
-    case 140:
-        return "AutoInc";
-    case 200:
-        return "VarChar";
-    case 201:
-        return "LongVarChar";
-    case 202:
-        return "VarWChar";
-    case 203:
-        return "LongVarWChar";
-    default:
-        return "<Unknown>";
-    }
+    static constexpr std::pair<int, const char*> names[] = {
+        {0, "Empty"}, {2, "SmallInt"}, {3, "Integer"}, {4, "Single"}, {5, "numeric"}, {6, "MONEY"},
+        {7, "Date"}, {8, "BSTR"}, {9, "IDispatch"}, {10, "Error"}, {11, "Boolean"},
+        {12, "Variant"}, {13, "IUnknown"}, {14, "Decimal"}, {16, "TinyInt"}, {17, "numeric"},
+        {18, "UnsignedSmallInt"}, {19, "UnsignedInt"}, {20, "BigInt"}, {21, "UnsignedBigInt"},
+        {64, "FileTime"}, {72, "GUID"}, {128, "varbinary(max)"}, {129, "Char"}, {130, "WChar"},
+        {131, "Numeric"}, {132, "UserDefined"}, {133, "Date"}, {134, "Time"}, {135, "Time"},
+        {136, "Chapter"}, {137, "DBFileTime"}, {138, "PropVariant"}, {139, "VarNumeric"},
+        {140, "AutoInc"}, {200, "VarChar"}, {201, "LongVarChar"}, {202, "VarWChar"},
+        {203, "LongVarWChar"}, {204, "varbinary(max)"}, {205, "varbinary(max)"},
+    };
+    for (const auto& [code, name] : names)
+        if (code == t)
+            return name;
+    return "<Unknown>";
 }
 
 bool TTable_Operation::CompareText(const std::string& a, const std::string& b)
@@ -448,22 +406,12 @@ std::string TTable_Operation::ColumnTypeOf(const Dialect& d, int ado, int length
     const std::string n = GetFieldDataType(ado);
     if (isTextName(n))
         return d.typeName(FieldType::String, std::max(length, 0));
-    if (n == "Boolean")
-        return d.typeName(FieldType::Boolean);
-    if (n == "Integer")
-        return d.typeName(FieldType::Integer);
-    if (n == "SmallInt")
-        return d.typeName(FieldType::SmallInt);
-    if (n == "MONEY" || n == "numeric")
-        return d.typeName(FieldType::Currency);
     if (n == "Date")
         return "DATE";
     if (n == "Time")
         return "TIME";
-    if (n == "varbinary(max)")
-        return d.typeName(FieldType::Blob);
-    if (n == "AutoInc")
-        return d.typeName(FieldType::AutoInc);
+    if (const auto t = plainType(n))
+        return d.typeName(*t);
     return {};
 }
 
@@ -482,11 +430,10 @@ void TTable_Operation::GenerateSchemaDataSet(Dataset* db)
             throw TTableOperationError("اسم الحقل " + name + " مكرر",
                                        "The field name " + name + " is repeated");
         const int code = intAt(*db, pos, "Data_type");
-        CodeType t;
-        if (!codeType(code, t))
-            throw TTableOperationError("اختر نوع البيانات للحقل " + name,
-                                       "Choose the data type of the field " + name);
-        int length = t.length;
+        const CodeType* t = codeType(code);
+        if (!t)
+            noDataType(name);
+        int length = t->length;
         if (length < 0) {
             // No size given: 400. A size of 0 is a text of any length (a reopened TEXT
             // column), which must not come back as a shorter VARCHAR.
@@ -499,7 +446,7 @@ void TTable_Operation::GenerateSchemaDataSet(Dataset* db)
         s["ISList"].setAsBoolean(false);
         s["List_ID"].setAsInteger(0);
         s["IsParentF"].setAsBoolean(false);
-        s["DATA_TYPE"].setAsString(std::to_string(t.ado));
+        s["DATA_TYPE"].setAsString(std::to_string(t->ado));
         s["CHARACTER_MAXIMUM_LENGTH"].setAsInteger(length);
         s["NUMERIC_SCALE"].setAsInteger(0);
         if (code == ctList) {
@@ -562,18 +509,12 @@ TSchemaScript TTable_Operation::GenerateSChemaSQLText(const Dialect& d,
         const std::string type =
             ColumnTypeOf(d, intAt(s, pos, "DATA_TYPE"), intAt(s, pos, "CHARACTER_MAXIMUM_LENGTH"));
         if (type.empty())
-            throw TTableOperationError("اختر نوع البيانات للحقل " + col,
-                                       "Choose the data type of the field " + col);
+            noDataType(col);
         if (!columns.empty())
             columns += ",\n";
         columns += "  " + d.quoteIdentifier(col) + " " + type;
         if (boolAt(s, pos, "ISUnique"))
-            indexes.push_back({"CREATE UNIQUE INDEX " + d.quoteIdentifier(indexName(tbName, col)) +
-                                   " ON " + d.quoteIdentifier(tbName) + " (" +
-                                   d.quoteIdentifier(col) + ")",
-                               {},
-                               {},
-                               {}});
+            indexes.push_back({uniqueIndexSql(d, tbName, tbName, col), {}, {}, {}});
     }
     TSchemaScript script;
     script.push_back(
@@ -588,10 +529,7 @@ TSchemaScript TTable_Operation::GenerateSChemaUpdateSQLText(Connection& conn,
     CheckName(tbName, true);
     const Dialect& d = conn.dialect();
     Catalog cat(conn);
-    const auto table = cat.findTable(tbName);
-    if (!table)
-        throw TTableOperationError("الجدول " + tbName + " غير موجود",
-                                   "The table " + tbName + " does not exist");
+    const std::string table = existingTable(cat, tbName);
     const auto& s = *TbSchema;
     TSchemaScript script, indexes;
     for (int pos = 0; pos < s.recordCount(); ++pos) {
@@ -603,30 +541,24 @@ TSchemaScript TTable_Operation::GenerateSChemaUpdateSQLText(Connection& conn,
         const int length = intAt(s, pos, "CHARACTER_MAXIMUM_LENGTH");
         const std::string type = ColumnTypeOf(d, ado, length);
         if (type.empty())
-            throw TTableOperationError("اختر نوع البيانات للحقل " + col,
-                                       "Choose the data type of the field " + col);
-        if (auto existing = cat.findColumn(*table, col)) {
+            noDataType(col);
+        if (auto existing = cat.findColumn(table, col)) {
             if (!sameType(*existing, ado, length))
-                script.push_back({{}, *table, existing->name, type});
+                script.push_back({{}, table, existing->name, type});
         } else {
-            script.push_back({d.addColumn(*table, col, type), {}, {}, {}});
+            script.push_back({d.addColumn(table, col, type), {}, {}, {}});
         }
         bool unique = false;
         if (!boolAt(s, pos, "ISUnique")) {
             // Duplicates allowed again: the column's own unique index goes.
-            for (const auto& ix : cat.indexes(*table))
+            for (const auto& ix : cat.indexes(table))
                 if (ix.unique && !ix.primary && ix.columns.size() == 1 &&
                     sameName(ix.columns[0], col))
-                    script.push_back({d.dropIndex(*table, ix.name), {}, {}, {}});
+                    script.push_back({d.dropIndex(table, ix.name), {}, {}, {}});
         } else {
-            CheckIf_FieldIs_Unique(conn, *table, col, unique);
+            CheckIf_FieldIs_Unique(conn, table, col, unique);
             if (!unique)
-                indexes.push_back(
-                    {"CREATE UNIQUE INDEX " + d.quoteIdentifier(indexName(tbName, col)) + " ON " +
-                         d.quoteIdentifier(*table) + " (" + d.quoteIdentifier(col) + ")",
-                     {},
-                     {},
-                     {}});
+                indexes.push_back({uniqueIndexSql(d, tbName, table, col), {}, {}, {}});
         }
     }
     script.insert(script.end(), indexes.begin(), indexes.end());
@@ -641,10 +573,7 @@ TTable_Operation::GenerateDeleteRenameSQLText(Connection& conn, const std::strin
     CheckName(tbName, true);
     const Dialect& d = conn.dialect();
     Catalog cat(conn);
-    const auto table = cat.findTable(tbName);
-    if (!table)
-        throw TTableOperationError("الجدول " + tbName + " غير موجود",
-                                   "The table " + tbName + " does not exist");
+    const std::string table = existingTable(cat, tbName);
     TSchemaScript script;
     const auto deleted = splitBars(deletedField);
     const auto refuseMain = [](const std::string& name) {
@@ -656,48 +585,39 @@ TTable_Operation::GenerateDeleteRenameSQLText(Connection& conn, const std::strin
     for (const auto& name : deleted) {
         CheckName(name, false);
         refuseMain(name);
-        const auto col = cat.findColumn(*table, name);
+        const auto col = cat.findColumn(table, name);
         if (!col)
             continue;
         // SQLite refuses to drop an indexed column; PostgreSQL drops the index with it.
-        for (const auto& ix : cat.indexes(*table))
+        for (const auto& ix : cat.indexes(table))
             if (!ix.primary && std::any_of(ix.columns.begin(), ix.columns.end(),
                                            [&](const std::string& c) { return sameName(c, name); }))
-                script.push_back({d.dropIndex(*table, ix.name), {}, {}, {}});
-        script.push_back({d.dropColumn(*table, col->name), {}, {}, {}});
+                script.push_back({d.dropIndex(table, ix.name), {}, {}, {}});
+        script.push_back({d.dropColumn(table, col->name), {}, {}, {}});
     }
     for (const auto& entry : splitBars(fieldNameChange)) {
-        std::string oldName, newName;
-        if (entry.front() == '[') {
-            const auto close = entry.find("].");
-            if (close == std::string::npos)
-                throw TTableOperationError("تغيير الاسم غير صالح: " + entry,
-                                           "Not a valid rename: " + entry);
-            oldName = entry.substr(1, close - 1);
-            newName = entry.substr(close + 2);
-        } else {
-            const auto dot = entry.find('.');
-            if (dot == std::string::npos)
-                throw TTableOperationError("تغيير الاسم غير صالح: " + entry,
-                                           "Not a valid rename: " + entry);
-            oldName = entry.substr(0, dot);
-            newName = entry.substr(dot + 1);
-        }
-        oldName = Trim(oldName);
-        newName = Trim(newName);
+        // "old.new", or "[old].new" for an old name that holds a dot.
+        const bool bracketed = entry.front() == '[';
+        const auto sep = bracketed ? entry.find("].") : entry.find('.');
+        if (sep == std::string::npos)
+            throw TTableOperationError("تغيير الاسم غير صالح: " + entry,
+                                       "Not a valid rename: " + entry);
+        const std::string oldName =
+            Trim(bracketed ? entry.substr(1, sep - 1) : entry.substr(0, sep));
+        const std::string newName = Trim(entry.substr(sep + (bracketed ? 2 : 1)));
         CheckName(oldName, false);
         CheckName(newName, false);
         refuseMain(oldName);
         if (std::any_of(deleted.begin(), deleted.end(),
                         [&](const std::string& x) { return sameName(x, oldName); }))
             continue;
-        const auto col = cat.findColumn(*table, oldName);
+        const auto col = cat.findColumn(table, oldName);
         if (!col)
             throw TTableOperationError("الحقل " + oldName + " غير موجود في الجدول " + tbName,
                                        "The field " + oldName + " is not in the table " + tbName);
         if (col->name == newName)
             continue;
-        script.push_back({d.renameColumn(*table, col->name, newName), {}, {}, {}});
+        script.push_back({d.renameColumn(table, col->name, newName), {}, {}, {}});
     }
     return script;
 }
@@ -761,11 +681,8 @@ int TTable_Operation::MigrateDataFromXML(const std::string& tableName, std::istr
 {
     CheckName(tableName, true);
     Catalog cat(conn);
-    const auto table = cat.findTable(tableName);
-    if (!table)
-        throw TTableOperationError("الجدول " + tableName + " غير موجود",
-                                   "The table " + tableName + " does not exist");
-    const auto columns = cat.columns(*table);
+    const std::string table = existingTable(cat, tableName);
+    const auto columns = cat.columns(table);
     auto target = [&](const std::string& name) -> const ColumnDef* {
         for (const auto& c : columns)
             if (sameName(c.name, name))
@@ -782,9 +699,9 @@ int TTable_Operation::MigrateDataFromXML(const std::string& tableName, std::istr
     std::int64_t nextNo = 1;
     if (autoNo) {
         // Numbers are taken under the key lock, so rows other sessions add meanwhile wait.
-        conn.dialect().lockKey(conn, *table, autoNo->name);
+        conn.dialect().lockKey(conn, table, autoNo->name);
         const Variant m =
-            conn.scalar("SELECT MAX(" + quoteExact(autoNo->name) + ") FROM " + quoteExact(*table));
+            conn.scalar("SELECT MAX(" + quoteExact(autoNo->name) + ") FROM " + quoteExact(table));
         nextNo = m.isNullOrEmpty() ? 1 : m.toInt64() + 1;
     }
     const int total = src.recordCount();
@@ -835,7 +752,7 @@ int TTable_Operation::MigrateDataFromXML(const std::string& tableName, std::istr
             marks += "?";
             params.push_back(val);
         }
-        conn.execute("INSERT INTO " + quoteExact(*table) + " (" + cols + ") VALUES (" + marks + ")",
+        conn.execute("INSERT INTO " + quoteExact(table) + " (" + cols + ") VALUES (" + marks + ")",
                      params);
         if (progress)
             progress(pos + 1, total);

@@ -37,6 +37,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -114,6 +115,148 @@ int fileTypeOf(TStoreContext& ctx, const std::string& docName)
         return 0;
     Variant v = ctx.Conn.scalar("Select Type_id From File_Type Where File_ext=?", {ext});
     return v.isNullOrEmpty() ? 0 : v.toInt();
+}
+
+std::string textOf(const Variant& v)
+{
+    return v.isNullOrEmpty() ? std::string() : v.toString();
+}
+
+// The document's row when it exists and the user holds flag on its real folder; otherwise
+// null, with the refusal in LastErrorText.
+std::optional<DocRow> readAllowedDoc(TStoreContext& ctx, int docId, int userId,
+                                     TCurrencyId treatmentId, bool TzSecDocPreviliges::*flag)
+{
+    auto doc = readDoc(ctx, docId);
+    if (!doc) {
+        ctx.LastErrorText = notFoundText(docId);
+        return std::nullopt;
+    }
+    if (!allowDoc(ctx, userId, doc->folderId, docId, treatmentId, flag))
+        return std::nullopt;
+    return doc;
+}
+
+// The file of a stored version (its folder's Folder_ID and its Doc_map); null when the name is
+// not a stored name or the folder's row is gone.
+std::optional<std::string> versionFile(TStoreContext& ctx, const std::string& root,
+                                       const Variant& folderId, const Variant& map)
+{
+    const std::string name = textOf(map);
+    if (!IsStoredFileName(name))
+        return std::nullopt;
+    FolderRow f;
+    try {
+        f = readFolder(ctx, folderId.toInt());
+    } catch (const StoreError&) {
+        return std::nullopt;
+    }
+    return folderDir(root, f.map) + name;
+}
+
+// Renames a file whose rows are committed from tmp to dest. A recovery pass running beside us
+// may have put it in place already. When the rename fails, takeBack undoes the rows in a
+// transaction of its own (should that fail too, the recovery pass finishes the rename).
+// Throws StoreError.
+void placeCommittedFile(TStoreContext& ctx, const std::string& tmp, const std::string& dest,
+                        FileGuard& guard, const std::function<void(Tx11AdoConnection&)>& takeBack)
+{
+    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) == 0 ||
+        (errno == ENOENT && fs::exists(dest))) {
+        guard.release();
+        return;
+    }
+    const std::string why = std::string("rename \"") + tmp + "\": " + std::strerror(errno);
+    try {
+        Transaction tx(ctx.Conn, TransactionMode::Immediate);
+        takeBack(ctx.Conn);
+        tx.commit();
+    } catch (const std::exception&) {
+        guard.release();
+    }
+    throw StoreError(why);
+}
+
+// Renames a committed new document's file into place; when that fails its rows are taken back.
+void placeNewDoc(TStoreContext& ctx, int folderId, const std::string& dir, const std::string& name,
+                 int docId, FileGuard& guard)
+{
+    placeCommittedFile(ctx, dir + name + ".tmp", dir + name, guard, [&](Tx11AdoConnection& c) {
+        c.execute("Delete From Doc_Ver Where Doc_id=?", {docId});
+        c.execute("Delete From Doc_Store Where Doc_id=?", {docId});
+        c.execute("Update Folders Set Doc_count = Doc_count - 1 Where Folder_id=?", {folderId});
+    });
+}
+
+// Writes a checked-in version's rows and makes it the document's current version; returns its
+// number. A commit lost with the connection keeps the file: the recovery pass decides it.
+int insertCheckInVersion(TStoreContext& ctx, int docId, TCurrencyId treatmentId, int folderId,
+                         const std::string& name, std::int64_t size, std::int32_t crc, int userId,
+                         const std::string& remarks, const Variant& sha256, FileGuard& guard)
+{
+    Transaction tx(ctx.Conn, TransactionMode::Immediate);
+    const int newVer =
+        platform::db::nextKey(ctx.Conn, "Doc_Ver", "Doc_Ver", "Doc_Id=?", {docId}).toInt();
+    const int today = todayInt();
+    ctx.Conn.execute("Insert Into Doc_Ver (Treatment_id, Folder_ID, Doc_id, Doc_ver, Date_in, "
+                     "Doc_map, Doc_size, Doc_CRC, User_id, Remarks, Time_in, Doc_SHA256) "
+                     "Values (?,?,?,?,?,?,?,?,?,?,?,?)",
+                     {Currency::fromInt(treatmentId), folderId, docId, newVer, today, name, size,
+                      crc, userId, remarks, nowTimeInt(), sha256});
+    ctx.Conn.execute("Update Doc_Store Set Status_Id=0, Status_date=?, Doc_ver=? Where Doc_ID=?",
+                     {today, newVer, docId});
+    try {
+        tx.commit();
+    } catch (const platform::db::Error& e) {
+        if (e.kind() == platform::db::ErrorKind::Connection)
+            guard.release();
+        throw;
+    }
+    return newVer;
+}
+
+// Renames a checked-in version's file into place; when that fails the version is taken back
+// and the document stays checked out at oldVer.
+void placeCheckIn(TStoreContext& ctx, const std::string& tmp, const std::string& dest, int docId,
+                  int newVer, int oldVer, FileGuard& guard)
+{
+    placeCommittedFile(ctx, tmp, dest, guard, [&](Tx11AdoConnection& c) {
+        c.execute("Delete From Doc_Ver Where Doc_id=? And Doc_ver=?", {docId, newVer});
+        c.execute("Update Doc_Store Set Status_Id=1, Doc_ver=? Where Doc_ID=?", {oldVer, docId});
+    });
+}
+
+std::string newDocRemark(const std::string& docName, TCurrencyId treatmentId)
+{
+    std::string remark = "New Doc :" + docName;
+    if (treatmentId > 0)
+        remark += " Treatment_ID:" + std::to_string(treatmentId);
+    return remark;
+}
+
+// Where a new document's file goes: its folder's storage directory (made when missing) and a
+// new stored name. Null when the user may not add to the folder or the name is too long.
+struct NewDocPlace {
+    FolderRow folder;
+    std::string dir, name;
+};
+
+std::optional<NewDocPlace> placeForNewDoc(TStoreContext& ctx, int userId, int folderId,
+                                          const std::string& docName)
+{
+    const std::string root = storageRoot(ctx);
+    if (!allowDoc(ctx, userId, folderId, 0, 0, &TzSecDocPreviliges::CanAdd))
+        return std::nullopt;
+    if (utf8Length(docName) > 256) {
+        ctx.LastErrorText = " Length of file name Exceed 256 charachter.";
+        return std::nullopt;
+    }
+    NewDocPlace p;
+    p.folder = readFolder(ctx, folderId);
+    p.dir = folderDir(root, p.folder.map);
+    fs::create_directories(p.dir);
+    p.name = NewStorageFileName();
+    return p;
 }
 
 // One new document's rows, waiting to be written by whichever session leads the next group.
@@ -337,30 +480,10 @@ int commitNewDoc(TStoreContext& ctx, const FolderRow& folder, const std::string&
         std::rethrow_exception(req.error);
     }
     // The rename needs no directory sync: one lost to a power cut is redone by
-    // RecoverStoreFiles from the committed row. A recovery pass running beside us may have put
-    // the file in place already.
-    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, (dir + name).c_str(), RENAME_NOREPLACE) != 0 &&
-        !(errno == ENOENT && fs::exists(dir + name))) {
-        const std::string why = std::string("rename \"") + tmp + "\": " + std::strerror(errno);
-        // Undo the insert; should that fail too, the recovery pass finishes the rename.
-        try {
-            Transaction tx(ctx.Conn, TransactionMode::Immediate);
-            ctx.Conn.execute("Delete From Doc_Ver Where Doc_id=?", {req.docId});
-            ctx.Conn.execute("Delete From Doc_Store Where Doc_id=?", {req.docId});
-            ctx.Conn.execute("Update Folders Set Doc_count = Doc_count - 1 Where Folder_id=?",
-                             {folder.id});
-            tx.commit();
-        } catch (const std::exception&) {
-            guard.release();
-        }
-        throw StoreError(why);
-    }
-    guard.release();
-    std::string remark = "New Doc :" + docName;
-    if (treatmentId > 0)
-        remark += " Treatment_ID:" + std::to_string(treatmentId);
+    // RecoverStoreFiles from the committed row.
+    placeNewDoc(ctx, folder.id, dir, name, req.docId, guard);
     if (ctx.SecLog)
-        ctx.SecLog(userId, 0, 0, 1, remark);
+        ctx.SecLog(userId, 0, 0, 1, newDocRemark(docName, treatmentId));
     return req.docId;
 }
 
@@ -385,16 +508,8 @@ bool TDocStore::FindDocByCRC(std::int32_t crc, std::string& docName, int& docId,
                 break;
             }
             // A checksum match alone is not proof: the content must be the same.
-            std::string map = r.value(i, 2).isNullOrEmpty() ? "" : r.value(i, 2).toString();
-            if (!IsStoredFileName(map))
-                continue;
-            FolderRow f;
-            try {
-                f = readFolder(ctx_, r.value(i, 1).toInt());
-            } catch (const StoreError&) {
-                continue;
-            }
-            if (storedMatchesOriginal(folderDir(root, f.map) + map, uploadedFile))
+            const auto stored = versionFile(ctx_, root, r.value(i, 1), r.value(i, 2));
+            if (stored && storedMatchesOriginal(*stored, uploadedFile))
                 found = r.value(i, 0).toInt();
         }
         if (found > 0) {
@@ -423,21 +538,13 @@ int TDocStore::InsertNewDoc(const std::string& docName, const std::string& docPa
                             platform::web::ProgressBar*)
 {
     try {
-        const std::string root = storageRoot(ctx_);
-        if (!allowDoc(ctx_, userId, folderId, 0, 0, &TzSecDocPreviliges::CanAdd))
+        const auto place = placeForNewDoc(ctx_, userId, folderId, docName);
+        if (!place)
             return 0;
-        if (utf8Length(docName) > 256) {
-            ctx_.LastErrorText = " Length of file name Exceed 256 charachter.";
-            return 0;
-        }
-        FolderRow folder = readFolder(ctx_, folderId);
-        const std::string dir = folderDir(root, folder.map);
-        fs::create_directories(dir);
-        const std::string name = NewStorageFileName();
-        copyFileSynced(sourceFile, dir + name + ".tmp");
-        syncDirShared(dir);
-        return commitNewDoc(ctx_, folder, dir, name, docName, docPath, treatmentId, size, crc,
-                            userId);
+        copyFileSynced(sourceFile, place->dir + place->name + ".tmp");
+        syncDirShared(place->dir);
+        return commitNewDoc(ctx_, place->folder, place->dir, place->name, docName, docPath,
+                            treatmentId, size, crc, userId);
     } catch (...) {
         return ctx_.failed(0);
     }
@@ -448,29 +555,21 @@ int TDocStore::InsertOriginalDoc(const std::string& docName, const std::string& 
                                  const std::string& originalFile)
 {
     try {
-        const std::string root = storageRoot(ctx_);
-        if (!allowDoc(ctx_, userId, folderId, 0, 0, &TzSecDocPreviliges::CanAdd))
+        const auto place = placeForNewDoc(ctx_, userId, folderId, docName);
+        if (!place)
             return 0;
-        if (utf8Length(docName) > 256) {
-            ctx_.LastErrorText = " Length of file name Exceed 256 charachter.";
-            return 0;
-        }
-        FolderRow folder = readFolder(ctx_, folderId);
-        const std::string dir = folderDir(root, folder.map);
-        fs::create_directories(dir);
-        const std::string name = NewStorageFileName();
-        const std::string tmp = dir + name + ".tmp";
+        const std::string tmp = place->dir + place->name + ".tmp";
         FileGuard guard(tmp);
         TDGCompressor c;
         c.SyncOutput = true;
         c.CompressFile(originalFile, tmp);
         // Taken while compressing: the original is read once.
         const auto crc = static_cast<std::int32_t>(c.InputCrc32());
-        syncDirShared(dir);
+        syncDirShared(place->dir);
         const std::int64_t size = static_cast<std::int64_t>(fs::file_size(tmp));
         guard.release();
-        return commitNewDoc(ctx_, folder, dir, name, docName, docPath, treatmentId, size, crc,
-                            userId);
+        return commitNewDoc(ctx_, place->folder, place->dir, place->name, docName, docPath,
+                            treatmentId, size, crc, userId);
     } catch (...) {
         return ctx_.failed(0);
     }
@@ -503,14 +602,10 @@ namespace {
 bool currentFilePath(TStoreContext& ctx, int docId, int userId, std::string& path, DocRow& doc)
 {
     const std::string root = storageRoot(ctx);
-    auto d = readDoc(ctx, docId);
-    if (!d) {
-        ctx.LastErrorText = notFoundText(docId);
+    auto d = readAllowedDoc(ctx, docId, userId, 0, &TzSecDocPreviliges::CanCheck);
+    if (!d)
         return false;
-    }
     doc = *d;
-    if (!allowDoc(ctx, userId, doc.folderId, docId, 0, &TzSecDocPreviliges::CanCheck))
-        return false;
     auto v = currentVersion(ctx, docId, doc.docVer);
     if (!v) {
         ctx.LastErrorText = notFoundText(docId);
@@ -526,43 +621,43 @@ bool currentFilePath(TStoreContext& ctx, int docId, int userId, std::string& pat
     return true;
 }
 
+// Check-out and copy-out for preview: the path of the current version's file into storedFile.
+// A check-out (checkOutPath given) also marks the document checked out by the user.
+void copyOutFile(TStoreContext& ctx, int docId, int userId, const std::string* checkOutPath,
+                 std::string& storedFile)
+{
+    storedFile.clear();
+    try {
+        std::string path;
+        DocRow doc;
+        if (!currentFilePath(ctx, docId, userId, path, doc))
+            return;
+        if (checkOutPath)
+            ctx.Conn.execute("Update Doc_Store Set Status_ID=1, Status_Date=?, User_Id=?, "
+                             "Doc_Path=? Where Doc_id=?",
+                             {todayInt(), userId, *checkOutPath, docId});
+        storedFile = path;
+        if (ctx.SecLog)
+            ctx.SecLog(userId, 0, 0, 8,
+                       (checkOutPath ? "Copy out  Doc ID:" : "Copy out for preview Doc ID:") +
+                           std::to_string(docId));
+    } catch (...) {
+        ctx.noteFailure();
+    }
+}
+
 } // namespace
 
 void TDocStore::DocCheckOut(int, int docId, int userId, const std::string& checkOutPath,
                             std::string& storedFile)
 {
-    storedFile.clear();
-    try {
-        std::string path;
-        DocRow doc;
-        if (!currentFilePath(ctx_, docId, userId, path, doc))
-            return;
-        ctx_.Conn.execute("Update Doc_Store Set Status_ID=1, Status_Date=?, User_Id=?, "
-                          "Doc_Path=? Where Doc_id=?",
-                          {todayInt(), userId, checkOutPath, docId});
-        storedFile = path;
-        if (ctx_.SecLog)
-            ctx_.SecLog(userId, 0, 0, 8, "Copy out  Doc ID:" + std::to_string(docId));
-    } catch (...) {
-        ctx_.noteFailure();
-    }
+    copyOutFile(ctx_, docId, userId, &checkOutPath, storedFile);
 }
 
 void TDocStore::DocCopyOutForPreview(int, int docId, int userId, const std::string&,
                                      std::string& storedFile)
 {
-    storedFile.clear();
-    try {
-        std::string path;
-        DocRow doc;
-        if (!currentFilePath(ctx_, docId, userId, path, doc))
-            return;
-        storedFile = path;
-        if (ctx_.SecLog)
-            ctx_.SecLog(userId, 0, 0, 8, "Copy out for preview Doc ID:" + std::to_string(docId));
-    } catch (...) {
-        ctx_.noteFailure();
-    }
+    copyOutFile(ctx_, docId, userId, nullptr, storedFile);
 }
 
 bool TDocStore::DocCheckIn(int, int docId, TCurrencyId treatmentId, std::int32_t crc,
@@ -571,13 +666,8 @@ bool TDocStore::DocCheckIn(int, int docId, TCurrencyId treatmentId, std::int32_t
 {
     try {
         const std::string root = storageRoot(ctx_);
-        auto doc = readDoc(ctx_, docId);
-        if (!doc) {
-            ctx_.LastErrorText = notFoundText(docId);
-            return false;
-        }
-        if (!allowDoc(ctx_, userId, doc->folderId, docId, treatmentId,
-                      &TzSecDocPreviliges::CanCheck))
+        auto doc = readAllowedDoc(ctx_, docId, userId, treatmentId, &TzSecDocPreviliges::CanCheck);
+        if (!doc)
             return false;
         // An earlier version with this checksum is the same file only when its stored bytes
         // are the same (the coder's output depends on the content alone).
@@ -585,16 +675,8 @@ bool TDocStore::DocCheckIn(int, int docId, TCurrencyId treatmentId, std::int32_t
                                     "Where Doc_Id=? And Doc_CRC=?",
                                     {docId, crc});
         for (std::size_t i = 0; i < same.rowCount(); ++i) {
-            std::string map = same.value(i, 1).isNullOrEmpty() ? "" : same.value(i, 1).toString();
-            if (!IsStoredFileName(map))
-                continue;
-            FolderRow f;
-            try {
-                f = readFolder(ctx_, same.value(i, 0).toInt());
-            } catch (const StoreError&) {
-                continue;
-            }
-            if (sameFileContent(folderDir(root, f.map) + map, sourceFile)) {
+            const auto stored = versionFile(ctx_, root, same.value(i, 0), same.value(i, 1));
+            if (stored && sameFileContent(*stored, sourceFile)) {
                 ctx_.LastErrorText =
                     "The file has no change.If there is no change please UndoCheckout";
                 return false;
@@ -608,49 +690,10 @@ bool TDocStore::DocCheckIn(int, int docId, TCurrencyId treatmentId, std::int32_t
         FileGuard guard(tmp);
         copyFileSynced(sourceFile, tmp);
         syncDirShared(dir);
-        const Currency treat = Currency::fromInt(treatmentId);
-        int newVer = 0;
-        {
-            Transaction tx(ctx_.Conn, TransactionMode::Immediate);
-            newVer =
-                platform::db::nextKey(ctx_.Conn, "Doc_Ver", "Doc_Ver", "Doc_Id=?", {docId}).toInt();
-            const int today = todayInt();
-            ctx_.Conn.execute("Insert Into Doc_Ver (Treatment_id, Folder_ID, Doc_id, Doc_ver, "
-                              "Date_in, Doc_map, Doc_size, Doc_CRC, User_id, Remarks, Time_in) "
-                              "Values (?,?,?,?,?,?,?,?,?,?,?)",
-                              {treat, folder.id, docId, newVer, today, name, size, crc, userId,
-                               remarks, nowTimeInt()});
-            ctx_.Conn.execute("Update Doc_Store Set Status_Id=0, Status_date=?, Doc_ver=? "
-                              "Where Doc_ID=?",
-                              {today, newVer, docId});
-            try {
-                tx.commit();
-            } catch (const platform::db::Error& e) {
-                // The commit may have reached the server: RecoverStoreFiles decides the file.
-                if (e.kind() == platform::db::ErrorKind::Connection)
-                    guard.release();
-                throw;
-            }
-        }
-        // The rows are committed; a recovery pass beside us may have finished the rename (no
-        // directory sync: see commitNewDoc).
-        if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, (dir + name).c_str(), RENAME_NOREPLACE) !=
-                0 &&
-            !(errno == ENOENT && fs::exists(dir + name))) {
-            const std::string why = std::string("rename \"") + tmp + "\": " + std::strerror(errno);
-            try {
-                Transaction tx(ctx_.Conn, TransactionMode::Immediate);
-                ctx_.Conn.execute("Delete From Doc_Ver Where Doc_id=? And Doc_ver=?",
-                                  {docId, newVer});
-                ctx_.Conn.execute("Update Doc_Store Set Status_Id=1, Doc_ver=? Where Doc_ID=?",
-                                  {doc->docVer, docId});
-                tx.commit();
-            } catch (const std::exception&) {
-                guard.release(); // the version stays: the recovery pass finishes its rename
-            }
-            throw StoreError(why);
-        }
-        guard.release();
+        const int newVer = insertCheckInVersion(ctx_, docId, treatmentId, folder.id, name, size,
+                                                crc, userId, remarks, Variant(), guard);
+        // No directory sync: see commitNewDoc.
+        placeCheckIn(ctx_, tmp, dir + name, docId, newVer, doc->docVer, guard);
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 0, 8, "Check in Doc Id:" + std::to_string(docId));
         return true;
@@ -662,12 +705,7 @@ bool TDocStore::DocCheckIn(int, int docId, TCurrencyId treatmentId, std::int32_t
 bool TDocStore::DocUndoCheckOut(int, int docId, int userId)
 {
     try {
-        auto doc = readDoc(ctx_, docId);
-        if (!doc) {
-            ctx_.LastErrorText = notFoundText(docId);
-            return false;
-        }
-        if (!allowDoc(ctx_, userId, doc->folderId, docId, 0, &TzSecDocPreviliges::CanUndo))
+        if (!readAllowedDoc(ctx_, docId, userId, 0, &TzSecDocPreviliges::CanUndo))
             return false;
         ctx_.Conn.execute("Update Doc_Store Set Status_Id=0, Status_date=? Where Doc_ID=?",
                           {todayInt(), docId});
@@ -718,14 +756,10 @@ bool TDocStore::MoveDoc(int docId, int, int newFolderId, int userId)
 {
     try {
         const std::string root = storageRoot(ctx_);
-        auto doc = readDoc(ctx_, docId);
-        if (!doc) {
-            ctx_.LastErrorText = notFoundText(docId);
+        auto doc = readAllowedDoc(ctx_, docId, userId, 0, &TzSecDocPreviliges::CanMove);
+        if (!doc)
             return false;
-        }
         const int oldFolderId = doc->folderId; // where the document really is
-        if (!allowDoc(ctx_, userId, oldFolderId, docId, 0, &TzSecDocPreviliges::CanMove))
-            return false;
         FolderRow target = readFolder(ctx_, newFolderId);
         auto v = currentVersion(ctx_, docId, doc->docVer);
         if (!v) {
@@ -815,12 +849,7 @@ bool setDocLock(TStoreContext& ctx, int docId, int userId, bool lock)
 {
     ctx.LastErrorText.clear();
     try {
-        auto doc = readDoc(ctx, docId);
-        if (!doc) {
-            ctx.LastErrorText = notFoundText(docId);
-            return false;
-        }
-        if (!allowDoc(ctx, userId, doc->folderId, docId, 0, &TzSecDocPreviliges::CanLock))
+        if (!readAllowedDoc(ctx, docId, userId, 0, &TzSecDocPreviliges::CanLock))
             return false;
         if (lock)
             ctx.Conn.execute("Update Doc_Store Set Locked=1, User_Id=? Where Doc_ID=?",
@@ -944,44 +973,6 @@ bool TDocStore::DeleteDoc(int docId, int folderId, int userId)
 
 namespace {
 
-std::string textOf(const Variant& v)
-{
-    return v.isNullOrEmpty() ? std::string() : v.toString();
-}
-
-// Renames a committed new document's file into place; when that fails the rows are taken back
-// (should that fail too, the recovery pass finishes the rename). Throws StoreError.
-void placeNewDoc(TStoreContext& ctx, int folderId, const std::string& dir, const std::string& name,
-                 int docId, FileGuard& guard)
-{
-    const std::string tmp = dir + name + ".tmp";
-    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, (dir + name).c_str(), RENAME_NOREPLACE) == 0 ||
-        (errno == ENOENT && fs::exists(dir + name))) {
-        guard.release();
-        return;
-    }
-    const std::string why = std::string("rename \"") + tmp + "\": " + std::strerror(errno);
-    try {
-        Transaction tx(ctx.Conn, TransactionMode::Immediate);
-        ctx.Conn.execute("Delete From Doc_Ver Where Doc_id=?", {docId});
-        ctx.Conn.execute("Delete From Doc_Store Where Doc_id=?", {docId});
-        ctx.Conn.execute("Update Folders Set Doc_count = Doc_count - 1 Where Folder_id=?",
-                         {folderId});
-        tx.commit();
-    } catch (const std::exception&) {
-        guard.release();
-    }
-    throw StoreError(why);
-}
-
-std::string newDocRemark(const std::string& docName, TCurrencyId treatmentId)
-{
-    std::string remark = "New Doc :" + docName;
-    if (treatmentId > 0)
-        remark += " Treatment_ID:" + std::to_string(treatmentId);
-    return remark;
-}
-
 // A locked folder (whoever holds it) or a locked document takes no new file and gives none
 // out: the browser's own test, repeated where the work is done.
 bool refuseLocked(TStoreContext& ctx, int folderId, int docId)
@@ -1082,16 +1073,10 @@ bool TDocStore::FindStoredCopy(const TPreparedFile& file, const std::string& ori
                 continue;
             }
             // A version stored without a digest: its content decides.
-            const std::string map = textOf(r.value(i, 2));
-            if (!IsStoredFileName(map) || originalFile.empty())
+            if (originalFile.empty())
                 continue;
-            FolderRow f;
-            try {
-                f = readFolder(ctx_, r.value(i, 1).toInt());
-            } catch (const StoreError&) {
-                continue;
-            }
-            if (storedMatchesOriginal(folderDir(root, f.map) + map, originalFile))
+            const auto stored = versionFile(ctx_, root, r.value(i, 1), r.value(i, 2));
+            if (stored && storedMatchesOriginal(*stored, originalFile))
                 found = r.value(i, 0).toInt();
         }
         if (found == 0)
@@ -1273,13 +1258,8 @@ bool TDocStore::CommitCheckIn(TPreparedFile& file, int docId, TCurrencyId treatm
     try {
         if (!f.pending())
             throw StoreError(ctx_.text("لم يتم عمل تحميل لاى ملف ", "No uploaded files"));
-        auto doc = readDoc(ctx_, docId);
-        if (!doc) {
-            ctx_.LastErrorText = notFoundText(docId);
-            return false;
-        }
-        if (!allowDoc(ctx_, userId, doc->folderId, docId, treatmentId,
-                      &TzSecDocPreviliges::CanCheck))
+        auto doc = readAllowedDoc(ctx_, docId, userId, treatmentId, &TzSecDocPreviliges::CanCheck);
+        if (!doc)
             return false;
         if (refuseLocked(ctx_, doc->folderId, docId))
             return false;
@@ -1298,13 +1278,11 @@ bool TDocStore::CommitCheckIn(TPreparedFile& file, int docId, TCurrencyId treatm
                             same.value(i, 2).toInt64() == f.size;
             } else {
                 // The coder's output depends on the content alone.
-                const std::string map = textOf(same.value(i, 1));
-                if (!IsStoredFileName(map))
+                const auto stored = versionFile(ctx_, root, same.value(i, 0), same.value(i, 1));
+                if (!stored)
                     continue;
                 try {
-                    unchanged = sameFileContent(
-                        folderDir(root, readFolder(ctx_, same.value(i, 0).toInt()).map) + map,
-                        f.tmpPath());
+                    unchanged = sameFileContent(*stored, f.tmpPath());
                 } catch (const StoreError&) {
                     continue;
                 }
@@ -1317,46 +1295,9 @@ bool TDocStore::CommitCheckIn(TPreparedFile& file, int docId, TCurrencyId treatm
         }
         syncFile(f.tmpPath());
         syncDirShared(f.dir);
-        const Currency treat = Currency::fromInt(treatmentId);
-        int newVer = 0;
-        {
-            Transaction tx(ctx_.Conn, TransactionMode::Immediate);
-            newVer =
-                platform::db::nextKey(ctx_.Conn, "Doc_Ver", "Doc_Ver", "Doc_Id=?", {docId}).toInt();
-            const int today = todayInt();
-            ctx_.Conn.execute("Insert Into Doc_Ver (Treatment_id, Folder_ID, Doc_id, Doc_ver, "
-                              "Date_in, Doc_map, Doc_size, Doc_CRC, User_id, Remarks, Time_in, "
-                              "Doc_SHA256) Values (?,?,?,?,?,?,?,?,?,?,?,?)",
-                              {treat, f.folderId, docId, newVer, today, f.name, f.size, f.crc,
-                               userId, remarks, nowTimeInt(), f.sha256});
-            ctx_.Conn.execute("Update Doc_Store Set Status_Id=0, Status_date=?, Doc_ver=? "
-                              "Where Doc_ID=?",
-                              {today, newVer, docId});
-            try {
-                tx.commit();
-            } catch (const platform::db::Error& e) {
-                if (e.kind() == platform::db::ErrorKind::Connection)
-                    guard.release(); // the recovery pass decides the file
-                throw;
-            }
-        }
-        const std::string tmp = f.tmpPath(), dest = f.dir + f.name;
-        if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) != 0 &&
-            !(errno == ENOENT && fs::exists(dest))) {
-            const std::string why = std::string("rename \"") + tmp + "\": " + std::strerror(errno);
-            try {
-                Transaction tx(ctx_.Conn, TransactionMode::Immediate);
-                ctx_.Conn.execute("Delete From Doc_Ver Where Doc_id=? And Doc_ver=?",
-                                  {docId, newVer});
-                ctx_.Conn.execute("Update Doc_Store Set Status_Id=1, Doc_ver=? Where Doc_ID=?",
-                                  {doc->docVer, docId});
-                tx.commit();
-            } catch (const std::exception&) {
-                guard.release();
-            }
-            throw StoreError(why);
-        }
-        guard.release();
+        const int newVer = insertCheckInVersion(ctx_, docId, treatmentId, f.folderId, f.name, f.size,
+                                                f.crc, userId, remarks, Variant(f.sha256), guard);
+        placeCheckIn(ctx_, f.tmpPath(), f.dir + f.name, docId, newVer, doc->docVer, guard);
         if (ctx_.SecLog)
             ctx_.SecLog(userId, 0, 0, 8, "Check in Doc Id:" + std::to_string(docId));
         return true;

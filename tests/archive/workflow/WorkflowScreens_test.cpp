@@ -9,9 +9,7 @@
 #include "archive/workflow/TStateEdit.h"
 #include "archive/workflow/TStatePropertyEdit.h"
 #include "archive/workflow/TWorkFlowEdit.h"
-#include "common/Permissions.h"
-#include "common/SessionHarness.h"
-#include "security/SchemaTest.h"
+#include "support/ScreenSessionTest.h"
 #include "support/ScreenTexts.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +28,7 @@ const std::string P = "StatePropertyEdit.";
 const std::string NoRight = "You do not have permission to do this task";
 const std::string Tricky = "O'Brien; drop table workflow --";
 
-class WorkflowScreensTest : public SchemaTest {
+class WorkflowScreensTest : public ScreenSessionTest {
 protected:
     void SetUp() override
     {
@@ -51,19 +49,6 @@ protected:
         login();
     }
 
-    // User 2, allowed every screen unless rights are given; canAssign is the folder right.
-    void login(TScreenRights rights = {}, bool canAssign = true, bool arabic = false)
-    {
-        h.run([&] {
-            SessionContext& m = CurrentSession();
-            m.LoginUserInfo.User_id = 2;
-            m.LoginUserInfo.Parent_ID = 1;
-            m.LoginUserInfo.secFolder.CanAssign = canAssign;
-            m.ScreenRights = std::move(rights);
-            m.LangRTL = arabic;
-            platform::web::Session::current().setArabic(arabic);
-        });
-    }
     static TScreenRights only(const std::string& key, bool add, bool edit, bool del)
     {
         TzSecUsersFormPreviliges r;
@@ -73,11 +58,6 @@ protected:
         r.CanEdit = edit;
         r.CanDel = del;
         return {r};
-    }
-    bool shown(const std::string& form) const
-    {
-        const auto f = h.driver->shownForms();
-        return std::find(f.begin(), f.end(), form) != f.end();
     }
     // Chooses the row of a picker's grid that shows text, then Ok.
     void pick(const std::string& form, const std::string& grid, const std::string& text)
@@ -94,39 +74,6 @@ protected:
         FAIL() << text << " is not listed in " << g;
     }
     void pickUser(const std::string& name) { pick("UniFormSelectUser", "G", name); }
-    // Selects the row of a grid whose cells hold text.
-    void selectRowWith(const std::string& grid, const std::string& text)
-    {
-        const auto rows = h.driver->gridRows(grid, 0, h.driver->gridTotal(grid));
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            if (std::find(rows[r].begin(), rows[r].end(), text) != rows[r].end())
-                return h.driver->selectRow(grid, static_cast<int>(r));
-        FAIL() << text << " is not listed in " << grid;
-    }
-    std::vector<std::string> column(const std::string& grid, int col)
-    {
-        std::vector<std::string> out;
-        for (const auto& row : h.driver->gridRows(grid, 0, h.driver->gridTotal(grid)))
-            out.push_back(row.at(col));
-        return out;
-    }
-    // Clicks, answers the confirmation with Yes, and answers the boxes that follow.
-    std::vector<std::string> clickAndConfirm(const std::string& path)
-    {
-        h.driver->click(path);
-        if (h.driver->hasDialog() && h.driver->dialog().kind == "confirm")
-            h.driver->answer(platform::web::mrYes);
-        return h.takeDialogs();
-    }
-    std::vector<std::string> clickForBoxes(const std::string& path)
-    {
-        h.driver->click(path);
-        return h.takeDialogs();
-    }
-    platform::db::Variant value(const std::string& sql, const platform::db::Params& p = {})
-    {
-        return dbc->scalar(sql, p);
-    }
     int count(const std::string& table, const std::string& where = "1 = 1")
     {
         return static_cast<int>(value("Select Count(*) From " + table + " Where " + where).toInt64());
@@ -150,8 +97,6 @@ protected:
                      "Values (?, ?, 7)",
                      {flow, state});
     }
-
-    sessiontest::SessionHarness h;
 };
 
 TEST_P(WorkflowScreensTest, AWorkflowWithThreeStatesIsDefinedThroughTheScreens)

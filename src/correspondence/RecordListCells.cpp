@@ -1,0 +1,49 @@
+#include "correspondence/RecordListCells.h"
+
+#include "common/AppTexts.h"
+#include "common/ReportLoading.h"
+#include "common/TDataFrTools.h"
+#include "library/LibUtils.h"
+#include "platform/db/Variant.h"
+#include "platform/report/MemoryRowSource.h"
+#include "platform/report/Report.h"
+
+namespace reclist {
+
+int intOf(const platform::db::Variant& v)
+{
+    return v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt());
+}
+
+std::string textOf(const platform::db::Variant& v)
+{
+    return v.isNullOrEmpty() ? std::string() : Trim(v.toString());
+}
+
+std::string dateText(int d)
+{
+    if (d <= 0)
+        return {};
+    const std::string s = std::to_string(d);
+    return s.size() == 8 ? s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2) : s;
+}
+
+void PrintList(const std::string& report, const std::string& title,
+               platform::report::MemoryRowSource& data)
+{
+    int printer = -1;
+    try {
+        printer = std::stoi(ReadIniValue("GenSetting", "DPrinterIndex", -1));
+    } catch (const std::exception&) {
+    }
+    platform::report::Report rep;
+    if (!LoadReport(rep, ChooseText("", "e") + report, printer))
+        return;
+    rep.setVariable("RepTitle", title);
+    data.first();
+    rep.addDataset(data);
+    rep.prepare();
+    DataFrTools().MyFrxShow(rep);
+}
+
+} // namespace reclist
