@@ -7,6 +7,7 @@
 //   transaction each) from 1 and from 16 connections at once: records per second.
 // PostgreSQL cases need QM_TEST_PG (scripts/services.sh start_postgres). QM_BENCH_EXPLAIN=1
 // prints each search's plans (first page and count, and the bare SQL's) once, to stderr.
+#include "BenchSupport.h"
 #include "domain/correspondence/CorrRecord.h"
 #include "domain/correspondence/CorrSearch.h"
 #include "library/TAppSetupDataRec.h"
@@ -36,35 +37,14 @@ namespace {
 constexpr int kUser = 17;
 constexpr int kGroup = 1001;
 
-int recordCount()
-{
-    const char* n = std::getenv("QM_BENCH_RECORDS");
-    return n ? std::atoi(n) : 1000000;
-}
-
-bool haveEngine(Engine e, benchmark::State& state)
-{
-    if (e == Engine::PostgreSQL && !std::getenv("QM_TEST_PG")) {
-        state.SkipWithError("QM_TEST_PG is not set");
-        return false;
-    }
-    return true;
-}
+using bench::haveEngine;
 
 // n records in 100 folders (the user has rights in folder 1 only), 20 departments, one custom
 // value each (field 8).
-struct Volume {
-    testenv::TestDatabase db;
-    std::unique_ptr<Tx11AdoConnection> conn;
-
-    explicit Volume(Engine engine) : db(engine)
+struct Volume : bench::SchemaDb {
+    explicit Volume(Engine engine) : SchemaDb(engine)
     {
-        conn = std::make_unique<Tx11AdoConnection>(db.params());
-        conn->Open();
-        schema::SchemaInstaller::create(*conn);
-        const std::string n = std::to_string(recordCount());
-        const std::string seq = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                "WHERE i < " + n + ") ";
+        const std::string seq = bench::numbers(bench::countFromEnv("QM_BENCH_RECORDS", 1000000));
         platform::db::Transaction tx(*conn, platform::db::TransactionMode::Immediate);
         conn->execute("INSERT INTO Doc_TreatmentStore (Treatment_id, Dept_id, Emp_id, "
                       "Treat_type_Id, Folder_id, Treatment_Name, Class_id) " + seq +
@@ -89,11 +69,7 @@ struct Volume {
 
 Volume& volume(Engine e)
 {
-    static std::map<Engine, std::unique_ptr<Volume>> volumes;
-    auto& v = volumes[e];
-    if (!v)
-        v = std::make_unique<Volume>(e);
-    return *v;
+    return bench::onePerEngine<Volume>(e);
 }
 
 corr::TCorrSearchCriteria criteria(int which)

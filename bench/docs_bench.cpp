@@ -10,14 +10,9 @@
 // - 1,000 20 KB files through "add many" in one session (each coded and checked as it
 //   arrives, then stored as one batch), documents per second, SQLite and PostgreSQL.
 // The 1 GB cases run only with QM_BENCH_1GB=1; PostgreSQL needs QM_TEST_PG.
-#include "AllRights.h"
+#include "BenchSupport.h"
 #include "library/TDGCompressor.h"
-#include "library/Tx11AdoConnection.h"
-#include "schema/SchemaInstaller.h"
 #include "domain/documents/DocStoreServices.h"
-#include "domain/documents/FolderServices.h"
-#include "support/DbFixture.h"
-#include "support/TestEnv.h"
 
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
@@ -35,7 +30,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -47,53 +41,8 @@ namespace {
 constexpr std::size_t kPiece = 35840;
 constexpr std::size_t kMB = 1024 * 1024;
 
-struct Store {
-    testenv::TestDatabase db;
-    testenv::TempDir dir{"docs_bench"};
-    std::unique_ptr<Tx11AdoConnection> conn;
-    std::string lastError, root;
-    TzSecUserInfo acting;
-    bench::AllRights rights;
-    std::unique_ptr<TStoreContext> ctx;
-    int folder = 0;
-
-    explicit Store(Engine engine) : db(engine)
-    {
-        conn = std::make_unique<Tx11AdoConnection>(db.params());
-        conn->Open();
-        schema::SchemaInstaller::create(*conn);
-        root = (dir / "Archive").string() + "/";
-        ctx.reset(new TStoreContext{*conn, lastError, acting, rights, false});
-        ctx->StorageRoot = [this] { return root; };
-        conn->execute("Insert Into Folders (Folder_id, Parent_id, Caption, Map, Folder_Code) "
-                      "Values (1, 0, 'Archive', '', '0 . 1')");
-        folder = TFolderStore(*ctx).NewFolder(1, "Bench", "", 1);
-        if (folder == 0)
-            throw std::runtime_error(lastError);
-    }
-};
-
-void writeMixed(const std::string& path, std::size_t size, unsigned seed)
-{
-    std::mt19937_64 rng(seed);
-    static const char* words[] = {"archive ",    "folder ",    "وثيقة ",   "document ",
-                                  "version\r\n", "المراسلات ", "0001234 ", "<row id=\"17\"/> "};
-    std::ofstream out(path, std::ios::binary);
-    std::string chunk;
-    std::size_t written = 0;
-    while (written < size) {
-        chunk.clear();
-        if (rng() % 3 == 0)
-            for (int i = 0; i < 4096; ++i)
-                chunk += static_cast<char>(rng());
-        else
-            for (int i = 0; i < 600; ++i)
-                chunk += words[rng() % 8];
-        std::size_t n = std::min(chunk.size(), size - written);
-        out.write(chunk.data(), static_cast<std::streamsize>(n));
-        written += n;
-    }
-}
+using bench::Store;
+using bench::writeMixed;
 
 unsigned cores()
 {
@@ -184,14 +133,6 @@ struct Blocks {
     }
 };
 
-bool want(benchmark::State& state, std::size_t size)
-{
-    if (size < 1024 * kMB || std::getenv("QM_BENCH_1GB"))
-        return true;
-    state.SkipWithError("set QM_BENCH_1GB=1 for the 1 GB cases");
-    return false;
-}
-
 struct Doc {
     std::unique_ptr<Store> store;
     std::string plain, out;
@@ -203,7 +144,7 @@ struct Doc {
         auto& d = docs[size];
         if (!d) {
             d = std::make_unique<Doc>();
-            d->store = std::make_unique<Store>(Engine::SQLite);
+            d->store = std::make_unique<Store>(Engine::SQLite, "docs_bench");
             d->size = size;
             d->plain = (d->store->dir / "upload.bin").string();
             d->out = (d->store->dir / "out.bin").string();
@@ -220,95 +161,100 @@ struct Doc {
     }
 };
 
-void BM_AddDocument(benchmark::State& state)
+// The case's document (state.range(0) MB), or null when the case is skipped: the 1 GB one
+// without QM_BENCH_1GB, or, where `stored`, one that BM_AddDocument has not stored yet.
+Doc* docFor(benchmark::State& state, bool stored)
 {
     const std::size_t size = static_cast<std::size_t>(state.range(0)) * kMB;
-    if (!want(state, size))
-        return;
+    if (size >= 1024 * kMB && !std::getenv("QM_BENCH_1GB")) {
+        state.SkipWithError("set QM_BENCH_1GB=1 for the 1 GB cases");
+        return nullptr;
+    }
     Doc& d = Doc::of(size);
-    TDocStore docs(*d.store->ctx);
+    if (stored && d.docId == 0) {
+        state.SkipWithError("run BM_AddDocument first");
+        return nullptr;
+    }
+    return &d;
+}
+
+void BM_AddDocument(benchmark::State& state)
+{
+    Doc* d = docFor(state, false);
+    if (!d)
+        return;
+    TDocStore docs(*d->store->ctx);
     for (auto _ : state) {
         // Each round stores new content (the first bytes differ), so none is a stored copy.
         state.PauseTiming();
         {
-            std::fstream f(d.plain, std::ios::in | std::ios::out | std::ios::binary);
-            f << "round " << state.iterations() << " " << d.docId << " ";
+            std::fstream f(d->plain, std::ios::in | std::ios::out | std::ios::binary);
+            f << "round " << state.iterations() << " " << d->docId << " ";
         }
         state.ResumeTiming();
         TPreparedFile p;
         int found = 0;
         std::string path;
-        if (!docs.PrepareFile(d.store->folder, d.plain, p) ||
-            docs.FindStoredCopy(p, d.plain, found, path)) {
+        if (!docs.PrepareFile(d->store->folder, d->plain, p) ||
+            docs.FindStoredCopy(p, d->plain, found, path)) {
             state.SkipWithError("prepare failed or a copy was found");
             break;
         }
-        d.docId = docs.CommitNewDoc(p, "upload.bin", "files/Temp/", 0, 1);
-        if (d.docId == 0) {
-            state.SkipWithError(d.store->lastError.c_str());
+        d->docId = docs.CommitNewDoc(p, "upload.bin", "files/Temp/", 0, 1);
+        if (d->docId == 0) {
+            state.SkipWithError(d->store->lastError.c_str());
             break;
         }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d->size));
 }
 
 void BM_BareCompress(benchmark::State& state)
 {
-    const std::size_t size = static_cast<std::size_t>(state.range(0)) * kMB;
-    if (!want(state, size))
+    Doc* d = docFor(state, false);
+    if (!d)
         return;
-    Doc& d = Doc::of(size);
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove(d.out);
+        fs::remove(d->out);
         state.ResumeTiming();
-        bareCompress(d.plain, d.out);
+        bareCompress(d->plain, d->out);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d->size));
 }
 
 void BM_CopyOut(benchmark::State& state)
 {
-    const std::size_t size = static_cast<std::size_t>(state.range(0)) * kMB;
     const bool checkOut = state.range(1) != 0;
-    if (!want(state, size))
+    Doc* d = docFor(state, true);
+    if (!d)
         return;
-    Doc& d = Doc::of(size);
-    if (d.docId == 0) {
-        state.SkipWithError("run BM_AddDocument first");
-        return;
-    }
-    TDocStore docs(*d.store->ctx);
+    TDocStore docs(*d->store->ctx);
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove(d.out);
-        d.store->conn->execute("Update Doc_Store Set Status_id=0 Where Doc_id=?", {d.docId});
+        fs::remove(d->out);
+        d->store->conn->execute("Update Doc_Store Set Status_id=0 Where Doc_id=?", {d->docId});
         state.ResumeTiming();
-        if (!docs.CopyOutVersion(d.docId, 1, d.out, checkOut, "cache")) {
-            state.SkipWithError(d.store->lastError.c_str());
+        if (!docs.CopyOutVersion(d->docId, 1, d->out, checkOut, "cache")) {
+            state.SkipWithError(d->store->lastError.c_str());
             break;
         }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d->size));
 }
 
 // The bare all-core decoder writing a new file through a shared mapping, as ours does.
 void BM_BareDecompressToFile(benchmark::State& state)
 {
-    const std::size_t size = static_cast<std::size_t>(state.range(0)) * kMB;
-    if (!want(state, size))
+    Doc* d = docFor(state, true);
+    if (!d)
         return;
-    Doc& d = Doc::of(size);
-    if (d.docId == 0) {
-        state.SkipWithError("run BM_AddDocument first");
-        return;
-    }
-    Blocks b(d.stored());
+    Blocks b(d->stored());
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove(d.out);
+        fs::remove(d->out);
         state.ResumeTiming();
-        const int fd = ::open(d.out.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        const int fd = ::open(d->out.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || ::fallocate(fd, 0, 0, static_cast<off_t>(b.total)) != 0)
             std::abort();
         auto* out = static_cast<unsigned char*>(
@@ -317,25 +263,20 @@ void BM_BareDecompressToFile(benchmark::State& state)
         ::munmap(out, b.total);
         ::close(fd);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d->size));
 }
 
 // The bare all-core decoder into memory that is already there: the ceiling.
 void BM_BareDecompressInMemory(benchmark::State& state)
 {
-    const std::size_t size = static_cast<std::size_t>(state.range(0)) * kMB;
-    if (!want(state, size))
+    Doc* d = docFor(state, true);
+    if (!d)
         return;
-    Doc& d = Doc::of(size);
-    if (d.docId == 0) {
-        state.SkipWithError("run BM_AddDocument first");
-        return;
-    }
-    Blocks b(d.stored());
+    Blocks b(d->stored());
     std::vector<unsigned char> out(b.total, 1);
     for (auto _ : state)
         b.decode(out.data());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d->size));
 }
 
 // "Add many": 1,000 uploads of 20 KB received, each coded and checked as it arrives; the
@@ -343,12 +284,10 @@ void BM_BareDecompressInMemory(benchmark::State& state)
 void BM_AddMany20KB(benchmark::State& state)
 {
     const Engine engine = static_cast<Engine>(state.range(0));
-    if (engine == Engine::PostgreSQL && !std::getenv("QM_TEST_PG")) {
-        state.SkipWithError("QM_TEST_PG is not set");
+    if (!bench::haveEngine(engine, state))
         return;
-    }
     constexpr int kFiles = 1000;
-    Store store(engine);
+    Store store(engine, "docs_bench");
     const fs::path up = store.dir / "uploads";
     fs::create_directories(up);
     TDocStore docs(*store.ctx);

@@ -4,6 +4,7 @@
 // in the same run. The bare statements go from the member rows of the two ids straight to
 // the rows asked for and leave out the folder rights test (every folder has rights here);
 // CROSS JOIN keeps SQLite in that order, PostgreSQL orders it as it likes.
+#include "BenchSupport.h"
 #include "archive/TAssignmentListEdit.h"
 #include "archive/TNotificationViewEdit.h"
 #include "correspondence/TDocTreatmentAssigned.h"
@@ -32,12 +33,7 @@ struct Data {
     std::unique_ptr<Connection> conn;
 };
 
-// Numbers 1..n for INSERT ... SELECT on both engines.
-std::string numbers(int n)
-{
-    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-           std::to_string(n) + ") ";
-}
+using bench::numbers;
 
 Connection* dataOn(benchmark::State& state, Engine engine)
 {
@@ -111,171 +107,132 @@ template <class F> void run(benchmark::State& state, Engine engine, F f)
         benchmark::DoNotOptimize(f(*c));
 }
 
-// The assigned documents' list and counter, and the bare join of the member rows.
-void docsList(benchmark::State& s, Engine e)
+// The program's list (its query built each time, as the screen builds it) and its counter's
+// criteria counted over `from`.
+template <class Make> void listRows(benchmark::State& s, Engine e, Make make)
 {
-    run(s, e, [](Connection& c) {
-        const Query q = AssignedDocumentsQuery(kUser, kGroup);
+    run(s, e, [&](Connection& c) {
+        const Query q = make();
         return c.query(q.sql, q.params).rowCount();
     });
 }
-void docsListBare(benchmark::State& s, Engine e)
+template <class Make> void criteriaCount(benchmark::State& s, Engine e, const char* from, Make make)
 {
-    run(s, e, [](Connection& c) {
-        return c.query("SELECT d.Doc_id, d.Doc_name, d.Doc_ver, d.Status_id, d.Locked, "
-                       "d.Folder_id, d.State, v.Doc_size, u.User_name FROM "
-                       "Doc_Assignent_Users m JOIN Doc_Store d ON d.Current_Assignment_Id = "
-                       "m.Assignment_Id JOIN Doc_Assignent a ON a.Assignment_Id = "
-                       "d.Current_Assignment_Id JOIN Doc_Ver v ON v.Doc_id = d.Doc_id AND "
-                       "v.Doc_ver = d.Doc_ver LEFT JOIN secUsers u ON u.User_id = v.User_id WHERE "
-                       "m.User_id IN (7, 8) AND a.Completed = 0 ORDER BY d.Doc_id")
-            .rowCount();
-    });
-}
-void docsCounter(benchmark::State& s, Engine e)
-{
-    run(s, e, [](Connection& c) {
-        const Criteria k = AssignedDocuments(kUser, kGroup);
-        return c.scalar("SELECT COUNT(*) FROM " + std::string(kAssignedDocsFrom) + " WHERE " +
-                            k.sql(),
+    run(s, e, [&](Connection& c) {
+        const Criteria k = make();
+        return c.scalar("SELECT COUNT(*) FROM " + std::string(from) + " WHERE " + k.sql(),
                         k.params())
             .toInt();
     });
 }
+// The bare statements' rows and counts.
+void bareRows(benchmark::State& s, Engine e, const std::string& sql)
+{
+    run(s, e, [&](Connection& c) { return c.query(sql).rowCount(); });
+}
+void bareCount(benchmark::State& s, Engine e, const std::string& sql)
+{
+    run(s, e, [&](Connection& c) { return c.scalar("SELECT COUNT(*) FROM " + sql).toInt(); });
+}
+
+// The member rows of the two ids to the documents' and the records' current assignments.
+const std::string kDocsBare = "Doc_Assignent_Users m JOIN Doc_Store d ON "
+                              "d.Current_Assignment_Id = m.Assignment_Id JOIN Doc_Assignent a ON "
+                              "a.Assignment_Id = d.Current_Assignment_Id";
+const std::string kDocsBareWhere = " WHERE m.User_id IN (7, 8) AND a.Completed = 0";
+const std::string kCorrBare = "Doc_Assignent_Users m CROSS JOIN Doc_Assignent a CROSS JOIN "
+                              "Doc_TreatmentStore t WHERE a.Assignment_Id = m.Assignment_Id AND "
+                              "t.Current_Assignment_Id = a.Assignment_Id AND m.User_id IN (7, 8) "
+                              "AND a.Doc_ID = 0";
+const std::string kLateBare = " AND ((t.NeedFollow = 1 AND t.FollowMustReplyDate > 0 AND "
+                              "t.FollowMustReplyDate <= 20261212 AND t.FollowReplyDate = 0) OR "
+                              "(a.DeadeLine_Date > 0 AND a.DeadeLine_Date < 20261212 AND "
+                              "a.Completed = 0))";
+
+// The assigned documents' list and counter, and the bare join of the member rows.
+void docsList(benchmark::State& s, Engine e)
+{
+    listRows(s, e, [] { return AssignedDocumentsQuery(kUser, kGroup); });
+}
+void docsListBare(benchmark::State& s, Engine e)
+{
+    bareRows(s, e,
+             "SELECT d.Doc_id, d.Doc_name, d.Doc_ver, d.Status_id, d.Locked, d.Folder_id, "
+             "d.State, v.Doc_size, u.User_name FROM " + kDocsBare +
+                 " JOIN Doc_Ver v ON v.Doc_id = d.Doc_id AND v.Doc_ver = d.Doc_ver LEFT JOIN "
+                 "secUsers u ON u.User_id = v.User_id" + kDocsBareWhere + " ORDER BY d.Doc_id");
+}
+void docsCounter(benchmark::State& s, Engine e)
+{
+    criteriaCount(s, e, kAssignedDocsFrom, [] { return AssignedDocuments(kUser, kGroup); });
+}
 void docsCounterBare(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        return c.scalar("SELECT COUNT(*) FROM Doc_Assignent_Users m JOIN Doc_Store d ON "
-                        "d.Current_Assignment_Id = m.Assignment_Id JOIN Doc_Assignent a ON "
-                        "a.Assignment_Id = d.Current_Assignment_Id WHERE m.User_id IN (7, 8) AND "
-                        "a.Completed = 0")
-            .toInt();
-    });
+    bareCount(s, e, kDocsBare + kDocsBareWhere);
 }
 // The correspondence assigned to the user or his group: the list and the counter.
 void corrList(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        const Query q = AssignedRecordsQuery(kUser, kGroup);
-        return c.query(q.sql, q.params).rowCount();
-    });
+    listRows(s, e, [] { return AssignedRecordsQuery(kUser, kGroup); });
 }
 void corrListBare(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        return c.query("SELECT t.Treatment_id, t.treatment_Serial, t.Treatment_Date, "
-                       "t.Treatment_Name, t.State, t.Folder_id, t.Locked, t.Status_id FROM "
-                       "Doc_Assignent_Users m CROSS JOIN Doc_Assignent a CROSS JOIN "
-                       "Doc_TreatmentStore t WHERE a.Assignment_Id = m.Assignment_Id AND "
-                       "t.Current_Assignment_Id = a.Assignment_Id AND m.User_id IN (7, 8) AND "
-                       "a.Doc_ID = 0 ORDER BY t.Treatment_id")
-            .rowCount();
-    });
+    bareRows(s, e,
+             "SELECT t.Treatment_id, t.treatment_Serial, t.Treatment_Date, t.Treatment_Name, "
+             "t.State, t.Folder_id, t.Locked, t.Status_id FROM " + kCorrBare +
+                 " ORDER BY t.Treatment_id");
 }
 void corrCounter(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        const Criteria k = AssignedRecords({kUser, kGroup});
-        return c.scalar("SELECT COUNT(*) FROM " + std::string(kLateFrom) + " WHERE " + k.sql(),
-                        k.params())
-            .toInt();
-    });
+    criteriaCount(s, e, kLateFrom, [] { return AssignedRecords({kUser, kGroup}); });
 }
 void corrCounterBare(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        return c.scalar("SELECT COUNT(*) FROM Doc_Assignent_Users m CROSS JOIN Doc_Assignent a "
-                        "CROSS JOIN Doc_TreatmentStore t WHERE a.Assignment_Id = m.Assignment_Id "
-                        "AND t.Current_Assignment_Id = a.Assignment_Id AND m.User_id IN (7, 8) "
-                        "AND a.Doc_ID = 0")
-            .toInt();
-    });
+    bareCount(s, e, kCorrBare);
 }
 // The late list as it opens: every column and looked-up name of the late records.
 void lateList(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        const Query q = LateListQuery(LateAssignedRecords(kToday, {kUser, kGroup}));
-        return c.query(q.sql, q.params).rowCount();
-    });
+    listRows(s, e, [] { return LateListQuery(LateAssignedRecords(kToday, {kUser, kGroup})); });
 }
 void lateListBare(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        return c.query("SELECT t.* FROM Doc_Assignent_Users m CROSS JOIN Doc_Assignent a CROSS "
-                       "JOIN Doc_TreatmentStore t WHERE a.Assignment_Id = m.Assignment_Id AND "
-                       "t.Current_Assignment_Id = a.Assignment_Id AND m.User_id IN (7, 8) "
-                       "AND a.Doc_ID = 0 AND ((t.NeedFollow = 1 AND t.FollowMustReplyDate > 0 "
-                       "AND t.FollowMustReplyDate <= 20261212 AND t.FollowReplyDate = 0) OR "
-                       "(a.DeadeLine_Date > 0 AND a.DeadeLine_Date < 20261212 AND "
-                       "a.Completed = 0)) ORDER BY t.Treatment_id")
-            .rowCount();
-    });
+    bareRows(s, e, "SELECT t.* FROM " + kCorrBare + kLateBare + " ORDER BY t.Treatment_id");
 }
 // The late correspondence counter (the late list reads the same condition).
 void lateCounter(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        const Criteria k = LateAssignedRecords(kToday, {kUser, kGroup});
-        return c.scalar("SELECT COUNT(*) FROM " + std::string(kLateFrom) + " WHERE " + k.sql(),
-                        k.params())
-            .toInt();
-    });
+    criteriaCount(s, e, kLateFrom, [] { return LateAssignedRecords(kToday, {kUser, kGroup}); });
 }
 void lateCounterBare(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        return c.scalar("SELECT COUNT(*) FROM Doc_Assignent_Users m CROSS JOIN Doc_Assignent a "
-                        "CROSS JOIN Doc_TreatmentStore t WHERE a.Assignment_Id = m.Assignment_Id "
-                        "AND t.Current_Assignment_Id = a.Assignment_Id AND m.User_id IN (7, 8) "
-                        "AND a.Doc_ID = 0 AND ((t.NeedFollow = 1 AND t.FollowMustReplyDate > 0 "
-                        "AND t.FollowMustReplyDate <= 20261212 AND t.FollowReplyDate = 0) OR "
-                        "(a.DeadeLine_Date > 0 AND a.DeadeLine_Date < 20261212 AND "
-                        "a.Completed = 0))")
-            .toInt();
-    });
+    bareCount(s, e, kCorrBare + kLateBare);
 }
 // The inbox's pages (default view) and the notifications counter; the bare pages look up only
 // the record, the document and the notification's text.
+std::string inboxBare(const std::string& records)
+{
+    return "SELECT i.*, t.Treatment_Name, t.treatment_Serial, d.Doc_name, n.Notify_Subject, "
+           "n.Notify_Message FROM WorkflowInbox i LEFT JOIN Doc_TreatmentStore t ON "
+           "t.Treatment_id = i.Treatment_id LEFT JOIN Doc_Store d ON d.Doc_id = i.Doc_Id LEFT "
+           "JOIN Notification n ON n.Notify_ID = i.Action_Notify_ID WHERE i.To_User_ID = 7 AND "
+           "i.Treatment_id " + records + " AND i.Seen = 0 AND i.InboxIgnore = 0 ORDER BY i.InboxId";
+}
 void inboxPage(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        const Query q = TNotificationViewEdit::PageQuery(true, false, {kUser});
-        return c.query(q.sql, q.params).rowCount();
-    });
+    listRows(s, e, [] { return TNotificationViewEdit::PageQuery(true, false, {kUser}); });
 }
 void inboxPageBare(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        return c.query("SELECT i.*, t.Treatment_Name, t.treatment_Serial, d.Doc_name, "
-                       "n.Notify_Subject, n.Notify_Message FROM WorkflowInbox i LEFT JOIN "
-                       "Doc_TreatmentStore t ON t.Treatment_id = i.Treatment_id LEFT JOIN "
-                       "Doc_Store d ON d.Doc_id = i.Doc_Id LEFT JOIN Notification n ON "
-                       "n.Notify_ID = i.Action_Notify_ID WHERE i.To_User_ID = 7 AND "
-                       "i.Treatment_id > 0 AND i.Seen = 0 AND i.InboxIgnore = 0 ORDER BY "
-                       "i.InboxId")
-            .rowCount();
-    });
+    bareRows(s, e, inboxBare("> 0"));
 }
 void inboxGeneralPage(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        const Query q = TNotificationViewEdit::PageQuery(false, false, {kUser});
-        return c.query(q.sql, q.params).rowCount();
-    });
+    listRows(s, e, [] { return TNotificationViewEdit::PageQuery(false, false, {kUser}); });
 }
 void inboxGeneralPageBare(benchmark::State& s, Engine e)
 {
-    run(s, e, [](Connection& c) {
-        return c.query("SELECT i.*, t.Treatment_Name, t.treatment_Serial, d.Doc_name, "
-                       "n.Notify_Subject, n.Notify_Message FROM WorkflowInbox i LEFT JOIN "
-                       "Doc_TreatmentStore t ON t.Treatment_id = i.Treatment_id LEFT JOIN "
-                       "Doc_Store d ON d.Doc_id = i.Doc_Id LEFT JOIN Notification n ON "
-                       "n.Notify_ID = i.Action_Notify_ID WHERE i.To_User_ID = 7 AND "
-                       "i.Treatment_id = 0 AND i.Seen = 0 AND i.InboxIgnore = 0 ORDER BY "
-                       "i.InboxId")
-            .rowCount();
-    });
+    bareRows(s, e, inboxBare("= 0"));
 }
 // The counter's statement is itself the bare one.
 void inboxCounter(benchmark::State& s, Engine e)

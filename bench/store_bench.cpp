@@ -8,26 +8,19 @@
 // - opening a folder's document list at 100,000 documents as a screen dataset, beside the
 //   bare query.
 // PostgreSQL cases need QM_TEST_PG (scripts/services.sh start_postgres).
-#include "AllRights.h"
+#include "BenchSupport.h"
 #include "library/DocCompression.h"
 #include "library/TDGCompressor.h"
-#include "library/Tx11AdoConnection.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Transaction.h"
-#include "schema/SchemaInstaller.h"
 #include "domain/documents/DocStoreServices.h"
-#include "domain/documents/FolderServices.h"
-#include "support/DbFixture.h"
-#include "support/TestEnv.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <random>
 
 namespace fs = std::filesystem;
 using platform::db::Engine;
@@ -36,63 +29,9 @@ namespace {
 
 using bench::AllRights;
 
-// A database with the schema, a storage root and one folder.
-struct Store {
-    testenv::TestDatabase db;
-    testenv::TempDir dir{"store_bench"};
-    std::unique_ptr<Tx11AdoConnection> conn;
-    std::string lastError, root;
-    TzSecUserInfo acting;
-    AllRights rights;
-    std::unique_ptr<TStoreContext> ctx;
-    int folder = 0;
-
-    explicit Store(Engine engine) : db(engine)
-    {
-        conn = std::make_unique<Tx11AdoConnection>(db.params());
-        conn->Open();
-        schema::SchemaInstaller::create(*conn);
-        root = (dir / "Archive").string() + "/";
-        ctx.reset(new TStoreContext{*conn, lastError, acting, rights, false});
-        ctx->StorageRoot = [this] { return root; };
-        conn->execute("Insert Into Folders (Folder_id, Parent_id, Caption, Map, Folder_Code) "
-                      "Values (1, 0, 'Archive', '', '0 . 1')");
-        folder = TFolderStore(*ctx).NewFolder(1, "Bench", "", 1);
-        if (folder == 0)
-            throw std::runtime_error(lastError);
-    }
-};
-
-bool haveEngine(Engine e, benchmark::State& state)
-{
-    if (e == Engine::PostgreSQL && !std::getenv("QM_TEST_PG")) {
-        state.SkipWithError("QM_TEST_PG is not set");
-        return false;
-    }
-    return true;
-}
-
-void writeMixed(const std::string& path, std::size_t size, unsigned seed)
-{
-    std::mt19937_64 rng(seed);
-    static const char* words[] = {"archive ",    "folder ",    "وثيقة ",   "document ",
-                                  "version\r\n", "المراسلات ", "0001234 ", "<row id=\"17\"/> "};
-    std::ofstream out(path, std::ios::binary);
-    std::string chunk;
-    std::size_t written = 0;
-    while (written < size) {
-        chunk.clear();
-        if (rng() % 3 == 0)
-            for (int i = 0; i < 4096; ++i)
-                chunk += static_cast<char>(rng());
-        else
-            for (int i = 0; i < 600; ++i)
-                chunk += words[rng() % 8];
-        std::size_t n = std::min(chunk.size(), size - written);
-        out.write(chunk.data(), static_cast<std::streamsize>(n));
-        written += n;
-    }
-}
+using bench::haveEngine;
+using bench::Store;
+using bench::writeMixed;
 
 // One database and folder per engine, shared by the benchmark's threads; each thread is a
 // session with its own connection.
@@ -101,7 +40,7 @@ struct InsertTarget {
     std::string plain, packed;
     std::int64_t size = 0;
     std::int32_t crc = 0;
-    explicit InsertTarget(Engine e) : store(e)
+    explicit InsertTarget(Engine e) : store(e, "store_bench")
     {
         plain = (store.dir / "doc.txt").string();
         packed = plain + ".Temp";
@@ -158,7 +97,7 @@ BENCHMARK(BM_InsertNewDoc20KB)
 constexpr std::size_t kBig = 1024ull * 1024 * 1024;
 
 struct BigFile {
-    Store store{Engine::SQLite};
+    Store store{Engine::SQLite, "store_bench"};
     std::string plain, packed, unpacked;
     int docId = 0;
     BigFile()
@@ -296,7 +235,7 @@ BENCHMARK(BM_CheckOut1GB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseReal
 struct BigFolder {
     std::unique_ptr<Store> store;
     static constexpr int kDocs = 100000;
-    explicit BigFolder(Engine e) : store(std::make_unique<Store>(e))
+    explicit BigFolder(Engine e) : store(std::make_unique<Store>(e, "store_bench"))
     {
         auto& c = *store->conn;
         c.execute("Insert Into secUsers (User_id, User_name, Parent_id) Values (1, 'admin', 0)");

@@ -3,19 +3,14 @@
 // it arrives; the upload's handler stores it with InsertOriginalDoc (compression with the
 // checksum taken on the way, rows on SQLite). Reported: the process's peak resident memory
 // before and after, and MB/s. 1 GB with QM_BENCH_1GB=1 (it writes about 2 GB), else 128 MB.
-#include "AllRights.h"
+#include "BenchSupport.h"
 #include "domain/documents/DocStoreServices.h"
-#include "domain/documents/FolderServices.h"
-#include "library/Tx11AdoConnection.h"
 #include "platform/web/Application.h"
 #include "platform/web/FileUpload.h"
 #include "platform/web/Form.h"
 #include "platform/web/Session.h"
 #include "platform/web/server/HttpClient.h"
 #include "platform/web/server/HttpServer.h"
-#include "schema/SchemaInstaller.h"
-#include "support/DbFixture.h"
-#include "support/TestEnv.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -37,33 +32,7 @@ using platform::db::Engine;
 
 namespace {
 
-using bench::AllRights;
-
-struct Store {
-    testenv::TestDatabase db{Engine::SQLite};
-    testenv::TempDir dir{"upload_bench"};
-    std::unique_ptr<Tx11AdoConnection> conn;
-    std::string lastError, root;
-    TzSecUserInfo acting;
-    AllRights rights;
-    std::unique_ptr<TStoreContext> ctx;
-    int folder = 0;
-
-    Store()
-    {
-        conn = std::make_unique<Tx11AdoConnection>(db.params());
-        conn->Open();
-        schema::SchemaInstaller::create(*conn);
-        root = (dir / "Archive").string() + "/";
-        ctx.reset(new TStoreContext{*conn, lastError, acting, rights, false});
-        ctx->StorageRoot = [this] { return root; };
-        conn->execute("Insert Into Folders (Folder_id, Parent_id, Caption, Map, Folder_Code) "
-                      "Values (1, 0, 'Archive', '', '0 . 1')");
-        folder = TFolderStore(*ctx).NewFolder(1, "Bench", "", 1);
-        if (folder == 0)
-            throw std::runtime_error(lastError);
-    }
-};
+using bench::Store;
 
 Store* theStore = nullptr;
 std::atomic<int> storedDoc{0};
@@ -152,7 +121,7 @@ int streamUpload(std::uint16_t port, const std::string& target, const std::strin
 void BM_UploadIntoTheStore(benchmark::State& state)
 {
     const std::uint64_t size = std::getenv("QM_BENCH_1GB") ? (1ull << 30) : (128ull << 20);
-    Store store;
+    Store store(Engine::SQLite, "upload_bench");
     theStore = &store;
     testenv::TempDir home{"upload_bench_home"};
     ApplicationOptions o;

@@ -11,7 +11,7 @@
 // PostgreSQL cases need QM_TEST_PG (scripts/services.sh start_postgres). The 1,000,000-row
 // database is built once per engine and kept for the run (QM_BENCH_ASSIGNMENTS overrides the
 // count).
-#include "AllRights.h"
+#include "BenchSupport.h"
 #include "common/AssignmentFilters.h"
 #include "domain/workflow/WorkflowEngine.h"
 #include "library/Tx11AdoConnection.h"
@@ -36,36 +36,16 @@ constexpr int kUser = 17;   // the counted user
 constexpr int kGroup = 1001; // his group
 constexpr int kToday = 20261212;
 
-int assignmentCount()
-{
-    const char* n = std::getenv("QM_BENCH_ASSIGNMENTS");
-    return n ? std::atoi(n) : 1000000;
-}
-
-bool haveEngine(Engine e, benchmark::State& state)
-{
-    if (e == Engine::PostgreSQL && !std::getenv("QM_TEST_PG")) {
-        state.SkipWithError("QM_TEST_PG is not set");
-        return false;
-    }
-    return true;
-}
+using bench::haveEngine;
 
 // A database with n assignments: odd ids of documents, even ids of correspondence records,
 // each naming two users ("a,b"), every 1,000th one overdue and open; every document and record
 // points at its assignment.
-struct Volume {
-    testenv::TestDatabase db;
-    std::unique_ptr<Tx11AdoConnection> conn;
-
-    explicit Volume(Engine engine) : db(engine)
+struct Volume : bench::SchemaDb {
+    explicit Volume(Engine engine) : SchemaDb(engine)
     {
-        conn = std::make_unique<Tx11AdoConnection>(db.params());
-        conn->Open();
-        schema::SchemaInstaller::create(*conn);
-        const std::string n = std::to_string(assignmentCount());
-        const std::string seq = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                "WHERE i < " + n + ") ";
+        const std::string seq =
+            bench::numbers(bench::countFromEnv("QM_BENCH_ASSIGNMENTS", 1000000));
         platform::db::Transaction tx(*conn, platform::db::TransactionMode::Immediate);
         conn->execute(
             "INSERT INTO Doc_Assignent (Assignment_Id, Doc_ID, Treatment_id, Folder_id, "
@@ -91,11 +71,7 @@ struct Volume {
 
 Volume& volume(Engine e)
 {
-    static std::map<Engine, std::unique_ptr<Volume>> volumes;
-    auto& v = volumes[e];
-    if (!v)
-        v = std::make_unique<Volume>(e);
-    return *v;
+    return bench::onePerEngine<Volume>(e);
 }
 
 const char* kDocJoin = "Doc_Store inner join Doc_Assignent on (Doc_Store.Current_Assignment_Id "
@@ -226,12 +202,9 @@ void BM_TransitionPerDocument(benchmark::State& state)
     constexpr int kDocs = 10000;
     for (auto _ : state) {
         state.PauseTiming();
-        testenv::TestDatabase db(e);
-        Tx11AdoConnection conn(db.params());
-        conn.Open();
-        schema::SchemaInstaller::create(conn);
-        const std::string seq = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                "WHERE i < " + std::to_string(kDocs) + ") ";
+        bench::SchemaDb fresh(e);
+        Tx11AdoConnection& conn = *fresh.conn;
+        const std::string seq = bench::numbers(kDocs);
         conn.execute("INSERT INTO secUsers (User_id, Parent_id, User_name) " + seq +
                      "SELECT i + 10, 1, 'user' || CAST(i AS varchar(10)) FROM n WHERE i <= 1000");
         conn.execute("INSERT INTO Doc_Assignent (Assignment_Id, Doc_ID, Assigned_to_IDS) " + seq +

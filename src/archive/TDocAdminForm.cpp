@@ -45,15 +45,15 @@ namespace web = platform::web;
 namespace db = platform::db;
 using web::Text;
 
-// The browser's texts; Fx keeps the numbers the actions refer to.
+// The browser's texts; Fx keeps the numbers the actions refer to (the folder's own are
+// TFolderBrowser's).
 namespace txt {
 const Text Title{"الأرشيف", "Archive"};
 const Text Fx[] = {
     {},
     {"لايمكن إلغاء هذا المجلد لإحتواءه على مستندات.", "Folder not empty. Can't delete."},
-    {"لايمكن إلغاء هذا المجلد لوجود مجلدات فرعية تابعة له.",
-     "Folder has childrens. Can't delete."},
-    {"سيتم إلغاء المجلد التالي:", "Attempt to delete the following folder:"},
+    {},
+    {},
     {"في الأرشيف", "Archived"},
     {"خارج الأرشيف", "Checked-out"},
     {"من فضلك اختر الوثيقة أولا", "Please select document first"},
@@ -61,19 +61,18 @@ const Text Fx[] = {
     {"ستقوم بنقل الملف الى مجلد آخر", "You will move this document to another folder"},
     {"سيقوم البرنامج باعادة الملف الى حلته السابقة والغاء حالة الخروج من الأرشيف",
      "The system will undo check out for this document"},
-    {" عفوا ليس لديك الصلاحية ", "You don't have the permission to access this task"},
+    {},
     {"اسم الملف", "File Name"},
     {"الحجم", "Size"},
     {"الاصدار", "Version"},
     {"الحالة", "Status"},
     {"المستخدم", "User"},
-    {"ستقوم بتغيير مكان هذا المجلد الى مجلد اخر",
-     "You will move this folder to another folder"},
-    {"من فضلك اختر المجلد اولا", "Please Select folder first"},
-    {"هذا المجلد مغلق بواسطة مستخدم آخر.", "This folder is locked by another user."},
+    {},
+    {},
+    {},
     {"هذا المستند مغلق بواسطة مستخدم آخر.", "This Document is locked by another user."},
-    {"عدد المستندات :", "Total documents :"},
-    {"حجم الملفات الكلى :", "Total size :"},
+    {},
+    {},
     {"مغلق", "Locked"},
     {"لا يمكنك عرض محتويات هذا المجلد , هل تريد الاستمرار فى اضافة الملف ؟ ",
      "You can't view this  folder content , do you want to continue adding file(s)?"},
@@ -85,32 +84,21 @@ const Text NoWorkflow{"يجب اخيار خريطة التدفق للمستند 
 const Text NoOpenRight{"ليس لديك الصلاحية لعمل هذه الوظيفة",
                        "You do not have permission to do this task"};
 const Text ShowAssigned{"اظهار الملفات الموجة لى", "Show Assigned to me"};
-const Text Folders{"المجلدات", "Folders"};
 const Text Documents{"المستندات", "Documents"};
-const Text Close{"إغلاق", "Close"};
-const Text NotAvailable{"غير متاح في هذا الإصدار", "Not available in this version"};
 } // namespace txt
 
 namespace archive {
 
-// The checks an action runs, in the order it lists them.
+// The checks an action runs, in the order it lists them: the folder's (a folder the user
+// locked himself names him), then the document's.
+using enum TFolderBrowser::FolderCheck;
 enum Check : int {
-    cRight,          // the action's right: refused with item 10
-    cFolderLock,     // the folder is locked: item 18 (or who holds it)
-    cSelection,      // no row selected: item 6
+    cSelection = TFolderBrowser::kOwnChecks, // no row selected: item 6
     cSingle,         // more than one row: ends silently
     cDocuments,      // the list is empty: ends silently
-    cFolders,        // no current folder: ends silently
-    cFolderChosen,   // no current folder: item 17
     cDocLock,        // the document is locked: item 19
     cCheckedOut,     // the document is checked out: ends silently
     cNotCheckedOut,  // the document is in the archive: ends silently
-    cOneFolder,      // the archive has one folder: ends silently
-    cNotRoot,        // the root folder: ends silently (it is never deleted or moved)
-    cFolderEmpty,    // documents or correspondence in the folder: item 1
-    cNoChildren,     // sub-folders: item 2
-    cFolderIsLocked, // already locked: ends silently
-    cFolderIsFree,   // not locked: ends silently
     cDocOut,         // checked out (lock, unlock): ends silently
     cDocIsLocked,    // already locked: ends silently
     cDocIsFree,      // not locked: ends silently
@@ -118,8 +106,7 @@ enum Check : int {
     cDialog,         // the dialog is not part of this program: ends silently
 };
 
-enum class Right { None, FolderAdd, FolderDel, FolderMove, FolderLock, FolderAssign, DocAdd,
-                   DocDel, DocCheck, DocUndo, DocMove, DocEdit, DocLock };
+using Right = TFolderBrowser::Right;
 
 // Which menu shows the action, and for how many selected rows (document menu).
 enum Rows : int { rNone = 1, rOne = 2, rMany = 4, rAny = 7 };
@@ -264,35 +251,6 @@ const std::vector<BrowserAction>& Actions()
     return table;
 }
 
-const BrowserAction* findAction(const std::string& name)
-{
-    for (const BrowserAction& a : Actions())
-        if (name == a.name || (a.menuItem[0] && name == a.menuItem))
-            return &a;
-    return nullptr;
-}
-
-bool holds(Right r)
-{
-    const TzSecUserInfo& u = CurrentSession().LoginUserInfo;
-    switch (r) {
-    case Right::None: return true;
-    case Right::FolderAdd: return u.secFolder.CanAdd;
-    case Right::FolderDel: return u.secFolder.CanDel;
-    case Right::FolderMove: return u.secFolder.CanMove;
-    case Right::FolderLock: return u.secFolder.CanLock;
-    case Right::FolderAssign: return u.secFolder.CanAssign;
-    case Right::DocAdd: return u.secDoc.CanAdd;
-    case Right::DocDel: return u.secDoc.CanDel;
-    case Right::DocCheck: return u.secDoc.CanCheck;
-    case Right::DocUndo: return u.secDoc.CanUndo;
-    case Right::DocMove: return u.secDoc.CanMove;
-    case Right::DocEdit: return u.secDoc.CanEdit;
-    case Right::DocLock: return u.secDoc.CanLock;
-    }
-    return false;
-}
-
 std::string pick(const Text& t)
 {
     return t.pick(web::Session::current().arabic());
@@ -303,104 +261,30 @@ std::string fx(int item)
     return pick(txt::Fx[item]);
 }
 
-int userId()
-{
-    return CurrentSession().LoginUserInfo.User_id;
-}
-
-std::string lastError()
-{
-    return CurrentSession().LastErrorText;
-}
-
-int intOf(const db::Variant& v)
-{
-    return v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt());
-}
-
 } // namespace
 
 // --- building -------------------------------------------------------------------------------
 
-TDocAdminForm::TDocAdminForm(web::Session& session) : Form(session, kFormName)
+TDocAdminForm::TDocAdminForm(web::Session& session)
+    : TFolderBrowser(session, kFormName, txt::Title, txt::Documents, txt::ShowAssigned, 0)
 {
-    setCaption(txt::Title);
-    setWidth(1180);
-    setHeight(660);
-    new kit::CaptionFrame(this, "FormCap", txt::Title);
-    StatusBar1 = new web::StatusBar(this, "StatusBar1");
-    StatusBar1->setAlign(web::Align::Bottom);
-    StatusBar1->addPanel(408);
-    StatusBar1->addPanel(0);
-
-    PanelFolders = new web::Panel(this, "PanelFolders");
-    PanelFolders->setAlign(web::Align::Left);
-    tbFolders = new web::ToolBar(PanelFolders, "tbFolders");
-    tbFolders->setChildLayout(web::ChildLayout::Flow, 4);
-    Folders = new web::TreeView(PanelFolders, "Folders");
-    Folders->setAlign(web::Align::Client);
-    Folders->setHint(txt::Folders);
-    Folders->onChange = [this](web::TreeNode* n) { FoldersChange(n); };
-
-    auto* docs = new web::Panel(this, "PanelDocs");
-    docs->setAlign(web::Align::Client);
-    tbDocs = new web::ToolBar(docs, "tbDocs");
-    tbDocs->setChildLayout(web::ChildLayout::Flow, 4);
-    auto* head = new web::Panel(docs, "pnlListHead");
-    head->setAlign(web::Align::Top);
-    head->setChildLayout(web::ChildLayout::Flow, 8);
-    CapDocs = new web::Label(head, "CapDocs");
-    CapDocs->setAlign(web::Align::Client);
-    xShowAssigned = new web::CheckBox(head, "xShowAssigned", txt::ShowAssigned);
-    xShowAssigned->setWidth(kit::TextWidth(txt::ShowAssigned) + 40);
-    xShowAssigned->setAlign(web::Align::Right);
-    xShowAssigned->onChange = [this] { RefreshList(); };
-    List = new web::Grid(docs, "List");
-    List->setAlign(web::Align::Client);
     List->setMultiSelect(true);
     List->setCheckColumn(true);
-    List->setHint(txt::Documents);
-    List->setEmptyText(kit::texts::NoRecords);
-    List->onSelect = [this] { UpdateActions(); };
     List->onCheck = [this](int, bool) { UpdateActions(); };
-    List->onSort = [this](const std::string&) { UpdateActions(); };
     List->onDblClickRow = [this](int) {
         if (Dialogs().ShowDocPreview && folderId_ > 0 && !SelectedDocIds().empty()) {
             readDoc(SelectedDocIds().front(), doc_);
             Dialogs().ShowDocPreview(folderId_, doc_.docId, doc_.name);
         }
     };
-
-    MOper = new web::PopupMenu(this, "MOper");
-    mFolder = new web::PopupMenu(this, "mFolder");
-    List->setPopupMenu(MOper);
-    Folders->setPopupMenu(mFolder);
     buildActions();
-
-    auto* close = new web::Button(tbDocs, "btnExit", txt::Close);
-    close->setGlyph("exit");
-    close->setWidth(kit::TextWidth(txt::Close) + 48);
-    close->onClick = [this] { this->close(); };
+    addExitButton();
 
     Docs = std::make_unique<web::QueryRowSource>(CurrentSession().Conn);
-    // The first rows go out before the folder is counted; the total follows.
-    Docs->deferCount(true);
-    List->onCounted = [this] { ShowTotal(); };
+    attachSource(*Docs);
     archive::PrepareDocListSource(*Docs);
     List->setSource(Docs.get());
-
-    onClose = [this] {
-        try {
-            WriteIniValue(kFormName, "Panel folders", PanelWidth());
-        } catch (const std::exception& e) {
-            // The width is a convenience; a file that cannot be written loses only it.
-            AppendLogLine(std::string("Panel folders: ") + e.what());
-        }
-    };
-
-    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
-    if (common::detail::loggedInUserId(session) == 0)
-        this->close();
+    finishBuilding(session);
 }
 
 TDocAdminForm::~TDocAdminForm()
@@ -411,26 +295,8 @@ TDocAdminForm::~TDocAdminForm()
 
 void TDocAdminForm::buildActions()
 {
-    for (const BrowserAction& a : Actions()) {
-        const std::string name = a.name;
-        if (a.glyph[0]) {
-            auto* b = new web::Button(a.folderAction ? tbFolders : tbDocs, name);
-            b->setGlyph(a.glyph);
-            b->setHint(a.hint);
-            b->onClick = [this, name] { Run(name); };
-            buttons_[name] = b;
-        }
-        if (a.menuItem[0]) {
-            web::MenuItem* item = (a.folderAction ? mFolder : MOper)->add(a.menuItem, a.caption);
-            item->onClick = [this, name](web::MenuItem&) { Run(name); };
-            items_[a.menuItem] = item;
-        }
-    }
-}
-
-int TDocAdminForm::PanelWidth() const
-{
-    return PanelFolders->width();
+    for (const BrowserAction& a : Actions())
+        addAction(a.name, a.menuItem, a.caption, a.hint, a.glyph, a.folderAction);
 }
 
 // --- the tree and the list ------------------------------------------------------------------
@@ -438,13 +304,7 @@ int TDocAdminForm::PanelWidth() const
 void TDocAdminForm::BeforeOpen()
 {
     try {
-        int w = 160;
-        try {
-            w = std::stoi(ReadIniValue(kFormName, "Panel folders", 160));
-        } catch (const std::exception&) {
-            // A width that is not a number is the default.
-        }
-        PanelFolders->setWidth(std::max(w, 220));
+        restorePanelWidth();
         LoadFolders();
         SelectFolder(folders_.empty() ? 0 : folders_.front().id);
     } catch (const std::exception& e) {
@@ -452,50 +312,7 @@ void TDocAdminForm::BeforeOpen()
     }
 }
 
-void TDocAdminForm::LoadFolders()
-{
-    folders_.clear();
-    const auto r = CurrentSession().Conn.query(
-        "Select Folder_id, Parent_id, Caption, Doc_count, Locked, User_Id From Folders "
-        "ORDER BY Parent_id, Folder_id");
-    for (std::size_t i = 0; i < r.rowCount(); ++i)
-        folders_.push_back({intOf(r.value(i, 0)), intOf(r.value(i, 1)), intOf(r.value(i, 3)),
-                            intOf(r.value(i, 4)), intOf(r.value(i, 5)),
-                            Trim(r.value(i, 2).toString())});
-    LoadFolderTree(this, Folders);
-    Folders->fullExpand();
-}
-
-const TDocAdminForm::FolderRow* TDocAdminForm::CurrentFolder() const
-{
-    for (const FolderRow& f : folders_)
-        if (f.id == folderId_)
-            return &f;
-    return nullptr;
-}
-
-void TDocAdminForm::SelectFolder(int folderId)
-{
-    web::TreeNode* node = nullptr;
-    for (web::TreeNode* n : Folders->items())
-        if (const TFolderTreeNode* d = FolderTreeNodeOf(n); d && d->Folder_id == folderId)
-            node = n;
-    Folders->setSelected(node);
-    FoldersChange(node);
-}
-
-void TDocAdminForm::FoldersChange(web::TreeNode* node)
-{
-    const TFolderTreeNode* d = FolderTreeNodeOf(node);
-    folderId_ = 0;
-    if (d)
-        for (const FolderRow& f : folders_)
-            if (f.id == d->Folder_id)
-                folderId_ = f.id;
-    folderAfterScroll();
-}
-
-void TDocAdminForm::folderAfterScroll()
+void TDocAdminForm::folderChanged()
 {
     RefreshList();
 }
@@ -521,17 +338,7 @@ void TDocAdminForm::RefreshList(int keepDocId)
 {
     const int oldRow = List->rowIndex();
     const FolderRow* f = CurrentFolder();
-    std::string path;
-    for (const FolderRow* p = f; p;) {
-        path = path.empty() ? p->caption : p->caption + " :: " + path;
-        const int parent = p->parentId;
-        p = nullptr;
-        if (parent != 0 && path.size() < 100000)
-            for (const FolderRow& r : folders_)
-                if (r.id == parent)
-                    p = &r;
-    }
-    CapDocs->setCaption(Text(path));
+    showFolderPath();
     docListQuery();
 
     const std::string system =
@@ -586,20 +393,8 @@ void TDocAdminForm::RefreshList(int keepDocId)
     List->setRowIndex(row);
     List->setSelectedRows(row >= 0 ? std::set<int>{row} : std::set<int>{});
 
-    std::string size;
-    if (f)
-        TModuleStoreContext(CurrentSession()).folders().GetFolderSize(f->id, userId(), size);
-    ShowTotal();
-    StatusBar1->setPanelText(1, fx(21) + " " + size);
+    showFolderTotals();
     UpdateActions();
-}
-
-void TDocAdminForm::ShowTotal()
-{
-    // Until the folder is counted the number is left out rather than shown too small.
-    StatusBar1->setPanelText(0, fx(20) + (Docs->countPending()
-                                              ? std::string()
-                                              : " " + std::to_string(List->rowCount())));
 }
 
 std::vector<int> TDocAdminForm::SelectedDocIds()
@@ -642,46 +437,22 @@ bool TDocAdminForm::readDoc(int docId, DocRow& d)
 
 void TDocAdminForm::UpdateActions()
 {
-    const FolderRow* f = CurrentFolder();
     const int n = static_cast<int>(List->selectedRows().size());
     const int rows = n == 0 ? rNone : n == 1 ? rOne : rMany;
     const int cur = CurrentDocRow();
     const int status = cur >= 0 ? intOf(Docs->value(cur, "Status_id")) : 0;
     const int locked = cur >= 0 ? intOf(Docs->value(cur, "Locked")) : 0;
-    const bool root = f && f->parentId == 0;
     for (const BrowserAction& a : Actions()) {
-        const bool right = holds(a.right);
+        const bool right = Holds(a.right);
         const bool present = !a.dialog || a.dialog();
         const std::string name = a.name;
-        if (auto it = buttons_.find(name); it != buttons_.end()) {
-            web::Button* b = it->second;
-            bool enabled = right && present && (f || !a.folderAction);
-            if (name == "btnFolderDel" || name == "btnFolderMove")
-                enabled = enabled && f && !root;
-            b->setEnabled(enabled);
-            b->setHint(present ? a.hint : txt::NotAvailable);
-            if (name == "btnLockFolder")
-                b->setVisible(!f || f->locked == 0);
-            else if (name == "btnUnlockFolder")
-                b->setVisible(f && f->locked != 0);
-            else if (name == "btnLockDoc")
-                b->setVisible(locked == 0);
-            else if (name == "btnUnlockDoc")
-                b->setVisible(locked != 0);
-        }
+        if (auto it = buttons_.find(name); it != buttons_.end())
+            updateButton(it->second, name, right, present, a.folderAction, a.hint, locked);
         if (auto it = items_.find(a.menuItem); it != items_.end()) {
             bool visible = right;
-            if (a.folderAction) {
-                const std::string m = a.menuItem;
-                if (m == "mnuFolderDel" || m == "mnuFolderMove")
-                    visible = visible && f && !root;
-                else if (m == "mnuLockFolder")
-                    visible = visible && f && !root && f->locked == 0;
-                else if (m == "mnuUnlockFolder")
-                    visible = visible && f && !root && f->locked == 1;
-                else if (m == "mnuFolderAdd" || m == "mnuFolderEdit")
-                    visible = visible && f;
-            } else {
+            if (a.folderAction)
+                visible = folderItemVisible(a.menuItem, right);
+            else {
                 visible = visible && (a.rows & rows);
                 if (rows == rOne) {
                     const std::string m = a.menuItem;
@@ -708,40 +479,25 @@ void TDocAdminForm::refuse(const std::string& text)
     RaiseErrorMsg(text, this);
 }
 
-void TDocAdminForm::folderLockMessage()
+void TDocAdminForm::refuseLockedFolder()
 {
     const FolderRow* f = CurrentFolder();
     SessionContext& m = CurrentSession();
     // The holder is named when it is the user himself: "another user" would mislead him.
-    if (f && f->userId == m.LoginUserInfo.User_id && !Trim(m.LoginUserInfo.User_name).empty())
-        ShowMainErrorMsg(pick(txt::LockedBy) + Trim(m.LoginUserInfo.User_name) + ".");
-    else
-        ShowMainErrorMsg(fx(18));
+    if (!f || f->userId != m.LoginUserInfo.User_id || Trim(m.LoginUserInfo.User_name).empty())
+        TFolderBrowser::refuseLockedFolder();
+    ShowMainErrorMsg(pick(txt::LockedBy) + Trim(m.LoginUserInfo.User_name) + ".");
     web::silentAbort();
 }
 
 bool TDocAdminForm::check(const BrowserAction& a, int c)
 {
-    const FolderRow* f = CurrentFolder();
+    // What the list shows counts as well: a folder is emptied before it is deleted.
+    if (c == cFolderEmpty && List->rowCount() > 0)
+        refuse(fx(1));
+    if (c < kOwnChecks)
+        return checkFolder(c, a.right);
     switch (c) {
-    case cRight:
-        if (!holds(a.right))
-            refuse(fx(10));
-        return true;
-    case cFolderLock:
-        if (f) {
-            // As it is now: another session may have locked or unlocked it since the tree.
-            const auto r = CurrentSession().Conn.query(
-                "Select Locked, User_Id From Folders Where Folder_id=?", {f->id});
-            for (FolderRow& row : folders_)
-                if (row.id == f->id && r.rowCount() == 1) {
-                    row.locked = intOf(r.value(0, 0));
-                    row.userId = intOf(r.value(0, 1));
-                }
-            if (f->locked == 1)
-                folderLockMessage();
-        }
-        return true;
     case cSelection: {
         const int row = CurrentDocRow();
         const int id = row >= 0 ? intOf(Docs->value(row, "Doc_id")) : 0;
@@ -756,11 +512,6 @@ bool TDocAdminForm::check(const BrowserAction& a, int c)
     }
     case cSingle: return List->selectedRows().size() <= 1;
     case cDocuments: return List->rowCount() > 0;
-    case cFolders: return f != nullptr;
-    case cFolderChosen:
-        if (!f)
-            refuse(fx(17));
-        return true;
     case cDocLock:
         if (doc_.locked != 0) {
             ShowMainErrorMsg(fx(19));
@@ -769,26 +520,6 @@ bool TDocAdminForm::check(const BrowserAction& a, int c)
         return true;
     case cCheckedOut: return doc_.statusId <= 0;
     case cNotCheckedOut: return doc_.statusId != 0;
-    case cOneFolder: return folders_.size() > 1;
-    case cNotRoot: return f && f->parentId != 0;
-    case cFolderEmpty: {
-        // Counted without the user's filters: nothing may stay behind in a deleted folder.
-        SessionContext& m = CurrentSession();
-        const int docs =
-            intOf(m.Conn.scalar("Select Count(*) From Doc_Store Where Folder_id=?", {f->id})) +
-            intOf(m.Conn.scalar("Select Count(*) From Doc_TreatmentStore Where Folder_id=?",
-                                {f->id}));
-        if (f->docCount > 0 || docs > 0 || List->rowCount() > 0)
-            refuse(fx(1));
-        return true;
-    }
-    case cNoChildren:
-        for (const FolderRow& r : folders_)
-            if (r.parentId == f->id && r.id != f->id)
-                refuse(fx(2));
-        return true;
-    case cFolderIsLocked: return f->locked != 1;
-    case cFolderIsFree: return f->locked != 0;
     case cDocOut: return doc_.statusId != 1;
     case cDocIsLocked: return doc_.locked == 0;
     case cDocIsFree: return doc_.locked != 0;
@@ -803,7 +534,7 @@ bool TDocAdminForm::check(const BrowserAction& a, int c)
 
 void TDocAdminForm::Run(const std::string& name)
 {
-    const BrowserAction* a = findAction(name);
+    const BrowserAction* a = FindBrowserAction(Actions(), name);
     if (!a)
         return;
     doc_ = DocRow{};
@@ -813,7 +544,7 @@ void TDocAdminForm::Run(const std::string& name)
     a->run(*this);
 }
 
-// --- folder actions -------------------------------------------------------------------------
+// --- the folder's columns -------------------------------------------------------------------
 
 namespace {
 
@@ -825,95 +556,6 @@ template <class F> auto store(F&& f)
 }
 
 } // namespace
-
-void TDocAdminForm::afterFolderChange(int folderId)
-{
-    LoadFolders();
-    SelectFolder(folderId);
-    Folders->setFocus();
-}
-
-void TDocAdminForm::folderAdd()
-{
-    const FolderRow f = *CurrentFolder();
-    ShowFolderEdit(
-        [this, parent = f.id](TFolderEdit& e, int result) {
-            if (result != web::mrOk || closed() || IsBlank(e.FolderName->text()))
-                return;
-            const int id = store([&](TModuleStoreContext& c) {
-                return c.folders().NewFolder(parent, Trim(e.FolderName->text()), e.Members,
-                                             userId());
-            });
-            if (id < 1)
-                RaiseInfoMsg(lastError(), this);
-            afterFolderChange(id);
-        },
-        0, "", f.caption, f.id);
-}
-
-void TDocAdminForm::folderRename()
-{
-    const FolderRow f = *CurrentFolder();
-    ShowFolderEdit(
-        [this, id = f.id](TFolderEdit& e, int result) {
-            if (result != web::mrOk || closed() || IsBlank(e.FolderName->text()))
-                return;
-            if (!store([&](TModuleStoreContext& c) {
-                    return c.folders().EditFolder(id, Trim(e.FolderName->text()), e.Members,
-                                                  userId());
-                }))
-                RaiseInfoMsg(lastError(), this);
-            afterFolderChange(id);
-        },
-        f.id, f.caption, f.caption, f.parentId);
-}
-
-void TDocAdminForm::folderDelete()
-{
-    const FolderRow f = *CurrentFolder();
-    web::confirm(fx(3) + "\n" + f.caption + "\n", [this, f](int answer) {
-        if (answer != web::mrYes || closed())
-            return;
-        if (!store([&](TModuleStoreContext& c) { return c.folders().DeleteFolder(f.id, userId()); }))
-            RaiseInfoMsg(lastError(), this);
-        afterFolderChange(f.parentId);
-    });
-}
-
-void TDocAdminForm::folderMove()
-{
-    const FolderRow f = *CurrentFolder();
-    web::confirm(fx(16), [this, f](int answer) {
-        if (answer != web::mrYes || closed())
-            return;
-        ShowSelectFolder([this, f](TSelectFolderForm& p, int result) {
-            if (result != web::mrOk || p.FolderId <= 0 || closed())
-                return;
-            if (!store([&](TModuleStoreContext& c) {
-                    return c.folders().MoveFolder(f.id, p.FolderId, f.parentId, userId());
-                }))
-                RaiseInfoMsg(lastError(), this);
-            afterFolderChange(f.id);
-        });
-    });
-}
-
-void TDocAdminForm::folderLock(bool lock)
-{
-    const int id = folderId_;
-    const bool ok = store([&](TModuleStoreContext& c) {
-        return lock ? c.folders().LockFolder(id, userId()) : c.folders().UnlockFolder(id, userId());
-    });
-    if (!ok)
-        RaiseInfoMsg(lastError(), this);
-    afterFolderChange(id);
-}
-
-void TDocAdminForm::folderProperties()
-{
-    const FolderRow f = *CurrentFolder();
-    Dialogs().ShowFolderProp(nullptr, f.id, f.caption);
-}
 
 void TDocAdminForm::customize()
 {
@@ -929,11 +571,24 @@ void TDocAdminForm::customize()
 
 // --- document actions -----------------------------------------------------------------------
 
-void TDocAdminForm::forEachSelected(const std::function<bool(int docId)>& work, bool stopAtFailure)
+void TDocAdminForm::confirmForSelected(
+    const std::string& question, int keep,
+    const std::function<bool(TModuleStoreContext&, int folderId, int docId)>& op)
 {
-    for (int id : SelectedDocIds())
-        if (!work(id) && stopAtFailure)
-            break;
+    web::confirm(question, [this, keep, op](int answer) {
+        if (answer != web::mrYes || closed())
+            return;
+        const int folder = folderId_;
+        std::string failure;
+        for (int id : SelectedDocIds())
+            if (!store([&](TModuleStoreContext& c) { return op(c, folder, id); })) {
+                failure = lastError();
+                break;
+            }
+        RefreshList(keep);
+        if (!failure.empty())
+            RaiseInfoMsg(failure, this);
+    });
 }
 
 void TDocAdminForm::docAdd(bool many)
@@ -980,48 +635,15 @@ void TDocAdminForm::docCheckOut()
 
 void TDocAdminForm::docDelete()
 {
-    web::confirm(fx(7), [this](int answer) {
-        if (answer != web::mrYes || closed())
-            return;
-        const int folder = folderId_;
-        std::string failure;
-        forEachSelected(
-            [&](int id) {
-                if (store([&](TModuleStoreContext& c) {
-                        return c.docs().DeleteDoc(id, folder, userId());
-                    }))
-                    return true;
-                failure = lastError();
-                return false;
-            },
-            true);
-        RefreshList();
-        if (!failure.empty())
-            RaiseInfoMsg(failure, this);
+    confirmForSelected(fx(7), 0, [](TModuleStoreContext& c, int folder, int id) {
+        return c.docs().DeleteDoc(id, folder, userId());
     });
 }
 
 void TDocAdminForm::docUndoCheckOut()
 {
-    const int keep = doc_.docId;
-    web::confirm(fx(9), [this, keep](int answer) {
-        if (answer != web::mrYes || closed())
-            return;
-        const int folder = folderId_;
-        std::string failure;
-        forEachSelected(
-            [&](int id) {
-                if (store([&](TModuleStoreContext& c) {
-                        return c.docs().DocUndoCheckOut(folder, id, userId());
-                    }))
-                    return true;
-                failure = lastError();
-                return false;
-            },
-            true);
-        RefreshList(keep);
-        if (!failure.empty())
-            RaiseInfoMsg(failure, this);
+    confirmForSelected(fx(9), doc_.docId, [](TModuleStoreContext& c, int folder, int id) {
+        return c.docs().DocUndoCheckOut(folder, id, userId());
     });
 }
 

@@ -1,39 +1,28 @@
 #pragma once
 // The document browser: the archive's folder tree on one side, the documents of the chosen
 // folder on the other (a list that fetches its rows a window at a time and sorts in the
-// database), a tool bar over each and a menu on each. Every folder and document action is a
-// row of one table (its right, its checks in order, its handler), from which the buttons'
-// enabling, the menus' visibility and the refusal of an action sent anyway all come.
+// database), a tool bar over each and a menu on each (TFolderBrowser). Every folder and
+// document action is a row of one table (its right, its checks in order, its handler), from
+// which the buttons' enabling, the menus' visibility and the refusal of an action sent anyway
+// all come.
+#include "archive/TFolderBrowser.h"
 #include "library/CurrencyId.h"
-#include "platform/web/Form.h"
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace platform::web {
-class Button;
-class CheckBox;
-class Grid;
-class Label;
-class MenuItem;
-class Panel;
-class PopupMenu;
 class QueryRowSource;
-class StatusBar;
-class ToolBar;
-class TreeNode;
-class TreeView;
-} // namespace platform::web
+}
 
 namespace archive {
 struct BrowserAction;
 }
+class TModuleStoreContext;
 
-class TDocAdminForm : public platform::web::Form {
+class TDocAdminForm : public TFolderBrowser {
 public:
     static constexpr const char* kFormName = "DocAdminForm";
     static constexpr const char* kScreenKey = "Doc_Admin_Form";
@@ -42,23 +31,8 @@ public:
     explicit TDocAdminForm(platform::web::Session& session);
     ~TDocAdminForm() override;
 
-    platform::web::Panel* PanelFolders = nullptr;
-    platform::web::ToolBar* tbFolders = nullptr;
-    platform::web::TreeView* Folders = nullptr;
-    platform::web::Label* CapDocs = nullptr;
-    platform::web::CheckBox* xShowAssigned = nullptr;
-    platform::web::ToolBar* tbDocs = nullptr;
-    platform::web::Grid* List = nullptr;
-    platform::web::StatusBar* StatusBar1 = nullptr;
-    platform::web::PopupMenu* MOper = nullptr;   // on the list
-    platform::web::PopupMenu* mFolder = nullptr; // on the tree
     std::unique_ptr<platform::web::QueryRowSource> Docs;
 
-    // A row of Folders as the browser last read it.
-    struct FolderRow {
-        int id = 0, parentId = 0, docCount = 0, locked = 0, userId = 0;
-        std::string caption;
-    };
     // The current document, read afresh from Doc_Store when an action needs it.
     struct DocRow {
         int docId = 0, folderId = 0, statusId = 0, locked = 0, flowId = 0, userId = 0;
@@ -69,36 +43,21 @@ public:
 
     // Reads the panel width, loads the tree and lists its first folder.
     void BeforeOpen();
-    void LoadFolders();
-    // Makes folderId current (tree, lock buttons, list); 0 when it is not in the tree.
-    void SelectFolder(int folderId);
-    void FoldersChange(platform::web::TreeNode* node);
     // The list of the current folder rebuilt; keepDocId stays current when it is still listed,
     // otherwise no row is current.
     void RefreshList(int keepDocId = 0);
-    // The status bar's count of the listed documents.
-    void ShowTotal();
     // Runs an action by its button or menu-only name, checks first.
-    void Run(const std::string& action);
+    void Run(const std::string& action) override;
     // Enables and shows the buttons and menu items for the rights, the folder and the rows.
-    void UpdateActions();
+    void UpdateActions() override;
 
-    const FolderRow* CurrentFolder() const;
-    int CurrentFolderId() const { return folderId_; }
     // The Doc_id of the rows the user selected, in row order.
     std::vector<int> SelectedDocIds();
     // The selected row the actions act on: the current row when it is selected, else the
     // first selected one; -1 when nothing is selected.
     int CurrentDocRow();
-    int PanelWidth() const;
 
     // The actions' handlers, run by Run after the checks.
-    void folderAdd();
-    void folderDelete();
-    void folderRename();
-    void folderMove();
-    void folderLock(bool lock);
-    void folderProperties();
     void customize();
     void docAdd(bool many);
     void docCheckOut();
@@ -117,21 +76,19 @@ public:
 
 private:
     void buildActions();
-    void folderAfterScroll();
+    void folderChanged() override;
     void docListQuery();
     bool check(const archive::BrowserAction& a, int check);
     bool readDoc(int docId, DocRow& out);
     [[noreturn]] void refuse(const std::string& text);
-    void folderLockMessage();
-    void afterFolderChange(int folderId);
-    void forEachSelected(const std::function<bool(int docId)>& work, bool stopAtFailure);
+    [[noreturn]] void refuseLockedFolder() override;
+    // Asks question, then runs op on each selected document until one is refused; the list is
+    // shown afresh with keep current, and the refusal is said.
+    void confirmForSelected(
+        const std::string& question, int keep,
+        const std::function<bool(TModuleStoreContext&, int folderId, int docId)>& op);
 
-
-    std::vector<FolderRow> folders_;
-    int folderId_ = 0;
     DocRow doc_; // the current document of the running action
-    std::map<std::string, platform::web::Button*> buttons_;
-    std::map<std::string, platform::web::MenuItem*> items_;
 };
 
 // Brings the open browser to the front (its tree reloaded); else, with the "Open" right on

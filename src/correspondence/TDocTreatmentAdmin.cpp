@@ -46,14 +46,15 @@ namespace web = platform::web;
 namespace db = platform::db;
 using web::Text;
 
+// The browser's texts; Fx keeps the numbers the actions refer to (the folder's own are
+// TFolderBrowser's).
 namespace txt {
 const Text Title{"معاملات الوثائق", "Document Treatments"};
 const Text Fx[] = {
     {},
-    {"لايمكن إلغاء هذا المجلد لإحتواءه على مستندات.", "Folder not empty. Can't delete."},
-    {"لايمكن إلغاء هذا المجلد لوجود مجلدات فرعية تابعة له.",
-     "Folder has childrens. Can't delete."},
-    {"سيتم إلغاء المجلد التالي:", "Attempt to delete the following folder:"},
+    {},
+    {},
+    {},
     {},
     {},
     {},
@@ -61,19 +62,18 @@ const Text Fx[] = {
      "This Treatment will be deleted and all attachement belong to it"},
     {"ستقوم بنقل المعاملة الى مجلد آخر", "You will move this Treatment to another folder"},
     {},
-    {" عفوا ليس لديك الصلاحية ", "You don't have the permission to access this task"},
     {},
     {},
     {},
     {},
     {},
-    {"ستقوم بتغيير مكان هذا المجلد الى مجلد اخر",
-     "You will move this folder to another folder"},
-    {"من فضلك اختر المجلد اولا", "Please Select folder first"},
-    {"هذا المجلد مغلق بواسطة مستخدم آخر.", "This folder is locked by another user."},
+    {},
+    {},
+    {},
+    {},
     {"هذا المستند مغلق بواسطة مستخدم آخر.", "This Document is locked by another user."},
-    {"عدد المستندات :", "Total documents :"},
-    {"حجم الملفات الكلى :", "Total size :"},
+    {},
+    {},
     {},
     {},
     {},
@@ -84,28 +84,17 @@ const Text NoOpenRight{"ليس لديك الصلاحية لعمل هذه الو�
 const Text DocLocked{"هذا المستند مغلق", "This document is locked"};
 const Text ShowAssigned{"اظهار الملفات الموجة لى ", "Show Assigned to me"};
 const Text FirstColumn{"المعاملة", "Treatment "};
-const Text Folders{"المجلدات", "Folders"};
 const Text Records{"المعاملات", "Treatments"};
-const Text Close{"إغلاق", "Close"};
-const Text NotAvailable{"غير متاح في هذا الإصدار", "Not available in this version"};
 const Text AreYouSure{"هل أنت متأكد؟", "Are you sure?"};
 const Text ChooseRow{"من فضلك اختر المعاملة أولا", "Please select a treatment first"};
 } // namespace txt
 
 namespace corrbrowser {
 
+// The checks an action runs, in the order it lists them: the folder's, then the record's.
+using enum TFolderBrowser::FolderCheck;
 enum Check : int {
-    cRight,         // the action's right: item 10
-    cFolders,       // no current folder: ends silently
-    cFolderChosen,  // no current folder: item 17
-    cFolderLock,    // the folder is locked: item 18
-    cOneFolder,     // the archive has one folder: ends silently
-    cNotRoot,       // the root folder: ends silently
-    cFolderEmpty,   // records or documents in the folder: item 1
-    cNoChildren,    // sub-folders: item 2
-    cFolderIsLocked, // already locked: ends silently
-    cFolderIsFree,  // not locked: ends silently
-    cRow,           // no current row (or the record is gone): says so
+    cRow = TFolderBrowser::kOwnChecks, // no current row (or the record is gone): says so
     cRecordLock,    // the record is locked: item 19
     cRecordLocked,  // the record is locked: "This document is locked"
     cRecordOut,     // status 1: ends silently
@@ -114,8 +103,7 @@ enum Check : int {
     cSearch,        // the search screen is not part of the program: ends silently
 };
 
-enum class Right { None, FolderAdd, FolderDel, FolderMove, FolderLock, FolderAssign, DocAdd,
-                   DocDel, DocMove, DocEdit, DocLock };
+using Right = TFolderBrowser::Right;
 
 struct Action {
     const char* name;     // the tool button
@@ -208,33 +196,6 @@ const std::vector<Action>& Actions()
     return table;
 }
 
-const Action* findAction(const std::string& name)
-{
-    for (const Action& a : Actions())
-        if (name == a.name || (a.menuItem[0] && name == a.menuItem))
-            return &a;
-    return nullptr;
-}
-
-bool holds(Right r)
-{
-    const TzSecUserInfo& u = CurrentSession().LoginUserInfo;
-    switch (r) {
-    case Right::None: return true;
-    case Right::FolderAdd: return u.secFolder.CanAdd;
-    case Right::FolderDel: return u.secFolder.CanDel;
-    case Right::FolderMove: return u.secFolder.CanMove;
-    case Right::FolderLock: return u.secFolder.CanLock;
-    case Right::FolderAssign: return u.secFolder.CanAssign;
-    case Right::DocAdd: return u.secDoc.CanAdd;
-    case Right::DocDel: return u.secDoc.CanDel;
-    case Right::DocMove: return u.secDoc.CanMove;
-    case Right::DocEdit: return u.secDoc.CanEdit;
-    case Right::DocLock: return u.secDoc.CanLock;
-    }
-    return false;
-}
-
 std::string pick(const Text& t)
 {
     return t.pick(web::Session::current().arabic());
@@ -243,21 +204,6 @@ std::string pick(const Text& t)
 std::string fx(int item)
 {
     return pick(txt::Fx[item]);
-}
-
-int userId()
-{
-    return CurrentSession().LoginUserInfo.User_id;
-}
-
-std::string lastError()
-{
-    return CurrentSession().LastErrorText;
-}
-
-int intOf(const db::Variant& v)
-{
-    return v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt());
 }
 
 TCurrencyId moneyOf(const db::Variant& v)
@@ -275,77 +221,18 @@ template <class F> auto store(F&& f)
 
 // --- building -------------------------------------------------------------------------------
 
-TDocTreatmentAdmin::TDocTreatmentAdmin(web::Session& session) : Form(session, kFormName)
+TDocTreatmentAdmin::TDocTreatmentAdmin(web::Session& session)
+    : TFolderBrowser(session, kFormName, txt::Title, txt::Records, txt::ShowAssigned, 259)
 {
-    setCaption(txt::Title);
-    setWidth(1180);
-    setHeight(660);
-    new kit::CaptionFrame(this, "FormCap", txt::Title);
-    StatusBar1 = new web::StatusBar(this, "StatusBar1");
-    StatusBar1->setAlign(web::Align::Bottom);
-    StatusBar1->addPanel(408);
-    StatusBar1->addPanel(259);
-
-    PanelFolders = new web::Panel(this, "PanelFolders");
-    PanelFolders->setAlign(web::Align::Left);
-    tbFolders = new web::ToolBar(PanelFolders, "tbFolders");
-    tbFolders->setChildLayout(web::ChildLayout::Flow, 4);
-    Folders = new web::TreeView(PanelFolders, "Folders");
-    Folders->setAlign(web::Align::Client);
-    Folders->setHint(txt::Folders);
-    Folders->onChange = [this](web::TreeNode* n) { FoldersChange(n); };
-
-    auto* right = new web::Panel(this, "PanelDocs");
-    right->setAlign(web::Align::Client);
-    tbDocs = new web::ToolBar(right, "tbDocs");
-    tbDocs->setChildLayout(web::ChildLayout::Flow, 4);
-    auto* head = new web::Panel(right, "pnlListHead");
-    head->setAlign(web::Align::Top);
-    head->setChildLayout(web::ChildLayout::Flow, 8);
-    CapDocs = new web::Label(head, "CapDocs");
-    CapDocs->setAlign(web::Align::Client);
-    xShowAssigned = new web::CheckBox(head, "xShowAssigned", txt::ShowAssigned);
-    xShowAssigned->setWidth(kit::TextWidth(txt::ShowAssigned) + 40);
-    xShowAssigned->setAlign(web::Align::Right);
-    xShowAssigned->onChange = [this] { RefreshList(); };
-    List = new web::Grid(right, "List");
-    List->setAlign(web::Align::Client);
-    List->setHint(txt::Records);
-    List->setEmptyText(kit::texts::NoRecords);
-    List->onSelect = [this] { UpdateActions(); };
-    List->onSort = [this](const std::string&) { UpdateActions(); };
     List->onDblClickRow = [this](int) { Run("btnEdit"); };
-
-    MOper = new web::PopupMenu(this, "MOper");
-    mFolder = new web::PopupMenu(this, "mFolder");
-    List->setPopupMenu(MOper);
-    Folders->setPopupMenu(mFolder);
     buildActions();
-
-    auto* close = new web::Button(tbDocs, "btnExit", txt::Close);
-    close->setGlyph("exit");
-    close->setWidth(kit::TextWidth(txt::Close) + 48);
-    close->onClick = [this] { this->close(); };
+    addExitButton();
 
     Rows = std::make_unique<web::QueryRowSource>(CurrentSession().Conn);
-    // The first rows go out before the folder is counted; the total follows.
-    Rows->deferCount(true);
-    List->onCounted = [this] { ShowTotal(); };
+    attachSource(*Rows);
     corrlist::PrepareListSource(*Rows);
     List->setSource(Rows.get());
-
-    onClose = [this] {
-        try {
-            WriteIniValue(kFormName, "Panel folders", PanelWidth());
-        } catch (const std::exception& e) {
-            // The width is a convenience; a file that cannot be written loses only it.
-            AppendLogLine(std::string("Panel folders: ") + e.what());
-        }
-    };
-
-    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
-    if (common::detail::loggedInUserId(session) == 0)
-        this->close();
+    finishBuilding(session);
 }
 
 TDocTreatmentAdmin::~TDocTreatmentAdmin()
@@ -356,24 +243,8 @@ TDocTreatmentAdmin::~TDocTreatmentAdmin()
 
 void TDocTreatmentAdmin::buildActions()
 {
-    for (const Action& a : Actions()) {
-        const std::string name = a.name;
-        auto* b = new web::Button(a.folderAction ? tbFolders : tbDocs, name);
-        b->setGlyph(a.glyph);
-        b->setHint(a.hint);
-        b->onClick = [this, name] { Run(name); };
-        buttons_[name] = b;
-        if (a.menuItem[0]) {
-            web::MenuItem* item = (a.folderAction ? mFolder : MOper)->add(a.menuItem, a.caption);
-            item->onClick = [this, name](web::MenuItem&) { Run(name); };
-            items_[a.menuItem] = item;
-        }
-    }
-}
-
-int TDocTreatmentAdmin::PanelWidth() const
-{
-    return PanelFolders->width();
+    for (const Action& a : Actions())
+        addAction(a.name, a.menuItem, a.caption, a.hint, a.glyph, a.folderAction);
 }
 
 // --- the tree and the list ------------------------------------------------------------------
@@ -381,13 +252,7 @@ int TDocTreatmentAdmin::PanelWidth() const
 void TDocTreatmentAdmin::BeforeOpen()
 {
     try {
-        int w = 160;
-        try {
-            w = std::stoi(ReadIniValue(kFormName, "Panel folders", 160));
-        } catch (const std::exception&) {
-            // A width that is not a number is the default.
-        }
-        PanelFolders->setWidth(std::max(w, 220));
+        restorePanelWidth();
         LoadFolders();
         SelectFolder(0);
     } catch (const std::exception& e) {
@@ -395,52 +260,8 @@ void TDocTreatmentAdmin::BeforeOpen()
     }
 }
 
-void TDocTreatmentAdmin::LoadFolders()
+void TDocTreatmentAdmin::folderChanged()
 {
-    folders_.clear();
-    const auto r = CurrentSession().Conn.query(
-        "Select Folder_id, Parent_id, Caption, Doc_count, Locked, User_Id From Folders "
-        "ORDER BY Parent_id, Folder_id");
-    for (std::size_t i = 0; i < r.rowCount(); ++i)
-        folders_.push_back({intOf(r.value(i, 0)), intOf(r.value(i, 1)), intOf(r.value(i, 3)),
-                            intOf(r.value(i, 4)), intOf(r.value(i, 5)),
-                            Trim(r.value(i, 2).toString())});
-    building_ = true;
-    LoadFolderTree(this, Folders);
-    Folders->fullExpand();
-    building_ = false;
-}
-
-const TDocTreatmentAdmin::FolderRow* TDocTreatmentAdmin::CurrentFolder() const
-{
-    for (const FolderRow& f : folders_)
-        if (f.id == folderId_)
-            return &f;
-    return nullptr;
-}
-
-void TDocTreatmentAdmin::SelectFolder(int folderId)
-{
-    web::TreeNode* node = nullptr;
-    for (web::TreeNode* n : Folders->items())
-        if (const TFolderTreeNode* d = FolderTreeNodeOf(n); d && d->Folder_id == folderId)
-            node = n;
-    building_ = true;
-    Folders->setSelected(node);
-    building_ = false;
-    FoldersChange(node);
-}
-
-void TDocTreatmentAdmin::FoldersChange(web::TreeNode* node)
-{
-    if (building_)
-        return;
-    const TFolderTreeNode* d = FolderTreeNodeOf(node);
-    folderId_ = 0;
-    if (d)
-        for (const FolderRow& f : folders_)
-            if (f.id == d->Folder_id)
-                folderId_ = f.id;
     RefreshList();
 }
 
@@ -448,17 +269,7 @@ void TDocTreatmentAdmin::RefreshList(TCurrencyId keep)
 {
     SessionContext& m = CurrentSession();
     const FolderRow* f = CurrentFolder();
-    std::string path;
-    for (const FolderRow* p = f; p;) {
-        path = path.empty() ? p->caption : p->caption + " :: " + path;
-        const int parent = p->parentId;
-        p = nullptr;
-        if (parent != 0 && path.size() < 100000)
-            for (const FolderRow& r : folders_)
-                if (r.id == parent)
-                    p = &r;
-    }
-    CapDocs->setCaption(Text(path));
+    showFolderPath();
 
     // Shown columns: the folder's, its parent's, the bare key's, else every column.
     std::string system;
@@ -511,20 +322,8 @@ void TDocTreatmentAdmin::RefreshList(TCurrencyId keep)
     if (!LocateTreatment(keep))
         List->setRowIndex(-1);
 
-    std::string size;
-    if (f)
-        TModuleStoreContext(m).folders().GetFolderSize(f->id, userId(), size);
-    ShowTotal();
-    StatusBar1->setPanelText(1, fx(21) + " " + size);
+    showFolderTotals();
     UpdateActions();
-}
-
-void TDocTreatmentAdmin::ShowTotal()
-{
-    // Until the folder is counted the number is left out rather than shown too small.
-    StatusBar1->setPanelText(0, fx(20) + (Rows->countPending()
-                                              ? std::string()
-                                              : " " + std::to_string(List->rowCount())));
 }
 
 bool TDocTreatmentAdmin::LocateTreatment(TCurrencyId id)
@@ -574,45 +373,18 @@ bool TDocTreatmentAdmin::readRecord(TCurrencyId id, RecordRow& r)
 
 void TDocTreatmentAdmin::UpdateActions()
 {
-    const FolderRow* f = CurrentFolder();
-    const bool root = f && f->parentId == 0;
     const bool row = CurrentTreatmentId() > 0;
     const int locked = row ? intOf(Rows->value(List->rowIndex(), "Locked")) : 0;
     for (const Action& a : Actions()) {
         const std::string name = a.name;
-        const bool right = holds(a.right);
+        const bool right = Holds(a.right);
         bool present = true;
         if (name == "btnDocSearch")
             present = searchPresent();
-        if (auto it = buttons_.find(name); it != buttons_.end()) {
-            web::Button* b = it->second;
-            bool enabled = right && present && (f || !a.folderAction);
-            if (name == "btnFolderDel" || name == "btnFolderMove")
-                enabled = enabled && f && !root;
-            b->setEnabled(enabled);
-            b->setHint(present ? a.hint : txt::NotAvailable);
-            if (name == "btnLockFolder")
-                b->setVisible(!f || f->locked == 0);
-            else if (name == "btnUnlockFolder")
-                b->setVisible(f && f->locked != 0);
-            else if (name == "btnLockDoc")
-                b->setVisible(locked == 0);
-            else if (name == "btnUnlockDoc")
-                b->setVisible(locked != 0);
-        }
-        if (auto it = items_.find(a.menuItem); it != items_.end()) {
-            bool visible = right;
-            const std::string mi = a.menuItem;
-            if (mi == "mnuFolderDel" || mi == "mnuFolderMove")
-                visible = visible && f && !root;
-            else if (mi == "mnuLockFolder")
-                visible = visible && f && !root && f->locked == 0;
-            else if (mi == "mnuUnlockFolder")
-                visible = visible && f && !root && f->locked == 1;
-            else if (mi == "mnuFolderAdd" || mi == "mnuFolderEdit")
-                visible = visible && f;
-            it->second->setVisible(visible);
-        }
+        if (auto it = buttons_.find(name); it != buttons_.end())
+            updateButton(it->second, name, right, present, a.folderAction, a.hint, locked);
+        if (auto it = items_.find(a.menuItem); it != items_.end())
+            it->second->setVisible(folderItemVisible(a.menuItem, right));
     }
 }
 
@@ -620,55 +392,9 @@ void TDocTreatmentAdmin::UpdateActions()
 
 bool TDocTreatmentAdmin::check(const Action& a, int c)
 {
-    FolderRow* f = nullptr;
-    for (FolderRow& r : folders_)
-        if (r.id == folderId_)
-            f = &r;
+    if (c < kOwnChecks)
+        return checkFolder(c, a.right);
     switch (c) {
-    case cRight:
-        if (!holds(a.right))
-            RaiseErrorMsg(fx(10), this);
-        return true;
-    case cFolders: return f != nullptr;
-    case cFolderChosen:
-        if (!f)
-            RaiseErrorMsg(fx(17), this);
-        return true;
-    case cFolderLock:
-        if (f) {
-            // As it is now: another session may have locked or unlocked it since the tree.
-            const auto r = CurrentSession().Conn.query(
-                "Select Locked, User_Id From Folders Where Folder_id=?", {f->id});
-            if (r.rowCount() == 1) {
-                f->locked = intOf(r.value(0, 0));
-                f->userId = intOf(r.value(0, 1));
-            }
-            if (f->locked == 1) {
-                ShowMainErrorMsg(fx(18));
-                web::silentAbort();
-            }
-        }
-        return true;
-    case cOneFolder: return folders_.size() > 1;
-    case cNotRoot: return f && f->parentId != 0;
-    case cFolderEmpty: {
-        // Counted without the user's filters: nothing may stay behind in a deleted folder.
-        SessionContext& m = CurrentSession();
-        const int n =
-            intOf(m.Conn.scalar("Select Count(*) From Doc_Store Where Folder_id=?", {f->id})) +
-            intOf(m.Conn.scalar("Select Count(*) From Doc_TreatmentStore Where Folder_id=?",
-                                {f->id}));
-        if (f->docCount > 0 || n > 0)
-            RaiseErrorMsg(fx(1), this);
-        return true;
-    }
-    case cNoChildren:
-        for (const FolderRow& r : folders_)
-            if (r.parentId == f->id && r.id != f->id)
-                RaiseErrorMsg(fx(2), this);
-        return true;
-    case cFolderIsLocked: return f && f->locked != 1;
-    case cFolderIsFree: return f && f->locked != 0;
     case cRow: {
         const TCurrencyId id = CurrentTreatmentId();
         if (id <= 0)
@@ -702,7 +428,7 @@ bool TDocTreatmentAdmin::check(const Action& a, int c)
 
 void TDocTreatmentAdmin::Run(const std::string& name)
 {
-    const Action* a = findAction(name);
+    const Action* a = FindBrowserAction(Actions(), name);
     if (!a)
         return;
     rec_ = RecordRow{};
@@ -712,98 +438,7 @@ void TDocTreatmentAdmin::Run(const std::string& name)
     a->run(*this);
 }
 
-// --- folder actions -------------------------------------------------------------------------
-
-void TDocTreatmentAdmin::afterFolderChange(int folderId)
-{
-    LoadFolders();
-    SelectFolder(folderId);
-    Folders->setFocus();
-}
-
-void TDocTreatmentAdmin::folderAdd()
-{
-    const FolderRow f = *CurrentFolder();
-    ShowFolderEdit(
-        [this, parent = f.id](TFolderEdit& e, int result) {
-            if (result != web::mrOk || closed() || IsBlank(e.FolderName->text()))
-                return;
-            const int id = store([&](TModuleStoreContext& c) {
-                return c.folders().NewFolder(parent, Trim(e.FolderName->text()), e.Members,
-                                             userId());
-            });
-            if (id < 1)
-                RaiseInfoMsg(lastError(), this);
-            afterFolderChange(id);
-        },
-        0, "", f.caption, f.id);
-}
-
-void TDocTreatmentAdmin::folderRename()
-{
-    const FolderRow f = *CurrentFolder();
-    ShowFolderEdit(
-        [this, id = f.id](TFolderEdit& e, int result) {
-            if (result != web::mrOk || closed() || IsBlank(e.FolderName->text()))
-                return;
-            if (!store([&](TModuleStoreContext& c) {
-                    return c.folders().EditFolder(id, Trim(e.FolderName->text()), e.Members,
-                                                  userId());
-                }))
-                RaiseInfoMsg(lastError(), this);
-            afterFolderChange(id);
-        },
-        f.id, f.caption, f.caption, f.parentId);
-}
-
-void TDocTreatmentAdmin::folderDelete()
-{
-    const FolderRow f = *CurrentFolder();
-    web::confirm(fx(3) + "\n" + f.caption + "\n", [this, f](int answer) {
-        if (answer != web::mrYes || closed())
-            return;
-        // The folder service refuses a folder that still holds records or documents.
-        if (!store([&](TModuleStoreContext& c) { return c.folders().DeleteFolder(f.id, userId()); }))
-            RaiseInfoMsg(lastError(), this);
-        afterFolderChange(f.parentId);
-    });
-}
-
-void TDocTreatmentAdmin::folderMove()
-{
-    const FolderRow f = *CurrentFolder();
-    web::confirm(fx(16), [this, f](int answer) {
-        if (answer != web::mrYes || closed())
-            return;
-        ShowSelectFolder([this, f](TSelectFolderForm& p, int result) {
-            if (result != web::mrOk || p.FolderId <= 0 || closed())
-                return;
-            if (!store([&](TModuleStoreContext& c) {
-                    return c.folders().MoveFolder(f.id, p.FolderId, f.parentId, userId());
-                }))
-                RaiseInfoMsg(lastError(), this);
-            afterFolderChange(f.id);
-        });
-    });
-}
-
-void TDocTreatmentAdmin::folderLock(bool lock)
-{
-    const int id = folderId_;
-    const bool ok = store([&](TModuleStoreContext& c) {
-        return lock ? c.folders().LockFolder(id, userId()) : c.folders().UnlockFolder(id, userId());
-    });
-    if (!ok)
-        RaiseInfoMsg(lastError(), this);
-    afterFolderChange(id);
-}
-
-void TDocTreatmentAdmin::folderProperties()
-{
-    const FolderRow f = *CurrentFolder();
-    if (archive::Dialogs().ShowFolderProp)
-        archive::Dialogs().ShowFolderProp(nullptr, f.id, f.caption);
-}
+// --- the folder's columns -------------------------------------------------------------------
 
 void TDocTreatmentAdmin::customize()
 {

@@ -173,7 +173,12 @@ TCorrSearchSql BuildCorrSearch(db::Connection& conn, const TCorrSearchCriteria& 
         w.add("1 = 0"); // no folder and no assignment: nothing to see
     else
         w.add(halves.size() == 1 ? halves[0] : halves[0] + " Or " + halves[1], std::move(rights));
-    return {" Where " + w.text, std::move(w.params)};
+    TCorrSearchSql out{" Where " + w.text, std::move(w.params)};
+    // PostgreSQL's statistics tell when walking the id index back finds a page sooner than
+    // sorting what the other indexes find (a department holding a tenth of the archive).
+    if (conn.engine() == db::Engine::PostgreSQL)
+        out.order = "Doc_TreatmentStore.Treatment_id";
+    return out;
 }
 
 long long CountCorrSearch(db::Connection& conn, const TCorrSearchSql& s)
@@ -184,13 +189,13 @@ long long CountCorrSearch(db::Connection& conn, const TCorrSearchSql& s)
 std::string PageCorrSearchSql(const TCorrSearchSql& s)
 {
     // The page's records are found and ordered first and only then joined to their names: the
-    // joins then run for the page, not for every record found. Ordering by walking the id index
-    // would visit every record to find the few a narrow search matches.
+    // joins then run for the page, not for every record found. On SQLite, ordering by walking
+    // the id index would visit every record to find the few a narrow search matches.
     static const std::string from = " From Doc_TreatmentStore ";
     const std::string& sel = RecordListSelect();
     const std::size_t at = sel.find(from);
     return sel.substr(0, at) + " From (Select * From Doc_TreatmentStore" + s.where +
-           " Order By Doc_TreatmentStore.Treatment_id + 0 Desc Limit ? Offset ?) "
+           " Order By " + s.order + " Desc Limit ? Offset ?) "
            "Doc_TreatmentStore " +
            sel.substr(at + from.size()) + " Order By Doc_TreatmentStore.Treatment_id Desc";
 }

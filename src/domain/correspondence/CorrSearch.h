@@ -36,6 +36,8 @@ struct TCorrSearchCriteria {
 struct TCorrSearchSql {
     std::string where; // " Where ..." on RecordListSelect()
     platform::db::Params params;
+    // What a page is ordered by, newest first (the engine decides whether the id index walks).
+    std::string order = "Doc_TreatmentStore.Treatment_id + 0";
 };
 
 // The WHERE of the search for user userId of group groupId, who also sees what managedUserIds

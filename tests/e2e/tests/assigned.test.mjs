@@ -6,9 +6,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
-import { expectText, launch, screenshot, startProgram } from './helpers.mjs';
+import { expectText, firstInstallation, launch, screenshot, sqliteFile, startProgram, switchToArabic } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'assigned-admin-pw';
@@ -26,20 +24,6 @@ const click = (f, name) => inForm(f, name).locator('button').first().click();
 const visible = (locator) => locator.waitFor({ state: 'visible', timeout: 15000 });
 const hidden = (name) => form(name).waitFor({ state: 'hidden', timeout: 15000 });
 
-// The SQLite database the wizard made in the program folder.
-function databaseFile(home) {
-  for (const f of fs.readdirSync(home, { recursive: true })) {
-    const p = path.join(home, String(f));
-    if (!fs.statSync(p).isFile() || fs.statSync(p).size < 100) continue;
-    const head = Buffer.alloc(16);
-    const fd = fs.openSync(p, 'r');
-    fs.readSync(fd, head, 0, 16, 0);
-    fs.closeSync(fd);
-    if (head.toString('latin1') === 'SQLite format 3\0') return p;
-  }
-  throw new Error(`no SQLite database under ${home}`);
-}
-
 // Runs statements on the program's database; the last one's rows as JSON.
 function sql(statements) {
   const out = execFileSync('/usr/bin/python3', [
@@ -47,7 +31,7 @@ function sql(statements) {
     'import sqlite3,sys,json; c=sqlite3.connect(sys.argv[1], timeout=10); r=[]\n' +
       'for s, p in json.loads(sys.argv[2]): r=c.execute(s, p).fetchall()\n' +
       'c.commit(); print(json.dumps(r))',
-    databaseFile(program.home),
+    sqliteFile(program.home),
     JSON.stringify(statements),
   ]);
   return JSON.parse(out.toString());
@@ -222,31 +206,13 @@ function road(lang, n) {
 describe('the lists of assigned work', () => {
   test('a fresh installation and its first login', async () => {
     await page.goto(program.url);
-    await visible(form('SelectNewConnectionForm'));
-    await inForm('SelectNewConnectionForm', 'Password1').locator('input').fill(PASSWORD);
-    await inForm('SelectNewConnectionForm', 'Password2').locator('input').fill(PASSWORD);
-    await click('SelectNewConnectionForm', 'btnNext');
-    await visible(inForm('SelectNewConnectionForm', 'xNewDBName_A'));
-    await inForm('SelectNewConnectionForm', 'XDBDesc_A').locator('input').fill('Archive');
-    await inForm('SelectNewConnectionForm', 'xNewDBName_A').locator('input').fill('Archive');
-    await click('SelectNewConnectionForm', 'btnFinish');
-    await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 30000 });
-    await login();
-    const prompt = page.locator('.qm-dialog');
-    await visible(prompt);
-    await prompt.locator('input').fill('Main');
-    await prompt.locator('input').press('Enter');
-    await prompt.waitFor({ state: 'detached' });
+    await firstInstallation(page, { password: PASSWORD, description: 'Archive' });
   });
 
   test('in English: assigned, listed, counted, completed', road('en', 1));
 
   test('in Arabic: the same road', async (t) => {
-    await click('MainForm', 'UniSpeedButton1');
-    await page.waitForFunction(() => document.documentElement.dir === 'rtl', null, { timeout: 10000 });
-    await visible(main('btnLogin'));
-    for (const close of await page.locator('.qm-notice-close').all()) await close.click();
-    await login();
+    await switchToArabic(page, login);
     await road('ar', 2)(t);
     assert.deepEqual(errors, [], 'the page reported errors');
   });

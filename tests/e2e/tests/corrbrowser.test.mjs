@@ -6,10 +6,7 @@
 // are kept.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
-import { expectText, launch, screenshot, startProgram } from './helpers.mjs';
+import { addDepartment, expectText, firstInstallation, launch, screenshot, startProgram, switchToArabic } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'corrbrowser-admin-pw';
@@ -33,33 +30,6 @@ const E = 'frmTreatment_Edit';
 const rowWith = (f, grid, text) => inForm(f, grid).locator('.qm-grid-row', { hasText: text }).first();
 const editorTab = (n) => inForm(E, 'Pages').locator('[role="tab"]').nth(n).click();
 const columnTitles = () => inForm(B, 'List').locator('[role="columnheader"]').allInnerTexts();
-
-// The SQLite database the wizard made in the program folder.
-function databaseFile(home) {
-  for (const f of fs.readdirSync(home, { recursive: true })) {
-    const p = path.join(home, String(f));
-    if (!fs.statSync(p).isFile() || fs.statSync(p).size < 100) continue;
-    const head = Buffer.alloc(16);
-    const fd = fs.openSync(p, 'r');
-    fs.readSync(fd, head, 0, 16, 0);
-    fs.closeSync(fd);
-    if (head.toString('latin1') === 'SQLite format 3\0') return p;
-  }
-  throw new Error(`no SQLite database under ${home}`);
-}
-
-// A fresh installation has no department; a record needs one (put in place directly).
-function addDepartment(home, id, name) {
-  execFileSync('/usr/bin/python3', [
-    '-c',
-    'import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); ' +
-      'c.execute("INSERT INTO department (Dept_id, Name_a) VALUES (?, ?)", (int(sys.argv[2]), sys.argv[3])); ' +
-      'c.commit()',
-    databaseFile(home),
-    String(id),
-    name,
-  ]);
-}
 
 async function login() {
   await click('MainForm', 'btnLogin');
@@ -229,33 +199,20 @@ function road(lang) {
 describe('the correspondence browser', () => {
   test('a fresh installation and its first login', async () => {
     await page.goto(program.url);
-    await visible(form('SelectNewConnectionForm'));
-    await inForm('SelectNewConnectionForm', 'Password1').locator('input').fill(PASSWORD);
-    await inForm('SelectNewConnectionForm', 'Password2').locator('input').fill(PASSWORD);
-    await click('SelectNewConnectionForm', 'btnNext');
-    await visible(inForm('SelectNewConnectionForm', 'xNewDBName_A'));
-    await inForm('SelectNewConnectionForm', 'XDBDesc_A').locator('input').fill('Archive');
-    await inForm('SelectNewConnectionForm', 'xNewDBName_A').locator('input').fill('Archive');
-    await click('SelectNewConnectionForm', 'btnFinish');
-    await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 30000 });
-    addDepartment(program.home, 1, 'Purchasing');
-    addDepartment(program.home, 2, 'المشتريات');
-    await login();
-    const prompt = page.locator('.qm-dialog');
-    await visible(prompt);
-    await prompt.locator('input').fill('Main');
-    await prompt.locator('input').press('Enter');
-    await prompt.waitFor({ state: 'detached' });
+    await firstInstallation(page, {
+      password: PASSWORD,
+      description: 'Archive',
+      afterWizard: () => {
+        addDepartment(program.home, 1, 'Purchasing');
+        addDepartment(program.home, 2, 'المشتريات');
+      },
+    });
   });
 
   test('in English: add a record with a document, relate one to it, move it, choose the columns', road('en'));
 
   test('in Arabic: the same road', async (t) => {
-    await click('MainForm', 'UniSpeedButton1');
-    await page.waitForFunction(() => document.documentElement.dir === 'rtl', null, { timeout: 10000 });
-    await visible(main('btnLogin'));
-    for (const close of await page.locator('.qm-notice-close').all()) await close.click();
-    await login();
+    await switchToArabic(page, login);
     await road('ar')(t);
     assert.deepEqual(errors, [], 'the page reported errors');
   });

@@ -5,10 +5,9 @@
 // check and screenshots are kept under artifacts/.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, startProgram } from './helpers.mjs';
+import { addDepartment, launch, startProgram } from './helpers.mjs';
 import { conclude, verifyScreen, windowSelector, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'corr-admin-pw';
@@ -23,33 +22,6 @@ after(async () => {
   await browser?.close();
   writeFindings('correspondence');
 });
-
-// The SQLite database the wizard made in the program folder.
-function databaseFile(home) {
-  for (const f of fs.readdirSync(home, { recursive: true })) {
-    const p = path.join(home, String(f));
-    if (!fs.statSync(p).isFile() || fs.statSync(p).size < 100) continue;
-    const head = Buffer.alloc(16);
-    const fd = fs.openSync(p, 'r');
-    fs.readSync(fd, head, 0, 16, 0);
-    fs.closeSync(fd);
-    if (head.toString('latin1') === 'SQLite format 3\0') return p;
-  }
-  throw new Error(`no SQLite database under ${home}`);
-}
-
-// A fresh installation has no department; the record needs one (put in place directly).
-function addDepartment(home, id, name) {
-  execFileSync('/usr/bin/python3', [
-    '-c',
-    'import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); ' +
-      'c.execute("INSERT INTO department (Dept_id, Name_a) VALUES (?, ?)", (int(sys.argv[2]), sys.argv[3])); ' +
-      'c.commit()',
-    databaseFile(home),
-    String(id),
-    name,
-  ]);
-}
 
 function roadIn(lang) {
   const ar = lang === 'ar';

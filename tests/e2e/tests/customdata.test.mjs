@@ -4,7 +4,7 @@
 // Screenshots go to artifacts/customdata-*.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { expectText, launch, screenshot, startProgram, press as pressButton, firstInstallation, loginAs, stopRoad, switchToArabic, watchedPage } from './helpers.mjs';
+import { answerBox, arabicMainPage, chooseTab as showTab, expectText, installFresh, loginAs, openMainSetup, press as pressButton, screenshot, startRoad, stopRoad } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'custom-admin-pw';
@@ -23,22 +23,7 @@ const inFrame = (frame, name) => inForm('MainSetup', frame).locator(`[data-name=
 // Clicks a button and waits for the server's answer to the click.
 const press = (locator) => pressButton(page, locator);
 
-// Answers the box on top with its first button (Ok, Yes) and returns its text.
-async function answerBox() {
-  const box = page.locator('.qm-dialog').last();
-  await box.waitFor({ state: 'visible' });
-  const text = ((await box.locator('.qm-dialog-text').textContent()) ?? '').trim();
-  await box.locator('button').first().click();
-  await box.waitFor({ state: 'detached' });
-  return text;
-}
-
-
-async function chooseTab(pageName) {
-  const id = await inForm('MainSetup', pageName).getAttribute('id');
-  await page.locator(`[id="${id}-tab"]`).click();
-  await inForm('MainSetup', pageName).waitFor({ state: 'visible' });
-}
+const chooseTab = (pageName) => showTab(page, inForm('MainSetup', pageName));
 
 function row(frame, grid, text) {
   return inFrame(frame, grid).locator('.qm-grid-row', { hasText: text }).first();
@@ -46,12 +31,7 @@ function row(frame, grid, text) {
 
 const login = () => loginAs(page, 'Admin', PASSWORD);
 
-async function openSetup() {
-  await press(main('btnc_Setupdata'));
-  await press(main('btn__MainSetup'));
-  await form('MainSetup').waitFor({ state: 'visible' });
-  await chooseTab('Pg1');
-}
+const openSetup = () => openMainSetup(page);
 
 // The whole road in one language; names carry the language so that both runs differ.
 async function road(lang, t) {
@@ -123,13 +103,13 @@ async function road(lang, t) {
   await press(inFrame('MigrateDb', 'btnSaveRow'));
   await row('MigrateDb', 'G', names.col).waitFor();
   await press(inFrame('MigrateDb', 'btnNewTable'));
-  assert.equal(await answerBox(), ar ? 'تمت  العملية بنجاح' : 'Operation Completed Successfully');
+  assert.equal(await answerBox(page), ar ? 'تمت  العملية بنجاح' : 'Operation Completed Successfully');
   await row('MigrateDb', 'G', names.col).click();
   await inFrame('MigrateDb', 'xField_name').locator('input').fill(names.renamed);
   await press(inFrame('MigrateDb', 'btnSaveRow'));
   await row('MigrateDb', 'G', names.renamed).waitFor();
   await press(inFrame('MigrateDb', 'btnUpdate'));
-  assert.equal(await answerBox(), ar ? 'تمت  العملية بنجاح' : 'Operation Completed Successfully');
+  assert.equal(await answerBox(page), ar ? 'تمت  العملية بنجاح' : 'Operation Completed Successfully');
   // Reopened from the database, the table has the renamed column.
   await press(inFrame('MigrateDb', 'btnSelectTable'));
   await form('TableSearch').waitFor({ state: 'visible' });
@@ -146,9 +126,7 @@ async function road(lang, t) {
 }
 
 before(async () => {
-  program = await startProgram('QM_BINARY', { prefix: 'qm-e2e-customdata-' });
-  browser = await launch();
-  ({ context, page } = await watchedPage(browser, errors));
+  ({ program, browser, context, page } = await startRoad('qm-e2e-customdata-', errors));
 });
 
 after(async () => {
@@ -158,9 +136,7 @@ after(async () => {
 
 describe('custom data setup', () => {
   test('a fresh installation with its administrator', async () => {
-    await page.goto(program.url);
-    await firstInstallation(page, { password: PASSWORD });
-    await main('PF1').waitFor({ state: 'visible' });
+    await installFresh(page, program.url, { password: PASSWORD });
   });
 
   test('English: value list, custom fields, class, object table', async (t) => {
@@ -168,8 +144,7 @@ describe('custom data setup', () => {
   });
 
   test('Arabic: the same road after the language switch', async (t) => {
-    await switchToArabic(page, login);
-    await main('PF1').waitFor({ state: 'visible' });
+    await arabicMainPage(page, login);
     await expectText(main('btnc_Setupdata'), /التجهيز/);
     await road('ar', t);
   });

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { expectText, launch, screenshot, startProgram, firstInstallation, loginAs, stopRoad, switchToArabic, watchedPage } from './helpers.mjs';
+import { arabicMainPage, chooseTab as showTab, expectText, installFresh, loginAs, screenshot, startRoad, stopRoad } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'search-admin-pw';
@@ -29,11 +29,7 @@ async function press(locator) {
   await locator.locator('button').first().click();
 }
 
-async function chooseTab(f, pageName) {
-  const id = await inForm(f, pageName).getAttribute('id');
-  await page.locator(`[id="${id}-tab"]`).click();
-  await inForm(f, pageName).waitFor({ state: 'visible' });
-}
+const chooseTab = (f, pageName) => showTab(page, inForm(f, pageName));
 
 function resultRow(text) {
   return search('G').locator('.qm-grid-row', { hasText: text }).first();
@@ -133,9 +129,7 @@ async function road(lang, t) {
 }
 
 before(async () => {
-  program = await startProgram('QM_BINARY', { prefix: 'qm-e2e-docsearch-' });
-  browser = await launch();
-  ({ context, page } = await watchedPage(browser, errors));
+  ({ program, browser, context, page } = await startRoad('qm-e2e-docsearch-', errors));
 });
 
 after(async () => {
@@ -145,9 +139,7 @@ after(async () => {
 
 describe('document search and properties', () => {
   test('a fresh installation with its administrator and an archive', async () => {
-    await page.goto(program.url);
-    await firstInstallation(page, { password: PASSWORD });
-    await main('PF1').waitFor({ state: 'visible' });
+    await installFresh(page, program.url, { password: PASSWORD });
     seed();
   });
 
@@ -156,8 +148,7 @@ describe('document search and properties', () => {
   });
 
   test('Arabic: the same road after the language switch', async (t) => {
-    await switchToArabic(page, login);
-    await main('PF1').waitFor({ state: 'visible' });
+    await arabicMainPage(page, login);
     await road('ar', t);
   });
 });

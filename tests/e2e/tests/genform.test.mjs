@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { artifacts, expectText, launch, screenshot, startProgram } from './helpers.mjs';
+import { answerBox, arabicMainPage, artifacts, chooseTab as showTab, expectText, installFresh, loginAs, openMainSetup, press as pressButton, screenshot, startRoad, stopRoad } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'genform-admin-pw';
@@ -42,57 +42,33 @@ async function settle() {
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }
 
-async function press(locator) {
-  const answered = page.waitForResponse(
-    (r) => r.url().endsWith('/api/event') && /"type":"click"/.test(r.request().postData() ?? ''),
-  );
-  await locator.locator('button').click();
-  await answered;
-  await settle();
-}
+// Clicks a button and waits for the server's answer to the click.
+const press = (locator) => pressButton(page, locator);
 
-async function answerBox() {
-  const box = page.locator('.qm-dialog').last();
-  await box.waitFor({ state: 'visible' });
-  const text = ((await box.locator('.qm-dialog-text').textContent()) ?? '').trim();
-  await box.locator('button').first().click();
-  await box.waitFor({ state: 'detached' });
-  return text;
-}
-
-async function chooseTab(pageName) {
-  const id = await inForm('MainSetup', pageName).getAttribute('id');
-  await page.locator(`[id="${id}-tab"]`).click();
-  await inForm('MainSetup', pageName).waitFor({ state: 'visible' });
-}
+const chooseTab = (pageName) => showTab(page, inForm('MainSetup', pageName));
 
 const row = (frame, grid, text) => inFrame(frame, grid).locator('.qm-grid-row', { hasText: text }).first();
 
-async function login() {
-  await press(main('btnLogin'));
-  await form('SecLogin').waitFor({ state: 'visible' });
-  await inForm('SecLogin', 'XUserName').locator('input').fill('Admin');
-  await inForm('SecLogin', 'XPassword').locator('input').fill(PASSWORD);
-  await press(inForm('SecLogin', 'btnOk'));
-  await form('SecLogin').waitFor({ state: 'hidden' });
+const login = () => loginAs(page, 'Admin', PASSWORD);
+
+// A class named `name` made in the setup window, then chosen in the table designer's page.
+async function classInDesigner(name) {
+  await chooseTab('Page_3');
+  await press(inFrame('SetupClasses', 'btnAdd_db'));
+  await inFrame('SetupClasses', 'xClass_name').locator('input').fill(name);
+  await press(inFrame('SetupClasses', 'btnSave_db'));
+  await row('SetupClasses', 'G', name).waitFor();
+  await chooseTab('Page_4');
+  await press(inFrame('MigrateDb', 'xClassID'));
+  await form('ClassSearch').waitFor({ state: 'visible' });
+  await inForm('ClassSearch', 'GValueList').locator('.qm-grid-row', { hasText: name }).first().dblclick();
+  await form('ClassSearch').waitFor({ state: 'hidden' });
 }
 
 // A class and an object table made from it with three fields of our own.
 async function makeTable(names) {
-  await press(main('btnc_Setupdata'));
-  await press(main('btn__MainSetup'));
-  await form('MainSetup').waitFor({ state: 'visible' });
-  await chooseTab('Pg1');
-  await chooseTab('Page_3');
-  await press(inFrame('SetupClasses', 'btnAdd_db'));
-  await inFrame('SetupClasses', 'xClass_name').locator('input').fill(names.table);
-  await press(inFrame('SetupClasses', 'btnSave_db'));
-  await row('SetupClasses', 'G', names.table).waitFor();
-  await chooseTab('Page_4');
-  await press(inFrame('MigrateDb', 'xClassID'));
-  await form('ClassSearch').waitFor({ state: 'visible' });
-  await inForm('ClassSearch', 'GValueList').locator('.qm-grid-row', { hasText: names.table }).first().dblclick();
-  await form('ClassSearch').waitFor({ state: 'hidden' });
+  await openMainSetup(page);
+  await classInDesigner(names.table);
   // The type list's entries: 0 text, 1 number, 5 picture.
   for (const [field, type] of [[names.code, '0'], [names.qty, '1'], [names.photo, '5']]) {
     await press(inFrame('MigrateDb', 'btnAddRow'));
@@ -102,17 +78,14 @@ async function makeTable(names) {
     await row('MigrateDb', 'G', field).waitFor();
   }
   await press(inFrame('MigrateDb', 'btnNewTable'));
-  await answerBox();
+  await answerBox(page);
   await press(inForm('MainSetup', 'btnExit'));
   await form('MainSetup').waitFor({ state: 'hidden' });
 }
 
 // A value list with two values, and a table whose rows are grouped by them (its parent field).
 async function makeListTable(names) {
-  await press(main('btnc_Setupdata'));
-  await press(main('btn__MainSetup'));
-  await form('MainSetup').waitFor({ state: 'visible' });
-  await chooseTab('Pg1');
+  await openMainSetup(page);
   await chooseTab('Page_1');
   await press(inFrame('SetupValueList', 'btn_Add_db'));
   await inFrame('SetupValueList', 'xList_name').locator('input').fill(names.list);
@@ -125,16 +98,7 @@ async function makeListTable(names) {
     await press(inFrame('SetupValueList', 'btnSave_db2'));
     await row('SetupValueList', 'GValueListD', item).waitFor();
   }
-  await chooseTab('Page_3');
-  await press(inFrame('SetupClasses', 'btnAdd_db'));
-  await inFrame('SetupClasses', 'xClass_name').locator('input').fill(names.table);
-  await press(inFrame('SetupClasses', 'btnSave_db'));
-  await row('SetupClasses', 'G', names.table).waitFor();
-  await chooseTab('Page_4');
-  await press(inFrame('MigrateDb', 'xClassID'));
-  await form('ClassSearch').waitFor({ state: 'visible' });
-  await inForm('ClassSearch', 'GValueList').locator('.qm-grid-row', { hasText: names.table }).first().dblclick();
-  await form('ClassSearch').waitFor({ state: 'hidden' });
+  await classInDesigner(names.table);
   await press(inFrame('MigrateDb', 'btnAddRow'));
   await inFrame('MigrateDb', 'xField_name').locator('input').fill(names.title);
   await inFrame('MigrateDb', 'xDataType').locator('select').selectOption('0');
@@ -151,7 +115,7 @@ async function makeListTable(names) {
   await press(inFrame('MigrateDb', 'btnSaveRow'));
   await row('MigrateDb', 'G', names.parent).waitFor();
   await press(inFrame('MigrateDb', 'btnNewTable'));
-  await answerBox();
+  await answerBox(page);
   await press(inForm('MainSetup', 'btnExit'));
   await form('MainSetup').waitFor({ state: 'hidden' });
 }
@@ -264,7 +228,7 @@ async function road(lang, t) {
   await area.fill(card.replace('</masterData>',
     `  <qrcode name="QR" left="600" top="0" description="${names.code}|${names.qty}" hint="-"/>\n    </masterData>`));
   await press(inForm(F, 'btnSaveRep'));
-  assert.match(await answerBox(), ar ? /تم حفظ التقرير/ : /The report was saved/);
+  assert.match(await answerBox(page), ar ? /تم حفظ التقرير/ : /The report was saved/);
   // Design again: the templates are listed, with a new one and deleting one offered.
   await press(inForm(F, 'btnDesign'));
   await inForm(F, 'pnl4').waitFor({ state: 'visible' });
@@ -322,46 +286,17 @@ async function road(lang, t) {
 }
 
 before(async () => {
-  program = await startProgram('QM_BINARY', { prefix: 'qm-e2e-genform-' });
-  browser = await launch();
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' });
-  page = await context.newPage();
-  page.setDefaultTimeout(15000);
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => {
-    if (m.type() === 'error' && !/Failed to load resource/.test(m.text())) errors.push(m.text());
-  });
+  ({ program, browser, context, page } = await startRoad('qm-e2e-genform-', errors));
 });
 
 after(async () => {
   writeFindings('genform');
-  await context?.close();
-  await browser?.close();
-  if (program) {
-    if (process.exitCode) process.stderr.write(program.log());
-    await program.stop();
-  }
+  await stopRoad({ context, browser, program });
 });
 
 describe('data entry', () => {
   test('a fresh installation with its administrator', async () => {
-    await page.goto(program.url);
-    await form('SelectNewConnectionForm').waitFor({ state: 'visible' });
-    await inForm('SelectNewConnectionForm', 'Password1').locator('input').fill(PASSWORD);
-    await inForm('SelectNewConnectionForm', 'Password2').locator('input').fill(PASSWORD);
-    await press(inForm('SelectNewConnectionForm', 'btnNext'));
-    await inForm('SelectNewConnectionForm', 'xNewDBName_A').waitFor({ state: 'visible' });
-    await inForm('SelectNewConnectionForm', 'XDBDesc_A').locator('input').fill('Main archive');
-    await inForm('SelectNewConnectionForm', 'xNewDBName_A').locator('input').fill('Archive');
-    await press(inForm('SelectNewConnectionForm', 'btnFinish'));
-    await form('SelectNewConnectionForm').waitFor({ state: 'hidden', timeout: 20000 });
-    await login();
-    const prompt = page.locator('.qm-dialog');
-    await prompt.waitFor({ state: 'visible' });
-    await prompt.locator('input').fill('Main');
-    await prompt.locator('input').press('Enter');
-    await prompt.waitFor({ state: 'detached' });
-    await main('PF1').waitFor({ state: 'visible' });
+    await installFresh(page, program.url, { password: PASSWORD });
   });
 
   test('English: a table, a row with a picture, a search', async (t) => {
@@ -369,12 +304,7 @@ describe('data entry', () => {
   });
 
   test('Arabic: the same road after the language switch', async (t) => {
-    await press(main('UniSpeedButton1'));
-    await page.waitForFunction(() => document.documentElement.dir === 'rtl', null, { timeout: 10000 });
-    await main('btnLogin').waitFor({ state: 'visible' });
-    for (const close of await page.locator('.qm-notice-close').all()) await close.click();
-    await login();
-    await main('PF1').waitFor({ state: 'visible' });
+    await arabicMainPage(page, login);
     await road('ar', t);
   });
 });

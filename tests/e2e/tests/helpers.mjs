@@ -1,7 +1,7 @@
 // Shared set-up of the browser tests: one headless Chromium per test file, one browser
 // context (so one cookie jar, one server session) per test.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -153,7 +153,8 @@ export async function loginAs(page, userName, password) {
 
 // The first start of a fresh program folder, on its page: the connection wizard makes the
 // administrator and an embedded database, the administrator logs in and names the root folder.
-export async function firstInstallation(page, { password, root = 'Main', description = 'Main archive' }) {
+// afterWizard runs once the database is made, before the first login.
+export async function firstInstallation(page, { password, root = 'Main', description = 'Main archive', afterWizard }) {
   const wizard = page.locator('[data-kind="form"][data-name="SelectNewConnectionForm"]');
   const field = (name) => wizard.locator(`[data-name="${name}"]`);
   await wizard.waitFor({ state: 'visible' });
@@ -165,6 +166,7 @@ export async function firstInstallation(page, { password, root = 'Main', descrip
   await field('xNewDBName_A').locator('input').fill('Archive');
   await press(page, field('btnFinish'));
   await wizard.waitFor({ state: 'hidden', timeout: 30000 });
+  afterWizard?.();
   await loginAs(page, 'Admin', password);
   const prompt = page.locator('.qm-dialog');
   await prompt.waitFor({ state: 'visible' });
@@ -227,4 +229,88 @@ export function sqliteFile(home) {
     if (head.toString('latin1') === 'SQLite format 3\0') return p;
   }
   throw new Error(`no SQLite database under ${home}`);
+}
+
+// A fresh installation from the program's address to its main page (see firstInstallation).
+export async function installFresh(page, url, options) {
+  await page.goto(url);
+  await firstInstallation(page, options);
+  await page.locator('[data-kind="form"][data-name="MainForm"] [data-name="PF1"]').first().waitFor({ state: 'visible' });
+}
+
+// The main page in Arabic again after switchToArabic, logged in with `login`.
+export async function arabicMainPage(page, login) {
+  await switchToArabic(page, login);
+  await page.locator('[data-kind="form"][data-name="MainForm"] [data-name="PF1"]').first().waitFor({ state: 'visible' });
+}
+
+// A fresh program from QM_BINARY (its folder's name starting with `prefix`), a browser and a
+// watched page on it (see watchedPage); end them with stopRoad.
+export async function startRoad(prefix, errors) {
+  const program = await startProgram('QM_BINARY', { prefix });
+  const browser = await launch();
+  const { context, page } = await watchedPage(browser, errors);
+  return { program, browser, context, page };
+}
+
+// A fresh installation has no department; a correspondence record needs one, so it is put in
+// place directly in the program folder's database.
+export function addDepartment(home, id, name) {
+  execFileSync('/usr/bin/python3', [
+    '-c',
+    'import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); ' +
+      'c.execute("INSERT INTO department (Dept_id, Name_a) VALUES (?, ?)", (int(sys.argv[2]), sys.argv[3])); ' +
+      'c.commit()',
+    sqliteFile(home),
+    String(id),
+    name,
+  ]);
+}
+
+// Answers the box on top with its first button (Ok, Yes) and returns its text.
+export async function answerBox(page) {
+  const box = page.locator('.qm-dialog').last();
+  await box.waitFor({ state: 'visible' });
+  const text = ((await box.locator('.qm-dialog-text').textContent()) ?? '').trim();
+  await box.locator('button').first().click();
+  await box.waitFor({ state: 'detached' });
+  return text;
+}
+
+// Shows the page of a page control (`tabPage`, the page's own element) by its tab.
+export async function chooseTab(page, tabPage) {
+  const id = await tabPage.getAttribute('id');
+  await page.locator(`[id="${id}-tab"]`).click();
+  await tabPage.waitFor({ state: 'visible' });
+}
+
+// Opens the setup window from the main page on its first page.
+export async function openMainSetup(page) {
+  const main = (name) => page.locator(`[data-kind="form"][data-name="MainForm"] [data-name="${name}"]`).first();
+  const setup = page.locator('[data-kind="form"][data-name="MainSetup"]');
+  await press(page, main('btnc_Setupdata'));
+  await press(page, main('btn__MainSetup'));
+  await setup.waitFor({ state: 'visible' });
+  await chooseTab(page, setup.locator('[data-name="Pg1"]').first());
+}
+
+// A fresh program from QM_BINARY whose sessions start in `lang` ('ar' or 'en'), and a page on it
+// at `viewport` that keeps only the page's own errors (see watchedPage).
+export async function startInLanguage(browser, errors, { lang, prefix, viewport }) {
+  const program = await startProgram('QM_BINARY', {
+    ini: `[Lang]\r\nRTL_127.0.0.1_0_0_0=${lang === 'ar' ? 1 : 0}\r\n`,
+    prefix,
+  });
+  const { context, page } = await watchedPage(browser, errors, { consoleErrors: false, viewport, bypassCSP: true });
+  return { program, context, page };
+}
+
+// Chooses the row of the picker window `picker` whose cell in grid shows exactly `text`, then Ok.
+export async function pickRow(page, picker, grid, text) {
+  const form = page.locator(`[data-kind="form"][data-name="${picker}"]`);
+  await form.waitFor({ state: 'visible' });
+  const cell = page.locator('.qm-grid-cell', { hasText: new RegExp(`^${text}$`) });
+  await form.locator(`[data-name="${grid}"]`).locator('[data-row]').filter({ has: cell }).first().click();
+  await press(page, form.locator('[data-name="btnOk"]'));
+  await form.waitFor({ state: 'hidden' });
 }

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, screenshot, startProgram, firstInstallation, loginAs, stopRoad, switchToArabic, watchedPage } from './helpers.mjs';
+import { arabicMainPage, installFresh, loginAs, screenshot, startRoad, stopRoad } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -115,14 +115,12 @@ async function road(lang, t) {
 }
 
 before(async () => {
-  program = await startProgram('QM_BINARY', { prefix: 'qm-e2e-labels-' });
+  ({ program, browser, context, page } = await startRoad('qm-e2e-labels-', errors));
   // The shipped report templates, as run.sh installs them.
   const reports = path.join(program.home, 'files', 'Reports');
   fs.mkdirSync(reports, { recursive: true });
   const shipped = path.resolve(here, '..', '..', '..', 'files', 'Reports');
   for (const f of fs.readdirSync(shipped)) fs.copyFileSync(path.join(shipped, f), path.join(reports, f));
-  browser = await launch();
-  ({ context, page } = await watchedPage(browser, errors));
 });
 
 after(async () => {
@@ -132,9 +130,7 @@ after(async () => {
 
 describe('labels and reports', () => {
   test('a fresh installation with its administrator', async () => {
-    await page.goto(program.url);
-    await firstInstallation(page, { password: PASSWORD });
-    await main('PF1').waitFor({ state: 'visible' });
+    await installFresh(page, program.url, { password: PASSWORD });
   });
 
   test('English: a document label and the folder report as PDFs', async (t) => {
@@ -142,8 +138,7 @@ describe('labels and reports', () => {
   });
 
   test('Arabic: the same after the language switch', async (t) => {
-    await switchToArabic(page, login);
-    await main('PF1').waitFor({ state: 'visible' });
+    await arabicMainPage(page, login);
     await road('ar', t);
   });
 });

@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { box, expectText, launch, screenshot, startProgram } from './helpers.mjs';
+import { box, expectText, launch, screenshot, startProgram, stopRoad, watchedPage } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const ADMIN_PASSWORD = 'first-admin-pw';
@@ -91,23 +91,13 @@ before(async () => {
   program = await startQuarrimel();
   browser = await launch();
   // Without motion, screenshots never catch a dialog halfway through its entrance.
-  context = await browser.newContext({ viewport: SIZES[0], reducedMotion: 'reduce' });
-  page = await context.newPage();
+  ({ context, page } = await watchedPage(browser, errors, { viewport: SIZES[0] }));
   page.setDefaultTimeout(10000);
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => {
-    if (m.type() === 'error' && !/Failed to load resource/.test(m.text())) errors.push(m.text());
-  });
 });
 
 after(async () => {
   writeFindings('mainpage');
-  await context?.close();
-  await browser?.close();
-  if (program) {
-    if (process.exitCode) process.stderr.write(program.log());
-    await program.stop();
-  }
+  await stopRoad({ context, browser, program });
 });
 
 describe('the main road of a fresh installation', () => {

@@ -5,7 +5,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { expectText, launch, screenshot, startProgram, press, firstInstallation, sqliteFile, stopRoad, watchedPage } from './helpers.mjs';
+import { expectText, launch, screenshot, press, firstInstallation, pickRow, sqliteFile, startInLanguage, stopRoad } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'workflow-admin-pw';
@@ -49,28 +49,17 @@ function workflowIn(lang) {
   const visible = (name) => form(name).waitFor({ state: 'visible' });
   const hidden = (name) => form(name).waitFor({ state: 'hidden' });
   const verify = async (id, name) => verifyScreen(page, `workflow-${id}`, name, { lang, sizes: [SIZE] });
-  // Picks the row of a picker that shows text, then Ok.
-  async function pick(picker, grid, text) {
-    await visible(picker);
-    const cell = page.locator('.qm-grid-cell', { hasText: new RegExp(`^${text}$`) });
-    await inForm(picker, grid).locator('[data-row]').filter({ has: cell }).first().click();
-    await click(picker, 'btnOk');
-    await hidden(picker);
-  }
+  const pick = (picker, grid, text) => pickRow(page, picker, grid, text);
   const host = 'ClassGenForm';
   const frame = (name) => form(host).locator(`[data-name="${name}"]`);
   const frameClick = (name) => press(page, frame(name));
 
   describe(`workflow definitions in ${ar ? 'Arabic' : 'English'}`, () => {
     before(async () => {
-      program = await startProgram('QM_BINARY', {
-        ini: `[Lang]\r\nRTL_127.0.0.1_0_0_0=${ar ? 1 : 0}\r\n`,
+      ({ program, context, page } = await startInLanguage(browser, errors, {
+        lang,
         prefix: `qm-e2e-workflow-${lang}-`,
-      });
-      ({ context, page } = await watchedPage(browser, errors, {
-        consoleErrors: false,
         viewport: SIZE,
-        bypassCSP: true,
       }));
     });
     after(async () => {

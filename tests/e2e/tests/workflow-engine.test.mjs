@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import net from 'node:net';
-import { launch, startProgram, firstInstallation, sqliteFile, stopRoad, watchedPage } from './helpers.mjs';
+import { launch, firstInstallation, pickRow, sqliteFile, startInLanguage, stopRoad } from './helpers.mjs';
 import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
 
 const PASSWORD = 'workflow-engine-pw';
@@ -100,13 +100,7 @@ function engineIn(lang) {
   const check = (f, name) => inForm(f, name).locator('input[type="checkbox"]').check();
   const visible = (name) => form(name).waitFor({ state: 'visible' });
   const hidden = (name) => form(name).waitFor({ state: 'hidden' });
-  async function pick(picker, grid, text) {
-    await visible(picker);
-    const cell = page.locator('.qm-grid-cell', { hasText: new RegExp(`^${text}$`) });
-    await inForm(picker, grid).locator('[data-row]').filter({ has: cell }).first().click();
-    await click(picker, 'btnOk');
-    await hidden(picker);
-  }
+  const pick = (picker, grid, text) => pickRow(page, picker, grid, text);
   const host = 'ClassGenForm';
   const frame = (name) => form(host).locator(`[data-name="${name}"]`);
   const frameClick = (name) => frame(name).locator('button').first().click();
@@ -114,14 +108,10 @@ function engineIn(lang) {
   describe(`the workflow engine in ${ar ? 'Arabic' : 'English'}`, () => {
     before(async () => {
       sink = await smtpSink();
-      program = await startProgram('QM_BINARY', {
-        ini: `[Lang]\r\nRTL_127.0.0.1_0_0_0=${ar ? 1 : 0}\r\n`,
+      ({ program, context, page } = await startInLanguage(browser, errors, {
+        lang,
         prefix: `qm-e2e-engine-${lang}-`,
-      });
-      ({ context, page } = await watchedPage(browser, errors, {
-        consoleErrors: false,
         viewport: SIZE,
-        bypassCSP: true,
       }));
     });
     after(async () => {
