@@ -125,6 +125,7 @@ void BM_CorrSearch(benchmark::State& state)
     const int mode = static_cast<int>(state.range(2)); // 0 program, 1 bare SQL, 2 screen
     const bool program = mode == 0;
     long long count = 0;
+    bool explained = false;
     const std::string from = " From Doc_TreatmentStore t Inner Join SecFolderDoc r On "
                              "r.Folder_ID = t.Folder_id And r.User_id = 17";
     if (std::getenv("QM_BENCH_EXPLAIN") && mode != 2) {
@@ -154,8 +155,14 @@ void BM_CorrSearch(benchmark::State& state)
                           s.params, "Doc_TreatmentStore.Treatment_id", {}, "Doc_TreatmentStore");
             rows.cutBeforeJoins(true);
             count = rows.rowCount();
+            const std::string countSql = rows.lastStatement();
             if (count > 0)
                 benchmark::DoNotOptimize(rows.value(0, "Treatment_id"));
+            if (std::getenv("QM_BENCH_EXPLAIN") && !explained) {
+                explained = true;
+                explain(c, e, "grid count", countSql, s.params);
+                explain(c, e, "grid first page", rows.lastStatement(), rows.lastParams());
+            }
         } else {
             benchmark::DoNotOptimize(c.query("Select t.*" + from + bareWhere(which) +
                                              " Order By t.Treatment_id Desc Limit 50"));

@@ -153,6 +153,8 @@ int QueryRowSource::countedRows()
         if (!where_.empty())
             sql += " WHERE " + where_;
         ++statements_;
+        lastSql_ = sql;
+        lastParams_ = params_;
         const db::Variant v = conn_.scalar(sql, params_);
         count_ = v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt());
     }
@@ -202,6 +204,8 @@ const db::QueryResult* QueryRowSource::page(int row, std::size_t& index)
             sql += orderBy() + bounds;
         }
         ++statements_;
+        lastSql_ = sql;
+        lastParams_ = p;
         db::QueryResult r = conn_.query(sql, p);
         if (pages_.size() >= kKeptPages) {
             // Forget the page farthest from this one.

@@ -78,6 +78,9 @@ public:
     int findLoaded(std::string_view keyField, const db::Variant& key);
     // Statements run so far (count and pages), for tests and benchmarks.
     int statementsRun() const { return statements_; }
+    // The last statement run and its values, for benchmarks that show its plan.
+    const std::string& lastStatement() const { return lastSql_; }
+    const db::Params& lastParams() const { return lastParams_; }
 
     int rowCount() override;
     bool countPending() override;
@@ -113,6 +116,8 @@ private:
     std::vector<std::string> fields_;      // query columns, then derived fields
     int queryFields_ = 0;
     int statements_ = 0;
+    std::string lastSql_;
+    db::Params lastParams_;
 };
 
 } // namespace platform::web

@@ -78,7 +78,9 @@ TEST_P(StoreCrash, KilledIngestLeavesRowsAndFilesInStep)
         uploads.push_back(makeUpload(tmp.path(), "u" + std::to_string(i), content));
     }
 
-    for (int round = 0; round < 10; ++round) {
+    // Ten kills; on a machine so loaded that no child reached a move, more, until one has.
+    for (int round = 0; round < 10 || (round < 40 && count("Doc_Ver", "Remarks='Doc Move'") == 0);
+         ++round) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         pid_t pid = ::fork();
