@@ -1,6 +1,6 @@
 // Correspondence at volume, on SQLite and PostgreSQL:
 // - the search over 1,000,000 records (QM_BENCH_RECORDS overrides the count) by name pattern,
-//   by department and by a custom value: the first page (50 rows, with the joined names) and
+//   by department and by a custom value: the first page (50 rows, with their looked-up names) and
 //   the count, as the search builds them (rights clause included) and as the search screen's
 //   grid pages them, beside the bare SQL of the same question;
 // - saving new records (numbers, 10 custom values, the documents' archive flag; one write

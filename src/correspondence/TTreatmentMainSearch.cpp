@@ -375,16 +375,18 @@ void TTreatmentMainSearch::Search()
             return s;
         });
     }
-    // RecordListSelect is "Select <columns> From <joins>"; the where starts " Where ".
+    // RecordListSelect is "Select <columns> From Doc_TreatmentStore"; the where starts " Where ".
     const std::string& sel = corr::RecordListSelect();
     const std::size_t from = sel.find(" From Doc_TreatmentStore ");
     rows_->setQuery(sel.substr(7, from - 7), sel.substr(from + 6), q.where.substr(7), q.params,
                     "Doc_TreatmentStore.Treatment_id", {}, "Doc_TreatmentStore");
-    // The joins only name lookups: a page of records is found first, then named.
+    // A page of records is found first and only then named: SQLite would otherwise name every
+    // record found before it sorts them.
     rows_->cutBeforeJoins(true);
     for (const char* f : {"Treatment_Name", "treatment_Serial", "Remarks"})
         rows_->allowSort(f, std::string("Doc_TreatmentStore.") + f);
-    rows_->allowSort("Caption", "Folders.Caption");
+    rows_->allowSort("Caption",
+                     corr::NameOfRecordSql("Caption", "Folders", "Folder_id", "Folder_id"));
     last_ = q;
     G->setSource(rows_.get());
     G->refresh();

@@ -176,7 +176,7 @@ TEST_P(TreatmentSearchTest, TheScreenNeedsItsRightThePickerDoesNot)
 
 // A result longer than a few pages reads the same rows in the same order as one statement over
 // the whole result, read on forward or jumped into, sorted by the key, a column of the records
-// (names repeating, some missing) or the folder's name from a joined table.
+// (names repeating, some missing) or the folder's name (some missing) both ways.
 TEST_P(TreatmentSearchTest, ALongResultPagesInTheOrderOfTheWholeResult)
 {
     const int n = 2 * platform::web::QueryRowSource::kPage + 57;
@@ -213,6 +213,7 @@ TEST_P(TreatmentSearchTest, ALongResultPagesInTheOrderOfTheWholeResult)
         {"Treatment_Name",
          "Doc_TreatmentStore.Treatment_Name Desc, Doc_TreatmentStore.Treatment_id Desc"},
         {"Caption", "Folders.Caption, Doc_TreatmentStore.Treatment_id"},
+        {"Caption", "Folders.Caption Desc, Doc_TreatmentStore.Treatment_id Desc"},
     };
     open();
     h.driver->click(S + "btnSearch");

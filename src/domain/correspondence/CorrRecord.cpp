@@ -224,35 +224,53 @@ namespace corr {
 
 const std::string& RecordListSelect()
 {
-    static const std::string sql =
-        "Select Doc_TreatmentStore.*, Folders.Caption, TreatClass.Class_name As "
-        "TreatmentClassName, department.Name_a As DepartmentA, workflow.FlowName, "
-        "States.State_name, Treat_type.type_Name, e1.Entity_Name As Init_EntityName, "
-        "e2.Entity_Name As Receipt_EntityName, e3.Entity_Name As To_EntityName, "
-        "e4.Entity_Name As From_EntityName, Treat_Source_type.Treat_Source_type_Name, "
-        "Treat_priority_level.priority_level_Name, Treat_Direction.Treat_Direction_Name, "
-        "Treat_File_OF_Saved.File_OF_Saved_Name, secUsers.User_name "
-        "From Doc_TreatmentStore "
-        "Left Join Folders On Folders.Folder_id = Doc_TreatmentStore.Folder_id "
-        "Left Join Classes TreatClass On TreatClass.Class_id = Doc_TreatmentStore.Class_id "
-        "Left Join department On department.Dept_id = Doc_TreatmentStore.Dept_id "
-        "Left Join workflow On workflow.flow_ID = Doc_TreatmentStore.Flow_ID "
-        "Left Join States On States.state_ID = Doc_TreatmentStore.State_ID "
-        "Left Join Treat_type On Treat_type.Type_ID = Doc_TreatmentStore.Treat_type_Id "
-        "Left Join Treat_Entity e1 On e1.Entity_ID = Doc_TreatmentStore.Init_Entity "
-        "Left Join Treat_Entity e2 On e2.Entity_ID = Doc_TreatmentStore.Receipt_Entity "
-        "Left Join Treat_Entity e3 On e3.Entity_ID = Doc_TreatmentStore.To_Entity "
-        "Left Join Treat_Entity e4 On e4.Entity_ID = Doc_TreatmentStore.From_Entity "
-        "Left Join Treat_Source_type On Treat_Source_type.Treat_Source_type_ID = "
-        "Doc_TreatmentStore.Treat_Source_type_ID "
-        "Left Join Treat_priority_level On Treat_priority_level.priority_level_ID = "
-        "Doc_TreatmentStore.priority_level_Id "
-        "Left Join Treat_Direction On Treat_Direction.Treat_Direction_ID = "
-        "Doc_TreatmentStore.Treat_Direction_ID "
-        "Left Join Treat_File_OF_Saved On Treat_File_OF_Saved.File_OF_Saved_ID = "
-        "Doc_TreatmentStore.File_OF_Saved "
-        "Left Join secUsers On secUsers.User_id = Doc_TreatmentStore.User_id ";
+    // Each name is a sub-select on its table's key rather than a join: with sixteen joins,
+    // PostgreSQL spent longer choosing their order than running a narrow search, and the names
+    // are read for the rows shown only.
+    struct Name
+    {
+        const char* column;
+        const char* table;
+        const char* key;
+        const char* field; // of Doc_TreatmentStore
+        const char* as;
+    };
+    static const Name names[] = {
+        {"Caption", "Folders", "Folder_id", "Folder_id", "Caption"},
+        {"Class_name", "Classes", "Class_id", "Class_id", "TreatmentClassName"},
+        {"Name_a", "department", "Dept_id", "Dept_id", "DepartmentA"},
+        {"FlowName", "workflow", "flow_ID", "Flow_ID", "FlowName"},
+        {"State_name", "States", "state_ID", "State_ID", "State_name"},
+        {"type_Name", "Treat_type", "Type_ID", "Treat_type_Id", "type_Name"},
+        {"Entity_Name", "Treat_Entity", "Entity_ID", "Init_Entity", "Init_EntityName"},
+        {"Entity_Name", "Treat_Entity", "Entity_ID", "Receipt_Entity", "Receipt_EntityName"},
+        {"Entity_Name", "Treat_Entity", "Entity_ID", "To_Entity", "To_EntityName"},
+        {"Entity_Name", "Treat_Entity", "Entity_ID", "From_Entity", "From_EntityName"},
+        {"Treat_Source_type_Name", "Treat_Source_type", "Treat_Source_type_ID",
+         "Treat_Source_type_ID", "Treat_Source_type_Name"},
+        {"priority_level_Name", "Treat_priority_level", "priority_level_ID", "priority_level_Id",
+         "priority_level_Name"},
+        {"Treat_Direction_Name", "Treat_Direction", "Treat_Direction_ID", "Treat_Direction_ID",
+         "Treat_Direction_Name"},
+        {"File_OF_Saved_Name", "Treat_File_OF_Saved", "File_OF_Saved_ID", "File_OF_Saved",
+         "File_OF_Saved_Name"},
+        {"User_name", "secUsers", "User_id", "User_id", "User_name"},
+    };
+    static const std::string sql = [] {
+        std::string s = "Select Doc_TreatmentStore.*";
+        for (const Name& n : names)
+            s += std::string(", ") + NameOfRecordSql(n.column, n.table, n.key, n.field) + " As " +
+                 n.as;
+        return s + " From Doc_TreatmentStore ";
+    }();
     return sql;
+}
+
+std::string NameOfRecordSql(const char* column, const char* table, const char* key,
+                            const char* field)
+{
+    return std::string("(Select ") + table + "." + column + " From " + table + " Where " +
+           table + "." + key + " = Doc_TreatmentStore." + field + ")";
 }
 
 } // namespace corr

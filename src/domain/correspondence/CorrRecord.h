@@ -93,5 +93,9 @@ namespace corr {
 // priority_level_Name, Treat_Direction_Name, File_OF_Saved_Name and User_name. Callers append
 // their Where (columns qualified by "Doc_TreatmentStore.") with bound values.
 const std::string& RecordListSelect();
+// The sub-select RecordListSelect names a record's lookup with: table.column where table.key
+// is the record's field. Also what a list sorts such a name by.
+std::string NameOfRecordSql(const char* column, const char* table, const char* key,
+                            const char* field);
 
 } // namespace corr

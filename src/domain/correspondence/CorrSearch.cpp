@@ -188,8 +188,8 @@ long long CountCorrSearch(db::Connection& conn, const TCorrSearchSql& s)
 
 std::string PageCorrSearchSql(const TCorrSearchSql& s)
 {
-    // The page's records are found and ordered first and only then joined to their names: the
-    // joins then run for the page, not for every record found. On SQLite, ordering by walking
+    // The page's records are found and ordered first and only then named: the names are then
+    // read for the page, not for every record found. On SQLite, ordering by walking
     // the id index would visit every record to find the few a narrow search matches.
     static const std::string from = " From Doc_TreatmentStore ";
     const std::string& sel = RecordListSelect();

@@ -42,7 +42,10 @@ std::string QueryRowSource::after(const db::QueryResult& r, db::Params& p) const
         p.push_back(k);
         return key_ + op + "?";
     }
-    const int sc = r.columnIndex(columnOf(sortExpr_));
+    // The expression's column, else the field's own (an expression such as a sub-select).
+    int sc = r.columnIndex(columnOf(sortExpr_));
+    if (sc < 0)
+        sc = r.columnIndex(sortField_);
     if (sc < 0)
         return {};
     const db::Variant v = r.value(last, sc);
@@ -294,6 +297,7 @@ bool QueryRowSource::sortBy(std::string_view field, bool descending)
     if (it == sortable_.end())
         return false;
     sortExpr_ = it->second;
+    sortField_ = std::string(field);
     sortDesc_ = descending;
     pages_.clear();
     current_ = -1;

@@ -57,7 +57,7 @@ public:
     void setQuery(std::string columns, std::string from, std::string where, db::Params params,
                   std::string key, db::Params columnParams = {}, std::string countFrom = {});
     // A field the user may sort by, with the expression the database orders by; columns return
-    // its value under its name after the last ".".
+    // its value under its name after the last ".", or else under the field's name.
     void allowSort(std::string field, std::string expression);
     // A field made from each fetched row (a text the grid shows).
     void derive(std::string field, Derivation make);
@@ -107,6 +107,7 @@ private:
     std::map<std::string, std::string, std::less<>> sortable_; // lower-case field -> expression
     std::vector<std::pair<std::string, Derivation>> derived_;
     std::string sortExpr_;
+    std::string sortField_; // the field sorted by
     bool sortDesc_ = false;
     int count_ = -1;
     bool deferCount_ = false;
