@@ -14,6 +14,7 @@
 #include "platform/ini/IniFile.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace db = platform::db;
 
@@ -173,13 +174,6 @@ std::unique_ptr<db::Dataset> Tx11AdoConnection::OpenRecordSet(std::string_view s
 
 Tx11AdoConnection::Variant Tx11AdoConnection::DLookup(std::string_view tableName,
                                                       std::string_view fieldName,
-                                                      std::string_view criteria)
-{
-    return DLookup(tableName, fieldName, criteria, {});
-}
-
-Tx11AdoConnection::Variant Tx11AdoConnection::DLookup(std::string_view tableName,
-                                                      std::string_view fieldName,
                                                       std::string_view criteria,
                                                       const Params& params)
 {
@@ -221,15 +215,21 @@ bool Tx11AdoConnection::DLookup(std::string_view sqlSelect, const Params& params
     return true;
 }
 
-int Tx11AdoConnection::DCount(std::string_view tableName, std::string_view criteria)
+Tx11AdoConnection::Variant
+Tx11AdoConnection::aggregate(std::string_view function, std::string_view tableName,
+                             std::string_view argument, std::string_view alias,
+                             std::string_view criteria, const Params& params)
 {
-    return DCount(tableName, criteria, {});
+    return DLookup(tableName,
+                   std::string(function) + " (" + std::string(argument) + ") As " +
+                       std::string(alias),
+                   criteria, params);
 }
 
 int Tx11AdoConnection::DCount(std::string_view tableName, std::string_view criteria,
                               const Params& params)
 {
-    const Variant v = DLookup(tableName, "Count (*) As The_Total_Count", criteria, params);
+    const Variant v = aggregate("Count", tableName, "*", "The_Total_Count", criteria, params);
     try {
         return v.toInt();
     } catch (const db::Error&) {
@@ -239,47 +239,23 @@ int Tx11AdoConnection::DCount(std::string_view tableName, std::string_view crite
 
 Tx11AdoConnection::Variant Tx11AdoConnection::DMax(std::string_view tableName,
                                                    std::string_view fieldName,
-                                                   std::string_view criteria)
-{
-    return DMax(tableName, fieldName, criteria, {});
-}
-
-Tx11AdoConnection::Variant Tx11AdoConnection::DMax(std::string_view tableName,
-                                                   std::string_view fieldName,
                                                    std::string_view criteria, const Params& params)
 {
-    return DLookup(tableName, "Max (" + std::string(fieldName) + ") As The_Max_Value", criteria,
-                   params);
-}
-
-Tx11AdoConnection::Variant Tx11AdoConnection::DMin(std::string_view tableName,
-                                                   std::string_view fieldName,
-                                                   std::string_view criteria)
-{
-    return DMin(tableName, fieldName, criteria, {});
+    return aggregate("Max", tableName, fieldName, "The_Max_Value", criteria, params);
 }
 
 Tx11AdoConnection::Variant Tx11AdoConnection::DMin(std::string_view tableName,
                                                    std::string_view fieldName,
                                                    std::string_view criteria, const Params& params)
 {
-    return DLookup(tableName, "Min (" + std::string(fieldName) + ") As The_Min_Value", criteria,
-                   params);
-}
-
-Tx11AdoConnection::Variant Tx11AdoConnection::DSum(std::string_view tableName,
-                                                   std::string_view fieldName,
-                                                   std::string_view criteria)
-{
-    return DSum(tableName, fieldName, criteria, {});
+    return aggregate("Min", tableName, fieldName, "The_Min_Value", criteria, params);
 }
 
 Tx11AdoConnection::Variant Tx11AdoConnection::DSum(std::string_view tableName,
                                                    std::string_view fieldName,
                                                    std::string_view criteria, const Params& params)
 {
-    Variant v = DLookup(tableName, "Sum (" + std::string(fieldName) + ") As The_Sum_Amount",
-                        criteria, params);
+    Variant v = aggregate("Sum", tableName, fieldName, "The_Sum_Amount", criteria, params);
     if (v.kind() != db::VariantKind::Blob && IsBlank(v.toString()))
         return Variant("0");
     return v;
@@ -313,13 +289,6 @@ std::string Tx11AdoConnection::NameLookup(std::string_view tableName, std::strin
 
 Tx11AdoConnection::Variant Tx11AdoConnection::GetNextID(std::string_view tableName,
                                                         std::string_view fieldName,
-                                                        std::string_view criteria)
-{
-    return GetNextID(tableName, fieldName, criteria, {});
-}
-
-Tx11AdoConnection::Variant Tx11AdoConnection::GetNextID(std::string_view tableName,
-                                                        std::string_view fieldName,
                                                         std::string_view criteria,
                                                         const Params& params)
 {
@@ -333,13 +302,9 @@ Tx11AdoConnection::Variant Tx11AdoConnection::GetNextID(std::string_view tableNa
         ShowError("GetNextID error: Unsupported field data type.");
         return {};
     }
-    if (inTransaction())
-        return db::nextKey(*this, tableName, fieldName, criteria, params);
-    // A proposal only: the lock ends with this transaction.
-    db::Transaction tx(*this, db::TransactionMode::Immediate);
-    Variant key = db::nextKey(*this, tableName, fieldName, criteria, params);
-    tx.commit();
-    return key;
+    // Outside a transaction only a proposal: the lock ends with the short transaction.
+    return InsertWithNextID(
+        tableName, fieldName, [](const Variant&) {}, criteria, params);
 }
 
 Tx11AdoConnection::Variant
@@ -347,15 +312,13 @@ Tx11AdoConnection::InsertWithNextID(std::string_view tableName, std::string_view
                                     const std::function<void(const Variant& key)>& insert,
                                     std::string_view criteria, const Params& params)
 {
-    if (inTransaction()) {
-        Variant key = db::nextKey(*this, tableName, fieldName, criteria, params);
-        insert(key);
-        return key;
-    }
-    db::Transaction tx(*this, db::TransactionMode::Immediate);
+    std::optional<db::Transaction> tx; // none inside the caller's transaction
+    if (!inTransaction())
+        tx.emplace(*this, db::TransactionMode::Immediate);
     Variant key = db::nextKey(*this, tableName, fieldName, criteria, params);
     insert(key);
-    tx.commit();
+    if (tx)
+        tx->commit();
     return key;
 }
 

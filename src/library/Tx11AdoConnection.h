@@ -77,27 +77,21 @@ public:
     // " Where (" criteria ")" when criteria is not blank. No row or a null: the integer 0.
     // Not open: empty. A failed query: 0, with its message in ErrorMessage.
     Variant DLookup(std::string_view tableName, std::string_view fieldName,
-                    std::string_view criteria);
-    Variant DLookup(std::string_view tableName, std::string_view fieldName,
-                    std::string_view criteria, const Params& params);
+                    std::string_view criteria, const Params& params = {});
     // Every element of values is emptied, then filled from the first row of sqlSelect when
     // there is one and its field count equals values.size() (True). A different field count
     // shows the error box and gives False; no row or a failed query give False.
     bool DLookup(std::string_view sqlSelect, std::vector<Variant>& values);
     bool DLookup(std::string_view sqlSelect, const Params& params, std::vector<Variant>& values);
 
-    int DCount(std::string_view tableName, std::string_view criteria);
-    int DCount(std::string_view tableName, std::string_view criteria, const Params& params);
-    Variant DMax(std::string_view tableName, std::string_view fieldName, std::string_view criteria);
+    int DCount(std::string_view tableName, std::string_view criteria, const Params& params = {});
     Variant DMax(std::string_view tableName, std::string_view fieldName, std::string_view criteria,
-                 const Params& params);
-    Variant DMin(std::string_view tableName, std::string_view fieldName, std::string_view criteria);
+                 const Params& params = {});
     Variant DMin(std::string_view tableName, std::string_view fieldName, std::string_view criteria,
-                 const Params& params);
+                 const Params& params = {});
     // As DLookup of the sum; the text "0" when the lookup gave nothing at all.
-    Variant DSum(std::string_view tableName, std::string_view fieldName, std::string_view criteria);
     Variant DSum(std::string_view tableName, std::string_view fieldName, std::string_view criteria,
-                 const Params& params);
+                 const Params& params = {});
 
     // The text of arabicField (right-to-left) or englishField; "" for no row or null. A column
     // missing from the table: the error box, then a silent abort.
@@ -118,9 +112,7 @@ public:
     // to use a key without a race call InsertWithNextID, or call this inside a
     // platform::db::Transaction with TransactionMode::Immediate and insert there.
     Variant GetNextID(std::string_view tableName, std::string_view fieldName,
-                      std::string_view criteria);
-    Variant GetNextID(std::string_view tableName, std::string_view fieldName,
-                      std::string_view criteria, const Params& params);
+                      std::string_view criteria, const Params& params = {});
 
     // Takes the next key and runs insert(key) in one write transaction (SQLite BEGIN
     // IMMEDIATE, PostgreSQL advisory lock on table+column), so two sessions never get the same
@@ -154,5 +146,10 @@ protected:
     std::string poolTimeoutMessage() const override;
 
 private:
+    // DLookup of "function (argument) As alias".
+    Variant aggregate(std::string_view function, std::string_view tableName,
+                      std::string_view argument, std::string_view alias, std::string_view criteria,
+                      const Params& params);
+
     int FTotalUsers = 0;
 };
