@@ -4,6 +4,7 @@
 #include "platform/db/postgres/PostgresDialect.h"
 #include "platform/db/sqlite/SqliteDialect.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace platform::db {
@@ -99,6 +100,51 @@ std::string Dialect::renameColumn(std::string_view table, std::string_view from,
 {
     return "ALTER TABLE " + quoteIdentifier(table) + " RENAME COLUMN " + quoteIdentifier(from) +
            " TO " + quoteIdentifier(to);
+}
+
+std::string Dialect::dropIndex(std::string_view, std::string_view index) const
+{
+    return "DROP INDEX " + quoteIdentifier(index);
+}
+
+void Dialect::vacuum(Connection& conn) const
+{
+    conn.execute("VACUUM");
+}
+
+std::string Dialect::typeNameWith(const EngineTypeNames& own, FieldType type, int size)
+{
+    switch (type) {
+    case FieldType::Boolean:
+        return "BOOLEAN";
+    case FieldType::SmallInt:
+        return "SMALLINT";
+    case FieldType::Integer:
+        return "INTEGER";
+    case FieldType::LargeInt:
+        return "BIGINT";
+    case FieldType::AutoInc:
+        return own.autoInc;
+    case FieldType::Float:
+        return own.floating;
+    case FieldType::Currency:
+        return own.currency;
+    case FieldType::String:
+        return size > 0 ? "VARCHAR(" + std::to_string(size) + ")" : "TEXT";
+    case FieldType::FixedChar:
+        return "CHAR(" + std::to_string(std::max(size, 1)) + ")";
+    case FieldType::Memo:
+        return "TEXT";
+    case FieldType::Blob:
+        return own.blob;
+    case FieldType::DateTime:
+        return own.dateTime;
+    case FieldType::Guid:
+        return "VARCHAR(38)";
+    case FieldType::Unknown:
+        break;
+    }
+    throw UsageError("no column type for " + std::string(fieldTypeName(type)));
 }
 
 const Dialect& Dialect::forEngine(Engine engine)

@@ -46,7 +46,7 @@ public:
     std::string dropColumn(std::string_view table, std::string_view column) const;
     std::string renameColumn(std::string_view table, std::string_view from,
                              std::string_view to) const;
-    virtual std::string dropIndex(std::string_view table, std::string_view index) const = 0;
+    std::string dropIndex(std::string_view table, std::string_view index) const;
     // Changes a column's type (typeDecl as from typeName). SQLite keeps values as they are and
     // changes the declared type; PostgreSQL converts the stored values.
     virtual void alterColumnType(Connection& conn, std::string_view table, std::string_view column,
@@ -57,7 +57,7 @@ public:
     virtual std::vector<std::string> listDatabases(Connection& conn) const = 0;
     virtual void createDatabase(Connection& conn, const std::string& name) const = 0;
     virtual void dropDatabase(Connection& conn, const std::string& name) const = 0;
-    virtual void vacuum(Connection& conn) const = 0;
+    void vacuum(Connection& conn) const;
 
     // Serialises key allocation on table+column for the current transaction (PostgreSQL
     // transaction-scoped advisory lock; SQLite holds the write lock already).
@@ -70,6 +70,17 @@ public:
     virtual std::vector<IndexDef> indexes(Connection& conn, std::string_view table) const = 0;
 
     static const Dialect& forEngine(Engine engine);
+
+protected:
+    // The column types each engine names its own way; typeNameWith names the others alike.
+    struct EngineTypeNames {
+        const char* autoInc;
+        const char* floating;
+        const char* currency;
+        const char* blob;
+        const char* dateTime;
+    };
+    static std::string typeNameWith(const EngineTypeNames& own, FieldType type, int size);
 };
 
 // A name exactly as the database spells it, double-quoted (valid on both engines).

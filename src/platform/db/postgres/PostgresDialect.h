@@ -11,13 +11,11 @@ public:
     std::string typeName(FieldType type, int size) const override;
     std::string digitsOnly(std::string_view expression) const override;
     std::string equalsIgnoringCase(std::string_view a, std::string_view b) const override;
-    std::string dropIndex(std::string_view table, std::string_view index) const override;
     void alterColumnType(Connection& conn, std::string_view table, std::string_view column,
                          std::string_view typeDecl) const override;
     std::vector<std::string> listDatabases(Connection& conn) const override;
     void createDatabase(Connection& conn, const std::string& name) const override;
     void dropDatabase(Connection& conn, const std::string& name) const override;
-    void vacuum(Connection& conn) const override;
     void lockKey(Connection& conn, std::string_view table, std::string_view column) const override;
     std::vector<std::string> tables(Connection& conn) const override;
     std::vector<ColumnDef> columns(Connection& conn, std::string_view table) const override;

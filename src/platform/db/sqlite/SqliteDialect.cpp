@@ -116,49 +116,13 @@ std::pair<std::size_t, std::size_t> findColumnType(const std::string& sql, std::
 
 std::string SqliteDialect::quoteIdentifier(std::string_view name) const
 {
-    name = unbracket(name);
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
+    return quoteExact(unbracket(name));
 }
 
 std::string SqliteDialect::typeName(FieldType type, int size) const
 {
-    switch (type) {
-    case FieldType::Boolean:
-        return "BOOLEAN";
-    case FieldType::SmallInt:
-        return "SMALLINT";
-    case FieldType::Integer:
-        return "INTEGER";
-    case FieldType::LargeInt:
-        return "BIGINT";
-    case FieldType::AutoInc:
-        return "INTEGER PRIMARY KEY AUTOINCREMENT";
-    case FieldType::Float:
-        return "FLOAT";
-    case FieldType::Currency:
-        return "NUMERIC";
-    case FieldType::String:
-        return size > 0 ? "VARCHAR(" + std::to_string(size) + ")" : "TEXT";
-    case FieldType::FixedChar:
-        return "CHAR(" + std::to_string(std::max(size, 1)) + ")";
-    case FieldType::Memo:
-        return "TEXT";
-    case FieldType::Blob:
-        return "BLOB";
-    case FieldType::DateTime:
-        return "DATETIME";
-    case FieldType::Guid:
-        return "VARCHAR(38)";
-    case FieldType::Unknown:
-        break;
-    }
-    throw UsageError("no column type for " + std::string(fieldTypeName(type)));
+    return typeNameWith(
+        {"INTEGER PRIMARY KEY AUTOINCREMENT", "FLOAT", "NUMERIC", "BLOB", "DATETIME"}, type, size);
 }
 
 std::string SqliteDialect::digitsOnly(std::string_view e) const
@@ -170,11 +134,6 @@ std::string SqliteDialect::digitsOnly(std::string_view e) const
 std::string SqliteDialect::equalsIgnoringCase(std::string_view a, std::string_view b) const
 {
     return std::string(a) + " = " + std::string(b) + " COLLATE NOCASE";
-}
-
-std::string SqliteDialect::dropIndex(std::string_view, std::string_view index) const
-{
-    return "DROP INDEX " + quoteIdentifier(index);
 }
 
 void SqliteDialect::alterColumnType(Connection& conn, std::string_view table,
@@ -250,11 +209,6 @@ void SqliteDialect::dropDatabase(Connection& conn, const std::string& name) cons
     std::filesystem::remove(path);
     std::filesystem::remove(path.string() + "-wal", ec);
     std::filesystem::remove(path.string() + "-shm", ec);
-}
-
-void SqliteDialect::vacuum(Connection& conn) const
-{
-    conn.execute("VACUUM");
 }
 
 void SqliteDialect::lockKey(Connection&, std::string_view, std::string_view) const {}
