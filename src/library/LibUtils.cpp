@@ -2,6 +2,7 @@
 
 #include "library/LibPaths.h"
 #include "library/detail/BlockPool.h"
+#include "platform/base/Text.h"
 #include "platform/ini/IniFile.h"
 
 #include <libdeflate.h>
@@ -152,26 +153,12 @@ int StrToIntOrZero(std::string_view s)
 {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
-    bool neg = false;
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-        neg = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    int base = 10;
-    if (!s.empty() && s.front() == '$') {
-        base = 16;
-        s.remove_prefix(1);
-    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s.remove_prefix(2);
-    }
-    if (s.empty() || s.front() == '-' || s.front() == '+')
+    const auto n = platform::parseIntegerText(s);
+    if (!n)
         return 0;
-    unsigned long long v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
-    if (ec != std::errc() || p != s.data() + s.size())
-        return 0;
-    if (base == 16) {
+    const unsigned long long v = n->magnitude;
+    const bool neg = n->negative;
+    if (n->hex) {
         // Hexadecimal texts cover the 32-bit pattern, as the platform's reader does.
         if (v > 0xFFFFFFFFull)
             return 0;
@@ -355,21 +342,7 @@ std::string CodePointsToUtf8(std::u32string_view cps)
     for (char32_t cp : cps) {
         if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             cp = 0xFFFD;
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
+        platform::appendUtf8(out, cp);
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "platform/db/Variant.h"
 
+#include "platform/base/Text.h"
 #include "platform/db/Error.h"
 
 #include <algorithm>
@@ -12,25 +13,6 @@
 namespace platform::db {
 
 namespace {
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && isSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-char lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 [[noreturn]] void cannotConvert(const Variant& v, std::string_view to)
 {
@@ -101,7 +83,7 @@ std::string formatFloat(double value)
 
 bool parseInt64(std::string_view text, std::int64_t& out)
 {
-    text = trim(text);
+    text = trimAsciiSpace(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     if (text.empty())
@@ -112,7 +94,7 @@ bool parseInt64(std::string_view text, std::int64_t& out)
 
 bool parseDouble(std::string_view text, double& out)
 {
-    text = trim(text);
+    text = trimAsciiSpace(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     if (text.empty())
@@ -124,20 +106,15 @@ bool parseDouble(std::string_view text, double& out)
 
 bool equalsNoCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
+    return iequals(a, b);
 }
 
 int compareNoCase(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const auto ca = static_cast<unsigned char>(lower(a[i]));
-        const auto cb = static_cast<unsigned char>(lower(b[i]));
+        const auto ca = static_cast<unsigned char>(lowerAscii(a[i]));
+        const auto cb = static_cast<unsigned char>(lowerAscii(b[i]));
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
@@ -282,7 +259,7 @@ bool Variant::toBool() const
     case VariantKind::Currency:
         return asCurrency().scaled() != 0;
     case VariantKind::Text: {
-        const std::string_view t = trim(asText());
+        const std::string_view t = trimAsciiSpace(asText());
         if (equalsNoCase(t, "true"))
             return true;
         if (equalsNoCase(t, "false"))

@@ -1,29 +1,12 @@
 #include "platform/ini/IniData.h"
 
+#include "platform/base/Text.h"
+
 #include <stdexcept>
 
 namespace platform::ini {
 
 namespace {
-
-bool isBlankChar(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && isBlankChar(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlankChar(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-char lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool hasLineBreak(std::string_view s)
 {
@@ -35,7 +18,7 @@ bool hasLineBreak(std::string_view s)
 std::string quoteForWrite(std::string_view v)
 {
     bool wrap = false;
-    if (!v.empty() && (isBlankChar(v.front()) || isBlankChar(v.back())))
+    if (!v.empty() && (isAsciiSpace(v.front()) || isAsciiSpace(v.back())))
         wrap = true;
     if (v.size() >= 2 && v.front() == v.back() && (v.front() == '"' || v.front() == '\''))
         wrap = true;
@@ -51,7 +34,7 @@ std::string quoteForWrite(std::string_view v)
 
 std::string unquoteRead(std::string_view v)
 {
-    v = trim(v);
+    v = trimAsciiSpace(v);
     if (v.size() >= 2 && v.front() == v.back() && (v.front() == '"' || v.front() == '\''))
         v = v.substr(1, v.size() - 2);
     return std::string(v);
@@ -61,12 +44,7 @@ std::string unquoteRead(std::string_view v)
 
 bool namesEqual(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
+    return iequals(a, b);
 }
 
 IniData IniData::parse(std::string_view text)
@@ -98,18 +76,18 @@ IniData IniData::parse(std::string_view text)
         firstLine = false;
 
         line.text = std::string(raw);
-        std::string_view t = trim(raw);
+        std::string_view t = trimAsciiSpace(raw);
         if (!t.empty() && t.front() == '[') {
             std::size_t close = t.find(']');
             if (close != std::string_view::npos) {
                 line.kind = Line::Section;
-                line.name = std::string(trim(t.substr(1, close - 1)));
+                line.name = std::string(trimAsciiSpace(t.substr(1, close - 1)));
             }
         } else if (!t.empty() && t.front() != ';') {
             std::size_t eq = t.find('=');
             if (eq != std::string_view::npos) {
                 line.kind = Line::Key;
-                line.name = std::string(trim(t.substr(0, eq)));
+                line.name = std::string(trimAsciiSpace(t.substr(0, eq)));
             }
         }
         d.lines_.push_back(std::move(line));
@@ -139,7 +117,7 @@ void IniData::settleLineEnds()
 
 std::size_t IniData::findSection(std::string_view section) const
 {
-    std::string_view want = trim(section);
+    std::string_view want = trimAsciiSpace(section);
     for (std::size_t i = 0; i < lines_.size(); ++i)
         if (lines_[i].kind == Line::Section && namesEqual(lines_[i].name, want))
             return i;
@@ -156,7 +134,7 @@ std::size_t IniData::sectionEnd(std::size_t h) const
 
 std::size_t IniData::findKey(std::size_t h, std::string_view key) const
 {
-    std::string_view want = trim(key);
+    std::string_view want = trimAsciiSpace(key);
     std::size_t end = sectionEnd(h);
     for (std::size_t i = h + 1; i < end; ++i)
         if (lines_[i].kind == Line::Key && namesEqual(lines_[i].name, want))
@@ -178,8 +156,8 @@ std::optional<std::string> IniData::get(std::string_view section, std::string_vi
 
 void IniData::set(std::string_view section, std::string_view key, std::string_view value)
 {
-    std::string_view s = trim(section);
-    std::string_view k = trim(key);
+    std::string_view s = trimAsciiSpace(section);
+    std::string_view k = trimAsciiSpace(key);
     if (s.empty() || hasLineBreak(s) || s.find(']') != std::string_view::npos)
         throw std::invalid_argument("ini: invalid section name \"" + std::string(section) + "\"");
     if (k.empty() || hasLineBreak(k) || k.find('=') != std::string_view::npos || k.front() == ';' ||
@@ -196,7 +174,7 @@ void IniData::set(std::string_view section, std::string_view key, std::string_vi
 
     std::size_t h = findSection(s);
     if (h == std::string::npos) {
-        if (!lines_.empty() && !trim(lines_.back().text).empty())
+        if (!lines_.empty() && !trimAsciiSpace(lines_.back().text).empty())
             lines_.push_back(Line{});
         Line sl;
         sl.kind = Line::Section;
@@ -211,7 +189,7 @@ void IniData::set(std::string_view section, std::string_view key, std::string_vi
     if (existing != std::string::npos) {
         // Keep the key's own spelling.
         const std::string& old = lines_[existing].text;
-        std::string_view oldKey = trim(std::string_view(old).substr(0, old.find('=')));
+        std::string_view oldKey = trimAsciiSpace(std::string_view(old).substr(0, old.find('=')));
         lines_[existing].text = std::string(oldKey) + "=" + quoteForWrite(value);
         return;
     }

@@ -1,5 +1,7 @@
 #include "platform/ini/IniFile.h"
 
+#include "platform/base/Text.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -124,40 +126,13 @@ std::string_view trimmed(std::string_view s)
 
 std::optional<long long> parseIniInteger(std::string_view text)
 {
-    std::string_view s = trimmed(text);
-    bool neg = false;
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-        neg = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    int base = 10;
-    if (!s.empty() && s.front() == '$') {
-        base = 16;
-        s.remove_prefix(1);
-    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s.remove_prefix(2);
-    }
-    if (s.empty())
+    const auto n = parseIntegerText(trimmed(text));
+    if (!n)
         return std::nullopt;
-    unsigned long long v = 0;
-    for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
-            return std::nullopt;
-        if (v > (~0ULL - static_cast<unsigned>(d)) / static_cast<unsigned>(base))
-            return std::nullopt;
-        v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
-    }
-    if (base == 10 && v > static_cast<unsigned long long>(LLONG_MAX) + (neg ? 1 : 0))
+    const unsigned long long v = n->magnitude;
+    if (!n->hex && v > static_cast<unsigned long long>(LLONG_MAX) + (n->negative ? 1 : 0))
         return std::nullopt;
-    return neg ? static_cast<long long>(0 - v) : static_cast<long long>(v);
+    return n->negative ? static_cast<long long>(0 - v) : static_cast<long long>(v);
 }
 
 std::optional<bool> parseIniBool(std::string_view text)

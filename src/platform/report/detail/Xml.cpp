@@ -1,5 +1,7 @@
 #include "platform/report/detail/Xml.h"
 
+#include "platform/base/Text.h"
+
 #include <cstdint>
 
 namespace platform::report::detail {
@@ -88,25 +90,6 @@ private:
         return std::string(s_.substr(start, pos_ - start));
     }
 
-    static void appendUtf8(std::string& out, std::uint32_t cp)
-    {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
     // At '&': decodes one reference into out.
     void reference(std::string& out)
     {
@@ -146,7 +129,7 @@ private:
             }
             if (cp == 0)
                 fail("bad character reference");
-            appendUtf8(out, cp);
+            platform::appendUtf8(out, cp);
         } else {
             fail("unknown entity &" + std::string(ref) + ";");
         }
