@@ -5,40 +5,13 @@
 namespace platform::web {
 
 DBCheckBox::DBCheckBox(Control* parent, std::string name, Text caption)
-    : CheckBox(parent, std::move(name), std::move(caption))
+    : FieldBoundControl(parent, std::move(name), std::move(caption))
 {
-    link_.setHandler([this](db::DatasetNotice n, int field) {
-        if (n == db::DatasetNotice::StateChanged)
-            updateState();
-        else if (link_.concerns(n, field))
-            load();
-    });
-}
-
-DBCheckBox::~DBCheckBox()
-{
-    link_.setHandler({});
-}
-
-void DBCheckBox::setDataSource(DataSource* source)
-{
-    link_.setDataSource(source);
-}
-
-void DBCheckBox::setDataField(std::string field)
-{
-    link_.setFieldName(std::move(field));
-}
-
-void DBCheckBox::setReadOnly(bool r)
-{
-    ownReadOnly_ = r;
-    updateState();
 }
 
 bool DBCheckBox::fieldChecked() const
 {
-    const db::Field* f = link_.field();
+    const db::Field* f = field();
     if (!f)
         return false;
     const db::Variant v = f->value();
@@ -54,39 +27,23 @@ void DBCheckBox::load()
     setChecked(fieldChecked());
 }
 
-void DBCheckBox::updateState()
-{
-    const bool active = link_.active();
-    if (active != wasActive_) {
-        wasActive_ = active;
-        setEnabled(active);
-    }
-    CheckBox::setReadOnly(ownReadOnly_ || !link_.canModify());
-}
-
 void DBCheckBox::applyClientValue(const boost::json::value& v)
 {
     CheckBox::applyClientValue(v);
     if (checked() == fieldChecked())
         return;
-    if (ownReadOnly_ || !link_.canModify()) {
+    if (!writable()) {
         load();
         return;
     }
     const bool on = checked();
-    try {
-        const db::FieldType t = link_.field()->type();
-        if (t == db::FieldType::Boolean)
-            link_.write(db::Variant(on));
-        else if (db::isNumericType(t))
-            link_.write(db::Variant(on ? 1 : 0));
-        else
-            link_.write(db::Variant(on ? "True" : "False"));
-    } catch (...) {
-        load();
-        throw;
-    }
-    updateState();
+    const db::FieldType t = field()->type();
+    if (t == db::FieldType::Boolean)
+        write(db::Variant(on));
+    else if (db::isNumericType(t))
+        write(db::Variant(on ? 1 : 0));
+    else
+        write(db::Variant(on ? "True" : "False"));
 }
 
 } // namespace platform::web

@@ -7,7 +7,7 @@
 namespace platform::web {
 
 RadioGroup::RadioGroup(Control* parent, std::string name, Text caption)
-    : Control(parent, std::move(name), "radio")
+    : ChangeEventControl(parent, std::move(name), "radio")
 {
     setCaption(caption);
 }
@@ -40,7 +40,7 @@ void RadioGroup::setColumns(int c)
 
 void RadioGroup::describe(boost::json::object& p) const
 {
-    Control::describe(p);
+    ChangeEventControl::describe(p);
     boost::json::array a;
     for (auto& t : items_)
         a.emplace_back(t.pick(session().arabic()));
@@ -48,13 +48,6 @@ void RadioGroup::describe(boost::json::object& p) const
     p["itemIndex"] = itemIndex_;
     if (columns_ != 1)
         p["columns"] = columns_;
-}
-
-void RadioGroup::listenedEvents(std::vector<std::string_view>& out) const
-{
-    Control::listenedEvents(out);
-    if (onChange)
-        out.push_back("change");
 }
 
 void RadioGroup::applyClientValue(const boost::json::value& v)
@@ -68,16 +61,6 @@ void RadioGroup::applyClientValue(const boost::json::value& v)
         return;
     }
     itemIndex_ = i;
-}
-
-void RadioGroup::handleEvent(std::string_view type, const boost::json::object& args)
-{
-    if (type == "change") {
-        if (auto* v = args.if_contains("value"))
-            applyClientValue(*v);
-        onChange(*this);
-    } else
-        Control::handleEvent(type, args);
 }
 
 } // namespace platform::web

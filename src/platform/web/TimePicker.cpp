@@ -7,7 +7,8 @@
 
 namespace platform::web {
 
-TimePicker::TimePicker(Control* parent, std::string name) : Control(parent, std::move(name), "time")
+TimePicker::TimePicker(Control* parent, std::string name)
+    : ChangeEventControl(parent, std::move(name), "time")
 {
 }
 
@@ -31,18 +32,11 @@ void TimePicker::clear()
 
 void TimePicker::describe(boost::json::object& p) const
 {
-    Control::describe(p);
+    ChangeEventControl::describe(p);
     char buf[8] = "";
     if (time_ >= 0)
         std::snprintf(buf, sizeof buf, "%02d:%02d", time_ / 100, time_ % 100);
     p["value"] = buf;
-}
-
-void TimePicker::listenedEvents(std::vector<std::string_view>& out) const
-{
-    Control::listenedEvents(out);
-    if (onChange)
-        out.push_back("change");
 }
 
 void TimePicker::applyClientValue(const boost::json::value& v)
@@ -67,16 +61,6 @@ void TimePicker::applyClientValue(const boost::json::value& v)
         }
     }
     changed();
-}
-
-void TimePicker::handleEvent(std::string_view type, const boost::json::object& args)
-{
-    if (type == "change") {
-        if (auto* v = args.if_contains("value"))
-            applyClientValue(*v);
-        onChange(*this);
-    } else
-        Control::handleEvent(type, args);
 }
 
 } // namespace platform::web

@@ -1,10 +1,10 @@
 #pragma once
-#include "platform/web/Control.h"
+#include "platform/web/ChangeEventControl.h"
 
 namespace platform::web {
 
 // A time-of-day field; the time is hour*100 + minute, unset when empty.
-class TimePicker : public Control {
+class TimePicker : public ChangeEventControl {
 public:
     TimePicker(Control* parent, std::string name);
 
@@ -13,14 +13,8 @@ public:
     void setTime(int hhmm); // std::invalid_argument outside 00:00..23:59
     void clear();
 
-    NotifyEvent onChange;
-
     void describe(boost::json::object& props) const override;
-    void handleEvent(std::string_view type, const boost::json::object& args) override;
     void applyClientValue(const boost::json::value& v) override;
-
-protected:
-    void listenedEvents(std::vector<std::string_view>& out) const override;
 
 private:
     int time_ = -1;
