@@ -286,12 +286,23 @@ bool TADSI::OpenDomain(const std::string& Domain)
     return bind();
 }
 
-bool TADSI::EnumerateContainer(const std::string& Domain, TADSIClass Filter,
-                               const TADSICallback& Callback)
+bool TADSI::enumerate(const std::string& Domain, const std::function<bool()>& read)
 {
     if (!OpenDomain(Domain))
         return false;
     try {
+        return read();
+    } catch (const platform::directory::DirectoryError& e) {
+        Close();
+        fail(TADSIResult::Failed, e.what(), nullptr);
+        return false;
+    }
+}
+
+bool TADSI::EnumerateContainer(const std::string& Domain, TADSIClass Filter,
+                               const TADSICallback& Callback)
+{
+    return enumerate(Domain, [&] {
         if (Filter == TADSIClass::User) {
             for (const auto& u : dir_->users()) {
                 TADSIObject o;
@@ -317,20 +328,13 @@ bool TADSI::EnumerateContainer(const std::string& Domain, TADSIClass Filter,
             }
         }
         return true;
-    } catch (const platform::directory::DirectoryError& e) {
-        Close();
-        LastResult = TADSIResult::Failed;
-        ErrorMsg = e.what();
-        return false;
-    }
+    });
 }
 
 bool TADSI::EnumerateMembers(const std::string& Domain, const std::string& GroupName,
                              const TADSICallback& Callback)
 {
-    if (!OpenDomain(Domain))
-        return false;
-    try {
+    return enumerate(Domain, [&] {
         const auto group = dir_->findGroup(GroupName);
         if (!group) {
             LastResult = TADSIResult::Failed;
@@ -345,10 +349,5 @@ bool TADSI::EnumerateMembers(const std::string& Domain, const std::string& Group
             Callback(o);
         }
         return true;
-    } catch (const platform::directory::DirectoryError& e) {
-        Close();
-        LastResult = TADSIResult::Failed;
-        ErrorMsg = e.what();
-        return false;
-    }
+    });
 }

@@ -134,6 +134,9 @@ private:
     bool bind();
     bool domainMatches(const std::string& Domain);
     void fail(TADSIResult result, const std::string& message, const char* logPrefix);
+    // Opens the domain and runs read; a directory error closes the connection and gives False
+    // with its message.
+    bool enumerate(const std::string& Domain, const std::function<bool()>& read);
 
     std::unique_ptr<platform::directory::Directory> dir_;
     std::string boundUser_, boundPassword_; // what the open connection is bound with
