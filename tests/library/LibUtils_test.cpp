@@ -92,7 +92,14 @@ TEST(LibUtils, NumberParsingNeverFails)
                          {"2147483648", 0},
                          {"-2147483648", -2147483647 - 1},
                          {"--1", 0},
-                         {"15 ", 0}};
+                         {"15 ", 0},
+                         // hexadecimal texts take the 32-bit pattern; nothing wider
+                         {"$FFFFFFFF", -1},
+                         {"-$1", -1},
+                         {"$100000000", 0},
+                         {"$", 0},
+                         {"0x", 0},
+                         {"99999999999999999999", 0}};
     for (const Case& c : ints)
         EXPECT_EQ(StrToIntOrZero(c.text), c.value) << c.text;
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -141,6 +143,26 @@ TEST(IniFile, ReadsFollowTheWindowsReader)
     ini.writeBool("S", "b", true);
     EXPECT_EQ(ini.readString("S", "b"), "1");
     EXPECT_EQ(slurp(path).substr(0, 3), "\xEF\xBB\xBF"); // the byte-order mark stays
+}
+
+TEST(IniFile, IntegerTextsTakeSignPrefixAndTheWhole64Bits)
+{
+    using platform::ini::parseIniInteger;
+    const std::pair<const char*, std::optional<long long>> cases[] = {
+        {" \t-$10 ", -16},
+        {"+0X1f", 31},
+        {"9223372036854775807", LLONG_MAX},
+        {"9223372036854775808", std::nullopt},
+        {"-9223372036854775808", LLONG_MIN},
+        {"$FFFFFFFFFFFFFFFF", -1}, // hexadecimal: the 64-bit pattern
+        {"$10000000000000000", std::nullopt},
+        {"0x", std::nullopt},
+        {"-", std::nullopt},
+        {"1 2", std::nullopt},
+        {"--1", std::nullopt},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(parseIniInteger(text), value) << text;
 }
 
 TEST(IniFile, UnfinishedLastLineAndMixedLineEnds)
