@@ -1,9 +1,11 @@
 #include "customdata/reports/ReportScreens.h"
 
 #include "common/AppTexts.h"
+#include "common/DecorateForm.h"
 #include "common/FileNames.h"
 #include "common/Permissions.h"
 #include "common/ReportLoading.h"
+#include "common/ScreenKit.h"
 #include "common/TDataFrTools.h"
 #include "common/TFolderSearch.h"
 #include "customdata/reports/TRepFolderDocDetails.h"
@@ -12,6 +14,8 @@
 #include "platform/base/Error.h"
 #include "platform/db/QueryResult.h"
 #include "platform/report/Report.h"
+#include "platform/web/Button.h"
+#include "platform/web/Edit.h"
 #include "platform/web/Form.h"
 #include "platform/web/Session.h"
 #include "session/SessionContext.h"
@@ -20,6 +24,51 @@ namespace web = platform::web;
 namespace rep = platform::report;
 
 namespace customdata::reports {
+
+namespace {
+const web::Text PrintText{"طباعة", "Print"};
+} // namespace
+
+ReportHead AddReportHead(web::Form& f, const web::Text& caption, const web::Text& description,
+                         std::function<void()> print)
+{
+    f.setCaption(caption);
+    new kit::CaptionFrame(&f, "capTitle", caption, description);
+    auto* bar = new kit::ButtonBar(&f);
+    ReportHead head{};
+    head.print = bar->addPrimary("btnPRint", PrintText);
+    head.print->setGlyph("print");
+    head.close = bar->addCancel("btnOk", kit::texts::Close);
+    head.close->onClick = [&f] { f.close(); };
+    head.print->onClick = std::move(print);
+
+    web::Panel* content = kit::AddContent(&f, "pnlContent");
+    head.rows = new kit::FieldRows(content, "rows");
+    head.rows->setWidth(kit::kWholeLine);
+    return head;
+}
+
+void AddPickerRow(kit::FieldRows* rows, const web::Text& caption, const char* edit,
+                  const char* button, const web::Text& hint, web::Edit*& e, web::Button*& b)
+{
+    web::Panel* row = rows->addRow(caption, std::string("lbl") + edit);
+    e = new web::Edit(row, edit);
+    e->setReadOnly(true);
+    e->setAlign(web::Align::Client);
+    b = new web::Button(row, button, web::Text("..."));
+    b->setHint(hint);
+    b->setWidth(40);
+    b->setAlign(web::Align::Right);
+}
+
+bool FinishReportScreen(web::Form& f)
+{
+    DecorateForm(&f, bsSizeable, fsNormal, poScreenCenter, {});
+    if (CurrentSession().LoginUserInfo.User_id != 0)
+        return true;
+    f.close();
+    return false;
+}
 
 void ShowReportScreen(const std::string& formName, const std::string& screenKey,
                       const std::function<web::Form*()>& create)
@@ -75,18 +124,19 @@ std::vector<std::string> columnNames(const platform::db::QueryResult& r)
     return names;
 }
 
-} // namespace
-
-std::unique_ptr<rep::MemoryRowSource> RowsOf(const platform::db::QueryResult& r,
-                                             const std::string& name, const std::vector<int>& order)
+// Row i of r as report values.
+std::vector<rep::Value> valuesOf(const platform::db::QueryResult& r, std::size_t i)
 {
-    auto rows = std::make_unique<rep::MemoryRowSource>(name, columnNames(r));
-    const auto add = [&](std::size_t i) {
-        std::vector<rep::Value> row;
-        for (std::size_t c = 0; c < r.columns.size(); ++c)
-            row.push_back(toValue(r.value(i, static_cast<int>(c))));
-        rows->addRow(std::move(row));
-    };
+    std::vector<rep::Value> row;
+    for (std::size_t c = 0; c < r.columns.size(); ++c)
+        row.push_back(toValue(r.value(i, static_cast<int>(c))));
+    return row;
+}
+
+// Calls add for every row of r, or for the rows order names, in that order.
+void eachRow(const platform::db::QueryResult& r, const std::vector<int>& order,
+             const std::function<void(std::size_t)>& add)
+{
     if (order.empty()) {
         for (std::size_t i = 0; i < r.rowCount(); ++i)
             add(i);
@@ -94,6 +144,15 @@ std::unique_ptr<rep::MemoryRowSource> RowsOf(const platform::db::QueryResult& r,
         for (int i : order)
             add(static_cast<std::size_t>(i));
     }
+}
+
+} // namespace
+
+std::unique_ptr<rep::MemoryRowSource> RowsOf(const platform::db::QueryResult& r,
+                                             const std::string& name, const std::vector<int>& order)
+{
+    auto rows = std::make_unique<rep::MemoryRowSource>(name, columnNames(r));
+    eachRow(r, order, [&](std::size_t i) { rows->addRow(valuesOf(r, i)); });
     return rows;
 }
 
@@ -138,10 +197,8 @@ std::unique_ptr<rep::MemoryRowSource> DocumentRowsOf(const platform::db::QueryRe
         const auto v = r.value(i, c);
         return v.isNull() ? std::string() : Trim(v.toString());
     };
-    const auto add = [&](std::size_t i) {
-        std::vector<rep::Value> row;
-        for (std::size_t c = 0; c < r.columns.size(); ++c)
-            row.push_back(toValue(r.value(i, static_cast<int>(c))));
+    eachRow(r, order, [&](std::size_t i) {
+        std::vector<rep::Value> row = valuesOf(r, i);
         if (docId >= 0 && r.value(i, docId).isNull()) {
             // A folder without documents: its document columns stay empty.
             row.insert(row.end(), 3, rep::Value::ofText(""));
@@ -154,14 +211,7 @@ std::unique_ptr<rep::MemoryRowSource> DocumentRowsOf(const platform::db::QueryRe
             row.push_back(rep::Value::ofText(t.currentUser));
         }
         rows->addRow(std::move(row));
-    };
-    if (order.empty()) {
-        for (std::size_t i = 0; i < r.rowCount(); ++i)
-            add(i);
-    } else {
-        for (int i : order)
-            add(static_cast<std::size_t>(i));
-    }
+    });
     return rows;
 }
 

@@ -17,7 +17,12 @@ namespace platform::report {
 class Report;
 }
 namespace platform::web {
+class Button;
+class Edit;
 class Form;
+} // namespace platform::web
+namespace kit {
+class FieldRows;
 }
 
 namespace customdata::reports {
@@ -27,6 +32,26 @@ namespace customdata::reports {
 // raised in the session's language.
 void ShowReportScreen(const std::string& formName, const std::string& screenKey,
                       const std::function<platform::web::Form*()>& create);
+
+// What every report screen starts with: f under caption, its title and description, the bar
+// with Print (btnPRint, runs print) and Close (btnOk, closes f), and a content panel holding a
+// whole-line "rows" for the screen's fields.
+struct ReportHead {
+    platform::web::Button* print;
+    platform::web::Button* close;
+    kit::FieldRows* rows;
+};
+ReportHead AddReportHead(platform::web::Form& f, const platform::web::Text& caption,
+                         const platform::web::Text& description, std::function<void()> print);
+
+// A line of rows under caption: a read-only edit (named edit, its label "lbl" + edit) showing
+// what the "..." button (named button, with hint) lets the user pick.
+void AddPickerRow(kit::FieldRows* rows, const platform::web::Text& caption, const char* edit,
+                  const char* button, const platform::web::Text& hint, platform::web::Edit*& e,
+                  platform::web::Button*& b);
+
+// Decorates f as the report screens are and closes it when nobody is logged in; false then.
+bool FinishReportScreen(platform::web::Form& f);
 
 // The printer index of the application ini (GenSetting, DPrinterIndex, -1 when unset).
 int ReportPrinterIndex();

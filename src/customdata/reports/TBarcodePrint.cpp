@@ -2,7 +2,6 @@
 
 #include "common/AppSettings.h"
 #include "common/AppTexts.h"
-#include "common/DecorateForm.h"
 #include "common/FileNames.h"
 #include "common/LabelOpeners.h"
 #include "common/MainPageScreens.h"
@@ -56,8 +55,6 @@ const Text Date{"التاريخ :", "Date :"};
 const Text LogoLabel{"الشعار :", "Logo :"};
 const Text NewLogo{"شعار جديد :", "New logo :"};
 const Text LogoChange{"تغيير الشعار", "Logo change"};
-const Text Print{"طباعة", "Print"};
-const Text Close{"إغلاق", "Close"};
 const Text SerialLower{"رقم المسلل يجب ان يكون اكبر من الرقم السابق",
                        "Serial  No must be greater than the saved serial "};
 const Text DocInvalid{"رقم المسلسل غير صحيح", "Invalid serial No."};
@@ -214,18 +211,11 @@ namespace {
 void buildLabelScreen(TBarcodePrintForm& f, const Text& caption, const Text& description,
                       const std::string& section, const std::string& proposedSerial)
 {
-    f.setCaption(caption);
-    new kit::CaptionFrame(&f, "capTitle", caption, description);
-    auto* bar = new kit::ButtonBar(&f);
-    f.btnPRint = bar->addPrimary("btnPRint", txt::Print);
-    f.btnPRint->setGlyph("print");
-    f.btnOk = bar->addCancel("btnOk", txt::Close);
-    f.btnOk->onClick = [&f] { f.close(); };
-    f.btnPRint->onClick = [&f] { f.Print(); };
-
-    web::Panel* content = kit::AddContent(&f, "pnlContent");
-    auto* rows = new kit::FieldRows(content, "rows");
-    rows->setWidth(kit::kWholeLine);
+    const auto head =
+        customdata::reports::AddReportHead(f, caption, description, [&f] { f.Print(); });
+    f.btnPRint = head.print;
+    f.btnOk = head.close;
+    kit::FieldRows* rows = head.rows;
     f.xDocSerial = rows->addEdit("xDocSerial", txt::Serial);
     f.xTitle = rows->addEdit("xTitle", txt::Title);
     f.xAttachement = rows->addEdit("xAttachement", txt::Attachment, web::EditMode::Digits);
@@ -244,12 +234,9 @@ void buildLabelScreen(TBarcodePrintForm& f, const Text& caption, const Text& des
     f.OD->setAlign(web::Align::Client);
     f.OD->onUpload = [&f](const std::vector<web::UploadedFile>& files) { f.LogoUploaded(files); };
 
-    DecorateForm(&f, bsSizeable, fsNormal, poScreenCenter, {});
-    SessionContext& m = ctx();
-    if (m.LoginUserInfo.User_id == 0) {
-        f.close();
+    if (!customdata::reports::FinishReportScreen(f))
         return;
-    }
+    SessionContext& m = ctx();
     f.xTitle->setText(ReadIniValue(section, "Title", ""));
     f.LogoFile = ReadIniValue(section, "Picture", "");
     std::error_code ec;

@@ -1,7 +1,6 @@
 #include "customdata/reports/TRepAssignment.h"
 
 #include "common/AssignmentFilters.h"
-#include "common/DecorateForm.h"
 #include "common/MainPageScreens.h"
 #include "common/ReportFormat.h"
 #include "common/ScreenKit.h"
@@ -49,8 +48,6 @@ const Text To{"إلى تاريخ :", "To :"};
 const Text PickUser{"اختيار المستخدم", "Choose the user"};
 const Text PickFolder{"اختيار المجلد", "Choose the folder"};
 const Text PickDate{"اختيار التاريخ (مسح بزر Backspace)", "Choose the date (Backspace clears it)"};
-const Text Print{"طباعة", "Print"};
-const Text Close{"إغلاق", "Close"};
 } // namespace txt
 
 const bool registered = [] {
@@ -96,50 +93,32 @@ TRepAssignmentBase::TRepAssignmentBase(web::Session& s, const char* name, const 
                                        Filters filters)
     : Form(s, name), template_(templateName)
 {
-    setCaption(caption);
     setBounds(0, 0, 600, 360);
     setAutoSize(true);
-    new kit::CaptionFrame(this, "capTitle", caption, description);
-    auto* bar = new kit::ButtonBar(this);
-    btnPRint = bar->addPrimary("btnPRint", txt::Print);
-    btnPRint->setGlyph("print");
-    btnOk = bar->addCancel("btnOk", txt::Close);
-    btnOk->onClick = [this] { close(); };
-    btnPRint->onClick = [this] { Print(); };
-
-    web::Panel* content = kit::AddContent(this, "pnlContent");
-    auto* rows = new kit::FieldRows(content, "rows");
-    rows->setWidth(kit::kWholeLine);
-    const auto picker = [&](const Text& caption, const char* edit, const char* button,
-                            const Text& hint, web::Edit*& e, web::Button*& b) {
-        web::Panel* row = rows->addRow(caption, std::string("lbl") + edit);
-        e = new web::Edit(row, edit);
-        e->setReadOnly(true);
-        e->setAlign(web::Align::Client);
-        b = new web::Button(row, button, Text("..."));
-        b->setHint(hint);
-        b->setWidth(40);
-        b->setAlign(web::Align::Right);
-    };
-    picker(txt::User, "xUserName", "BtnGetUser", txt::PickUser, xUserName, BtnGetUser);
+    const auto head =
+        customdata::reports::AddReportHead(*this, caption, description, [this] { Print(); });
+    btnPRint = head.print;
+    btnOk = head.close;
+    using customdata::reports::AddPickerRow;
+    AddPickerRow(head.rows, txt::User, "xUserName", "BtnGetUser", txt::PickUser, xUserName,
+                 BtnGetUser);
     BtnGetUser->onClick = [this] { PickUser(); };
     if (filters.folder) {
-        picker(txt::Folder, "xFolderName", "BtnGetFolder", txt::PickFolder, xFolderName,
-               BtnGetFolder);
+        AddPickerRow(head.rows, txt::Folder, "xFolderName", "BtnGetFolder", txt::PickFolder,
+                     xFolderName, BtnGetFolder);
         BtnGetFolder->onClick = [this] { PickFolder(); };
     }
     if (filters.dates) {
-        picker(txt::From, "xDateFrom", "btnDateFrom", txt::PickDate, xDateFrom, btnDateFrom);
-        picker(txt::To, "xDateTo", "btnDateTo", txt::PickDate, xDateTo, btnDateTo);
+        AddPickerRow(head.rows, txt::From, "xDateFrom", "btnDateFrom", txt::PickDate, xDateFrom,
+                     btnDateFrom);
+        AddPickerRow(head.rows, txt::To, "xDateTo", "btnDateTo", txt::PickDate, xDateTo, btnDateTo);
         btnDateFrom->onClick = [this] { PickDate(true); };
         btnDateTo->onClick = [this] { PickDate(false); };
         xDateFrom->onKeyDown = [this](web::Key& k) { DateKey(k, true); };
         xDateTo->onKeyDown = [this](web::Key& k) { DateKey(k, false); };
     }
 
-    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {});
-    if (CurrentSession().LoginUserInfo.User_id == 0)
-        close();
+    customdata::reports::FinishReportScreen(*this);
 }
 
 bool TRepAssignmentBase::userChosen() const

@@ -1,6 +1,5 @@
 #include "customdata/reports/TRepFolderDocDetails.h"
 
-#include "common/DecorateForm.h"
 #include "common/MainPageScreens.h"
 #include "common/ReportFormat.h"
 #include "common/ScreenKit.h"
@@ -33,8 +32,6 @@ const Text Description{"وثائق المجلد المختار، ومجلدات�
 const Text Folder{"المجلد :", "Folder :"};
 const Text PickFolder{"اختيار المجلد", "Choose the folder"};
 const Text SubFolders{"اظهار المجلدات الفرعية", "Show sub Folders"};
-const Text Print{"طباعة", "Print"};
-const Text Close{"إغلاق", "Close"};
 } // namespace txt
 
 const bool registered = [] {
@@ -100,34 +97,17 @@ std::vector<int> RowsInTreeOrder(const std::vector<int>& order, const std::vecto
 
 TRepFolderDocDetails::TRepFolderDocDetails(web::Session& s) : Form(s, kFormName)
 {
-    setCaption(txt::Caption);
     setBounds(0, 0, 560, 300);
     setAutoSize(true);
-    new kit::CaptionFrame(this, "capTitle", txt::Caption, txt::Description);
-    auto* bar = new kit::ButtonBar(this);
-    btnPRint = bar->addPrimary("btnPRint", txt::Print);
-    btnPRint->setGlyph("print");
-    btnOk = bar->addCancel("btnOk", txt::Close);
-    btnOk->onClick = [this] { close(); };
-    btnPRint->onClick = [this] { Print(); };
-
-    web::Panel* content = kit::AddContent(this, "pnlContent");
-    auto* rows = new kit::FieldRows(content, "rows");
-    rows->setWidth(kit::kWholeLine);
-    web::Panel* folderRow = rows->addRow(txt::Folder, "lblxFolderName");
-    xFolderName = new web::Edit(folderRow, "xFolderName");
-    xFolderName->setReadOnly(true);
-    xFolderName->setAlign(web::Align::Client);
-    BtnGetFolder = new web::Button(folderRow, "BtnGetFolder", Text("..."));
-    BtnGetFolder->setHint(txt::PickFolder);
-    BtnGetFolder->setWidth(40);
-    BtnGetFolder->setAlign(web::Align::Right);
+    const auto head = customdata::reports::AddReportHead(*this, txt::Caption, txt::Description,
+                                                         [this] { Print(); });
+    btnPRint = head.print;
+    btnOk = head.close;
+    customdata::reports::AddPickerRow(head.rows, txt::Folder, "xFolderName", "BtnGetFolder",
+                                      txt::PickFolder, xFolderName, BtnGetFolder);
     BtnGetFolder->onClick = [this] { PickFolder(); };
-    cbShowSubFolders = rows->addCheck("cbShowSubFolders", txt::SubFolders);
-
-    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {});
-    if (CurrentSession().LoginUserInfo.User_id == 0)
-        close();
+    cbShowSubFolders = head.rows->addCheck("cbShowSubFolders", txt::SubFolders);
+    customdata::reports::FinishReportScreen(*this);
 }
 
 void TRepFolderDocDetails::PickFolder()

@@ -6,7 +6,7 @@
 // multi-document upload refused. Screenshots go to artifacts/.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { expectText, launch, press, screenshot, startProgram } from './helpers.mjs';
+import { browserForFile, expectText, formLocators, press, screenshot, startInLanguage, stopRoad } from './helpers.mjs';
 
 // Polls a condition for up to five seconds.
 async function until(condition, what) {
@@ -35,23 +35,14 @@ const TEXTS = {
   },
 };
 
-let browser;
-before(async () => {
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-});
+const shared = browserForFile();
 
 function adminRoad(lang) {
   let program;
   let context;
   let page;
   const errors = [];
-  const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
-  const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`);
-  const main = (name) => inForm('MainForm', name);
-  const click = (f, name) => inForm(f, name).locator('button').first().click();
+  const { form, inForm, main, click } = formLocators(() => page);
   const fill = (f, name, value) => inForm(f, name).locator('input').fill(value);
   const shot = (name) => screenshot(page, `admin-${lang}-${name}`);
 
@@ -70,23 +61,10 @@ function adminRoad(lang) {
 
   describe(`the administrator's road in ${lang === 'ar' ? 'Arabic' : 'English'}`, () => {
     before(async () => {
-      program = await startProgram('QM_BINARY', {
-        ini: `[Lang]\r\nRTL_127.0.0.1_0_0_0=${lang === 'ar' ? 1 : 0}\r\n`,
-        prefix: `qm-e2e-admin-${lang}-`,
-      });
-      context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' });
-      page = await context.newPage();
-      page.setDefaultTimeout(15000);
-      page.on('pageerror', (e) => errors.push(e.message));
+      ({ program, context, page } = await startInLanguage(shared.browser, errors, { lang, prefix: `qm-e2e-admin-${lang}-` }));
       await page.goto(program.url);
     });
-    after(async () => {
-      await context?.close();
-      if (program) {
-        if (process.exitCode) process.stderr.write(program.log());
-        await program.stop();
-      }
-    });
+    after(() => stopRoad({ context, program }));
 
     test('a fresh installation and its first administrator', async () => {
       await form('SelectNewConnectionForm').waitFor({ state: 'visible' });

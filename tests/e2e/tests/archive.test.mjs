@@ -2,38 +2,19 @@
 // main page, create a folder, rename it, move it into another, choose the shown columns, reload
 // the page and find the choice kept. The browser, the folder editor, the folder picker and the
 // column chooser go through the screen check on the way.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import {
-  expectText,
-  firstInstallation,
-  launch,
-  loginAs,
-  screenshot,
-  startProgram,
-  stopRoad,
-  switchToArabic,
-  watchedPage,
-} from './helpers.mjs';
-import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
+import { expectText, firstInstallation, folderItem, formLocators, loginAs, roadForFile, screenshot, switchToArabic } from './helpers.mjs';
+import { conclude, verifyScreen } from './screencheck.mjs';
 
 const PASSWORD = 'archive-admin-pw';
 
 let program;
-let browser;
-let context;
 let page;
 const errors = [];
 
-const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
-const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`);
-const main = (name) => inForm('MainForm', name);
-const click = (f, name) => inForm(f, name).locator('button').first().click();
+const { form, inForm, main, click } = formLocators(() => page);
 const visible = (locator) => locator.waitFor({ state: 'visible', timeout: 15000 });
-const escape = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-// A folder's item: the tree shows "id:caption".
-const node = (f, text) =>
-  inForm(f, 'Folders').locator('[role="treeitem"]', { hasText: new RegExp(`:${escape(text)}$`) }).first();
 
 const login = () => loginAs(page, 'Admin', PASSWORD);
 
@@ -45,7 +26,7 @@ async function openArchive() {
 }
 
 async function selectFolder(text) {
-  await node('DocAdminForm', text).click();
+  await folderItem(page, 'DocAdminForm', text).click();
   await expectText(inForm('DocAdminForm', 'CapDocs'), new RegExp(`${text}$`));
 }
 
@@ -62,16 +43,7 @@ async function addFolder(name) {
 const columnTitles = () =>
   inForm('DocAdminForm', 'List').locator('[role="columnheader"]').allInnerTexts();
 
-before(async () => {
-  program = await startProgram('QM_BINARY', { prefix: 'qm-e2e-archive-' });
-  browser = await launch();
-  ({ context, page } = await watchedPage(browser, errors, { consoleErrors: false }));
-});
-
-after(async () => {
-  writeFindings('archive');
-  await stopRoad({ context, browser, program });
-});
+roadForFile('archive', errors, (road) => ({ program, page } = road), { consoleErrors: false });
 
 function road(lang, t) {
   const ar = lang === 'ar';
@@ -102,7 +74,7 @@ function road(lang, t) {
     await expectText(inForm('DocAdminForm', 'CapDocs'), new RegExp(`${names.renamed}$`));
 
     // A second folder under the root, then move the first into it through the picker.
-    await node('DocAdminForm', 'Main').click();
+    await folderItem(page, 'DocAdminForm', 'Main').click();
     await addFolder(names.target);
     await selectFolder(names.renamed);
     await click('DocAdminForm', 'btnFolderMove');
@@ -111,7 +83,7 @@ function road(lang, t) {
     await question.locator('button').first().click();
     await visible(form('SelectFolderForm'));
     verdicts.push(await verifyScreen(page, 'archive-folder-picker', 'SelectFolderForm', { lang }));
-    await node('SelectFolderForm', names.target).click();
+    await folderItem(page, 'SelectFolderForm', names.target).click();
     await click('SelectFolderForm', 'btnOk');
     await form('SelectFolderForm').waitFor({ state: 'hidden' });
     await expectText(inForm('DocAdminForm', 'CapDocs'), `Main :: ${names.target} :: ${names.renamed}`);
@@ -132,7 +104,7 @@ function road(lang, t) {
     for (const close of await page.locator('.qm-notice-close').all()) await close.click();
     await login();
     await openArchive();
-    await node('DocAdminForm', names.renamed).click();
+    await folderItem(page, 'DocAdminForm', names.renamed).click();
     await expectText(inForm('DocAdminForm', 'CapDocs'), new RegExp(`${names.renamed}$`));
     assert.ok((await columnTitles()).some((c) => c.includes(names.size)), 'the choice is kept');
     await inForm('DocAdminForm', 'btnExit').locator('button').click();

@@ -3,24 +3,19 @@
 // on the main page; he marks it complete and it leaves both. A record assigned to him and past
 // its deadline, and an unread notification, show in their counters and lists. Each list goes
 // through the screen check; screenshots are kept.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { expectText, firstInstallation, launch, screenshot, sqliteFile, startProgram, switchToArabic } from './helpers.mjs';
-import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
+import { expectText, firstInstallation, formLocators, loginAs, roadForFile, screenshot, sqliteFile, switchToArabic } from './helpers.mjs';
+import { conclude, verifyScreen } from './screencheck.mjs';
 
 const PASSWORD = 'assigned-admin-pw';
 
 let program;
-let browser;
-let context;
 let page;
 const errors = [];
 
-const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
-const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`);
-const main = (name) => inForm('MainForm', name);
-const click = (f, name) => inForm(f, name).locator('button').first().click();
+const { form, inForm, main, click } = formLocators(() => page);
 const visible = (locator) => locator.waitFor({ state: 'visible', timeout: 15000 });
 const hidden = (name) => form(name).waitFor({ state: 'hidden', timeout: 15000 });
 
@@ -82,39 +77,17 @@ function assignWork(n, names) {
   return { doc, rec };
 }
 
-async function login() {
-  await click('MainForm', 'btnLogin');
-  await visible(form('SecLogin'));
-  await inForm('SecLogin', 'XUserName').locator('input').fill('Admin');
-  await inForm('SecLogin', 'XPassword').locator('input').fill(PASSWORD);
-  await click('SecLogin', 'btnOk');
-  await hidden('SecLogin');
-}
+const login = () => loginAs(page, 'Admin', PASSWORD);
 
 // The page's counters are read at login and every 50 seconds after: let the 50 seconds pass.
 async function nextCounterTick() {
   await page.clock.fastForward(50000);
 }
 
-before(async () => {
-  program = await startProgram('QM_BINARY', { prefix: 'qm-e2e-assigned-' });
-  browser = await launch();
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' });
-  page = await context.newPage();
-  page.setDefaultTimeout(15000);
-  page.on('pageerror', (e) => errors.push(e.message));
+roadForFile('assigned', errors, async (road) => {
+  ({ program, page } = road);
   await page.clock.install();
-});
-
-after(async () => {
-  writeFindings('assigned');
-  await context?.close();
-  await browser?.close();
-  if (program) {
-    if (process.exitCode) process.stderr.write(program.log());
-    await program.stop();
-  }
-});
+}, { consoleErrors: false });
 
 function road(lang, n) {
   const ar = lang === 'ar';

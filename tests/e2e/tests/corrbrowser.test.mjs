@@ -4,41 +4,26 @@
 // search), move the first to the new folder, and choose the shown columns. The browser, the
 // relation dialog and the column chooser go through the screen check on the way; screenshots
 // are kept.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { addDepartment, expectText, firstInstallation, launch, screenshot, startProgram, switchToArabic } from './helpers.mjs';
-import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
+import { addDepartment, escapeRegExp, expectText, firstInstallation, folderItem, formLocators, loginAs, roadForFile, screenshot, switchToArabic } from './helpers.mjs';
+import { conclude, verifyScreen } from './screencheck.mjs';
 
 const PASSWORD = 'corrbrowser-admin-pw';
 
 let program;
-let browser;
-let context;
 let page;
 const errors = [];
 
-const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
-const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`);
-const main = (name) => inForm('MainForm', name);
-const click = (f, name) => inForm(f, name).locator('button').first().click();
+const { form, inForm, main, click } = formLocators(() => page);
 const visible = (locator) => locator.waitFor({ state: 'visible', timeout: 15000 });
-const escape = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-const node = (f, text) =>
-  inForm(f, 'Folders').locator('[role="treeitem"]', { hasText: new RegExp(`:${escape(text)}$`) }).first();
 const B = 'DocTreatmentAdmin';
 const E = 'frmTreatment_Edit';
 const rowWith = (f, grid, text) => inForm(f, grid).locator('.qm-grid-row', { hasText: text }).first();
 const editorTab = (n) => inForm(E, 'Pages').locator('[role="tab"]').nth(n).click();
 const columnTitles = () => inForm(B, 'List').locator('[role="columnheader"]').allInnerTexts();
 
-async function login() {
-  await click('MainForm', 'btnLogin');
-  await visible(form('SecLogin'));
-  await inForm('SecLogin', 'XUserName').locator('input').fill('Admin');
-  await inForm('SecLogin', 'XPassword').locator('input').fill(PASSWORD);
-  await click('SecLogin', 'btnOk');
-  await form('SecLogin').waitFor({ state: 'hidden' });
-}
+const login = () => loginAs(page, 'Admin', PASSWORD);
 
 // A record registered in the browser's folder; the editor stays open on it.
 async function newRecord(name, dept) {
@@ -60,28 +45,11 @@ async function closeEditor() {
 }
 
 async function selectFolder(text) {
-  await node(B, text).click();
-  await expectText(inForm(B, 'CapDocs'), new RegExp(`${escape(text)}$`));
+  await folderItem(page, B, text).click();
+  await expectText(inForm(B, 'CapDocs'), new RegExp(`${escapeRegExp(text)}$`));
 }
 
-before(async () => {
-  program = await startProgram('QM_BINARY', { prefix: 'qm-e2e-corrbrowser-' });
-  browser = await launch();
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' });
-  page = await context.newPage();
-  page.setDefaultTimeout(15000);
-  page.on('pageerror', (e) => errors.push(e.message));
-});
-
-after(async () => {
-  writeFindings('corrbrowser');
-  await context?.close();
-  await browser?.close();
-  if (program) {
-    if (process.exitCode) process.stderr.write(program.log());
-    await program.stop();
-  }
-});
+roadForFile('corrbrowser', errors, (road) => ({ program, page } = road), { consoleErrors: false });
 
 function road(lang) {
   const ar = lang === 'ar';
@@ -105,7 +73,7 @@ function road(lang) {
     await inForm('FolderEdit', 'FolderName').locator('input').fill(names.folder);
     await click('FolderEdit', 'btnOk');
     await form('FolderEdit').waitFor({ state: 'hidden' });
-    await expectText(inForm(B, 'CapDocs'), new RegExp(`${escape(names.folder)}$`));
+    await expectText(inForm(B, 'CapDocs'), new RegExp(`${escapeRegExp(names.folder)}$`));
 
     // A record registered in the root folder, with a document attached in its editor.
     await selectFolder('Main');
@@ -126,7 +94,7 @@ function road(lang) {
     assert.ok(await inForm(E, 'btnBarcodePrint').locator('button').first().isEnabled(), 'the record label');
     await screenshot(page, `corrbrowser-attached-${lang}`);
     await closeEditor();
-    await expectText(inForm(B, 'List').locator('[role="row"]', { hasText: names.record }).first(), new RegExp(escape(names.record)));
+    await expectText(inForm(B, 'List').locator('[role="row"]', { hasText: names.record }).first(), new RegExp(escapeRegExp(names.record)));
     await screenshot(page, `corrbrowser-added-${lang}`);
 
     // A reply related to it: the related record is picked in the correspondence search.
@@ -147,7 +115,7 @@ function road(lang) {
     await screenshot(page, `corrbrowser-picker-${lang}`);
     await click('ClassGenForm', 'btnOk');
     await form('ClassGenForm').waitFor({ state: 'hidden' });
-    await expectText(inForm('GetRelationData', 'xTreatSerial'), new RegExp(escape(names.record)));
+    await expectText(inForm('GetRelationData', 'xTreatSerial'), new RegExp(escapeRegExp(names.record)));
     await inForm('GetRelationData', 'xRemark').locator('textarea').fill(names.remark);
     verdicts.push(await verifyScreen(page, 'corrbrowser-relation', 'GetRelationData', {
       lang,
@@ -166,7 +134,7 @@ function road(lang) {
     await visible(question);
     await question.locator('button').first().click();
     await visible(form('SelectFolderForm'));
-    await node('SelectFolderForm', names.folder).click();
+    await folderItem(page, 'SelectFolderForm', names.folder).click();
     await click('SelectFolderForm', 'btnOk');
     await form('SelectFolderForm').waitFor({ state: 'hidden' });
     await page.waitForFunction(

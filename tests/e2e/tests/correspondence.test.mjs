@@ -7,55 +7,31 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { addDepartment, launch, startProgram } from './helpers.mjs';
-import { conclude, verifyScreen, windowSelector, writeFindings } from './screencheck.mjs';
+import { addDepartment, browserForFile, formLocators, openFromGallery, startScreensServer, stopRoad } from './helpers.mjs';
+import { conclude, verifyScreen } from './screencheck.mjs';
 
 const PASSWORD = 'corr-admin-pw';
 const here = path.dirname(new URL(import.meta.url).pathname);
 const SIZE = { width: 1280, height: 800 };
 
-let browser;
-before(async () => {
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  writeFindings('correspondence');
-});
+const shared = browserForFile('correspondence');
 
 function roadIn(lang) {
   const ar = lang === 'ar';
   let server;
   let context;
   let page;
-  const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
-  const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`);
-  const click = (f, name) => inForm(f, name).locator('button').first().click();
+  const { form, inForm, click } = formLocators(() => page);
   const verify = (id, name) => verifyScreen(page, `correspondence-${id}`, name, { lang, sizes: [SIZE] });
-
-  async function openFromGallery(request, formName) {
-    await page.evaluate((req) => {
-      const g = document.querySelector('[data-kind="form"][data-name="ScreenGallery"]');
-      const input = g.querySelector('[data-name="xScreen"] input');
-      input.value = req;
-      input.dispatchEvent(new Event('input', { bubbles: true }));
-      input.dispatchEvent(new Event('change', { bubbles: true }));
-      g.querySelector('[data-name="btnOpen"] button').click();
-    }, request);
-    await page.locator(windowSelector(formName)).last().waitFor({ state: 'visible' });
-  }
 
   describe(`correspondence in ${ar ? 'Arabic' : 'English'}`, () => {
     before(async () => {
-      server = await startProgram('QM_SCREENS_BINARY', {
-        ini: `[Lang]\r\nRTL_127.0.0.1_0_0_0=${ar ? 1 : 0}\r\n`,
+      // Its page's errors are not asserted on this road.
+      ({ program: server, context, page } = await startScreensServer(shared.browser, [], {
+        lang,
         prefix: `qm-e2e-corr-${lang}-`,
-      });
-      context = await browser.newContext({ viewport: SIZE, reducedMotion: 'reduce', bypassCSP: true });
-      page = await context.newPage();
-      page.setDefaultTimeout(15000);
-      await page.goto(server.url);
-      await page.addStyleTag({ content: '[data-name="ScreenGallery"] { display: none !important; }' });
+        viewport: SIZE,
+      }));
       // A fresh SQLite installation, logged in as the administrator.
       await form('SelectNewConnectionForm').waitFor({ state: 'visible' });
       await inForm('SelectNewConnectionForm', 'Password1').locator('input').fill(PASSWORD);
@@ -77,19 +53,13 @@ function roadIn(lang) {
       await prompt.locator('input').press('Enter');
       await prompt.waitFor({ state: 'detached' });
     });
-    after(async () => {
-      await context?.close();
-      if (server) {
-        if (process.exitCode) process.stderr.write(server.log());
-        await server.stop();
-      }
-    });
+    after(() => stopRoad({ context, program: server }));
 
     test('register a record, find it, print the list, open and print its history', async (t) => {
       const name = ar ? 'عقد التوريد' : 'Supply contract';
       const dept = ar ? 'المشتريات' : 'Purchasing';
       addDepartment(server.home, 1, dept);
-      await openFromGallery('frmTreatment_Edit', 'frmTreatment_Edit');
+      await openFromGallery(page, 'frmTreatment_Edit', 'frmTreatment_Edit');
       const verdicts = [await verify('editor-new', 'frmTreatment_Edit')];
       await inForm('frmTreatment_Edit', 'xTreatment_Name').locator('input').fill(name);
       await inForm('frmTreatment_Edit', 'cmbDepartment').locator('select').selectOption({ label: dept });

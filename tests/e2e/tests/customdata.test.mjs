@@ -2,22 +2,16 @@
 // setup window from the main page; a value list with an item; a custom field of each type; a
 // class with fields; an object table made from the class, a column added and one renamed.
 // Screenshots go to artifacts/customdata-*.
-import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { answerBox, arabicMainPage, chooseTab as showTab, expectText, installFresh, loginAs, openMainSetup, press as pressButton, screenshot, startRoad, stopRoad } from './helpers.mjs';
-import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
+import { answerBox, chooseTab as showTab, expectText, formLocators, openMainSetup, press as pressButton, roadInBothLanguages, screenshot } from './helpers.mjs';
+import { conclude, verifyScreen } from './screencheck.mjs';
 
 const PASSWORD = 'custom-admin-pw';
 
-let program;
-let browser;
-let context;
 let page;
 const errors = [];
 
-const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
-const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`).first();
-const main = (name) => inForm('MainForm', name);
+const { form, inForm, main } = formLocators(() => page, { first: true });
 const inFrame = (frame, name) => inForm('MainSetup', frame).locator(`[data-name="${name}"]`).first();
 
 // Clicks a button and waits for the server's answer to the click.
@@ -28,8 +22,6 @@ const chooseTab = (pageName) => showTab(page, inForm('MainSetup', pageName));
 function row(frame, grid, text) {
   return inFrame(frame, grid).locator('.qm-grid-row', { hasText: text }).first();
 }
-
-const login = () => loginAs(page, 'Admin', PASSWORD);
 
 const openSetup = () => openMainSetup(page);
 
@@ -125,27 +117,13 @@ async function road(lang, t) {
   conclude(t, verdict);
 }
 
-before(async () => {
-  ({ program, browser, context, page } = await startRoad('qm-e2e-customdata-', errors));
-});
-
-after(async () => {
-  writeFindings('customdata');
-  await stopRoad({ context, browser, program });
-});
-
-describe('custom data setup', () => {
-  test('a fresh installation with its administrator', async () => {
-    await installFresh(page, program.url, { password: PASSWORD });
-  });
-
-  test('English: value list, custom fields, class, object table', async (t) => {
-    await road('en', t);
-  });
-
-  test('Arabic: the same road after the language switch', async (t) => {
-    await arabicMainPage(page, login);
-    await expectText(main('btnc_Setupdata'), /التجهيز/);
-    await road('ar', t);
-  });
+roadInBothLanguages('customdata', errors, {
+  title: 'custom data setup',
+  password: PASSWORD,
+  started: (road) => ({ page } = road),
+  english: 'English: value list, custom fields, class, object table',
+  async walk(lang, t) {
+    if (lang === 'ar') await expectText(main('btnc_Setupdata'), /التجهيز/);
+    await road(lang, t);
+  },
 });

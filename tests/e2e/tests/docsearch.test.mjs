@@ -3,25 +3,20 @@
 // beside the running program); a search by name from the archive browser, a result's
 // properties, its custom value changed, and the same document found again by the new value.
 // Screenshots go to artifacts/docsearch-*.
-import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { arabicMainPage, chooseTab as showTab, expectText, installFresh, loginAs, screenshot, startRoad, stopRoad } from './helpers.mjs';
-import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
+import { chooseTab as showTab, expectText, formLocators, roadInBothLanguages, screenshot } from './helpers.mjs';
+import { conclude, verifyScreen } from './screencheck.mjs';
 
 const PASSWORD = 'search-admin-pw';
 
 let program;
-let browser;
-let context;
 let page;
 const errors = [];
 
-const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
-const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`).first();
-const main = (name) => inForm('MainForm', name);
+const { form, inForm, main } = formLocators(() => page, { first: true });
 const search = (name) => inForm('ClassGenForm', name);
 const prop = (name) => inForm('DocProp', name);
 
@@ -34,8 +29,6 @@ const chooseTab = (f, pageName) => showTab(page, inForm(f, pageName));
 function resultRow(text) {
   return search('G').locator('.qm-grid-row', { hasText: text }).first();
 }
-
-const login = () => loginAs(page, 'Admin', PASSWORD);
 
 function findDatabase(dir) {
   for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
@@ -128,27 +121,12 @@ async function road(lang, t) {
   conclude(t, searchVerdict, propVerdict);
 }
 
-before(async () => {
-  ({ program, browser, context, page } = await startRoad('qm-e2e-docsearch-', errors));
-});
-
-after(async () => {
-  writeFindings('docsearch');
-  await stopRoad({ context, browser, program });
-});
-
-describe('document search and properties', () => {
-  test('a fresh installation with its administrator and an archive', async () => {
-    await installFresh(page, program.url, { password: PASSWORD });
-    seed();
-  });
-
-  test('English: search, properties, a changed value found again', async (t) => {
-    await road('en', t);
-  });
-
-  test('Arabic: the same road after the language switch', async (t) => {
-    await arabicMainPage(page, login);
-    await road('ar', t);
-  });
+roadInBothLanguages('docsearch', errors, {
+  title: 'document search and properties',
+  password: PASSWORD,
+  started: (r) => ({ program, page } = r),
+  install: 'a fresh installation with its administrator and an archive',
+  installed: seed,
+  english: 'English: search, properties, a changed value found again',
+  walk: road,
 });

@@ -6,8 +6,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { expectText, launch, screenshot, startProgram, firstInstallation } from './helpers.mjs';
-import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
+import { browserForFile, expectText, firstInstallation, formLocators, screenshot, startInLanguage, stopRoad } from './helpers.mjs';
+import { conclude, verifyScreen } from './screencheck.mjs';
 
 const ADMIN_PASSWORD = 'first-admin-pw';
 const FIVE_MB = 5 * 1024 * 1024;
@@ -22,22 +22,14 @@ function content(seed, size) {
   return b;
 }
 
-let browser;
-before(async () => {
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  writeFindings('documents');
-});
+const shared = browserForFile('documents');
 
 function documentRoad(lang) {
   let program;
   let context;
   let page;
   const errors = [];
-  const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
-  const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`);
+  const { form, inForm } = formLocators(() => page);
   const click = async (f, name) => {
     const c = inForm(f, name);
     const inner = c.locator('button');
@@ -76,27 +68,15 @@ function documentRoad(lang) {
 
   describe(`the document road in ${lang === 'ar' ? 'Arabic' : 'English'}`, () => {
     before(async () => {
-      program = await startProgram('QM_BINARY', {
-        ini: `[Lang]\r\nRTL_127.0.0.1_0_0_0=${lang === 'ar' ? 1 : 0}\r\n`,
+      ({ program, context, page } = await startInLanguage(shared.browser, errors, {
+        lang,
         prefix: `qm-e2e-docs-${lang}-`,
-      });
-      context = await browser.newContext({
-        viewport: { width: 1280, height: 800 },
-        reducedMotion: 'reduce',
+        timeout: 20000,
         acceptDownloads: true,
-      });
-      page = await context.newPage();
-      page.setDefaultTimeout(20000);
-      page.on('pageerror', (e) => errors.push(e.message));
+      }));
       await page.goto(program.url);
     });
-    after(async () => {
-      await context?.close();
-      if (program) {
-        if (process.exitCode) process.stderr.write(program.log());
-        await program.stop();
-      }
-    });
+    after(() => stopRoad({ context, program }));
 
     test('a fresh installation with its root folder', async () => {
       await firstInstallation(page, { password: ADMIN_PASSWORD, root: ROOT, description: 'Archive' });

@@ -5,13 +5,12 @@
 // code of the row and printed from the table's report list; the list of templates to design,
 // and a second table whose rows are grouped by the values of a value list.
 // Screenshots go to artifacts/genform-*.
-import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { answerBox, arabicMainPage, artifacts, chooseTab as showTab, expectText, installFresh, loginAs, openMainSetup, press as pressButton, screenshot, startRoad, stopRoad } from './helpers.mjs';
-import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
+import { answerBox, artifacts, chooseTab as showTab, expectText, formLocators, openMainSetup, press as pressButton, roadInBothLanguages, screenshot } from './helpers.mjs';
+import { conclude, verifyScreen } from './screencheck.mjs';
 
 const PASSWORD = 'genform-admin-pw';
 // A 1x1 GIF; the form keeps it as PNG.
@@ -28,14 +27,10 @@ function pdfText(file) {
 }
 
 let program;
-let browser;
-let context;
 let page;
 const errors = [];
 
-const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
-const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`).first();
-const main = (name) => inForm('MainForm', name);
+const { form, inForm, main } = formLocators(() => page, { first: true });
 const inFrame = (frame, name) => inForm('MainSetup', frame).locator(`[data-name="${name}"]`).first();
 
 async function settle() {
@@ -48,8 +43,6 @@ const press = (locator) => pressButton(page, locator);
 const chooseTab = (pageName) => showTab(page, inForm('MainSetup', pageName));
 
 const row = (frame, grid, text) => inFrame(frame, grid).locator('.qm-grid-row', { hasText: text }).first();
-
-const login = () => loginAs(page, 'Admin', PASSWORD);
 
 // A class named `name` made in the setup window, then chosen in the table designer's page.
 async function classInDesigner(name) {
@@ -285,26 +278,10 @@ async function road(lang, t) {
   conclude(t, verdict, designVerdict, listVerdict, designListVerdict, listModeVerdict);
 }
 
-before(async () => {
-  ({ program, browser, context, page } = await startRoad('qm-e2e-genform-', errors));
-});
-
-after(async () => {
-  writeFindings('genform');
-  await stopRoad({ context, browser, program });
-});
-
-describe('data entry', () => {
-  test('a fresh installation with its administrator', async () => {
-    await installFresh(page, program.url, { password: PASSWORD });
-  });
-
-  test('English: a table, a row with a picture, a search', async (t) => {
-    await road('en', t);
-  });
-
-  test('Arabic: the same road after the language switch', async (t) => {
-    await arabicMainPage(page, login);
-    await road('ar', t);
-  });
+roadInBothLanguages('genform', errors, {
+  title: 'data entry',
+  password: PASSWORD,
+  started: (r) => ({ program, page } = r),
+  english: 'English: a table, a row with a picture, a search',
+  walk: road,
 });

@@ -7,7 +7,10 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
+// screencheck.mjs takes `artifacts` from here; each side uses the other only inside functions.
+import { windowSelector, writeFindings } from './screencheck.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const artifacts = path.join(here, '..', 'artifacts');
@@ -175,17 +178,17 @@ export async function firstInstallation(page, { password, root = 'Main', descrip
   await prompt.waitFor({ state: 'detached' });
 }
 
-// A page in a context of its own for a test file's road: reduced motion, 15 s waits, and the
-// page's errors pushed onto `errors` (its console errors too unless consoleErrors is false).
-// Further context options (bypassCSP ...) go in `options`.
-export async function watchedPage(browser, errors, { consoleErrors = true, ...options } = {}) {
+// A page in a context of its own for a test file's road: reduced motion, 15 s waits (or
+// `timeout` ms), and the page's errors pushed onto `errors` (its console errors too unless
+// consoleErrors is false). Further context options (bypassCSP ...) go in `options`.
+export async function watchedPage(browser, errors, { consoleErrors = true, timeout = 15000, ...options } = {}) {
   const context = await browser.newContext({
     viewport: { width: 1280, height: 800 },
     reducedMotion: 'reduce',
     ...options,
   });
   const page = await context.newPage();
-  page.setDefaultTimeout(15000);
+  page.setDefaultTimeout(timeout);
   page.on('pageerror', (e) => errors.push(e.message));
   if (consoleErrors) {
     page.on('console', (m) => {
@@ -245,12 +248,61 @@ export async function arabicMainPage(page, login) {
 }
 
 // A fresh program from QM_BINARY (its folder's name starting with `prefix`), a browser and a
-// watched page on it (see watchedPage); end them with stopRoad.
-export async function startRoad(prefix, errors) {
+// watched page on it (see watchedPage, which `options` go to); end them with stopRoad.
+export async function startRoad(prefix, errors, options) {
   const program = await startProgram('QM_BINARY', { prefix });
   const browser = await launch();
-  const { context, page } = await watchedPage(browser, errors);
+  const { context, page } = await watchedPage(browser, errors, options);
   return { program, browser, context, page };
+}
+
+// One road (see startRoad) for all the tests of the file `name`: started before them and
+// handed to `started`; after them the file's screen findings are written and the road ends.
+export function roadForFile(name, errors, started, options) {
+  let road = {};
+  before(async () => {
+    road = await startRoad(`qm-e2e-${name}-`, errors, options);
+    await started(road);
+  });
+  after(async () => {
+    writeFindings(name);
+    await stopRoad(road);
+  });
+}
+
+// The tests of a file whose road (see roadForFile) runs on one fresh installation, in English
+// and then in Arabic after the language switch: the installation (`installed` runs after it),
+// then `walk(lang, t)` under the titles `english` and `arabic`.
+export function roadInBothLanguages(name, errors, {
+  title,
+  password,
+  started,
+  installed,
+  install = 'a fresh installation with its administrator',
+  english,
+  arabic = 'Arabic: the same road after the language switch',
+  walk,
+}) {
+  let road;
+  roadForFile(name, errors, (r) => {
+    road = r;
+    return started(r);
+  });
+  describe(title, () => {
+    test(install, async () => {
+      await installFresh(road.page, road.program.url, { password });
+      await installed?.();
+    });
+
+    test(english, async (t) => {
+      await walk('en', t);
+    });
+
+    test(arabic, async (t) => {
+      await arabicMainPage(road.page, () => loginAs(road.page, 'Admin', password));
+      await walk('ar', t);
+    });
+  });
 }
 
 // A fresh installation has no department; a correspondence record needs one, so it is put in
@@ -294,15 +346,59 @@ export async function openMainSetup(page) {
   await chooseTab(page, setup.locator('[data-name="Pg1"]').first());
 }
 
-// A fresh program from QM_BINARY whose sessions start in `lang` ('ar' or 'en'), and a page on it
-// at `viewport` that keeps only the page's own errors (see watchedPage).
-export async function startInLanguage(browser, errors, { lang, prefix, viewport }) {
-  const program = await startProgram('QM_BINARY', {
+// A fresh program from the environment variable `binary` whose sessions start in `lang` ('ar'
+// or 'en'), and a page on it that keeps only the page's own errors (see watchedPage, which the
+// further `options` go to).
+export async function startInLanguage(browser, errors, { lang, prefix, binary = 'QM_BINARY', ...options }) {
+  const program = await startProgram(binary, {
     ini: `[Lang]\r\nRTL_127.0.0.1_0_0_0=${lang === 'ar' ? 1 : 0}\r\n`,
     prefix,
   });
-  const { context, page } = await watchedPage(browser, errors, { consoleErrors: false, viewport, bypassCSP: true });
+  const { context, page } = await watchedPage(browser, errors, { consoleErrors: false, ...options });
   return { program, context, page };
+}
+
+// A browser for all the tests of a file, its `browser` there once they start; after them it
+// closes and the file's screen findings (`findings`, when named) are written.
+export function browserForFile(findings) {
+  const shared = {};
+  before(async () => {
+    shared.browser = await launch();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    if (findings) writeFindings(findings);
+  });
+  return shared;
+}
+
+// A fresh screens server (the program plus a hidden gallery form that opens any screen) whose
+// sessions start in `lang`, and a page on it at `viewport` with the gallery out of sight.
+export async function startScreensServer(browser, errors, { lang, prefix, viewport }) {
+  const road = await startInLanguage(browser, errors, {
+    lang,
+    prefix,
+    binary: 'QM_SCREENS_BINARY',
+    viewport,
+    bypassCSP: true,
+  });
+  await road.page.goto(road.program.url);
+  await road.page.addStyleTag({ content: '[data-name="ScreenGallery"] { display: none !important; }' });
+  return road;
+}
+
+// Opens the window `formName` ('dialog' for a message box) through the screens server's hidden
+// gallery, whose edit and button are driven through the page; `request` names the screen.
+export async function openFromGallery(page, request, formName) {
+  await page.evaluate((req) => {
+    const g = document.querySelector('[data-kind="form"][data-name="ScreenGallery"]');
+    const input = g.querySelector('[data-name="xScreen"] input');
+    input.value = req;
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+    g.querySelector('[data-name="btnOpen"] button').click();
+  }, request);
+  await page.locator(windowSelector(formName)).last().waitFor({ state: 'visible' });
 }
 
 // Chooses the row of the picker window `picker` whose cell in grid shows exactly `text`, then Ok.
@@ -313,4 +409,81 @@ export async function pickRow(page, picker, grid, text) {
   await form.locator(`[data-name="${grid}"]`).locator('[data-row]').filter({ has: cell }).first().click();
   await press(page, form.locator('[data-name="btnOk"]'));
   await form.waitFor({ state: 'hidden' });
+}
+
+// The locators the tests address controls with, by name, on the page `current()` returns (a
+// file's page is made in a before hook): a form, a control in a form, a control of the main
+// page, and a plain click on a control's button that does not wait for the answer (see press).
+// With `first`, a control is the first of its name in the form.
+export function formLocators(current, { first = false } = {}) {
+  const form = (name) => current().locator(`[data-kind="form"][data-name="${name}"]`);
+  const inForm = (f, name) => {
+    const control = form(f).locator(`[data-name="${name}"]`);
+    return first ? control.first() : control;
+  };
+  return {
+    form,
+    inForm,
+    main: (name) => inForm('MainForm', name),
+    click: (f, name) => inForm(f, name).locator('button').first().click(),
+  };
+}
+
+// `text` as a regular expression that matches it to the letter.
+export const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+// The item of the folder `caption` in the folder tree of the form `f`: the tree shows "id:caption".
+export function folderItem(page, f, caption) {
+  const tree = page.locator(`[data-kind="form"][data-name="${f}"] [data-name="Folders"]`);
+  return tree.locator('[role="treeitem"]', { hasText: new RegExp(`:${escapeRegExp(caption)}$`) }).first();
+}
+
+// The steps of the workflow editor (ClassGenForm) that roads share. Each click waits for its
+// answer: an "Add" answers by clearing the fields typed next.
+
+// Adds a workflow named `name` in the open editor.
+export async function addWorkflow(page, name) {
+  const frame = (control) => page.locator(`[data-kind="form"][data-name="ClassGenForm"] [data-name="${control}"]`);
+  await press(page, frame('btnAdd_db'));
+  await frame('xFlowName').locator('input').fill(name);
+  await press(page, frame('btnSave_db'));
+  await frame('GFlows').locator('[data-row]').first().waitFor();
+}
+
+// Adds a state to the chosen workflow and picks its name `stateName`; its window (FlowStateList)
+// stays open.
+export async function addWorkflowState(page, stateName) {
+  const { form, inForm } = formLocators(() => page);
+  await press(page, inForm('ClassGenForm', 'btnAdd_DB2'));
+  await form('FlowStateList').waitFor({ state: 'visible' });
+  await press(page, inForm('FlowStateList', 'xStateID'));
+  await pickRow(page, 'GeneralSearch', 'GValueList', stateName);
+}
+
+// In the open state window: the administrator assigned on entry, picked in the user picker; the
+// assignment window (StateAssignUserEdit) stays open on him.
+export async function assignAdminOnEntry(page) {
+  const { form, inForm } = formLocators(() => page);
+  await inForm('FlowStateList', 'PageControl1').locator('[role="tab"]').nth(2).click();
+  await inForm('FlowStateList', 'xAction_AssignToUser').locator('input[type="checkbox"]').check();
+  await press(page, inForm('FlowStateList', 'btn3'));
+  await form('StateAssignUserEdit').waitFor({ state: 'visible' });
+  await press(page, inForm('StateAssignUserEdit', 'btn_Add'));
+  await pickRow(page, 'UniFormSelectUser', 'G', 'Admin');
+  await inForm('StateAssignUserEdit', 'G').locator('[data-row]').first().waitFor();
+}
+
+// In the open state window, on its actions page: a notification to the administrator on entry
+// with `subject` and `text`; its window (NotificationEdit) stays open.
+export async function notifyAdminOnEntry(page, subject, text) {
+  const { form, inForm } = formLocators(() => page);
+  const fill = (f, name, value) => inForm(f, name).locator('input, textarea').first().fill(value);
+  await inForm('FlowStateList', 'xAction_SendNotify').locator('input[type="checkbox"]').check();
+  await press(page, inForm('FlowStateList', 'x11dbSpeedButton9'));
+  await form('NotificationEdit').waitFor({ state: 'visible' });
+  await fill('NotificationEdit', 'xSubject', subject);
+  await fill('NotificationEdit', 'dbmmoDescription', text);
+  await press(page, inForm('NotificationEdit', 'btnAdd'));
+  await pickRow(page, 'UniFormSelectUser', 'G', 'Admin');
+  await inForm('NotificationEdit', 'G').locator('[data-row]').first().waitFor();
 }

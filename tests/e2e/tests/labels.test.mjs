@@ -2,32 +2,26 @@
 // document's label printed from the main page and the folder report of the root folder, each
 // opening as a PDF in the report window; the label and report screens through the screen
 // check. Screenshots go to artifacts/labels-*.
-import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { arabicMainPage, installFresh, loginAs, screenshot, startRoad, stopRoad } from './helpers.mjs';
-import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
+import { artifacts, formLocators, roadInBothLanguages, screenshot } from './helpers.mjs';
+import { conclude, verifyScreen } from './screencheck.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const PASSWORD = 'labels-admin-pw';
 
 let program;
-let browser;
 let context;
 let page;
 const errors = [];
 
-const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
-const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`).first();
-const main = (name) => inForm('MainForm', name);
+const { form, inForm, main } = formLocators(() => page, { first: true });
 
 async function press(locator) {
   await locator.locator('button').first().click();
 }
-
-const login = () => loginAs(page, 'Admin', PASSWORD);
 
 // The report window shows a PDF: its frame's address answers with a PDF document.
 async function expectPdf(shot) {
@@ -44,7 +38,6 @@ async function expectPdf(shot) {
   const body = await reply.body();
   assert.equal(body.subarray(0, 5).toString('latin1'), '%PDF-');
   // Kept beside the screenshots: the browser's own viewer is not drawn in headless mode.
-  const artifacts = path.resolve(here, '..', 'artifacts');
   fs.mkdirSync(artifacts, { recursive: true });
   fs.writeFileSync(path.join(artifacts, `${shot}.pdf`), body);
   await screenshot(page, shot);
@@ -114,31 +107,18 @@ async function road(lang, t) {
   conclude(t, ...verdicts);
 }
 
-before(async () => {
-  ({ program, browser, context, page } = await startRoad('qm-e2e-labels-', errors));
-  // The shipped report templates, as run.sh installs them.
-  const reports = path.join(program.home, 'files', 'Reports');
-  fs.mkdirSync(reports, { recursive: true });
-  const shipped = path.resolve(here, '..', '..', '..', 'files', 'Reports');
-  for (const f of fs.readdirSync(shipped)) fs.copyFileSync(path.join(shipped, f), path.join(reports, f));
-});
-
-after(async () => {
-  writeFindings('labels');
-  await stopRoad({ context, browser, program });
-});
-
-describe('labels and reports', () => {
-  test('a fresh installation with its administrator', async () => {
-    await installFresh(page, program.url, { password: PASSWORD });
-  });
-
-  test('English: a document label and the folder report as PDFs', async (t) => {
-    await road('en', t);
-  });
-
-  test('Arabic: the same after the language switch', async (t) => {
-    await arabicMainPage(page, login);
-    await road('ar', t);
-  });
+roadInBothLanguages('labels', errors, {
+  title: 'labels and reports',
+  password: PASSWORD,
+  started(road) {
+    ({ program, context, page } = road);
+    // The shipped report templates, as run.sh installs them.
+    const reports = path.join(program.home, 'files', 'Reports');
+    fs.mkdirSync(reports, { recursive: true });
+    const shipped = path.resolve(here, '..', '..', '..', 'files', 'Reports');
+    for (const f of fs.readdirSync(shipped)) fs.copyFileSync(path.join(shipped, f), path.join(reports, f));
+  },
+  english: 'English: a document label and the folder report as PDFs',
+  arabic: 'Arabic: the same after the language switch',
+  walk: road,
 });

@@ -5,20 +5,13 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { expectText, launch, screenshot, press, firstInstallation, pickRow, sqliteFile, startInLanguage, stopRoad } from './helpers.mjs';
-import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
+import { addWorkflow, addWorkflowState, assignAdminOnEntry, browserForFile, expectText, firstInstallation, formLocators, notifyAdminOnEntry, pickRow, press, screenshot, sqliteFile, startInLanguage, stopRoad } from './helpers.mjs';
+import { conclude, verifyScreen } from './screencheck.mjs';
 
 const PASSWORD = 'workflow-admin-pw';
 const SIZE = { width: 1280, height: 800 };
 
-let browser;
-before(async () => {
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  writeFindings('workflow-editor');
-});
+const shared = browserForFile('workflow-editor');
 
 // Custom fields have no screen yet: the condition's property is put in place directly.
 function addCustomField(home, id, name) {
@@ -40,8 +33,7 @@ function workflowIn(lang) {
   let context;
   let page;
   const errors = [];
-  const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
-  const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`);
+  const { form, inForm } = formLocators(() => page);
   // Each click waits for its answer: an "Add" answers by clearing the fields typed next.
   const click = (f, name) => press(page, inForm(f, name));
   const fill = (f, name, value) => inForm(f, name).locator('input, textarea').first().fill(value);
@@ -56,15 +48,14 @@ function workflowIn(lang) {
 
   describe(`workflow definitions in ${ar ? 'Arabic' : 'English'}`, () => {
     before(async () => {
-      ({ program, context, page } = await startInLanguage(browser, errors, {
+      ({ program, context, page } = await startInLanguage(shared.browser, errors, {
         lang,
         prefix: `qm-e2e-workflow-${lang}-`,
         viewport: SIZE,
+        bypassCSP: true,
       }));
     });
-    after(async () => {
-      await stopRoad({ context, program });
-    });
+    after(() => stopRoad({ context, program }));
 
     test('a fresh installation, logged in', async () => {
       await page.goto(program.url);
@@ -96,10 +87,7 @@ function workflowIn(lang) {
       await visible(host);
       const verdicts = [];
       verdicts.push(await verify('editor', host));
-      await frameClick('btnAdd_db');
-      await frame('xFlowName').locator('input').fill(ar ? 'الوارد' : 'Incoming');
-      await frameClick('btnSave_db');
-      await frame('GFlows').locator('[data-row]').first().waitFor();
+      await addWorkflow(page, ar ? 'الوارد' : 'Incoming');
 
       // The first state, with everything it can do.
       await frameClick('btnAdd_DB2');
@@ -124,26 +112,13 @@ function workflowIn(lang) {
       await click('FilterEdit', 'btnOk');
       await hidden('FilterEdit');
 
-      await inForm('FlowStateList', 'PageControl1').locator('[role="tab"]').nth(2).click();
-      await check('FlowStateList', 'xAction_AssignToUser');
-      await click('FlowStateList', 'btn3');
-      await visible('StateAssignUserEdit');
-      await click('StateAssignUserEdit', 'btn_Add');
-      await pick('UniFormSelectUser', 'G', 'Admin');
-      await inForm('StateAssignUserEdit', 'G').locator('[data-row]').first().waitFor();
+      await assignAdminOnEntry(page);
       verdicts.push(await verify('users', 'StateAssignUserEdit'));
       await click('StateAssignUserEdit', 'btnOk');
       await hidden('StateAssignUserEdit');
       await expectText(inForm('FlowStateList', 'lblAssignUsers'), 'Admin');
 
-      await check('FlowStateList', 'xAction_SendNotify');
-      await click('FlowStateList', 'x11dbSpeedButton9');
-      await visible('NotificationEdit');
-      await fill('NotificationEdit', 'xSubject', ar ? 'وارد جديد' : 'New incoming');
-      await fill('NotificationEdit', 'dbmmoDescription', ar ? 'يرجى المراجعة' : 'Please review');
-      await click('NotificationEdit', 'btnAdd');
-      await pick('UniFormSelectUser', 'G', 'Admin');
-      await inForm('NotificationEdit', 'G').locator('[data-row]').first().waitFor();
+      await notifyAdminOnEntry(page, ar ? 'وارد جديد' : 'New incoming', ar ? 'يرجى المراجعة' : 'Please review');
       verdicts.push(await verify('notification', 'NotificationEdit'));
       await click('NotificationEdit', 'btnOk');
       await hidden('NotificationEdit');
@@ -153,10 +128,7 @@ function workflowIn(lang) {
       await hidden('FlowStateList');
 
       for (const name of names.slice(1)) {
-        await frameClick('btnAdd_DB2');
-        await visible('FlowStateList');
-        await click('FlowStateList', 'xStateID');
-        await pick('GeneralSearch', 'GValueList', name);
+        await addWorkflowState(page, name);
         await click('FlowStateList', 'btnOk');
         await hidden('FlowStateList');
       }

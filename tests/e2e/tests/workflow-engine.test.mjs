@@ -8,21 +8,14 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import net from 'node:net';
-import { launch, firstInstallation, pickRow, sqliteFile, startInLanguage, stopRoad } from './helpers.mjs';
-import { conclude, verifyScreen, writeFindings } from './screencheck.mjs';
+import { addWorkflow, addWorkflowState, assignAdminOnEntry, browserForFile, firstInstallation, formLocators, notifyAdminOnEntry, sqliteFile, startInLanguage, stopRoad } from './helpers.mjs';
+import { conclude, verifyScreen } from './screencheck.mjs';
 
 const PASSWORD = 'workflow-engine-pw';
 const SIZE = { width: 1280, height: 800 };
 const ADMIN_MAIL = 'admin@example.test';
 
-let browser;
-before(async () => {
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  writeFindings('workflow-engine');
-});
+const shared = browserForFile('workflow-engine');
 
 // A plain SMTP server on loopback that keeps what arrives.
 function smtpSink() {
@@ -93,25 +86,21 @@ function engineIn(lang) {
   let context;
   let page;
   const errors = [];
-  const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
-  const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`);
-  const click = (f, name) => inForm(f, name).locator('button').first().click();
+  const { form, inForm, click } = formLocators(() => page);
   const fill = (f, name, value) => inForm(f, name).locator('input, textarea').first().fill(value);
   const check = (f, name) => inForm(f, name).locator('input[type="checkbox"]').check();
   const visible = (name) => form(name).waitFor({ state: 'visible' });
   const hidden = (name) => form(name).waitFor({ state: 'hidden' });
-  const pick = (picker, grid, text) => pickRow(page, picker, grid, text);
   const host = 'ClassGenForm';
-  const frame = (name) => form(host).locator(`[data-name="${name}"]`);
-  const frameClick = (name) => frame(name).locator('button').first().click();
 
   describe(`the workflow engine in ${ar ? 'Arabic' : 'English'}`, () => {
     before(async () => {
       sink = await smtpSink();
-      ({ program, context, page } = await startInLanguage(browser, errors, {
+      ({ program, context, page } = await startInLanguage(shared.browser, errors, {
         lang,
         prefix: `qm-e2e-engine-${lang}-`,
         viewport: SIZE,
+        bypassCSP: true,
       }));
     });
     after(async () => {
@@ -134,39 +123,17 @@ function engineIn(lang) {
       await click('MainForm', 'btnc_Setupdata');
       await click('MainForm', 'btn_WorkFlowEdit');
       await visible(host);
-      await frameClick('btnAdd_db');
-      await frame('xFlowName').locator('input').fill(ar ? 'الوارد' : 'Incoming');
-      await frameClick('btnSave_db');
-      await frame('GFlows').locator('[data-row]').first().waitFor();
+      await addWorkflow(page, ar ? 'الوارد' : 'Incoming');
 
-      await frameClick('btnAdd_DB2');
-      await visible('FlowStateList');
-      await click('FlowStateList', 'xStateID');
-      await pick('GeneralSearch', 'GValueList', names[0]);
+      await addWorkflowState(page, names[0]);
       await click('FlowStateList', 'btnOk');
       await hidden('FlowStateList');
 
-      await frameClick('btnAdd_DB2');
-      await visible('FlowStateList');
-      await click('FlowStateList', 'xStateID');
-      await pick('GeneralSearch', 'GValueList', names[1]);
-      await inForm('FlowStateList', 'PageControl1').locator('[role="tab"]').nth(2).click();
-      await check('FlowStateList', 'xAction_AssignToUser');
-      await click('FlowStateList', 'btn3');
-      await visible('StateAssignUserEdit');
-      await click('StateAssignUserEdit', 'btn_Add');
-      await pick('UniFormSelectUser', 'G', 'Admin');
-      await inForm('StateAssignUserEdit', 'G').locator('[data-row]').first().waitFor();
+      await addWorkflowState(page, names[1]);
+      await assignAdminOnEntry(page);
       await click('StateAssignUserEdit', 'btnOk');
       await hidden('StateAssignUserEdit');
-      await check('FlowStateList', 'xAction_SendNotify');
-      await click('FlowStateList', 'x11dbSpeedButton9');
-      await visible('NotificationEdit');
-      await fill('NotificationEdit', 'xSubject', ar ? 'وثيقة للمراجعة' : 'A document to review');
-      await fill('NotificationEdit', 'dbmmoDescription', ar ? 'يرجى المراجعة' : 'Please review it');
-      await click('NotificationEdit', 'btnAdd');
-      await pick('UniFormSelectUser', 'G', 'Admin');
-      await inForm('NotificationEdit', 'G').locator('[data-row]').first().waitFor();
+      await notifyAdminOnEntry(page, ar ? 'وثيقة للمراجعة' : 'A document to review', ar ? 'يرجى المراجعة' : 'Please review it');
       await click('NotificationEdit', 'btnOk');
       await hidden('NotificationEdit');
       await click('FlowStateList', 'btnOk');
