@@ -8,8 +8,8 @@
 // screens no button reaches yet) on a fresh program folder per language.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startProgram } from './helpers.mjs';
-import { conclude, verifyScreen, windowSelector, writeFindings } from './screencheck.mjs';
+import { browserForFile, formLocators, openFromGallery, startScreensServer, stopRoad } from './helpers.mjs';
+import { conclude, verifyScreen } from './screencheck.mjs';
 
 const SIZES = [
   { width: 1280, height: 800 },
@@ -17,55 +17,23 @@ const SIZES = [
 ];
 const PASSWORD = 'screens-admin-pw';
 
-// Starts the screens server on a fresh program folder whose saved language for this browser
-// is `lang`.
-function startServer(lang) {
-  const rtl = lang === 'ar' ? 1 : 0;
-  return startProgram('QM_SCREENS_BINARY', {
-    ini: `[Lang]\r\nRTL_127.0.0.1_0_0_0=${rtl}\r\n`,
-    prefix: `qm-e2e-screens-${lang}-`,
-  });
-}
-
-let browser;
-
 // The gallery in one language: screens-en.test.mjs and screens-ar.test.mjs each run one, so
 // the two languages run side by side.
 export function gallery(lang) {
-  before(async () => {
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
-    writeFindings(`screens-${lang}`);
-  });
-  screensIn(lang);
+  screensIn(lang, browserForFile(`screens-${lang}`));
 }
 
-function screensIn(lang) {
+function screensIn(lang, shared) {
   let server;
   let context;
   let page;
   const errors = [];
-  const form = (name) => page.locator(`[data-kind="form"][data-name="${name}"]`);
-  const inForm = (f, name) => form(f).locator(`[data-name="${name}"]`);
-  const main = (name) => inForm('MainForm', name);
-  const click = (f, name) => inForm(f, name).locator('button').first().click();
+  const { form, inForm, main, click } = formLocators(() => page);
+  // The screens server on a fresh program folder whose saved language for this browser is `lang`.
+  const startServer = (pageErrors) =>
+    startScreensServer(shared.browser, pageErrors, { lang, prefix: `qm-e2e-screens-${lang}-`, viewport: SIZES[0] });
 
   const verify = (t, id, name, opts = {}) => verifyScreen(page, id, name, { lang, sizes: SIZES, ...opts });
-
-  // The gallery form is hidden; its edit and button are driven through the page.
-  async function openFromGallery(request, formName) {
-    await page.evaluate((req) => {
-      const g = document.querySelector('[data-kind="form"][data-name="ScreenGallery"]');
-      const input = g.querySelector('[data-name="xScreen"] input');
-      input.value = req;
-      input.dispatchEvent(new Event('input', { bubbles: true }));
-      input.dispatchEvent(new Event('change', { bubbles: true }));
-      g.querySelector('[data-name="btnOpen"] button').click();
-    }, request);
-    await page.locator(windowSelector(formName)).last().waitFor({ state: 'visible' });
-  }
 
   async function closeForm(name) {
     await form(name).locator('.qm-form-close').click();
@@ -78,21 +46,9 @@ function screensIn(lang) {
 
   describe(`every screen in ${lang === 'ar' ? 'Arabic' : 'English'}`, () => {
     before(async () => {
-      server = await startServer(lang);
-      context = await browser.newContext({ viewport: SIZES[0], reducedMotion: 'reduce', bypassCSP: true });
-      page = await context.newPage();
-      page.setDefaultTimeout(15000);
-      page.on('pageerror', (e) => errors.push(e.message));
-      await page.goto(server.url);
-      await page.addStyleTag({ content: '[data-name="ScreenGallery"] { display: none !important; }' });
+      ({ program: server, context, page } = await startServer(errors));
     });
-    after(async () => {
-      await context?.close();
-      if (server) {
-        if (process.exitCode) process.stderr.write(server.log());
-        await server.stop();
-      }
-    });
+    after(() => stopRoad({ context, program: server }));
 
     test('wizard: engine and administrator', async (t) => {
       await form('SelectNewConnectionForm').waitFor({ state: 'visible' });
@@ -104,13 +60,9 @@ function screensIn(lang) {
     // wizard does not go back to the engine page).
     test('wizard: PostgreSQL pages', async (t) => {
       const road = page;
-      const pgServer = await startServer(lang);
-      const pgContext = await browser.newContext({ viewport: SIZES[0], reducedMotion: 'reduce', bypassCSP: true });
+      const pgRoad = await startServer([]);
       try {
-        page = await pgContext.newPage();
-        page.setDefaultTimeout(15000);
-        await page.goto(pgServer.url);
-        await page.addStyleTag({ content: '[data-name="ScreenGallery"] { display: none !important; }' });
+        page = pgRoad.page;
         await form('SelectNewConnectionForm').waitFor({ state: 'visible' });
         await wizardEngine(1);
         await inForm('SelectNewConnectionForm', 'Password1').locator('input').fill(PASSWORD);
@@ -134,8 +86,8 @@ function screensIn(lang) {
         conclude(t, ...verdicts);
       } finally {
         page = road;
-        await pgContext.close();
-        await pgServer.stop();
+        await pgRoad.context.close();
+        await pgRoad.program.stop();
       }
     });
 
@@ -349,7 +301,7 @@ function screensIn(lang) {
     const layered = { calendar: ['Box'], 'calendar-hijri': ['Box'] };
     for (const [id, name, request] of gallery) {
       test(id, async (t) => {
-        await openFromGallery(request || name, name);
+        await openFromGallery(page, request || name, name);
         const verdict = await verify(t, id, name, { layered: layered[id] || [] });
         await closeForm(name);
         conclude(t, verdict);
@@ -357,7 +309,7 @@ function screensIn(lang) {
     }
 
     test('message box', async (t) => {
-      await openFromGallery('ErrorBox', 'dialog');
+      await openFromGallery(page, 'ErrorBox', 'dialog');
       const verdict = await verify(t, 'message-box', 'dialog');
       await page.locator('.qm-dialog button').first().click();
       await page.locator('.qm-dialog').waitFor({ state: 'detached' });
