@@ -1,7 +1,7 @@
 #include "archive/DocListQuery.h"
 
-#include "common/AssignmentFilters.h"
 #include "common/FileNames.h"
+#include "common/FolderListQuery.h"
 #include "library/LibUtils.h"
 #include "platform/db/Criteria.h"
 #include "platform/web/QueryRowSource.h"
@@ -65,29 +65,14 @@ void SetDocListQuery(web::QueryRowSource& source, db::Connection& conn, const Do
     }
     std::string columns = kColumns;
     db::Params columnParams;
-    for (int id : f.customFieldIds) {
-        columns += ", (SELECT MAX(QuarrimelInfo.Field_data) FROM QuarrimelInfo WHERE "
-                   "QuarrimelInfo.Doc_id = Doc_Store.Doc_id AND QuarrimelInfo.Field_id = ?) AS cf" +
-                   std::to_string(id);
-        columnParams.emplace_back(id);
-    }
+    folderlist::AddCustomFieldColumns(columns, columnParams, f.customFieldIds, "Doc_Store",
+                                      "Doc_id");
     db::Criteria where;
     where.equals("Doc_Store.Folder_id", f.folderId);
     if (intOf(conn.scalar("Select Count(*) From SecFolderDoc Where Folder_ID=?", {f.folderId})) ==
         0)
         where.condition("1=0");
-    const db::Criteria ids =
-        AssignedToIds("Doc_Assignent.Assigned_to_IDS", {f.userId, f.groupId});
-    db::Criteria assigned;
-    assigned.condition("Doc_Store.Current_Assignment_Id IN (SELECT Doc_Assignent.Assignment_Id "
-                       "FROM Doc_Assignent WHERE " +
-                           ids.sql() + ")",
-                       ids.params());
-    // Without the right the check box changes nothing.
-    if (!f.seeAll)
-        where.add(db::Criteria::anyOf().add(assigned).equals("Doc_Store.User_id", f.userId));
-    else if (f.onlyAssigned)
-        where.add(assigned);
+    folderlist::LimitToUser(where, "Doc_Store", f.userId, f.groupId, f.seeAll, f.onlyAssigned);
     const char* from = conn.engine() == db::Engine::PostgreSQL ? kFromLateral : kFrom;
     source.setQuery(columns, from, where.sql(), where.params(), kKey, columnParams, "Doc_Store");
 }

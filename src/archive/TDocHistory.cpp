@@ -45,28 +45,23 @@ const Text Transitions{"لا توجد انتقالات", "No transitions"};
 const Text NoRight{"ليس لديك الصلاحية لعمل هذه الوظيفة", "You do not have permission to do this task"};
 } // namespace txt
 
-struct Col {
-    const char* field;
-    Text title;
-    int width;
+const web::GridColumn kVersionCols[] = {
+    {.field = "TrDatestr", .title = Text("تاريخ الإدخال", "Date in"), .width = 100},
+    {.field = "TrTimestr", .title = Text("وقت الإدخال", "Time In"), .width = 80},
+    {.field = "Doc_ver", .title = Text("الإصدار", "Version"), .width = 70},
+    {.field = "Remarks", .title = Text("العملية", "Operation"), .width = 170},
+    {.field = "User_name", .title = Text("اسم المستخدم", "User name"), .width = 120},
+    {.field = "SizeDB", .title = Text("حجم المستند", "Doc size"), .width = 90},
+    {.field = "VerCaption", .title = Text("مجلد الإصدار", "Ver Folder "), .width = 120},
 };
-const Col kVersionCols[] = {
-    {"TrDatestr", Text("تاريخ الإدخال", "Date in"), 100},
-    {"TrTimestr", Text("وقت الإدخال", "Time In"), 80},
-    {"Doc_ver", Text("الإصدار", "Version"), 70},
-    {"Remarks", Text("العملية", "Operation"), 170},
-    {"User_name", Text("اسم المستخدم", "User name"), 120},
-    {"SizeDB", Text("حجم المستند", "Doc size"), 90},
-    {"VerCaption", Text("مجلد الإصدار", "Ver Folder "), 120},
-};
-const Col kTransitionCols[] = {
-    {"TrTimestr", Text("وقت الانتقال", "Transition Time"), 110},
-    {"TrDatestr", Text("تاريخ الانتقال", "Transition Date"), 110},
-    {"Doc_ver", Text("الإصدار", "Version"), 70},
-    {"Trans_Order", Text("ترتيب الانتقال", "Trans Order"), 100},
-    {"Description", Text("الوصف", "Description"), 170},
-    {"User_name", Text("اسم المستخدم", "User name"), 120},
-    {"DestinationState", Text("الحالة", "State"), 120},
+const web::GridColumn kTransitionCols[] = {
+    {.field = "TrTimestr", .title = Text("وقت الانتقال", "Transition Time"), .width = 110},
+    {.field = "TrDatestr", .title = Text("تاريخ الانتقال", "Transition Date"), .width = 110},
+    {.field = "Doc_ver", .title = Text("الإصدار", "Version"), .width = 70},
+    {.field = "Trans_Order", .title = Text("ترتيب الانتقال", "Trans Order"), .width = 100},
+    {.field = "Description", .title = Text("الوصف", "Description"), .width = 170},
+    {.field = "User_name", .title = Text("اسم المستخدم", "User name"), .width = 120},
+    {.field = "DestinationState", .title = Text("الحالة", "State"), .width = 120},
 };
 
 const char* const kVersionsSql =
@@ -95,21 +90,8 @@ int number(const platform::db::QueryResult& r, std::size_t row, int col)
     const auto& v = r.value(row, col);
     return v.isNullOrEmpty() ? 0 : v.toInt();
 }
-std::string dateText(int d)
-{
-    std::string s;
-    FormatIntDate(d, s);
-    return s;
-}
-std::string timeText(int t)
-{
-    std::string s;
-    IntTimeToText(t, s);
-    return s;
-}
-
-web::Grid* makeGrid(web::Control* parent, const char* name, const Col* cols, std::size_t n,
-                    web::VectorRowSource*& rows, const Text& empty)
+web::Grid* makeGrid(web::Control* parent, const char* name, const web::GridColumn* cols,
+                    std::size_t n, web::VectorRowSource*& rows, const Text& empty)
 {
     auto* g = new web::Grid(parent, name);
     std::vector<std::string> fields;
@@ -123,15 +105,6 @@ web::Grid* makeGrid(web::Control* parent, const char* name, const Col* cols, std
                      std::max(cols[i].width, kit::TextWidth(cols[i].title) + 16));
     g->setEmptyText(empty);
     return g;
-}
-
-int printerIndex()
-{
-    try {
-        return std::stoi(ReadIniValue("GenSetting", "DPrinterIndex", -1));
-    } catch (const std::exception&) {
-        return -1;
-    }
 }
 
 } // namespace
@@ -196,8 +169,8 @@ void TDocHistory::Open()
     for (std::size_t i = 0; i < v.rowCount(); ++i) {
         const int st = number(v, i, 10);
         status = st == 0 ? txt::InArchive.pick(ar) : st == 1 ? txt::CheckedOut.pick(ar) : "";
-        std::vector<std::string> cells{dateText(number(v, i, 1)),
-                                       timeText(number(v, i, 2)),
+        std::vector<std::string> cells{FormatIntDate(number(v, i, 1)),
+                                       IntTimeToText(number(v, i, 2)),
                                        std::to_string(number(v, i, 0)),
                                        text(v, i, 3),
                                        text(v, i, 4),
@@ -226,7 +199,7 @@ void TDocHistory::Open()
     auto t = conn.query(kTransitionsSql, {DocId});
     transitions_->clear();
     for (std::size_t i = 0; i < t.rowCount(); ++i)
-        transitions_->addRow({timeText(number(t, i, 0)), dateText(number(t, i, 1)),
+        transitions_->addRow({IntTimeToText(number(t, i, 0)), FormatIntDate(number(t, i, 1)),
                               std::to_string(number(t, i, 2)), std::to_string(number(t, i, 3)),
                               text(t, i, 4), text(t, i, 5), text(t, i, 6)});
     G->refresh();
@@ -238,7 +211,7 @@ bool TDocHistory::Print()
         rep::Report report;
         // "DocHist" is the Arabic layout, "eDocHist" the English one.
         if (!reportRows_ ||
-            !LoadReport(report, ChooseText("", "e") + "DocHist", printerIndex()))
+            !LoadReport(report, ChooseText("", "e") + "DocHist", IniPrinterIndex()))
             return false;
         reportRows_->first();
         report.addDataset(*reportRows_);

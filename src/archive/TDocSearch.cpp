@@ -68,22 +68,10 @@ const std::vector<searchkit::Column> kCols = {
     {"Remarks", Text("ملاحظات", "Remarks"), 160},
 };
 
-bool arabic()
-{
-    return web::Session::current().arabic();
-}
-
-std::string pick(const Text& t)
-{
-    return t.pick(arabic());
-}
-
-int intOf(const platform::db::Variant& v)
-{
-    return v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt64());
-}
-
 } // namespace
+
+using searchkit::IntOf;
+using searchkit::Pick;
 
 TDocSearchFrame::TDocSearchFrame(web::Control* parent, std::string name)
     : SearchFrame(parent, std::move(name))
@@ -97,16 +85,10 @@ TDocSearchFrame::TDocSearchFrame(web::Control* parent, std::string name)
     top->setChildLayout(web::ChildLayout::Flow, 6);
     auto* rows = new kit::FieldRows(top, "pnlFields");
     rows->setWidth(kit::kWholeLine);
-    xKeyword = rows->addEdit("xKeyword", txt::Keywords);
-    xDocName = rows->addEdit("xDocName", txt::DocName);
+    addKeywordAndName(rows, txt::Keywords, txt::DocName);
     addFolderAndClass(rows, txt::Folder, txt::Class);
-    const searchkit::StatusAndLock statusAndLock = searchkit::AddStatusAndLock(rows);
-    lbStatus = statusAndLock.status;
-    lbLocked = statusAndLock.locked;
-    std::tie(cbLastModify, xLastModify) =
-        searchkit::AddDayRow(rows, txt::LastModify, "cbLastModify", "xLastModify");
-    std::tie(cbCheckIn, xCheckindate) =
-        searchkit::AddDayRow(rows, txt::CheckIn, "cbCheckIn", "xCheckindate");
+    addStatusAndLock(rows);
+    addDays(rows, txt::LastModify, txt::CheckIn);
 
     addClassFieldsBox(top);
 
@@ -118,8 +100,7 @@ TDocSearchFrame::TDocSearchFrame(web::Control* parent, std::string name)
     btnHistory = searchkit::AddButton(actions, "btnHistory", txt::History);
     btndocProperity = searchkit::AddButton(actions, "btndocProperity", txt::Properties);
     btnPview = searchkit::AddButton(actions, "btnPview", txt::Preview);
-    xRecordCount = new web::Label(actions, "xRecordCount");
-    xRecordCount->setWidth(200);
+    addRecordCount(actions);
 
     G = searchkit::AddResultsGrid(this, kCols, txt::NoResults);
 
@@ -140,12 +121,10 @@ TDocSearchCriteria TDocSearchFrame::Criteria() const
     c.docName = xDocName->text();
     c.classId = ClassId;
     c.customValues = customValues();
-    if (cbLastModify->checked() && !xLastModify->isEmpty())
-        c.lastModify = xLastModify->date();
-    if (cbCheckIn->checked() && !xCheckindate->isEmpty())
-        c.checkInDate = xCheckindate->date();
-    c.status = lbStatus->itemIndex() == 1 ? 0 : lbStatus->itemIndex() == 2 ? 1 : -1;
-    c.locked = lbLocked->itemIndex() == 1 ? 1 : lbLocked->itemIndex() == 2 ? 0 : -1;
+    c.lastModify = lastModifyDay();
+    c.checkInDate = checkInDay();
+    c.status = statusChoice();
+    c.locked = lockChoice();
     return c;
 }
 
@@ -155,58 +134,29 @@ void TDocSearchFrame::Search()
     const TDocSearchSql q = BuildDocSearch(Criteria(), m.LoginUserInfo.User_id,
                                            m.LoginUserInfo.Parent_ID, m.Conn.engine());
     if (!rows_) {
-        rows_ = std::make_unique<web::QueryRowSource>(m.Conn);
-        const bool ar = arabic();
-        rows_->derive("bLocked", [](const web::QueryRowSource::Row& r) {
-            return intOf(r.value("Locked")) != 0 ? std::string("√") : std::string("X");
-        });
-        rows_->derive("DocStatus", [ar](const web::QueryRowSource::Row& r) {
-            return intOf(r.value("Status_id")) > 0 ? txt::CheckedOut.pick(ar)
-                                                  : txt::Archived.pick(ar);
-        });
-        rows_->derive("Status_datestr", [](const web::QueryRowSource::Row& r) {
-            std::string s;
-            if (const int d = intOf(r.value("Status_date")); d > 0)
-                FormatIntDate(d, s);
-            return s;
+        const bool ar = web::Session::current().arabic();
+        resultRows().derive("DocStatus", [ar](const web::QueryRowSource::Row& r) {
+            return IntOf(r.value("Status_id")) > 0 ? txt::CheckedOut.pick(ar)
+                                                   : txt::Archived.pick(ar);
         });
     }
     rows_->setQuery(q.columns, q.from, q.where, q.params, q.key);
     for (const char* f : {"Doc_name", "Doc_ver", "Class_name", "Remarks"})
         rows_->allowSort(f, std::string(f == std::string("Class_name") ? "cl." : "s.") + f);
     rows_->allowSort("Caption", "f.Caption");
-    G->setSource(rows_.get());
-    G->refresh();
-    const int n = rows_->rowCount();
-    xRecordCount->setCaption(Text(txt::Found.ar + std::to_string(n),
-                                  txt::Found.en + std::to_string(n)));
-    if (n > 0)
-        G->setRowIndex(0);
+    showResults(txt::Found);
 }
 
 void TDocSearchFrame::SearchClear()
 {
-    dropResults();
-    xKeyword->setText("");
-    xDocName->setText("");
-    SetFolder(0, "");
-    SetClass(0, "");
-    xRecordCount->setCaption(Text(""));
+    clearSearch();
     xDocName->setFocus();
-}
-
-bool TDocSearchFrame::currentRow(int& row)
-{
-    if (!rows_)
-        return false;
-    row = G->rowIndex();
-    return row >= 0 && row < rows_->rowCount();
 }
 
 int TDocSearchFrame::CurrentDocId()
 {
     int row = 0;
-    return currentRow(row) ? intOf(rows_->value(row, "Doc_id")) : 0;
+    return currentRow(row) ? IntOf(rows_->value(row, "Doc_id")) : 0;
 }
 
 void TDocSearchFrame::btnHistoryClick()
@@ -214,10 +164,10 @@ void TDocSearchFrame::btnHistoryClick()
     int row = 0;
     if (!currentRow(row))
         return;
-    if (intOf(rows_->value(row, "Locked")) == 1)
+    if (IntOf(rows_->value(row, "Locked")) == 1)
         throw platform::UserError(txt::DocLocked.ar, txt::DocLocked.en);
     if (auto& show = archive::Dialogs().ShowDocHistory)
-        show(intOf(rows_->value(row, "Doc_id")));
+        show(IntOf(rows_->value(row, "Doc_id")));
 }
 
 void TDocSearchFrame::btndocProperityClick()
@@ -225,7 +175,7 @@ void TDocSearchFrame::btndocProperityClick()
     int row = 0;
     if (!currentRow(row))
         return;
-    if (intOf(rows_->value(row, "Locked")) == 1)
+    if (IntOf(rows_->value(row, "Locked")) == 1)
         throw platform::UserError(txt::DocLocked.ar, txt::DocLocked.en);
     const auto text = [&](const char* f) {
         const auto v = rows_->value(row, f);
@@ -235,13 +185,10 @@ void TDocSearchFrame::btndocProperityClick()
     if (auto& show = archive::Dialogs().ShowDocProp)
         show(
             [this](int result) {
-                // A saved change may move the document in or out of the results.
-                if (result == web::mrOk && rows_) {
-                    rows_->reload();
-                    G->refresh();
-                }
+                if (result == web::mrOk)
+                    reloadResults();
             },
-            intOf(rows_->value(row, "Doc_id")), intOf(rows_->value(row, "Folder_id")),
+            IntOf(rows_->value(row, "Doc_id")), IntOf(rows_->value(row, "Folder_id")),
             t.isNullOrEmpty() ? TCurrencyId(0) : TCurrencyId(t.toInt64()),
             text("Doc_path"), text("Doc_name"));
 }
@@ -252,14 +199,14 @@ void TDocSearchFrame::btnPviewClick()
     if (!currentRow(row))
         return;
     if (!CurrentSession().LoginUserInfo.secDoc.CanCheck)
-        RaiseErrorMsg(pick(txt::NoPreviewRight));
-    if (intOf(rows_->value(row, "Status_id")) > 0)
+        RaiseErrorMsg(Pick(txt::NoPreviewRight));
+    if (IntOf(rows_->value(row, "Status_id")) > 0)
         return;
-    if (intOf(rows_->value(row, "Locked")) == 1)
+    if (IntOf(rows_->value(row, "Locked")) == 1)
         throw platform::UserError(txt::DocLocked.ar, txt::DocLocked.en);
     const auto name = rows_->value(row, "Doc_name");
     if (auto& show = archive::Dialogs().ShowDocPreview)
-        show(intOf(rows_->value(row, "Folder_id")), intOf(rows_->value(row, "Doc_id")),
+        show(IntOf(rows_->value(row, "Folder_id")), IntOf(rows_->value(row, "Doc_id")),
              name.isNullOrEmpty() ? std::string() : name.toString());
 }
 
@@ -268,10 +215,8 @@ namespace {
 void openSearch(const char* screenKey, TClassGenCallback callBack)
 {
     if (!GetScreenPermission(screenKey, "Open"))
-        RaiseErrorMsg(pick(txt::NoRight));
-    ShowClassGenForm(std::move(callBack), TDocSearchFrame::kClassName);
-    if (auto* host = web::Session::current().findForm(TClassGenForm::kFormName))
-        host->setCaption(txt::Caption);
+        RaiseErrorMsg(Pick(txt::NoRight));
+    searchkit::ShowInHost(TDocSearchFrame::kClassName, txt::Caption, std::move(callBack));
 }
 
 } // namespace

@@ -16,13 +16,8 @@ public:
     static constexpr const char* kClassName = "TDocSearchFrame";
     TDocSearchFrame(platform::web::Control* parent, std::string name);
 
-    platform::web::Edit *xKeyword = nullptr, *xDocName = nullptr;
-    platform::web::ComboBox *lbStatus = nullptr, *lbLocked = nullptr;
-    platform::web::CheckBox *cbLastModify = nullptr, *cbCheckIn = nullptr;
-    platform::web::DatePicker *xLastModify = nullptr, *xCheckindate = nullptr;
     platform::web::Button *btnSearch = nullptr, *btnClear = nullptr;
     platform::web::Button *btnHistory = nullptr, *btndocProperity = nullptr, *btnPview = nullptr;
-    platform::web::Label* xRecordCount = nullptr;
 
     // What the form says now.
     TDocSearchCriteria Criteria() const;
@@ -34,9 +29,6 @@ public:
     void btnHistoryClick();
     void btndocProperityClick();
     void btnPviewClick();
-
-private:
-    bool currentRow(int& row);
 };
 
 // The browser's search command: screen right "Doc_Search".

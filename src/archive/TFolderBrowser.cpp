@@ -6,6 +6,7 @@
 #include "common/AppLog.h"
 #include "common/AppTexts.h"
 #include "common/DecorateForm.h"
+#include "common/RowCells.h"
 #include "common/ScreenKit.h"
 #include "common/TreesAndCombos.h"
 #include "common/detail/SessionAccess.h"
@@ -56,10 +57,7 @@ const Text Folders{"المجلدات", "Folders"};
 const Text NotAvailable{"غير متاح في هذا الإصدار", "Not available in this version"};
 } // namespace txt
 
-std::string pick(const Text& t)
-{
-    return t.pick(web::Session::current().arabic());
-}
+using rowcells::pick;
 
 // Runs a store service on the session's store context.
 template <class F> auto store(F&& f)
@@ -78,11 +76,6 @@ int TFolderBrowser::userId()
 std::string TFolderBrowser::lastError()
 {
     return CurrentSession().LastErrorText;
-}
-
-int TFolderBrowser::intOf(const db::Variant& v)
-{
-    return v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt());
 }
 
 bool TFolderBrowser::Holds(Right r)

@@ -3,15 +3,13 @@
 // one side and a list of the chosen folder's rows on the other, a tool bar over each and a menu
 // on each, the folder actions with their checks, and the status bar's totals. Each browser
 // adds its list, its row actions and the table that ties its buttons and menu items to them.
+#include "common/RowCells.h"
 #include "platform/web/Form.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
-namespace platform::db {
-class Variant;
-}
 namespace platform::web {
 class Button;
 class CheckBox;
@@ -145,7 +143,7 @@ protected:
     // The logged-in user; the store services' last refusal; a number field (0 for no value).
     static int userId();
     static std::string lastError();
-    static int intOf(const platform::db::Variant& v);
+    static int intOf(const platform::db::Variant& v) { return rowcells::intOf(v); }
 
     std::vector<FolderRow> folders_;
     int folderId_ = 0;

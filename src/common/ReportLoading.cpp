@@ -142,3 +142,12 @@ void MirrorReportRTL(report::Report& Report)
         }
     }
 }
+
+int IniPrinterIndex()
+{
+    try {
+        return std::stoi(ReadIniValue("GenSetting", "DPrinterIndex", -1));
+    } catch (const std::exception&) {
+        return -1;
+    }
+}

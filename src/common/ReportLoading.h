@@ -15,6 +15,9 @@ class Report;
 // answers False; Report keeps what it held. PrinterIndex -1 keeps the default printer. A loaded
 // report also gets the date and time functions of ReportFormat.h in the session's style.
 bool LoadReport(platform::report::Report& Report, const std::string& Name, int PrinterIndex);
+// The printer the screens print on: GenSetting/DPrinterIndex of the application ini, -1 (the
+// default printer) when unset or not a number.
+int IniPrinterIndex();
 
 // Mirrors every page but the data page for right-to-left output: each object of a band moves to
 // the band's other side; a text object toggles its reading direction, takes a gap of 4, turns

@@ -2,6 +2,7 @@
 
 #include "common/CustomFieldEditors.h"
 #include "common/ScreenKit.h"
+#include "common/TClassGenForm.h"
 #include "common/TClassSearch.h"
 #include "common/TFolderSearch.h"
 #include "common/TextUtils.h"
@@ -12,6 +13,7 @@
 #include "platform/web/DatePicker.h"
 #include "platform/web/Edit.h"
 #include "platform/web/Grid.h"
+#include "platform/web/Label.h"
 #include "platform/web/Panel.h"
 #include "platform/web/QueryRowSource.h"
 #include "platform/web/Session.h"
@@ -50,12 +52,24 @@ std::string two(int v)
     return b;
 }
 
-int intOf(const platform::db::Variant& v)
+} // namespace
+
+std::string Pick(const Text& text)
+{
+    return text.pick(web::Session::current().arabic());
+}
+
+int IntOf(const platform::db::Variant& v)
 {
     return v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt64());
 }
 
-} // namespace
+void ShowInHost(const char* frameClass, const Text& caption, TClassGenCallback callBack)
+{
+    ShowClassGenForm(std::move(callBack), frameClass);
+    if (auto* host = web::Session::current().findForm(TClassGenForm::kFormName))
+        host->setCaption(caption);
+}
 
 std::pair<web::Edit*, web::Button*> AddPickerRow(kit::FieldRows* rows, const Text& caption,
                                                  const char* edit, const char* button)
@@ -82,19 +96,6 @@ std::pair<web::CheckBox*, web::DatePicker*> AddDayRow(kit::FieldRows* rows, cons
     p->setEnabled(false);
     c->onChange = [c, p] { p->setEnabled(c->checked()); };
     return {c, p};
-}
-
-StatusAndLock AddStatusAndLock(kit::FieldRows* rows)
-{
-    const bool ar = web::Session::current().arabic();
-    StatusAndLock s{};
-    s.status = rows->addCombo("lbStatus", txt::Status,
-                              {txt::Any.pick(ar), txt::Archived.pick(ar), txt::CheckedOut.pick(ar)});
-    s.status->setItemIndex(0);
-    s.locked = rows->addCombo("lbLocked", txt::Locked,
-                              {txt::Any.pick(ar), txt::IsLocked.pick(ar), txt::UnLocked.pick(ar)});
-    s.locked->setItemIndex(0);
-    return s;
 }
 
 void OpenClassPickerOn(web::Button* button, Picked onPicked)
@@ -159,9 +160,9 @@ void ClassFieldEditors::SetClass(int classId)
     rows->setWidth(kit::kWholeLine);
     const bool ar = web::Session::current().arabic();
     for (std::size_t i = 0; i < r.rowCount(); ++i) {
-        const int id = intOf(r.value(i, 0));
+        const int id = IntOf(r.value(i, 0));
         const std::string caption = r.value(i, 1).isNullOrEmpty() ? "" : r.value(i, 1).toString();
-        const int type = intOf(r.value(i, 2));
+        const int type = IntOf(r.value(i, 2));
         const std::string n = "xField" + std::to_string(id);
         web::Control* editor = nullptr;
         switch (type) {
@@ -183,7 +184,7 @@ void ClassFieldEditors::SetClass(int classId)
             auto* c = rows->addCombo(n, Text(caption), {}, web::ComboStyle::Edit);
             std::string items;
             if (data && !r.value(i, 3).isNullOrEmpty() &&
-                data->GetValueListItems(intOf(r.value(i, 3)), items))
+                data->GetValueListItems(IntOf(r.value(i, 3)), items))
                 AddListItemsToCombo(c, items);
             editor = c;
             break;
@@ -240,6 +241,36 @@ SearchFrame::~SearchFrame()
         G->setSource(static_cast<web::RowSource*>(nullptr));
 }
 
+void SearchFrame::addKeywordAndName(kit::FieldRows* rows, const Text& keywords, const Text& name)
+{
+    xKeyword = rows->addEdit("xKeyword", keywords);
+    xDocName = rows->addEdit("xDocName", name);
+}
+
+void SearchFrame::addStatusAndLock(kit::FieldRows* rows)
+{
+    const bool ar = web::Session::current().arabic();
+    lbStatus = rows->addCombo("lbStatus", txt::Status,
+                              {txt::Any.pick(ar), txt::Archived.pick(ar), txt::CheckedOut.pick(ar)});
+    lbStatus->setItemIndex(0);
+    lbLocked = rows->addCombo("lbLocked", txt::Locked,
+                              {txt::Any.pick(ar), txt::IsLocked.pick(ar), txt::UnLocked.pick(ar)});
+    lbLocked->setItemIndex(0);
+}
+
+void SearchFrame::addDays(kit::FieldRows* rows, const Text& lastModify, const Text& checkIn)
+{
+    std::tie(cbLastModify, xLastModify) =
+        AddDayRow(rows, lastModify, "cbLastModify", "xLastModify");
+    std::tie(cbCheckIn, xCheckindate) = AddDayRow(rows, checkIn, "cbCheckIn", "xCheckindate");
+}
+
+void SearchFrame::addRecordCount(web::Control* line)
+{
+    xRecordCount = new web::Label(line, "xRecordCount");
+    xRecordCount->setWidth(200);
+}
+
 void SearchFrame::addFolderAndClass(kit::FieldRows* rows, const Text& folder, const Text& cls)
 {
     std::tie(xFolderName, xFolderName_) =
@@ -274,6 +305,79 @@ void SearchFrame::SetClass(int classId, const std::string& name)
 web::Control* SearchFrame::FieldEditor(int fieldId) const
 {
     return classFields_.Editor(fieldId);
+}
+
+int SearchFrame::lastModifyDay() const
+{
+    return cbLastModify->checked() && !xLastModify->isEmpty() ? xLastModify->date() : 0;
+}
+
+int SearchFrame::checkInDay() const
+{
+    return cbCheckIn->checked() && !xCheckindate->isEmpty() ? xCheckindate->date() : 0;
+}
+
+int SearchFrame::statusChoice() const
+{
+    return lbStatus->itemIndex() == 1 ? 0 : lbStatus->itemIndex() == 2 ? 1 : -1;
+}
+
+int SearchFrame::lockChoice() const
+{
+    return lbLocked->itemIndex() == 1 ? 1 : lbLocked->itemIndex() == 2 ? 0 : -1;
+}
+
+web::QueryRowSource& SearchFrame::resultRows()
+{
+    if (!rows_) {
+        rows_ = std::make_unique<web::QueryRowSource>(CurrentSession().Conn);
+        rows_->derive("bLocked", [](const web::QueryRowSource::Row& r) {
+            return IntOf(r.value("Locked")) != 0 ? std::string("√") : std::string("X");
+        });
+        rows_->derive("Status_datestr", [](const web::QueryRowSource::Row& r) {
+            std::string s;
+            if (const int d = IntOf(r.value("Status_date")); d > 0)
+                FormatIntDate(d, s);
+            return s;
+        });
+    }
+    return *rows_;
+}
+
+void SearchFrame::showResults(const Text& found)
+{
+    G->setSource(rows_.get());
+    G->refresh();
+    const int n = rows_->rowCount();
+    xRecordCount->setCaption(Text(found.ar + std::to_string(n), found.en + std::to_string(n)));
+    if (n > 0)
+        G->setRowIndex(0);
+}
+
+void SearchFrame::reloadResults()
+{
+    if (!rows_)
+        return;
+    rows_->reload();
+    G->refresh();
+}
+
+bool SearchFrame::currentRow(int& row) const
+{
+    if (!rows_)
+        return false;
+    row = G->rowIndex();
+    return row >= 0 && row < rows_->rowCount();
+}
+
+void SearchFrame::clearSearch()
+{
+    dropResults();
+    xKeyword->setText("");
+    xDocName->setText("");
+    SetFolder(0, "");
+    SetClass(0, "");
+    xRecordCount->setCaption(Text(""));
 }
 
 void SearchFrame::dropResults()

@@ -26,10 +26,23 @@ class QueryRowSource;
 namespace kit {
 class FieldRows;
 }
+namespace platform::db {
+class Variant;
+}
+class TClassGenForm;
 
 namespace searchkit {
 
 using platform::web::Text;
+
+// The text in the session's language.
+std::string Pick(const Text& text);
+// A whole number of a result value; 0 for null or empty.
+int IntOf(const platform::db::Variant& v);
+
+// Opens the frame host (ShowClassGenForm) on a search frame, the host titled caption.
+void ShowInHost(const char* frameClass, const Text& caption,
+                std::function<void(TClassGenForm& host, int modalResult)> callBack);
 
 // A read-only edit named edit with a "Choose..." button named button at its end.
 std::pair<platform::web::Edit*, platform::web::Button*>
@@ -38,13 +51,6 @@ AddPickerRow(kit::FieldRows* rows, const Text& caption, const char* edit, const 
 // A check box "On this day" named check and the date picker named picker it enables.
 std::pair<platform::web::CheckBox*, platform::web::DatePicker*>
 AddDayRow(kit::FieldRows* rows, const Text& caption, const char* check, const char* picker);
-
-// lbStatus (any, archived, checked out) and lbLocked (any, locked, unlocked), "any" chosen.
-struct StatusAndLock {
-    platform::web::ComboBox* status;
-    platform::web::ComboBox* locked;
-};
-StatusAndLock AddStatusAndLock(kit::FieldRows* rows);
 
 // The class and folder pickers: onPicked gets the id and name chosen with OK (never 0).
 using Picked = std::function<void(int id, const std::string& name)>;
@@ -86,12 +92,18 @@ private:
     std::vector<Field> fields_;
 };
 
-// A search frame: the folder and class it is limited to, chosen with pickers, the editors of the
-// class's custom fields, and the results grid over the rows of the last search.
+// A search frame: keywords and name, the folder and class it is limited to, chosen with
+// pickers, the editors of the class's custom fields, status and lock, two days, and the results
+// grid over the rows of the last search with their count.
 class SearchFrame : public platform::web::Frame {
 public:
     ~SearchFrame() override;
 
+    platform::web::Edit *xKeyword = nullptr, *xDocName = nullptr;
+    platform::web::ComboBox *lbStatus = nullptr, *lbLocked = nullptr;
+    platform::web::CheckBox *cbLastModify = nullptr, *cbCheckIn = nullptr;
+    platform::web::DatePicker *xLastModify = nullptr, *xCheckindate = nullptr;
+    platform::web::Label* xRecordCount = nullptr;
     platform::web::Edit *xFolderName = nullptr, *xClassName = nullptr;
     platform::web::Button *xFolderName_ = nullptr, *xClassName_ = nullptr;
     platform::web::Panel* ScrollBox1 = nullptr; // the chosen class's custom fields
@@ -108,11 +120,38 @@ public:
 
 protected:
     SearchFrame(platform::web::Control* parent, std::string name);
+    // The rows xKeyword and xDocName.
+    void addKeywordAndName(kit::FieldRows* rows, const Text& keywords, const Text& name);
+    // lbStatus (any, archived, checked out) and lbLocked (any, locked, unlocked), "any" chosen.
+    void addStatusAndLock(kit::FieldRows* rows);
+    // The day rows cbLastModify with xLastModify and cbCheckIn with xCheckindate.
+    void addDays(kit::FieldRows* rows, const Text& lastModify, const Text& checkIn);
+    // xRecordCount, at the end of the button line.
+    void addRecordCount(platform::web::Control* line);
     // The folder and class rows, their pickers calling SetFolder and SetClass.
     void addFolderAndClass(kit::FieldRows* rows, const Text& folder, const Text& cls);
     // The panel ScrollBox1 for the class's editors, a whole line of parent.
     void addClassFieldsBox(platform::web::Control* parent);
     std::vector<std::pair<int, std::string>> customValues() const { return classFields_.Values(); }
+    // The checked day (yyyymmdd) of each day row; 0 when unchecked or empty.
+    int lastModifyDay() const;
+    int checkInDay() const;
+    // -1 any, 0 archived, 1 checked out.
+    int statusChoice() const;
+    // -1 any, 1 locked, 0 unlocked.
+    int lockChoice() const;
+
+    // rows_, made on the first call, with the lock mark bLocked and the date text
+    // Status_datestr.
+    platform::web::QueryRowSource& resultRows();
+    // Shows rows_ in G from the first row, and "found" with their number in xRecordCount.
+    void showResults(const Text& found);
+    // Reads the rows again: a saved change may move a row in or out of the results.
+    void reloadResults();
+    // The row of G that is current among the results; false when there is none.
+    bool currentRow(int& row) const;
+    // Drops the results and clears keywords, name, folder, class and the count.
+    void clearSearch();
     // Takes the rows from the grid and drops them: nothing is shown until the next search.
     void dropResults();
 

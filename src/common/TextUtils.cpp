@@ -176,6 +176,13 @@ void FormatIntDate(int d, std::string& s)
                         : pad(day, 2) + "/" + pad(m, 2) + "/" + pad(y, 4);
 }
 
+std::string FormatIntDate(int d)
+{
+    std::string s;
+    FormatIntDate(d, s);
+    return s;
+}
+
 int DateTextToIntDate(const std::string& s)
 {
     std::string rest = s;
@@ -197,6 +204,13 @@ void IntTimeToText(int t, std::string& s)
     } else {
         s = std::to_string(hour) + ":" + pad(minute, 2);
     }
+}
+
+std::string IntTimeToText(int t)
+{
+    std::string s;
+    IntTimeToText(t, s);
+    return s;
 }
 
 int TimeToIntHMS(TDateTime t)

@@ -53,6 +53,9 @@ void FormatIntDate(int d, std::string& s);
 int DateTextToIntDate(const std::string& s);
 // "h:nn AM" / "h:nn PM" when the session's TimeAM_PM setting is on, else "h:nn".
 void IntTimeToText(int t, std::string& s);
+// FormatIntDate and IntTimeToText as values.
+std::string FormatIntDate(int d);
+std::string IntTimeToText(int t);
 int TimeToIntHMS(TDateTime t);
 int DayOfDate(TDateTime d);
 TDateTime IncDays(int days, TDateTime d);

@@ -3,22 +3,10 @@
 #include "common/AppTexts.h"
 #include "common/ReportLoading.h"
 #include "common/TDataFrTools.h"
-#include "library/LibUtils.h"
-#include "platform/db/Variant.h"
 #include "platform/report/MemoryRowSource.h"
 #include "platform/report/Report.h"
 
 namespace reclist {
-
-int intOf(const platform::db::Variant& v)
-{
-    return v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt());
-}
-
-std::string textOf(const platform::db::Variant& v)
-{
-    return v.isNullOrEmpty() ? std::string() : Trim(v.toString());
-}
 
 std::string dateText(int d)
 {
@@ -31,13 +19,8 @@ std::string dateText(int d)
 void PrintList(const std::string& report, const std::string& title,
                platform::report::MemoryRowSource& data)
 {
-    int printer = -1;
-    try {
-        printer = std::stoi(ReadIniValue("GenSetting", "DPrinterIndex", -1));
-    } catch (const std::exception&) {
-    }
     platform::report::Report rep;
-    if (!LoadReport(rep, ChooseText("", "e") + report, printer))
+    if (!LoadReport(rep, ChooseText("", "e") + report, IniPrinterIndex()))
         return;
     rep.setVariable("RepTitle", title);
     data.first();

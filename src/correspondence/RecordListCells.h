@@ -1,21 +1,25 @@
 #pragma once
 // What the correspondence lists read into their grids and print (the assigned and the late
-// records): cell texts of the record rows, and the printing of a list as it is shown.
+// records): cell texts of the record rows, the refusal for a record gone meanwhile, and the
+// printing of a list as it is shown.
+#include "common/RowCells.h"
+#include "platform/web/Text.h"
+
 #include <string>
 
-namespace platform::db {
-class Variant;
-}
 namespace platform::report {
 class MemoryRowSource;
 }
 
 namespace reclist {
 
-// 0 for no value.
-int intOf(const platform::db::Variant& v);
-// Trimmed; "" for no value.
-std::string textOf(const platform::db::Variant& v);
+using rowcells::intOf;
+using rowcells::pick;
+using rowcells::textOf;
+
+// Said when a listed record was deleted since the list was read.
+inline const platform::web::Text Gone{"المعاملة لم تعد موجودة.", "The treatment no longer exists."};
+
 // yyyymmdd shown as yyyy-mm-dd; nothing for no date.
 std::string dateText(int d);
 

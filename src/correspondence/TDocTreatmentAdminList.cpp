@@ -1,6 +1,6 @@
 #include "correspondence/TDocTreatmentAdminList.h"
 
-#include "common/AssignmentFilters.h"
+#include "common/FolderListQuery.h"
 #include "platform/db/Criteria.h"
 #include "platform/web/QueryRowSource.h"
 
@@ -79,13 +79,8 @@ void SetListQuery(web::QueryRowSource& source, const Filter& f)
 {
     std::string columns = kColumns;
     db::Params columnParams;
-    for (int id : f.customFieldIds) {
-        columns += ", (SELECT MAX(QuarrimelInfo.Field_data) FROM QuarrimelInfo WHERE "
-                   "QuarrimelInfo.Treatment_id = Doc_TreatmentStore.Treatment_id AND "
-                   "QuarrimelInfo.Field_id = ?) AS cf" +
-                   std::to_string(id);
-        columnParams.emplace_back(id);
-    }
+    folderlist::AddCustomFieldColumns(columns, columnParams, f.customFieldIds,
+                                      "Doc_TreatmentStore", "Treatment_id");
     db::Criteria where;
     if (f.folderId <= 0)
         where.condition("1=0");
@@ -94,19 +89,8 @@ void SetListQuery(web::QueryRowSource& source, const Filter& f)
     // folder, so the test is asked once, not once per record.
     where.condition("EXISTS (SELECT 1 FROM SecFolderDoc WHERE SecFolderDoc.Folder_Id = ?)",
                     {f.folderId});
-    const db::Criteria ids =
-        AssignedToIds("Doc_Assignent.Assigned_to_IDS", {f.userId, f.groupId});
-    db::Criteria assigned;
-    assigned.condition("Doc_TreatmentStore.Current_Assignment_Id IN (SELECT "
-                       "Doc_Assignent.Assignment_Id FROM Doc_Assignent WHERE " +
-                           ids.sql() + ")",
-                       ids.params());
-    // Without the right the check box changes nothing.
-    if (!f.seeAll)
-        where.add(
-            db::Criteria::anyOf().add(assigned).equals("Doc_TreatmentStore.User_id", f.userId));
-    else if (f.onlyAssigned)
-        where.add(assigned);
+    folderlist::LimitToUser(where, "Doc_TreatmentStore", f.userId, f.groupId, f.seeAll,
+                            f.onlyAssigned);
     source.setQuery(columns, kFrom, where.sql(), where.params(), kKey, columnParams,
                     "Doc_TreatmentStore");
 }

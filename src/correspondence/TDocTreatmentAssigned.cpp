@@ -43,7 +43,6 @@ const Text Description{"المعاملات الموجهة إليك أو إلى �
 const Text NoRight{"ليس لديك الصلاحية لعمل هذه الوظيفة", "You do not have permission to do this task"};
 const Text NoLockRight{" عفوا ليس لديك الصلاحية ", "You don't have the permission to access this task"};
 const Text Locked{"هذا المستند مغلق", "This document is locked"};
-const Text Gone{"المعاملة لم تعد موجودة.", "The treatment no longer exists."};
 const Text Count{"العدد ", "Count"};
 const Text Exit{"خروج", "Exit"};
 const Text Refresh{"تحديث", "Refresh"};
@@ -56,13 +55,7 @@ const Text Print{"طباعة(F10)", "Print(F10)"};
 const Text ReportTitle{" معاملات الوثائق الموجهه", "Document Treatments Assigned"};
 } // namespace txt
 
-std::string pick(const Text& t)
-{
-    return t.pick(web::Session::current().arabic());
-}
-using reclist::dateText;
-using reclist::intOf;
-using reclist::textOf;
+using namespace reclist;
 
 const bool registered = [] {
     RegisterMainPageScreen("ShowDocTreatmentAssigned", ShowDocTreatmentAssigned,
@@ -206,7 +199,7 @@ void TDocTreatmentAssigned::Run(const std::string& action)
         const auto v = CurrentSession().Conn.query(
             "Select Locked From Doc_TreatmentStore Where Treatment_id = ?", {r->id});
         if (v.rowCount() == 0)
-            return ShowMainErrorMsg(pick(txt::Gone));
+            return ShowMainErrorMsg(pick(Gone));
         if (intOf(v.value(0, 0)) == 1)
             return ShowMainErrorMsg(pick(txt::Locked));
         return ShowTreatmentHistory(r->id);
@@ -249,7 +242,7 @@ void TDocTreatmentAssigned::lock(bool on)
     const auto v = CurrentSession().Conn.query(
         "Select Locked, Status_id From Doc_TreatmentStore Where Treatment_id = ?", {id});
     if (v.rowCount() == 0)
-        return ShowMainErrorMsg(pick(txt::Gone));
+        return ShowMainErrorMsg(pick(Gone));
     const int locked = intOf(v.value(0, 0)), status = intOf(v.value(0, 1));
     if (status == 1 || (on && locked != 0) || (!on && locked == 0))
         return;

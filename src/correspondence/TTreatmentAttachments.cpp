@@ -6,6 +6,7 @@
 #include "archive/workflow/WorkflowLists.h"
 #include "common/AppTexts.h"
 #include "common/LabelOpeners.h"
+#include "common/RowCells.h"
 #include "common/ScreenKit.h"
 #include "domain/documents/DocStoreServices.h"
 #include "library/LibUtils.h"
@@ -155,15 +156,8 @@ bool holds(Action a)
     }
 }
 
-std::string pick(const Text& t)
-{
-    return t.pick(web::Session::current().arabic());
-}
-
-int intOf(const db::Variant& v)
-{
-    return v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt());
-}
+using rowcells::intOf;
+using rowcells::pick;
 
 struct Doc {
     int id = 0, folderId = 0, status = 0, locked = 0;

@@ -1,15 +1,9 @@
 #include "correspondence/TTreatmentCustomizeColumns.h"
 
-#include "archive/CustomColumnBoxes.h"
 #include "archive/ShownColumns.h"
-#include "common/AppTexts.h"
-#include "common/DecorateForm.h"
-#include "common/ScreenKit.h"
-#include "common/detail/SessionAccess.h"
 #include "common/detail/SessionDialog.h"
 #include "correspondence/TDocTreatmentAdminList.h"
 #include "library/Tx11AdoConnection.h"
-#include "platform/web/Button.h"
 #include "platform/web/CheckBox.h"
 #include "platform/web/GroupBox.h"
 #include "platform/web/ScrollBox.h"
@@ -20,15 +14,10 @@
 
 namespace web = platform::web;
 
-namespace txt {
-const web::Text Title{"تخصيص", "Customize"};
-const web::Text Describe{"الأعمدة التي تظهر في قائمة المعاملات لهذا المجلد.",
-                         "The columns the treatment list shows for this folder."};
-const web::Text System{"البيانات الاساسية", "System colums"};
-const web::Text Custom{"البيانات الاضافية", "Custom fields"};
-} // namespace txt
-
 namespace {
+
+const web::Text kDescribe{"الأعمدة التي تظهر في قائمة المعاملات لهذا المجلد.",
+                          "The columns the treatment list shows for this folder."};
 
 // The columns ticked when nothing is stored; the first two are always shown.
 const std::set<std::string> kInitial = {"Treatment_id_", "treatment_Serial", "type_Name",
@@ -42,44 +31,19 @@ bool alwaysShown(std::size_t i)
 } // namespace
 
 TTreatmentCustomizeColumns::TTreatmentCustomizeColumns(web::Session& session)
-    : Form(session, kFormName)
+    : TColumnChooser(session, kFormName, kDescribe, 640)
 {
-    setCaption(txt::Title);
-    setWidth(560);
-    setHeight(640);
-    new kit::CaptionFrame(this, "FormCap", txt::Title, txt::Describe);
-    const kit::OkCancel bar = kit::AddOkCancel(this);
-    bar.ok->onClick = [this] { btnOkClick(); };
-
-    auto* content = new web::Panel(this, "pnlContent");
-    content->setAlign(web::Align::Client);
-    pSystemcolumn = new web::GroupBox(content, "pSystemcolumn", txt::System);
-    pSystemcolumn->setAlign(web::Align::Left);
-    pSystemcolumn->setWidth(240);
+    pSystemcolumn = addSystemGroup("pSystemcolumn", 240);
     // Sixteen boxes do not fit every window height: they scroll.
     auto* systemBoxes = new web::ScrollBox(pSystemcolumn, "scrSystemColumn");
     systemBoxes->setAlign(web::Align::Client);
     systemBoxes->setChildLayout(web::ChildLayout::Flow, 4);
     const auto& catalog = corrlist::SystemColumns();
-    for (std::size_t i = 0; i < catalog.size(); ++i) {
-        auto* box =
-            new web::CheckBox(systemBoxes, std::string("ch") + catalog[i].field, catalog[i].title);
-        box->setWidth(kit::kWholeLine);
-        box->setEnabled(!alwaysShown(i));
-        SystemBoxes.push_back(box);
-    }
-    auto* custom = new web::GroupBox(content, "pnlCustom", txt::Custom);
-    custom->setAlign(web::Align::Client);
-    scrCustomColumn = new web::ScrollBox(custom, "scrCustomColumn");
-    scrCustomColumn->setAlign(web::Align::Client);
-    scrCustomColumn->setChildLayout(web::ChildLayout::Flow, 8);
-
-    DecorateForm(this, bsSizeable, fsNormal, poScreenCenter);
-    if (common::detail::loggedInUserId(session) == 0) {
-        close();
-        return;
-    }
-    CustomBoxes = shown::AddCustomFieldBoxes(scrCustomColumn);
+    for (std::size_t i = 0; i < catalog.size(); ++i)
+        addSystemBox(systemBoxes, std::string("ch") + catalog[i].field, catalog[i].field,
+                     catalog[i].title)
+            ->setEnabled(!alwaysShown(i));
+    addCustomGroup();
 }
 
 void TTreatmentCustomizeColumns::LoadChoice(int folderId, int parentId)
@@ -103,26 +67,13 @@ void TTreatmentCustomizeColumns::LoadChoice(int folderId, int parentId)
         box->setChecked(custom.count(box->tag()) > 0);
 }
 
-void TTreatmentCustomizeColumns::btnOkClick()
+void TTreatmentCustomizeColumns::writeChoice(const std::string& system, const std::string& custom)
 {
-    std::string system;
-    const auto& catalog = corrlist::SystemColumns();
-    for (std::size_t i = 0; i < SystemBoxes.size(); ++i)
-        if (SystemBoxes[i]->checked())
-            system += (system.empty() ? "" : "|") + std::string(catalog[i].field);
-    shown::WriteShownColumnsIn(corrlist::kShownSection, FolderId, system,
-                               shown::TickedTags(CustomBoxes));
-    close(web::mrOk);
+    shown::WriteShownColumnsIn(corrlist::kShownSection, FolderId, system, custom);
 }
 
 void ShowTreatmentCustomizeColumns(web::DialogCallback callBack, int folderId, int parentId)
 {
     auto* f = common::detail::sessionDialog<TTreatmentCustomizeColumns>(web::Session::current());
-    f->FolderId = folderId;
-    f->ParentId = parentId;
-    f->LoadChoice(folderId, parentId);
-    f->showModal([cb = std::move(callBack)](int result) {
-        if (cb)
-            cb(result);
-    });
+    ShowColumnChooser(f, folderId, parentId, std::move(callBack));
 }

@@ -120,16 +120,7 @@ db::Variant idParam(TCurrencyId id)
 
 std::string dateText(int d)
 {
-    std::string s;
-    if (d > 0)
-        FormatIntDate(d, s);
-    return s;
-}
-std::string timeText(int t)
-{
-    std::string s;
-    IntTimeToText(t, s);
-    return s;
+    return d > 0 ? FormatIntDate(d) : std::string();
 }
 int intOf(const db::Variant& v)
 {
@@ -150,15 +141,6 @@ std::unique_ptr<platform::report::MemoryRowSource> rowsOf(const std::string& nam
         out->addRow(std::move(row));
     }
     return out;
-}
-
-int printerIndex()
-{
-    try {
-        return std::stoi(ReadIniValue("GenSetting", "DPrinterIndex", -1));
-    } catch (const std::exception&) {
-        return -1;
-    }
 }
 
 } // namespace
@@ -299,7 +281,7 @@ void TTreatmentHistory::docChanged()
         for (std::size_t i = 0; i < t.rowCount(); ++i)
             wflists::Rows(GTransitions)
                 .addRow({t.value(i, 0).toString(), t.value(i, 1).toString(),
-                         timeText(intOf(t.value(i, 2))), dateText(intOf(t.value(i, 3))),
+                         IntTimeToText(intOf(t.value(i, 2))), dateText(intOf(t.value(i, 3))),
                          t.value(i, 4).toString(), t.value(i, 5).toString(),
                          t.value(i, 6).toString(), t.value(i, 7).toString(),
                          t.value(i, 8).toString()});
@@ -309,7 +291,7 @@ void TTreatmentHistory::docChanged()
         for (std::size_t i = 0; i < v.rowCount(); ++i)
             wflists::Rows(GVersions)
                 .addRow({v.value(i, 0).toString(), dateText(intOf(v.value(i, 2))),
-                         timeText(intOf(v.value(i, 3))), v.value(i, 4).toString(),
+                         IntTimeToText(intOf(v.value(i, 3))), v.value(i, 4).toString(),
                          v.value(i, 5).toString(), v.value(i, 6).toString(),
                          FileSizeText(static_cast<double>(intOf(v.value(i, 7)))),
                          v.value(i, 8).toString()});
@@ -372,7 +354,7 @@ void ShowRepDocHistory(bool, TCurrencyId treatmentId)
     }
     platform::report::Report rep;
     // "Treatment_History.fr3" reads right to left; "eTreatment_History.fr3" is the English one.
-    if (!LoadReport(rep, ChooseText("", "e") + "Treatment_History", printerIndex()))
+    if (!LoadReport(rep, ChooseText("", "e") + "Treatment_History", IniPrinterIndex()))
         return;
     FillTreatmentHistoryReport(rep, treatmentId);
     rep.prepare();

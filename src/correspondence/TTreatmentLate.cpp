@@ -49,7 +49,6 @@ const Text Description{
     "and not complete. Search by dates, or open a record or its history."};
 const Text NoRight{"ليس لديك الصلاحية لعمل هذه الوظيفة", "You do not have permission to do this task"};
 const Text Locked{"هذه المعاملة مغلقة", "This treatment is locked"};
-const Text Gone{"المعاملة لم تعد موجودة.", "The treatment no longer exists."};
 const Text Criteria{"شروط البحث", "Search criteria"};
 const Text NeedFollow{"تحتاج متابعة", "Need follow "};
 const Text MustDate{"تاريخ وجوب الرد", "Must Reply  Date"};
@@ -70,13 +69,7 @@ const Text Count{"عدد المعاملات :", "Records :"};
 const Text Treatments{"المعاملات المتأخرة", "Late treatments"};
 } // namespace txt
 
-std::string pick(const Text& t)
-{
-    return t.pick(web::Session::current().arabic());
-}
-using reclist::dateText;
-using reclist::intOf;
-using reclist::textOf;
+using namespace reclist;
 int today()
 {
     return DateToInt(::Date());
@@ -393,7 +386,7 @@ void TTreatmentLate::openCurrent(bool history)
         "Select Locked, Folder_id From Doc_TreatmentStore Where Treatment_id = ?",
         {rows_[row].id});
     if (r.rowCount() == 0)
-        return ShowMainErrorMsg(pick(txt::Gone));
+        return ShowMainErrorMsg(pick(Gone));
     const int locked = intOf(r.value(0, 0));
     if (locked != 0)
         return ShowMainErrorMsg(pick(txt::Locked));

@@ -108,20 +108,8 @@ const std::vector<searchkit::Column> kCols = {
     {"Remarks", Text("ملاحظات", "Remarks"), 160},
 };
 
-bool arabic()
-{
-    return web::Session::current().arabic();
-}
-
-std::string pick(const Text& t)
-{
-    return t.pick(arabic());
-}
-
-int intOf(const platform::db::Variant& v)
-{
-    return v.isNullOrEmpty() ? 0 : static_cast<int>(v.toInt64());
-}
+using searchkit::IntOf;
+using searchkit::Pick;
 
 std::string textOf(const platform::db::Variant& v)
 {
@@ -177,19 +165,13 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
         return c;
     };
     kit::FieldRows* rows = column("pnlFields");
-    xKeyword = rows->addEdit("xKeyword", txt::Keywords);
-    xDocName = rows->addEdit("xDocName", txt::DocName);
+    addKeywordAndName(rows, txt::Keywords, txt::DocName);
     xTreatment_ID = rows->addEdit("xTreatment_ID", txt::TreatmentId, web::EditMode::Digits, 18);
     addFolderAndClass(rows, txt::Folder, txt::Class);
-    const searchkit::StatusAndLock statusAndLock = searchkit::AddStatusAndLock(rows);
-    lbStatus = statusAndLock.status;
-    lbLocked = statusAndLock.locked;
+    addStatusAndLock(rows);
     ChNeedFollow = rows->addCheck("ChNeedFollow", txt::NeedFollow);
     rows = column("pnlDates");
-    std::tie(cbLastModify, xLastModify) =
-        searchkit::AddDayRow(rows, txt::LastModify, "cbLastModify", "xLastModify");
-    std::tie(cbCheckIn, xCheckindate) =
-        searchkit::AddDayRow(rows, txt::CheckIn, "cbCheckIn", "xCheckindate");
+    addDays(rows, txt::LastModify, txt::CheckIn);
     auto rangeRow = [&](const Text& caption, const char* check, const char* from, const char* to,
                         web::CheckBox*& c, web::DatePicker*& f, web::DatePicker*& t) {
         web::Panel* row = rows->addRow(caption, std::string("lbl") + check);
@@ -288,8 +270,7 @@ TTreatmentMainSearch::TTreatmentMainSearch(web::Control* parent, std::string nam
     btnPrint = searchkit::AddButton(actions, "btnPrint", txt::Print);
     btnHistory = searchkit::AddButton(actions, "btnHistory", txt::History);
     btn_Edit = searchkit::AddButton(actions, "btn_Edit", txt::Edit);
-    xRecordCount = new web::Label(actions, "xRecordCount");
-    xRecordCount->setWidth(200);
+    addRecordCount(actions);
 
     G = searchkit::AddResultsGrid(this, kCols, txt::NoResults);
 
@@ -310,14 +291,14 @@ corr::TCorrSearchCriteria TTreatmentMainSearch::Criteria() const
     c.name = xDocName->text();
     c.classId = ClassId;
     c.customValues = customValues();
-    if (cbLastModify->checked() && !xLastModify->isEmpty())
-        c.lastModified = xLastModify->date();
-    if (cbCheckIn->checked() && !xCheckindate->isEmpty())
-        c.checkedIn = xCheckindate->date();
-    if (lbStatus->itemIndex() > 0)
-        c.statusId = lbStatus->itemIndex() == 1 ? 0 : 1;
-    if (lbLocked->itemIndex() > 0)
-        c.locked = lbLocked->itemIndex() == 1 ? 1 : 0;
+    if (const int d = lastModifyDay())
+        c.lastModified = d;
+    if (const int d = checkInDay())
+        c.checkedIn = d;
+    if (const int s = statusChoice(); s >= 0)
+        c.statusId = s;
+    if (const int l = lockChoice(); l >= 0)
+        c.locked = l;
     c.deptId = lookupId(cmbDepartment);
     c.typeId = lookupId(cmbTreat_type);
     c.sourceType = lookupId(cmbTreat_Source_type);
@@ -363,71 +344,47 @@ void TTreatmentMainSearch::Search()
     const corr::TCorrSearchSql q =
         corr::BuildCorrSearch(m.Conn, Criteria(), m.LoginUserInfo.User_id,
                               m.LoginUserInfo.Parent_ID, ManagedIds());
-    if (!rows_) {
-        rows_ = std::make_unique<web::QueryRowSource>(m.Conn);
-        rows_->derive("bLocked", [](const web::QueryRowSource::Row& r) {
-            return intOf(r.value("Locked")) != 0 ? std::string("√") : std::string("X");
-        });
-        rows_->derive("Status_datestr", [](const web::QueryRowSource::Row& r) {
-            std::string s;
-            if (const int d = intOf(r.value("Status_date")); d > 0)
-                FormatIntDate(d, s);
-            return s;
-        });
-    }
+    web::QueryRowSource& rows = resultRows();
     // RecordListSelect is "Select <columns> From Doc_TreatmentStore"; the where starts " Where ".
     const std::string& sel = corr::RecordListSelect();
     const std::size_t from = sel.find(" From Doc_TreatmentStore ");
-    rows_->setQuery(sel.substr(7, from - 7), sel.substr(from + 6), q.where.substr(7), q.params,
-                    "Doc_TreatmentStore.Treatment_id", {}, "Doc_TreatmentStore");
+    rows.setQuery(sel.substr(7, from - 7), sel.substr(from + 6), q.where.substr(7), q.params,
+                  "Doc_TreatmentStore.Treatment_id", {}, "Doc_TreatmentStore");
     // A page of records is found first and only then named: SQLite would otherwise name every
     // record found before it sorts them.
-    rows_->cutBeforeJoins(true);
+    rows.cutBeforeJoins(true);
     for (const char* f : {"Treatment_Name", "treatment_Serial", "Remarks"})
-        rows_->allowSort(f, std::string("Doc_TreatmentStore.") + f);
-    rows_->allowSort("Caption",
-                     corr::NameOfRecordSql("Caption", "Folders", "Folder_id", "Folder_id"));
+        rows.allowSort(f, std::string("Doc_TreatmentStore.") + f);
+    rows.allowSort("Caption",
+                   corr::NameOfRecordSql("Caption", "Folders", "Folder_id", "Folder_id"));
     last_ = q;
-    G->setSource(rows_.get());
-    G->refresh();
-    const int n = rows_->rowCount();
-    xRecordCount->setCaption(Text(txt::Found.ar + std::to_string(n),
-                                  txt::Found.en + std::to_string(n)));
-    if (n > 0)
-        G->setRowIndex(0);
+    showResults(txt::Found);
 }
 
 void TTreatmentMainSearch::SearchClear()
 {
-    dropResults();
+    clearSearch();
     last_.reset();
-    xKeyword->setText("");
-    xDocName->setText("");
     xTreatment_ID->setText("");
-    SetFolder(0, "");
-    SetClass(0, "");
     for (web::ComboBox* c :
          {lbStatus, lbLocked, cmbDepartment, cmbTreat_type, cmbTreat_Source_type, cmbInit_Entity,
           cmbReceipt_Entity, cmbFrom_Entity, cmbTo_Entity, cmbTreat_priority_level,
           cmbTreat_Direction, cmbTreat_File_OF_Saved, cmbUnderMyCntr})
         c->setItemIndex(0);
-    xRecordCount->setCaption(Text(""));
     xDocName->setFocus();
 }
 
 bool TTreatmentMainSearch::CurrentRecord(Current& out)
 {
-    if (!rows_)
-        return false;
-    const int row = G->rowIndex();
-    if (row < 0 || row >= rows_->rowCount())
+    int row = 0;
+    if (!currentRow(row))
         return false;
     const auto id = rows_->value(row, "Treatment_id");
     out.id = id.isNullOrEmpty() ? 0 : id.toInt64();
     out.serial = textOf(rows_->value(row, "treatment_Serial"));
     out.name = textOf(rows_->value(row, "Treatment_Name"));
-    out.locked = intOf(rows_->value(row, "Locked"));
-    out.folderId = intOf(rows_->value(row, "Folder_id"));
+    out.locked = IntOf(rows_->value(row, "Locked"));
+    out.folderId = IntOf(rows_->value(row, "Folder_id"));
     return true;
 }
 
@@ -450,11 +407,8 @@ void TTreatmentMainSearch::btn_EditClick()
         throw platform::UserError(txt::TreatLocked.ar, txt::TreatLocked.en);
     ShowTreatmentEdit(
         [this](int result) {
-            // A saved change may move the record in or out of the results.
-            if (result == web::mrOk && rows_) {
-                rows_->reload();
-                G->refresh();
-            }
+            if (result == web::mrOk)
+                reloadResults();
         },
         r.locked, r.folderId, r.id);
 }
@@ -486,7 +440,7 @@ void TTreatmentMainSearch::btnPrintClick()
     // "Treatment_Search.fr3" reads right to left; "eTreatment_Search.fr3" is the English one.
     if (!LoadReport(rep, ChooseText("", "e") + "Treatment_Search", printer))
         return;
-    rep.setVariable("RepTitle", ReportTextValue(pick(txt::ReportTitle)));
+    rep.setVariable("RepTitle", ReportTextValue(Pick(txt::ReportTitle)));
     data.first();
     rep.addDataset(data);
     rep.prepare();
@@ -497,9 +451,7 @@ namespace {
 
 void showHost(TClassGenCallback callBack)
 {
-    ShowClassGenForm(std::move(callBack), TTreatmentMainSearch::kClassName);
-    if (auto* host = web::Session::current().findForm(TClassGenForm::kFormName))
-        host->setCaption(txt::Caption);
+    searchkit::ShowInHost(TTreatmentMainSearch::kClassName, txt::Caption, std::move(callBack));
 }
 
 } // namespace
@@ -507,7 +459,7 @@ void showHost(TClassGenCallback callBack)
 void ShowTreatmentSearch()
 {
     if (!GetScreenPermission("Treatment_search", "Open"))
-        RaiseErrorMsg(pick(txt::NoRight));
+        RaiseErrorMsg(Pick(txt::NoRight));
     showHost({});
 }
 

@@ -19,23 +19,19 @@ public:
     static constexpr const char* kClassName = "TTreatmentMainSearch";
     TTreatmentMainSearch(platform::web::Control* parent, std::string name);
 
-    platform::web::Edit *xKeyword = nullptr, *xDocName = nullptr, *xTreatment_ID = nullptr;
-    platform::web::ComboBox *lbStatus = nullptr, *lbLocked = nullptr;
+    platform::web::Edit* xTreatment_ID = nullptr;
     platform::web::ComboBox *cmbDepartment = nullptr, *cmbTreat_type = nullptr,
                             *cmbTreat_Source_type = nullptr, *cmbInit_Entity = nullptr,
                             *cmbReceipt_Entity = nullptr, *cmbFrom_Entity = nullptr,
                             *cmbTo_Entity = nullptr, *cmbTreat_priority_level = nullptr,
                             *cmbTreat_Direction = nullptr, *cmbTreat_File_OF_Saved = nullptr,
                             *cmbUnderMyCntr = nullptr;
-    platform::web::CheckBox *cbLastModify = nullptr, *cbCheckIn = nullptr,
-                            *ChNeedFollow = nullptr, *chFollowMustDate = nullptr,
+    platform::web::CheckBox *ChNeedFollow = nullptr, *chFollowMustDate = nullptr,
                             *chFollowReplyDate = nullptr, *ChUnderMyCntr = nullptr;
-    platform::web::DatePicker *xLastModify = nullptr, *xCheckindate = nullptr,
-                              *xFollowMustDateFrom = nullptr, *xFollowMustDateTo = nullptr,
+    platform::web::DatePicker *xFollowMustDateFrom = nullptr, *xFollowMustDateTo = nullptr,
                               *xFollowReplyDateFrom = nullptr, *xFollowReplyDateTo = nullptr;
     platform::web::Button *btnSearch = nullptr, *btnSearchClear = nullptr, *btnPrint = nullptr,
                           *btnHistory = nullptr, *btn_Edit = nullptr;
-    platform::web::Label* xRecordCount = nullptr;
 
     corr::TCorrSearchCriteria Criteria() const;
     // The users whose records the search adds (the managed box), empty when unchecked.

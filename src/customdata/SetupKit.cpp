@@ -111,6 +111,45 @@ std::string InLanguage(const web::Text& text)
     return ChooseText(text.ar, text.en);
 }
 
+std::vector<std::string> TextsInLanguage(std::span<const web::Text> texts)
+{
+    std::vector<std::string> out;
+    for (const web::Text& t : texts)
+        out.push_back(InLanguage(t));
+    return out;
+}
+
+void ShowStoredRowOn(RowsGrid& grid, web::Button* cancel, bool& adding, std::function<void()> show)
+{
+    const auto showStored = [&adding, show = std::move(show)] {
+        adding = false;
+        show();
+    };
+    grid.grid->onSelect = showStored;
+    cancel->onClick = showStored;
+}
+
+int ItemOfId(const std::vector<int>& ids, const std::string& id, int otherwise)
+{
+    int item = otherwise;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (std::to_string(ids[i]) == id)
+            item = static_cast<int>(i);
+    return item;
+}
+
+ValueListChoices LoadValueListChoices()
+{
+    static const web::Text noList{"(بدون قائمة)", "(no list)"};
+    ValueListChoices c{{0}, {InLanguage(noList)}};
+    for (const auto& r :
+         QueryTexts("Select List_id, List_name From ValueLists Order By List_name")) {
+        c.ids.push_back(ToInt(r[0]));
+        c.names.push_back(r[1]);
+    }
+    return c;
+}
+
 Tx11AdoConnection& Db()
 {
     return CurrentSession().Conn;
@@ -130,6 +169,13 @@ std::vector<std::vector<std::string>> QueryTexts(std::string_view sql, const db:
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+std::vector<std::vector<std::string>> DetailRows(int master, std::string_view sql)
+{
+    if (master == 0)
+        return {};
+    return QueryTexts(sql, {master});
 }
 
 int ToInt(const std::string& text)
@@ -203,20 +249,23 @@ void ConfirmDelete(const web::Text& ask, const std::string& name,
                  });
 }
 
+bool MayDelete(const std::function<bool(TRelationStore&)>& mayDelete, const web::Text& inUse)
+{
+    TModuleStoreContext store(CurrentSession());
+    TRelationStore rel(store.context());
+    if (mayDelete(rel))
+        return true;
+    ShowMainErrorMsg(InLanguage(inUse));
+    return false;
+}
+
 void ConfirmDeleteUnused(std::function<bool(TRelationStore&)> mayDelete, const web::Text& inUse,
                          const web::Text& ask, const std::string& name,
                          std::function<bool(TRelationStore&, int user)> remove,
                          std::function<void()> done)
 {
-    {
-        TModuleStoreContext store(CurrentSession());
-        TRelationStore rel(store.context());
-        if (!mayDelete(rel)) {
-            ShowMainErrorMsg(InLanguage(inUse));
-            return;
-        }
-    }
-    ConfirmDelete(ask, name, std::move(remove), std::move(done));
+    if (MayDelete(mayDelete, inUse))
+        ConfirmDelete(ask, name, std::move(remove), std::move(done));
 }
 
 void LoadShowingErrors(const std::function<void()>& load)

@@ -6,6 +6,7 @@
 #include "platform/web/Grid.h"
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,12 +56,32 @@ platform::web::GridColumn Column(std::string field, platform::web::Text title, i
                                  bool visible = true);
 // The text in the session's language.
 std::string InLanguage(const platform::web::Text& text);
+// Each of texts in the session's language: the items of a combo.
+std::vector<std::string> TextsInLanguage(std::span<const platform::web::Text> texts);
+
+// Choosing a row of grid and cancel both end adding (adding becomes false) and show the row as
+// stored.
+void ShowStoredRowOn(RowsGrid& grid, platform::web::Button* cancel, bool& adding,
+                     std::function<void()> show);
+
+// The item (in ids: a combo's items' ids) whose id reads id; otherwise when there is none.
+int ItemOfId(const std::vector<int>& ids, const std::string& id, int otherwise);
+
+// The value lists as the choices of a combo: "(no list)" with id 0 first, then every list by
+// name.
+struct ValueListChoices {
+    std::vector<int> ids;
+    std::vector<std::string> names;
+};
+ValueListChoices LoadValueListChoices();
 
 // The session connection.
 Tx11AdoConnection& Db();
 // Rows of a query as texts (NULL as "").
 std::vector<std::vector<std::string>> QueryTexts(std::string_view sql,
                                                  const platform::db::Params& params = {});
+// The rows of a detail query whose one parameter is master; none while no master is chosen (0).
+std::vector<std::vector<std::string>> DetailRows(int master, std::string_view sql);
 // A whole number, or 0.
 int ToInt(const std::string& text);
 std::string TrimText(const std::string& text);
@@ -86,6 +107,9 @@ platform::web::Button* AddLineButton(platform::web::Panel* line, std::string nam
 void ConfirmDelete(const platform::web::Text& ask, const std::string& name,
                    std::function<bool(TRelationStore&, int user)> remove,
                    std::function<void()> done);
+// What mayDelete says; when it says the record is in use, inUse is shown first.
+bool MayDelete(const std::function<bool(TRelationStore&)>& mayDelete,
+               const platform::web::Text& inUse);
 // ConfirmDelete, unless mayDelete says the record is in use: then inUse is shown and nothing
 // is asked.
 void ConfirmDeleteUnused(std::function<bool(TRelationStore&)> mayDelete,

@@ -56,7 +56,6 @@ const Text DesignOrder{"ترتيب التصميم", "Design Oreder"};
 const Text AllowNull{"يقبل الفراغ", "AllowNull"};
 const Text ListName{"اسم القائمة", "List Name"};
 const Text IsParent{"حقل الأب", "IS Parent"};
-const Text NoList{"(بدون قائمة)", "(no list)"};
 const Text AddRow{"إضافة عمود", "Add column"};
 const Text SaveRow{"حفظ العمود", "Save column"};
 const Text DeleteRow{"حذف العمود", "Delete column"};
@@ -97,22 +96,6 @@ const bool registered = [] {
     RegisterProc("ObjecTEdit", ShowMigrateForm);
     return true;
 }();
-
-std::string lang(const Text& t)
-{
-    return ChooseText(t.ar, t.en);
-}
-
-web::GridColumn col(std::string field, Text title, int width,
-                    web::ColumnKind kind = web::ColumnKind::Text)
-{
-    web::GridColumn c;
-    c.field = std::move(field);
-    c.title = std::move(title);
-    c.width = width;
-    c.kind = kind;
-    return c;
-}
 
 int intOf(const db::Dataset& d, int pos, const char* field)
 {
@@ -156,7 +139,7 @@ std::string TMigrateDb::TypeLabel(int code)
 {
     for (std::size_t i = 0; i < kCodes.size(); ++i)
         if (kCodes[i] == code)
-            return lang(txt::Types[i]);
+            return InLanguage(txt::Types[i]);
     return {};
 }
 
@@ -189,24 +172,18 @@ TMigrateDb::TMigrateDb(web::Control* parent, std::string name) : Frame(parent, s
         columns, "G",
         std::vector<std::string>{"Field_name", "DataType", "ISDublicate", "FSize", "Design_order",
                                  "AllowNull", "ListName", "IsParentF"},
-        std::vector<web::GridColumn>{col("Field_name", txt::Name, 180),
-                                     col("DataType", txt::Type, 110),
-                                     col("ISDublicate", txt::AllowDuplicate, 110,
-                                         web::ColumnKind::Bool),
-                                     col("FSize", txt::Size, 70),
-                                     col("Design_order", txt::DesignOrder, 110),
-                                     col("AllowNull", txt::AllowNull, 100, web::ColumnKind::Bool),
-                                     col("ListName", txt::ListName, 140),
-                                     col("IsParentF", txt::IsParent, 90, web::ColumnKind::Bool)});
-    G->grid->setWidth(kit::kWholeLine);
-    G->grid->setHeight(230);
+        std::vector<web::GridColumn>{
+            Column("Field_name", txt::Name, 180), Column("DataType", txt::Type, 110),
+            Column("ISDublicate", txt::AllowDuplicate, 110, web::ColumnKind::Bool),
+            Column("FSize", txt::Size, 70), Column("Design_order", txt::DesignOrder, 110),
+            Column("AllowNull", txt::AllowNull, 100, web::ColumnKind::Bool),
+            Column("ListName", txt::ListName, 140),
+            Column("IsParentF", txt::IsParent, 90, web::ColumnKind::Bool)});
+    G->size(230);
     auto* rows = new kit::FieldRows(columns, "fldColumn");
     xField_name = rows->addEdit("xField_name", txt::Name, web::EditMode::Text,
                                 static_cast<int>(TTable_Operation::kMaxNameLength));
-    std::vector<std::string> types;
-    for (const Text& t : txt::Types)
-        types.push_back(lang(t));
-    xDataType = rows->addCombo("xDataType", txt::Type, types);
+    xDataType = rows->addCombo("xDataType", txt::Type, TextsInLanguage(txt::Types));
     xFSize = rows->addEdit("xFSize", txt::Size, web::EditMode::Number, 5);
     xListName = rows->addCombo("xListName", txt::ListName);
     xDuplicate = rows->addCheck("xDuplicate", txt::AllowDuplicate);
@@ -230,10 +207,7 @@ TMigrateDb::TMigrateDb(web::Control* parent, std::string name) : Frame(parent, s
     db = std::make_unique<db::Dataset>();
     TTable_Operation::CreateExtDBForSchema(*db);
 
-    G->grid->onSelect = [this] {
-        newRow_ = false;
-        showRow();
-    };
+    ShowStoredRowOn(*G, btnCancelRow, newRow_, [this] { showRow(); });
     xDataType->onChange = [this] {
         const bool list = xDataType->itemIndex() == 7;
         xListName->setEnabled(list);
@@ -256,10 +230,6 @@ TMigrateDb::TMigrateDb(web::Control* parent, std::string name) : Frame(parent, s
         btnSaveRow->setEnabled(true);
     };
     btnSaveRow->onClick = [this] { saveRow(); };
-    btnCancelRow->onClick = [this] {
-        newRow_ = false;
-        showRow();
-    };
     btnDeleteRow->onClick = [this] { deleteRow(); };
     xClassID->onClick = [this] { xClassIDClick(); };
     btnSelectTable->onClick = [this] { btnSelectTableClick(); };
@@ -268,13 +238,8 @@ TMigrateDb::TMigrateDb(web::Control* parent, std::string name) : Frame(parent, s
     btnImageArchive->onClick = [this] { btnImageArchiveClick(); };
     btnResetOrder->onClick = [this] { btnResetOrderClick(); };
 
-    if (CurrentSession().LoginUserInfo.User_id != 0) {
-        try {
-            loadLists();
-        } catch (const std::exception& e) {
-            web::showException(e);
-        }
-    }
+    if (CurrentSession().LoginUserInfo.User_id != 0)
+        LoadShowingErrors([this] { loadLists(); });
     showGrid(0);
 }
 
@@ -283,13 +248,9 @@ TMigrateDb::~TMigrateDb() = default;
 void TMigrateDb::loadLists()
 {
     // Read again at each load: lists may have been made in the tab beside this one.
-    std::vector<std::string> names{lang(txt::NoList)};
-    listIds_ = {0};
-    for (const auto& r : QueryTexts("Select List_id, List_name From ValueLists Order By List_name")) {
-        listIds_.push_back(ToInt(r[0]));
-        names.push_back(r[1]);
-    }
-    xListName->setItems(names);
+    ValueListChoices lists = LoadValueListChoices();
+    listIds_ = std::move(lists.ids);
+    xListName->setItems(lists.names);
 }
 
 void TMigrateDb::setTableButtons(bool create, bool update)
@@ -340,11 +301,7 @@ void TMigrateDb::showRow()
     xFSize->setText(textOf(*db, r, "FSize"));
     xDuplicate->setChecked(intOf(*db, r, "Duplicate") == 1);
     xAllowNull->setChecked(boolOf(*db, r, "AllowNull"));
-    int listItem = 0;
-    for (std::size_t i = 0; i < listIds_.size(); ++i)
-        if (listIds_[i] == intOf(*db, r, "List_ID"))
-            listItem = static_cast<int>(i);
-    xListName->setItemIndex(listItem);
+    xListName->setItemIndex(ItemOfId(listIds_, std::to_string(intOf(*db, r, "List_ID")), 0));
     xIsParentF->setChecked(boolOf(*db, r, "IsParentF"));
     const bool list = code == TTable_Operation::ctList;
     xListName->setEnabled(list);
@@ -378,7 +335,7 @@ void TMigrateDb::saveRow()
         Refuse(txt::ChooseRow);
     std::string name = TrimText(xField_name->text());
     if (name.empty())
-        RaiseErrorMsg(lang(txt::SelectFieldType));
+        RaiseErrorMsg(InLanguage(txt::SelectFieldType));
     const int typeItem = xDataType->itemIndex();
     const int code = typeItem < 0 ? TTable_Operation::ctText : kCodes[typeItem];
     const std::string oldName = r >= 0 ? textOf(*db, r, "Field_name") : std::string();
@@ -452,7 +409,7 @@ void TMigrateDb::deleteRow()
     const std::string name = textOf(*db, r, "Field_name");
     if (ExistingTable) {
         if (TTable_Operation::IsMainColumn(name))
-            RaiseErrorMsg(lang(txt::MainField));
+            RaiseErrorMsg(InLanguage(txt::MainField));
         appendBar(DeletedField, name);
     }
     db->setRecNo(r + 1);
@@ -470,7 +427,7 @@ void TMigrateDb::resetDesign()
         if (ExistingTable) {
             if (TTable_Operation::IsMainColumn(name)) {
                 showGrid(0);
-                RaiseErrorMsg(lang(txt::MainField));
+                RaiseErrorMsg(InLanguage(txt::MainField));
             }
             appendBar(DeletedField, name);
         }
@@ -489,7 +446,7 @@ void TMigrateDb::xClassIDClick()
         });
     };
     if (classId_ != 0)
-        web::confirm(lang(txt::ClassChange), [choose](int answer) {
+        web::confirm(InLanguage(txt::ClassChange), [choose](int answer) {
             if (answer == web::mrYes)
                 choose();
         });
@@ -595,9 +552,9 @@ void TMigrateDb::btnNewTableClick()
     const std::string name = TrimText(xTableName->text());
     ExistingTable = false;
     if (name.empty())
-        RaiseErrorMsg(lang(txt::EnterTableName));
+        RaiseErrorMsg(InLanguage(txt::EnterTableName));
     if (classId_ == 0)
-        RaiseErrorMsg(lang(txt::SelectClass));
+        RaiseErrorMsg(InLanguage(txt::SelectClass));
     Bar->setRange(0, 1);
     Bar->setPosition(0);
     TModuleStoreContext store(CurrentSession());
@@ -609,7 +566,7 @@ void TMigrateDb::btnNewTableClick()
     FieldNameChange.clear();
     ExistingTable = true;
     setTableButtons(false, true);
-    web::showInfo(lang(txt::Done));
+    web::showInfo(InLanguage(txt::Done));
 }
 
 void TMigrateDb::btnUpdateClick()
@@ -617,7 +574,7 @@ void TMigrateDb::btnUpdateClick()
     RequireRight(kScreenKey);
     const std::string name = TrimText(xTableName->text());
     if (name.empty())
-        RaiseErrorMsg(lang(txt::EnterTableName));
+        RaiseErrorMsg(InLanguage(txt::EnterTableName));
     Bar->setRange(0, 2);
     Bar->setPosition(0);
     TModuleStoreContext store(CurrentSession());
@@ -631,19 +588,19 @@ void TMigrateDb::btnUpdateClick()
     DeletedField.clear();
     FieldNameChange.clear();
     ExistingTable = true;
-    web::showInfo(lang(txt::Done));
+    web::showInfo(InLanguage(txt::Done));
 }
 
 void TMigrateDb::btnImageArchiveClick()
 {
     RequireRight(kScreenKey);
-    web::confirm(lang(txt::ConvertImages), [this](int answer) {
+    web::confirm(InLanguage(txt::ConvertImages), [this](int answer) {
         if (answer != web::mrYes)
             return;
         RequireRight(kScreenKey);
         const std::string name = TrimText(xTableName->text());
         if (name.empty())
-            RaiseErrorMsg(lang(txt::EnterTableName));
+            RaiseErrorMsg(InLanguage(txt::EnterTableName));
         Bar->setRange(0, 1);
         Bar->setPosition(0);
         TModuleStoreContext store(CurrentSession());
@@ -654,7 +611,7 @@ void TMigrateDb::btnImageArchiveClick()
             }))
             RaiseErrorMsg(CurrentSession().LastErrorText);
         LoadTable(name, classId_);
-        web::showInfo(lang(txt::Converted));
+        web::showInfo(InLanguage(txt::Converted));
     });
 }
 
@@ -669,11 +626,7 @@ void TMigrateDb::btnResetOrderClick()
 
 void HostMigrateForm(web::TabSheet* tab)
 {
-    if (!GetScreenPermission(TMigrateDb::kScreenKey, "Open"))
-        return;
-    auto* f = static_cast<TMigrateDb*>(web::createFrame(TMigrateDb::kClassName, tab, "MigrateDb"));
-    f->setAlign(web::Align::Client);
-    tab->setCaption(f->FormCap->captionText());
+    HostInTab<TMigrateDb>(tab, "MigrateDb");
 }
 
 void ShowMigrateForm()

@@ -3,7 +3,6 @@
 #include "common/AppTexts.h"
 #include "common/Permissions.h"
 #include "domain/customdata/RelationServices.h"
-#include "domain/documents/DocStoreServices.h"
 #include "library/Tx11AdoConnection.h"
 #include "platform/db/Transaction.h"
 #include "platform/web/Button.h"
@@ -90,17 +89,8 @@ TSetupClasses::TSetupClasses(web::Control* parent, std::string name)
     btnCancel_db2 = AddLineButton(fieldButtons, "btnCancel_db2", kit::texts::Cancel);
     btnDel_db2 = AddLineButton(fieldButtons, "btnDel_db2", txt::DeleteField);
 
-    // Choosing a row and Cancel both show the chosen row as stored.
-    const auto showClassRow = [this] {
-        newClass_ = false;
-        showClass();
-    };
-    const auto showFieldRow = [this] {
-        newField_ = false;
-        showField();
-    };
-    G->grid->onSelect = showClassRow;
-    G2->grid->onSelect = showFieldRow;
+    ShowStoredRowOn(*G, btnCancel_db, newClass_, [this] { showClass(); });
+    ShowStoredRowOn(*G2, btnCancel_db2, newField_, [this] { showField(); });
     btnAdd_db->onClick = [this] {
         RequireRight(kScreenKey);
         newClass_ = true;
@@ -109,7 +99,6 @@ TSetupClasses::TSetupClasses(web::Control* parent, std::string name)
         showField();
     };
     btnSave_db->onClick = [this] { saveClass(); };
-    btnCancel_db->onClick = showClassRow;
     btnDel_db->onClick = [this] { deleteClass(); };
     btnRefresh->onClick = [this] { btnRefreshClick(); };
     btnAdd_db2->onClick = [this] {
@@ -122,7 +111,6 @@ TSetupClasses::TSetupClasses(web::Control* parent, std::string name)
         updateButtons();
     };
     btnSave_db2->onClick = [this] { saveField(); };
-    btnCancel_db2->onClick = showFieldRow;
     btnDel_db2->onClick = [this] { deleteField(); };
 
     if (CurrentSession().LoginUserInfo.User_id != 0)
@@ -171,14 +159,12 @@ void TSetupClasses::loadFields(int keepFieldId)
     newField_ = false;
     const int cls = currentClassId();
     std::vector<std::vector<std::string>> rows;
-    if (cls != 0)
-        for (const auto& r : QueryTexts(
-                 "Select ClassFields.Field_id, CustomFields.Field_name, ClassFields.Allow_Inhirit "
-                 "From ClassFields Left Join CustomFields "
-                 "On ClassFields.Field_id=CustomFields.Field_id "
-                 "Where ClassFields.Class_id=? Order By ClassFields.Field_id",
-                 {cls}))
-            rows.push_back({r[0], r[1], ToInt(r[2]) != 0 ? "True" : "False"});
+    for (const auto& r : DetailRows(
+             cls, "Select ClassFields.Field_id, CustomFields.Field_name, ClassFields.Allow_Inhirit "
+                  "From ClassFields Left Join CustomFields "
+                  "On ClassFields.Field_id=CustomFields.Field_id "
+                  "Where ClassFields.Class_id=? Order By ClassFields.Field_id"))
+        rows.push_back({r[0], r[1], ToInt(r[2]) != 0 ? "True" : "False"});
     G2->loadAt(std::move(rows), "Field_id", keepFieldId);
     showField();
 }
@@ -186,11 +172,7 @@ void TSetupClasses::loadFields(int keepFieldId)
 void TSetupClasses::showField()
 {
     const int r = G2->current();
-    int item = -1;
-    for (std::size_t i = 0; i < fieldIds_.size(); ++i)
-        if (std::to_string(fieldIds_[i]) == G2->cell(r, "Field_id"))
-            item = static_cast<int>(i);
-    xField->setItemIndex(item);
+    xField->setItemIndex(ItemOfId(fieldIds_, G2->cell(r, "Field_id"), -1));
     xAllow_Inhirit->setChecked(G2->cell(r, "AllowInhirited") == "True");
     updateButtons();
 }
@@ -277,11 +259,9 @@ void TSetupClasses::deleteField()
     const int field = ToInt(G2->cell(G2->current(), "Field_id"));
     if (cls == 0 || field == 0)
         Refuse(txt::ChooseField);
-    TModuleStoreContext store(CurrentSession());
-    if (!TRelationStore(store.context()).IsClassFieldUsed(cls, field)) {
-        ShowMainErrorMsg(InLanguage(txt::InUse));
+    if (!MayDelete([&](TRelationStore& rel) { return rel.IsClassFieldUsed(cls, field); },
+                   txt::InUse))
         return;
-    }
     Db().execute("Delete From ClassFields Where Class_id=? And Field_id=?", {cls, field});
     loadFields(0);
 }

@@ -120,12 +120,7 @@ TSetupList::TSetupList(web::Session& session) : Form(session, kFormName)
     btnDel = AddLineButton(buttons, "btnDel", kit::texts::Delete);
 
     G->grid->onSelect = [this] { loadItems(0); };
-    // Choosing a row and Cancel both show the chosen row as stored.
-    const auto showItemRow = [this] {
-        new_ = false;
-        showItem();
-    };
-    G2->grid->onSelect = showItemRow;
+    ShowStoredRowOn(*G2, btnCancel, new_, [this] { showItem(); });
     btnAdd->onClick = [this] {
         requireEdit();
         if (currentList() == 0)
@@ -136,7 +131,6 @@ TSetupList::TSetupList(web::Session& session) : Form(session, kFormName)
         updateButtons();
     };
     btnSave->onClick = [this] { save(); };
-    btnCancel->onClick = showItemRow;
     btnDel->onClick = [this] { remove(); };
 
     DecorateForm(this, bsSizeable, fsNormal, poScreenCenter, {});
@@ -169,10 +163,8 @@ void TSetupList::loadItems(int keepItem)
 {
     new_ = false;
     const int list = currentList();
-    G2->loadAt(list == 0 ? std::vector<std::vector<std::string>>{}
-                         : QueryTexts("Select Item_Id, Name_a, Name_e From Lists Where List_Id=? "
-                                      "Order By Item_Id",
-                                      {list}),
+    G2->loadAt(DetailRows(list, "Select Item_Id, Name_a, Name_e From Lists Where List_Id=? "
+                                "Order By Item_Id"),
                "Item_Id", keepItem);
     showItem();
 }

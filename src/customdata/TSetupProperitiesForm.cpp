@@ -33,7 +33,6 @@ const Text Name{"الاسم", "Name"};
 const Text Type{"النوع", "Type"};
 const Text List{"القائمة", "List"};
 const Text Duplicate{"يقبل التكرار", "Duplicate"};
-const Text NoList{"(بدون قائمة)", "(no list)"};
 const Text Add{"إضافة", "Add"};
 const Text Refresh{"تحديث", "Refresh"};
 const Text AskDelete{"سيتم الغاء هذه الخاصية :", "Attempt to delete the following properity:"};
@@ -79,10 +78,7 @@ TSetupProperitiesForm::TSetupProperitiesForm(web::Control* parent, std::string n
     G->size(260);
     auto* rows = new kit::FieldRows(content, "fldField");
     xField_name = rows->addEdit("xField_name", txt::Name, web::EditMode::Text, 32);
-    std::vector<std::string> types;
-    for (const Text& t : txt::Types)
-        types.push_back(InLanguage(t));
-    xData_type = rows->addCombo("xData_type", txt::Type, types);
+    xData_type = rows->addCombo("xData_type", txt::Type, TextsInLanguage(txt::Types));
     xList = rows->addCombo("xList", txt::List);
     xDuplicate = rows->addCheck("xDuplicate", txt::Duplicate);
     web::Panel* buttons = AddButtonLine(content, "pnlButtons");
@@ -92,12 +88,7 @@ TSetupProperitiesForm::TSetupProperitiesForm(web::Control* parent, std::string n
     btnDelete = AddLineButton(buttons, "btnDelete", kit::texts::Delete);
     btnRefresh = AddLineButton(buttons, "btnRefresh", txt::Refresh);
 
-    // Choosing a row and Cancel both show the chosen row as stored.
-    const auto showFieldRow = [this] {
-        new_ = false;
-        showField();
-    };
-    G->grid->onSelect = showFieldRow;
+    ShowStoredRowOn(*G, btnCancel, new_, [this] { showField(); });
     xData_type->onChange = [this] { xList->setEnabled(xData_type->itemIndex() == kValueList); };
     btnAdd->onClick = [this] {
         RequireRight(kScreenKey);
@@ -110,7 +101,6 @@ TSetupProperitiesForm::TSetupProperitiesForm(web::Control* parent, std::string n
         updateButtons();
     };
     btnSave->onClick = [this] { save(); };
-    btnCancel->onClick = showFieldRow;
     btnDelete->onClick = [this] { remove(); };
     btnRefresh->onClick = [this] { btnRefreshClick(); };
 
@@ -131,15 +121,12 @@ void TSetupProperitiesForm::btnRefreshClick()
 
 void TSetupProperitiesForm::load(int keepFieldId)
 {
-    std::vector<std::string> listNames{InLanguage(txt::NoList)};
-    listIds_ = {0};
+    ValueListChoices lists = LoadValueListChoices();
     std::map<std::string, std::string> names;
-    for (const auto& r : QueryTexts("Select List_id, List_name From ValueLists Order By List_name")) {
-        listIds_.push_back(ToInt(r[0]));
-        listNames.push_back(r[1]);
-        names[std::to_string(ToInt(r[0]))] = r[1];
-    }
-    xList->setItems(listNames);
+    for (std::size_t i = 1; i < lists.ids.size(); ++i)
+        names[std::to_string(lists.ids[i])] = lists.names[i];
+    listIds_ = std::move(lists.ids);
+    xList->setItems(lists.names);
     std::vector<std::vector<std::string>> rows;
     for (const auto& r : QueryTexts("Select Field_id, Field_name, Data_type, List_id, Duplicate "
                                     "From CustomFields Order By Field_id")) {
@@ -158,11 +145,7 @@ void TSetupProperitiesForm::showField()
     xField_name->setText(G->cell(r, "Field_name"));
     const int type = r < 0 ? -1 : ToInt(G->cell(r, "Data_type"));
     xData_type->setItemIndex(type);
-    int listItem = 0;
-    for (std::size_t i = 0; i < listIds_.size(); ++i)
-        if (std::to_string(listIds_[i]) == G->cell(r, "List_id"))
-            listItem = static_cast<int>(i);
-    xList->setItemIndex(listItem);
+    xList->setItemIndex(ItemOfId(listIds_, G->cell(r, "List_id"), 0));
     xList->setEnabled(type == kValueList);
     xDuplicate->setChecked(r < 0 || G->cell(r, "ISDublicate") == "True");
     updateButtons();

@@ -106,17 +106,8 @@ TSetupValueList::TSetupValueList(web::Control* parent, std::string name)
     btnCancel_db2 = AddLineButton(rowButtons, "btnCancel_db2", kit::texts::Cancel);
     btn_Del_db2 = AddLineButton(rowButtons, "btn_Del_db2", kit::texts::Delete);
 
-    // Choosing a row and Cancel both show the chosen row as stored.
-    const auto showListRow = [this] {
-        newList_ = false;
-        showList();
-    };
-    const auto showItemRow = [this] {
-        newRow_ = false;
-        showRow();
-    };
-    GValueList->grid->onSelect = showListRow;
-    GValueListD->grid->onSelect = showItemRow;
+    ShowStoredRowOn(*GValueList, btn_cancel_db, newList_, [this] { showList(); });
+    ShowStoredRowOn(*GValueListD, btnCancel_db2, newRow_, [this] { showRow(); });
     GValueList->grid->onDblClickRow = [this](int row) {
         GValueList->select(row);
         chooseObjectList();
@@ -130,7 +121,6 @@ TSetupValueList::TSetupValueList(web::Control* parent, std::string name)
         updateButtons();
     };
     btn_save_db->onClick = [this] { saveList(); };
-    btn_cancel_db->onClick = showListRow;
     btn_Del_db->onClick = [this] { deleteList(); };
     btnObjectList->onClick = [this] { chooseObjectList(); };
     btnRefresh->onClick = [this] { btnRefreshClick(); };
@@ -143,7 +133,6 @@ TSetupValueList::TSetupValueList(web::Control* parent, std::string name)
         updateButtons();
     };
     btnSave_db2->onClick = [this] { saveRow(); };
-    btnCancel_db2->onClick = showItemRow;
     btn_Del_db2->onClick = [this] { deleteRow(); };
 
     if (CurrentSession().LoginUserInfo.User_id != 0)
@@ -197,11 +186,10 @@ void TSetupValueList::loadRows(int keepRowId)
 {
     newRow_ = false;
     const int list = currentListId();
-    GValueListD->loadAt(list == 0 ? std::vector<std::vector<std::string>>{}
-                                  : QueryTexts("Select Row_id, Row_data From ValueListsD "
-                                               "Where List_id=? Order By Row_id",
-                                               {list}),
-                        "Row_id", keepRowId);
+    GValueListD->loadAt(
+        DetailRows(list,
+                   "Select Row_id, Row_data From ValueListsD Where List_id=? Order By Row_id"),
+        "Row_id", keepRowId);
     showRow();
 }
 

@@ -59,18 +59,7 @@ TGroupDetails::TGroupDetails(Session& session) : Form(session, kFormName), Fx("F
     lbUser_name = dynamic_cast<Label*>(find("lbUser_name"));
 
     gbAdmin = kit::AddGroup(content, "gbAdmin", Text("الادارة", "Administration"));
-    const auto box = [this](const std::string& name, Text caption) {
-        auto* c = new CheckBox(gbAdmin, name, std::move(caption));
-        c->setWidth(kit::kWholeLine);
-        c->onChange = [this, c] { FlagClicked(c); };
-        return c;
-    };
-    xGGAdd = box("xGGAdd", Text("اضافة / تعديل  مجموعة", "Add/edit group"));
-    xGGDelete = box("xGGDelete", Text("حذف مجموعة", "Delete group"));
-    xGAddUser = box("xGAddUser", Text("اضافة / تعديل مستخدم", "Add/edit user"));
-    xGDeleteUser = box("xGDeleteUser", Text("حذف مستخدم", "Delete user"));
-    xGEditPerm = box("xGEditPerm", Text("تعديل الصلاحيات", "Edit permissions"));
-    xGViewUserLog = box("xGViewUserLog", Text("رؤية سجل مستخدم", "View user log"));
+    AdminFlags.Add(gbAdmin, true, [this](CheckBox* c) { FlagClicked(c); });
 
     setKeyPreview(true);
     onKeyDown = [this](Key& k) {
@@ -90,28 +79,9 @@ std::string TGroupDetails::Msg(int item) const
     return ChooseText(Fx.GetStrA(item), Fx.GetStrE(item));
 }
 
-void TGroupDetails::FillPermissions(int features)
-{
-    TzSecUserInfo info;
-    SetUserFeatureBits(features, info);
-    xGGAdd->setChecked(info.secUser.CanAddGroup);
-    xGGDelete->setChecked(info.secUser.CanDelGroup);
-    xGAddUser->setChecked(info.secUser.CanAddUser);
-    xGDeleteUser->setChecked(info.secUser.CanDelUser);
-    xGEditPerm->setChecked(info.secUser.CanEditPerm);
-    xGViewUserLog->setChecked(info.secUser.CanViewUserLog);
-}
-
 TzSecUsersPreviliges TGroupDetails::Flags() const
 {
-    TzSecUsersPreviliges p;
-    p.CanAddGroup = xGGAdd->checked();
-    p.CanDelGroup = xGGDelete->checked();
-    p.CanAddUser = xGAddUser->checked();
-    p.CanDelUser = xGDeleteUser->checked();
-    p.CanEditPerm = xGEditPerm->checked();
-    p.CanViewUserLog = xGViewUserLog->checked();
-    return p;
+    return AdminFlags.Flags();
 }
 
 void TGroupDetails::LoadGroup()
@@ -134,7 +104,7 @@ void TGroupDetails::LoadGroup()
         }
     }
     xUser_name->setText(loadedName_);
-    FillPermissions(features_);
+    AdminFlags.Show(features_);
     if (isNew_)
         xUser_name->setFocus();
 }
@@ -173,7 +143,7 @@ void TGroupDetails::btnSaveClick()
         RaiseErrorMsg(Msg(1), this);
 
     TzSecUserInfo info;
-    info.secUser = Flags();
+    info.secUser = AdminFlags.Flags();
     int features = 0;
     GetUserFeatureBits(info, features);
 

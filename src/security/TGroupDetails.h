@@ -5,6 +5,7 @@
 #include "library/Tx60MsgHolder.h"
 #include "library/TzSecUserInfo.h"
 #include "platform/web/Form.h"
+#include "security/AdminFlagBoxes.h"
 
 #include <functional>
 #include <string>
@@ -28,8 +29,7 @@ public:
     platform::web::Label* lbUser_name;
     platform::web::Edit* xUser_name;
     platform::web::GroupBox* gbAdmin;
-    platform::web::CheckBox *xGGAdd, *xGGDelete, *xGAddUser, *xGDeleteUser, *xGEditPerm,
-        *xGViewUserLog;
+    AdminFlagBoxes AdminFlags;
     platform::web::Panel* pnlButtons;
     platform::web::Button *btnSave, *btnCancel;
 
@@ -44,7 +44,6 @@ public:
     int LoadedFeatures() const { return features_; }
 
 private:
-    void FillPermissions(int features);
     void FlagClicked(platform::web::CheckBox* box);
     std::string Msg(int item) const;
 

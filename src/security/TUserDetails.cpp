@@ -165,18 +165,7 @@ TUserDetails::TUserDetails(web::Session& session) : Form(session, kFormName), Fx
 
     auto* admin = kit::AddGroup(account, "gbAdmin", txt::Admin);
     admin->setWidth(kit::kWholeLine);
-    const auto flag = [this, admin](const char* name, Text caption) {
-        auto* c = new web::CheckBox(admin, name, std::move(caption));
-        c->setWidth(kit::TextWidth(c->captionText()) + 48);
-        c->onChange = [this, c] { flagClicked(c); };
-        return c;
-    };
-    xGGAdd = flag("xGGAdd", Text("اضافة / تعديل  مجموعة", "Add/edit group"));
-    xGGDelete = flag("xGGDelete", Text("حذف مجموعة", "Delete group"));
-    xGAddUser = flag("xGAddUser", Text("اضافة / تعديل مستخدم", "Add/edit user"));
-    xGDeleteUser = flag("xGDeleteUser", Text("حذف مستخدم", "Delete user"));
-    xGEditPerm = flag("xGEditPerm", Text("تعديل الصلاحيات", "Edit permissions"));
-    xGViewUserLog = flag("xGViewUserLog", Text("رؤية سجل مستخدم", "View user log"));
+    AdminFlags.Add(admin, false, [this](web::CheckBox* c) { flagClicked(c); });
 
     // The rights on every screen.
     auto* screens = Pages->addPage("tsScreens", txt::Screens);
@@ -292,7 +281,7 @@ void TUserDetails::Load()
     xExpire_date->setEnabled(expires);
     LoadDepartments(dept);
     LoadEmployees(isNew_ ? 0 : emp);
-    FillPermissions(features);
+    AdminFlags.Show(features);
     FillScreenRights();
     for (web::CheckBox* c : {cbOperateAll, cbAddAll, cbEditAll, cbDeleteAll})
         c->setChecked(false);
@@ -378,18 +367,6 @@ void TUserDetails::xDept_idClick()
         LoadDepartments(id);
         LoadEmployees(chosenEmp());
     });
-}
-
-void TUserDetails::FillPermissions(int features)
-{
-    TzSecUserInfo info;
-    SetUserFeatureBits(features, info);
-    xGGAdd->setChecked(info.secUser.CanAddGroup);
-    xGGDelete->setChecked(info.secUser.CanDelGroup);
-    xGAddUser->setChecked(info.secUser.CanAddUser);
-    xGDeleteUser->setChecked(info.secUser.CanDelUser);
-    xGEditPerm->setChecked(info.secUser.CanEditPerm);
-    xGViewUserLog->setChecked(info.secUser.CanViewUserLog);
 }
 
 void TUserDetails::flagClicked(web::CheckBox* box)
@@ -499,12 +476,7 @@ void TUserDetails::btnSaveClick()
         RaiseErrorMsg(Msg(4), this);
 
     TzSecUserInfo flags;
-    flags.secUser.CanAddGroup = xGGAdd->checked();
-    flags.secUser.CanDelGroup = xGGDelete->checked();
-    flags.secUser.CanAddUser = xGAddUser->checked();
-    flags.secUser.CanDelUser = xGDeleteUser->checked();
-    flags.secUser.CanEditPerm = xGEditPerm->checked();
-    flags.secUser.CanViewUserLog = xGViewUserLog->checked();
+    flags.secUser = AdminFlags.Flags();
     int features = 0;
     GetUserFeatureBits(flags, features);
     const bool expires = xUserExpires->checked();

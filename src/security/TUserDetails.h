@@ -9,6 +9,7 @@
 #include "library/Tx60MsgHolder.h"
 #include "library/TzSecUserInfo.h"
 #include "platform/web/Form.h"
+#include "security/AdminFlagBoxes.h"
 
 #include <functional>
 #include <string>
@@ -54,9 +55,7 @@ public:
     platform::web::Button* xDept_id = nullptr;
     platform::web::CheckBox* xUserExpires = nullptr;
     platform::web::DatePicker* xExpire_date = nullptr;
-    platform::web::CheckBox *xGGAdd = nullptr, *xGGDelete = nullptr, *xGAddUser = nullptr,
-                            *xGDeleteUser = nullptr, *xGEditPerm = nullptr,
-                            *xGViewUserLog = nullptr;
+    AdminFlagBoxes AdminFlags;
     platform::web::CheckBox *cbOperateAll = nullptr, *cbAddAll = nullptr, *cbEditAll = nullptr,
                             *cbDeleteAll = nullptr;
     platform::web::Grid* G = nullptr;
@@ -70,7 +69,6 @@ public:
     void GCellCheck(int row, const std::string& field, bool value);
 
 private:
-    void FillPermissions(int features);
     void FillScreenRights();
     void showScreenRows();
     void LoadDepartments(TCurrencyId selected);

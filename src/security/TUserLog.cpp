@@ -43,27 +43,13 @@ const char* const kSelect =
     "Select [secLog].[Log_date], [secLog].[Log_time], [secLog].[User_id], [secLog].[OP_Remarks], "
     "secUsers.User_name From [secLog] inner join secUsers on  ( SecLog.User_Id=secUsers.User_ID)";
 
-struct LogColumn {
-    const char* field;
-    Text title;
-    int width;
+const GridColumn kColumns[] = {
+    {.field = "Log_date", .title = Text("التاريخ", "Date"), .width = 110},
+    {.field = "Log_time", .title = Text("الوقت", "Time"), .width = 90},
+    {.field = "User_id", .title = Text("رقم المستخدم", "User number"), .width = 130},
+    {.field = "OP_Remarks", .title = Text("العملية", "Operation"), .width = 260},
+    {.field = "User_name", .title = Text("اسم المستخدم", "User name"), .width = 150},
 };
-const LogColumn kColumns[] = {
-    {"Log_date", Text("التاريخ", "Date"), 110},
-    {"Log_time", Text("الوقت", "Time"), 90},
-    {"User_id", Text("رقم المستخدم", "User number"), 130},
-    {"OP_Remarks", Text("العملية", "Operation"), 260},
-    {"User_name", Text("اسم المستخدم", "User name"), 150},
-};
-
-int printerIndex()
-{
-    try {
-        return std::stoi(ReadIniValue("GenSetting", "DPrinterIndex", -1));
-    } catch (const std::exception&) {
-        return -1;
-    }
-}
 
 } // namespace
 
@@ -147,15 +133,7 @@ TUserLog::TUserLog(Session& session) : Form(session, kFormName), Fx("Fx", kFormN
     G->setEmptyText(kit::texts::NoRecords);
     // Rows are read by position from the dataset: the browser only ever gets a window of them.
     G->setSource(std::make_unique<DatasetRowSource>(db.get()));
-    std::vector<GridColumn> cols;
-    for (const LogColumn& col : kColumns) {
-        GridColumn c;
-        c.field = col.field;
-        c.title = col.title;
-        c.width = col.width;
-        cols.push_back(std::move(c));
-    }
-    G->setColumns(std::move(cols));
+    G->setColumns({std::begin(kColumns), std::end(kColumns)});
 
     for (Button* b : {btnOk, btnClearLog, btnPRint, btnDateFrom, BtnDateTo, btnSearch})
         b->onClick = [this, b] { Button_Click(b); };
@@ -269,7 +247,7 @@ void TUserLog::Print()
     try {
         Rep = std::make_unique<platform::report::Report>();
         // "UserLog.fr3" reads right to left in Arabic; "eUserLog.fr3" is the English layout.
-        if (LoadReport(*Rep, ChooseText("", "e") + "UserLog", printerIndex())) {
+        if (LoadReport(*Rep, ChooseText("", "e") + "UserLog", IniPrinterIndex())) {
             Rep->setVariable("UserName", ReportTextValue(accountName()));
             Rep->setVariable("DateFrom", std::to_string(DateFrom));
             Rep->setVariable("DateTo", std::to_string(DateTo));
@@ -278,7 +256,7 @@ void TUserLog::Print()
             } else {
                 // Nothing listed yet: the header over no rows, not a report that cannot be made.
                 std::vector<std::string> fields;
-                for (const LogColumn& col : kColumns)
+                for (const GridColumn& col : kColumns)
                     fields.push_back(col.field);
                 Rep->addDataset(std::make_unique<platform::report::MemoryRowSource>(
                     "frxDBDataset1", std::move(fields)));

@@ -111,15 +111,16 @@ protected:
         const auto f = h.driver->shownForms();
         return std::find(f.begin(), f.end(), form) != f.end();
     }
-    // The names of the listed documents, in the list's order.
-    std::vector<std::string> names()
+    // The first cell of each row of a grid, in the grid's order.
+    std::vector<std::string> firstCells(const std::string& grid)
     {
         std::vector<std::string> out;
-        const int total = h.driver->gridTotal(B + "List");
-        for (const auto& row : h.driver->gridRows(B + "List", 0, total))
+        for (const auto& row : h.driver->gridRows(grid, 0, h.driver->gridTotal(grid)))
             out.push_back(row.front());
         return out;
     }
+    // The names of the listed documents, in the list's order.
+    std::vector<std::string> names() { return firstCells(B + "List"); }
     // A folder's item as the tree shows it: "id:caption".
     std::string node(const std::string& caption)
     {
@@ -139,7 +140,12 @@ protected:
     // A menu item's state: "" hidden, "on" shown and enabled, "off" shown and disabled.
     std::string item(const std::string& menu, const std::string& name)
     {
-        for (const auto& v : h.driver->props(B + menu).at("items").as_array()) {
+        return menuItemState(B + menu, name);
+    }
+    // The same for the menu control (its full name).
+    std::string menuItemState(const std::string& control, const std::string& name)
+    {
+        for (const auto& v : h.driver->props(control).at("items").as_array()) {
             const auto& o = v.as_object();
             if (o.at("name").as_string() != name)
                 continue;

@@ -71,13 +71,7 @@ protected:
     {
         h.driver->selectNode(T + "Folders", node(caption));
     }
-    std::vector<std::string> listed()
-    {
-        std::vector<std::string> out;
-        for (const auto& row : h.driver->gridRows(T + "List", 0, h.driver->gridTotal(T + "List")))
-            out.push_back(row.front());
-        return out;
-    }
+    std::vector<std::string> listed() { return firstCells(T + "List"); }
     int rowOf(const std::string& name)
     {
         const auto l = listed();
@@ -100,17 +94,7 @@ protected:
     // A menu item of the browser: "" hidden, "on" shown and enabled, "off" shown and disabled.
     std::string menuItem(const std::string& menu, const std::string& name)
     {
-        for (const auto& v : h.driver->props(T + menu).at("items").as_array()) {
-            const auto& o = v.as_object();
-            if (o.at("name").as_string() != name)
-                continue;
-            const auto flag = [&](const char* k) {
-                auto* x = o.if_contains(k);
-                return !x || !x->is_bool() || x->as_bool();
-            };
-            return !flag("visible") ? "" : flag("enabled") ? "on" : "off";
-        }
-        return "missing";
+        return menuItemState(T + menu, name);
     }
     template <class F> void onBrowser(F f)
     {
