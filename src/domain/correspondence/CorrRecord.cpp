@@ -224,7 +224,7 @@ namespace corr {
 
 const std::string& RecordListSelect()
 {
-    // Each name is a sub-select on its table's key rather than a join: with sixteen joins,
+    // Each name is a sub-select on its table's key rather than a join: with fifteen joins,
     // PostgreSQL spent longer choosing their order than running a narrow search, and the names
     // are read for the rows shown only.
     struct Name
